@@ -1,0 +1,83 @@
+// Text in the system's single-byte code page 1253 and its conversions.
+//
+// Single-byte text is std::string holding code page 1253 bytes; wide text is
+// std::u16string (UTF-16). Linux has no 1253 locale, so every conversion,
+// case mapping and comparison of 1253 text goes through the tables here,
+// which follow what Windows does for that code page: undefined bytes map to
+// the code points Windows gives them, and characters the code page lacks
+// become "?".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum : unsigned {
+    CP_GREEK = 1253,   // the system's ANSI code page
+    CP_UTF8 = 65001,
+    CP_UTF16LE = 1200, // bytes of UTF-16, little-endian
+};
+
+// --- Code page 1253 -----------------------------------------------------
+
+// The UTF-16 code unit of one 1253 byte (never fails).
+char16_t Cp1253ToUnicode(unsigned char b);
+// The 1253 byte of a UTF-16 code unit, or -1 when the code page lacks it.
+int UnicodeToCp1253(char16_t c);
+
+// --- Windows MultiByteToWideChar / WideCharToMultiByte -------------------
+// Code pages: 1253 (tables), 65001 (UTF-8) and any code page glibc's iconv
+// knows by the name "CPnnn" (737, 869, 875, 1252, ...). Invalid UTF-8 gives
+// U+FFFD as Windows does; characters a code page lacks become "?" and set
+// *used_default. The result is false (and the last error set) only for an
+// unknown code page.
+bool MultiByteToWide(unsigned codepage, std::string_view in, std::u16string& out);
+bool WideToMultiByte(unsigned codepage, std::u16string_view in, std::string& out,
+                     bool* used_default = nullptr);
+
+// Shorthands that cannot fail.
+std::u16string WideFrom1253(std::string_view in);
+std::string WideTo1253(std::u16string_view in);
+std::u16string WideFromUtf8(std::string_view in);
+std::string WideToUtf8(std::u16string_view in);
+std::string Cp1253ToUtf8(std::string_view in);
+std::string Utf8ToCp1253(std::string_view in);
+
+// A Greek literal written in a UTF-8 source, as the 1253 bytes the system
+// compares and writes. Aborts when the literal holds a character that 1253
+// lacks, so a typing slip shows at the first run, never as a silent "?".
+std::string G(std::string_view utf8_literal);
+
+// --- Case, comparison and trimming of 1253 text (Windows, Greek locale) ---
+
+unsigned char AnsiUpperChar(unsigned char b);
+unsigned char AnsiLowerChar(unsigned char b);
+std::string AnsiUpperCase(std::string_view s);
+std::string AnsiLowerCase(std::string_view s);
+// In place, as CharLowerBuffA / CharUpperBuffA.
+void CharLowerBuff(char* s, std::size_t n);
+void CharUpperBuff(char* s, std::size_t n);
+
+// Locale-aware comparisons in the order of the Greek Windows locale:
+// punctuation, digits, Latin letters, Greek letters; accents count only
+// where the base letters are equal. <0, 0, >0.
+int AnsiCompareText(std::string_view a, std::string_view b); // ignores case
+int AnsiCompareStr(std::string_view a, std::string_view b);  // case counts
+bool AnsiSameText(std::string_view a, std::string_view b);
+
+// Ordinal case-insensitive comparison (upper-cased bytes compared as
+// unsigned), the order in which the registry lists names.
+int OrdinalCompareNoCase(std::string_view a, std::string_view b);
+
+// Delphi's Trim family: removes bytes up to and including the blank.
+std::string Trim(std::string_view s);
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+
+// UTF-16 case mapping used for wide names (registry keys and values).
+char16_t WideUpperChar(char16_t c);
+std::u16string WideUpperCase(std::u16string_view s);
+
+} // namespace platform
