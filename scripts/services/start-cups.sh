@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Starts a private CUPS scheduler that knows nothing of the system's own
+# (/etc/cups, /var/spool/cups, /run/cups stay untouched): its configuration,
+# spool, cache, state and logs all live in ORVIK_SVC_DIR/cups. Clients reach
+# it through CUPS_SERVER (its local socket). Adds the raw queue orvik_raw,
+# whose socket:// device is ORVIK_TEST_CUPS_CAPTURE_PORT on loopback, where a
+# test's capture server listens.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/lib.sh"
+svc_require_dir
+
+command -v cupsd >/dev/null || svc_fail "cupsd is not installed"
+dir=$ORVIK_SVC_DIR/cups
+mkdir -p "$dir/etc" "$dir/spool/tmp" "$dir/cache" "$dir/state"
+# cupsd runs its backends as user lp: they must be able to reach the spool.
+chmod 0711 "$ORVIK_SVC_DIR" "$dir"
+sock=$dir/cups.sock
+read -r ipp_port capture_port < <(svc_free_ports 2)
+
+# Anyone who reaches the scheduler may print and see jobs; changing queues
+# takes a member of the system group (root), known by the peer credentials
+# of the local socket, so nobody can reconfigure it over the loopback port.
+cat >"$dir/cupsd.conf" <<CONF
+LogLevel warn
+MaxLogSize 0
+Listen $sock
+Listen 127.0.0.1:$ipp_port
+Browsing No
+BrowseLocalProtocols none
+WebInterface No
+DefaultAuthType Basic
+DefaultShared No
+ErrorPolicy abort-job
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  JobPrivateAccess all
+  JobPrivateValues none
+  SubscriptionPrivateAccess all
+  SubscriptionPrivateValues none
+  <Limit CUPS-Add-Modify-Printer CUPS-Delete-Printer CUPS-Add-Modify-Class CUPS-Delete-Class CUPS-Set-Default CUPS-Get-Devices>
+    AuthType Default
+    Require user @SYSTEM
+    Order deny,allow
+  </Limit>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+
+cat >"$dir/cups-files.conf" <<CONF
+ServerRoot $dir/etc
+RequestRoot $dir/spool
+TempDir $dir/spool/tmp
+CacheDir $dir/cache
+StateDir $dir/state
+ErrorLog $dir/error.log
+AccessLog $dir/access.log
+PageLog $dir/page.log
+Printcap $dir/printcap
+SystemGroup root
+FileDevice No
+CONF
+
+cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" \
+    </dev/null >"$dir/console.log" 2>&1 &
+svc_record cups $! || { tail -n 30 "$dir"/*.log >&2; svc_fail "cupsd ended at once"; }
+export CUPS_SERVER=$sock
+svc_wait cups 30 lpstat -r || svc_fail "cupsd did not answer"
+
+# The device gives up connecting after a minute and the queue drops a failed
+# job instead of stopping, so one test's missing listener cannot hang the
+# queue for the next test.
+lpadmin -p orvik_raw -E -v "socket://127.0.0.1:$capture_port/?contimeout=60" \
+    -o printer-error-policy=abort-job 2>"$dir/lpadmin.log" \
+    || { cat "$dir/lpadmin.log" >&2; svc_fail "lpadmin could not add orvik_raw"; }
+lpstat -p orvik_raw | grep -q 'enabled' \
+    || { lpstat -p orvik_raw >&2; svc_fail "queue orvik_raw is not enabled"; }
+
+svc_env CUPS_SERVER "$sock"
+svc_env ORVIK_TEST_CUPS_PORT "$ipp_port"
+svc_env ORVIK_TEST_CUPS_CAPTURE_PORT "$capture_port"
+echo "services: CUPS on $sock and 127.0.0.1:$ipp_port"
