@@ -1,0 +1,74 @@
+#include "support/msgbox.h"
+
+#include "platform/eventlog.h"
+#include "platform/fileversion.h"
+#include "platform/progname.h"
+#include "platform/sysinfo.h"
+#include "support/charconv.h"
+#include "support/environ.h"
+
+#include <cstdio>
+#include <sys/utsname.h>
+
+MsgBoxHookFn MsgBoxHook = nullptr;
+
+int ShowMsgBox(const std::string& text, unsigned flags)
+{
+    std::string shown = text;
+    if (shown.size() > 1024) {
+        shown.resize(1000);
+        shown += "\r\n...\r\n...\r\n...";
+    }
+    platform::Application& app = platform::App();
+    const std::string& caption = app.Title;
+    if (MsgBoxHook)
+        return MsgBoxHook(app.MainWindow, shown.c_str(), caption.c_str(), flags);
+    if (app.Presenter)
+        return app.Presenter(app.MainWindow, shown, caption, flags);
+    // No desktop: nobody could answer a box, so the text goes to the log
+    // rather than blocking the program.
+    std::string line = "MessageBox " + caption + ": " + shown;
+    if (TheEnviron)
+        TheEnviron->LogMessage(line);
+    else
+        WriteEventLog(line);
+    return platform::DefaultButton(flags);
+}
+
+int ShowMsgBox(const std::ostringstream& text, unsigned flags)
+{
+    return ShowMsgBox(text.str(), flags);
+}
+
+void WriteEventLog(const std::string& text)
+{
+    platform::ReportEvent(platform::ProgramFileName(), text);
+}
+
+bool IsOs64Bit()
+{
+    struct utsname u;
+    if (uname(&u) != 0)
+        return false;
+    const std::string m = u.machine;
+    return m == "x86_64" || m == "aarch64" || m == "ppc64le" || m == "s390x" || m == "riscv64";
+}
+
+void GetFileVersionText(const std::u16string* file, std::string& text)
+{
+    text = "Undefined";
+    std::string name = (file && !file->empty()) ? WideToAnsi(*file) : platform::GetProgramPath();
+    platform::FileVersion v;
+    platform::DWORD err = platform::ReadFileVersion(name, v);
+    if (err == 1813) // no version information in the file
+        return;
+    if (err != 0) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, ", error %ul", static_cast<unsigned>(err));
+        text += buf;
+        return;
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%d.%d.%d.%d", v.part[0], v.part[1], v.part[2], v.part[3]);
+    text = buf;
+}
