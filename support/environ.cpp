@@ -1,58 +1,162 @@
+// Construction and destruction of the environment, its settings snapshot,
+// the data folder and the program's identity.
 #include "support/environ.h"
+
+#include "platform/fileops.h"
+#include "platform/fileversion.h"
+#include "platform/folders.h"
+#include "platform/registry.h"
+#include "platform/sysinfo.h"
+#include "platform/text.h"
+#include "support/logforward.h"
+#include "support/msgbox.h"
+#include "support/regex.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <filesystem>
-#include <sys/time.h>
-#include <unistd.h>
 
 cENVIRON* TheEnviron = nullptr;
 
-cENVIRON::cENVIRON()
+void cPCRETABLESFREE::operator()(const unsigned char* tables) const
 {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) {
-        buf[n] = 0;
-        ExeDir = std::filesystem::path(buf).parent_path().string();
-    }
-    InitLogFolder();
+    FreePcreTables(tables);
 }
 
-cENVIRON::~cENVIRON() = default;
+cENVIRON::cENVIRON() : settings_(std::make_shared<cSETTINGS>())
+{
+    OsIs64Bit = IsOs64Bit();
+    ExeDir = platform::GetProgramFolder();
+    ReadExeVersion();
+    RegBase = "Software\\Tesk Marlov\\Orvik";
+    UserName = GetCurrentUserName();
+
+    // The readers, in this order, each to its end whatever the one before
+    // found. They fill one snapshot, published when all have run.
+    InitLogFolder();
+    UpdateSettings([this](cSETTINGS& s) {
+        RegReadSettings(s);
+        RegReadBatchData(s);
+        RegReadAdo(s);
+        RegReadEafdss(s);
+        RegReadScanDirs(s);
+        RegReadScheduler(s);
+        RegReadNeglected(s);
+        RegReadSubstitute(s);
+        // The e-invoice e-mail tables need the database sources and
+        // EmailDbIdx.
+        ReadEinvEmails(s);
+        RegReadUpdService(s);
+    });
+    RegUpdateAppPath();
+}
+
+cENVIRON::~cENVIRON()
+{
+    // The forwarder goes first: it must not be inside LogLock when the lock
+    // is released.
+    if (LogThread) {
+        LogThread->Stop();
+        LogThread.reset();
+    }
+    PrinterCheckLock.reset();
+    PrintThreadsLock.reset();
+    LogLock.reset();
+    PcreTables.reset();
+}
+
+std::shared_ptr<const cSETTINGS> cENVIRON::Settings() const
+{
+    std::lock_guard<std::mutex> lock(settings_mutex_);
+    return settings_;
+}
+
+void cENVIRON::Publish(std::shared_ptr<const cSETTINGS> settings)
+{
+    std::lock_guard<std::mutex> lock(settings_mutex_);
+    settings_ = std::move(settings);
+}
 
 void cENVIRON::InitLogFolder()
 {
-    const char* d = std::getenv("TESKLOGD");
-    DataDir = d ? d : ExeDir;
-    std::error_code ec;
-    std::filesystem::create_directories(DataDir, ec);
+    // An empty TESKLOGD counts as unset, as Windows has no empty variables.
+    const char* logd = std::getenv("TESKLOGD");
+    std::string folder;
+    if (logd && *logd) {
+        folder = logd;
+    } else {
+        folder = platform::CommonAppDataFolder();
+        if (folder.empty()) {
+            folder = ExeDir;
+        } else {
+            if (folder.back() != '/')
+                folder += '/';
+            folder += "Tesk Marlov/Orvik";
+        }
+    }
+    DataDir = folder;
+    // A folder that cannot be made shows in the day log's own failures.
+    platform::ForceDirectories(DataDir);
 }
 
-void cENVIRON::LogMessage(const std::string& text) { LogMessage(text.c_str()); }
-void cENVIRON::LogMessage(const std::ostringstream& stream) { LogMessage(stream.str()); }
-
-void cENVIRON::LogMessage(const char* text)
+void cENVIRON::RegReadUpdService()
 {
-    if (!text)
-        return;
-    struct timeval tv;
-    gettimeofday(&tv, nullptr);
-    struct tm lt;
-    localtime_r(&tv.tv_sec, &lt);
-    char name[64];
-    std::snprintf(name, sizeof name, "/%04d%02d%02d.log", lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday);
-    std::string filtered;
-    for (const char* p = text; *p; ++p) {
-        char c = (*p == '\r' || *p == '\n' || *p == '\t') ? ' ' : *p;
-        if (c == ' ' && !filtered.empty() && filtered.back() == ' ')
-            continue;
-        filtered += c;
+    UpdateSettings([this](cSETTINGS& s) { RegReadUpdService(s); });
+}
+
+void cENVIRON::RegReadUpdService(cSETTINGS& s)
+{
+    s.UpdServiceList.Clear();
+    const std::string key = RegBase + "\\UpdService";
+    try {
+        platform::TRegistry reg(platform::KEY_READ);
+        reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+        if (!reg.KeyExists(key))
+            return;
+        if (!reg.OpenKeyReadOnly(key)) {
+            LogMessage("Failed to open registry for reading (\\UpdService)");
+            return;
+        }
+        for (const std::string& name : reg.GetValueNames()) {
+            if (name.empty())
+                continue;
+            try {
+                std::string data = reg.ReadString(name);
+                if (!data.empty())
+                    s.UpdServiceList.Add(name + "=" + data);
+            } catch (const platform::ERegistryException&) {
+                // not a string: skipped
+            }
+        }
+    } catch (const platform::ERegistryException& e) {
+        LogMessage(e.what());
     }
-    if (FILE* f = std::fopen((DataDir + name).c_str(), "ab")) {
-        std::fprintf(f, "%02d:%02d:%02d.%03d U %s\r\n", lt.tm_hour, lt.tm_min, lt.tm_sec,
-                     static_cast<int>(tv.tv_usec / 1000), filtered.c_str());
-        std::fclose(f);
+}
+
+void cENVIRON::ReadExeVersion()
+{
+    platform::FileVersion v = platform::BuildVersion();
+    char text[64];
+    std::snprintf(text, sizeof text, "%d.%d.%d.%d", v.part[0], v.part[1], v.part[2], v.part[3]);
+    Version = text;
+}
+
+void cENVIRON::RegUpdateAppPath()
+{
+    try {
+        platform::TRegistry reg(platform::KEY_ALL_ACCESS);
+        reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+        if (!reg.OpenKey(RegBase, false))
+            return;
+        std::string folder = ExeDir + "/";
+        if (!platform::AnsiSameText(reg.ReadString("AppPath"), folder))
+            reg.WriteString("AppPath", folder);
+    } catch (const platform::ERegistryException&) {
     }
+}
+
+std::string GetCurrentUserName()
+{
+    // There is no directory-qualified name here: the logon name is the one
+    // the system knows.
+    return platform::GetUserLogonName();
 }

@@ -12,6 +12,18 @@
 
 MsgBoxHookFn MsgBoxHook = nullptr;
 
+namespace {
+
+void LogUnshown(const std::string& line)
+{
+    if (TheEnviron)
+        TheEnviron->LogMessage(line);
+    else
+        WriteEventLog(line);
+}
+
+} // namespace
+
 int ShowMsgBox(const std::string& text, unsigned flags)
 {
     std::string shown = text;
@@ -27,12 +39,18 @@ int ShowMsgBox(const std::string& text, unsigned flags)
         return app.Presenter(app.MainWindow, shown, caption, flags);
     // No desktop: nobody could answer a box, so the text goes to the log
     // rather than blocking the program.
-    std::string line = "MessageBox " + caption + ": " + shown;
-    if (TheEnviron)
-        TheEnviron->LogMessage(line);
-    else
-        WriteEventLog(line);
+    LogUnshown("MessageBox " + caption + ": " + shown);
     return platform::DefaultButton(flags);
+}
+
+void ShowMessage(const std::string& text)
+{
+    platform::Application& app = platform::App();
+    if (app.Presenter) {
+        app.Presenter(app.MainWindow, text, app.Title, platform::MB_OK);
+        return;
+    }
+    LogUnshown("Message " + app.Title + ": " + text);
 }
 
 int ShowMsgBox(const std::ostringstream& text, unsigned flags)

@@ -17,6 +17,10 @@ extern MsgBoxHookFn MsgBoxHook;
 // desktop the text goes to the log and the box's default button answers.
 int ShowMsgBox(const std::string& text, unsigned flags);
 int ShowMsgBox(const std::ostringstream& text, unsigned flags);
+// The class library's plain message dialog: the text with the application
+// title and an OK button; no cut and no hook. Without a desktop the text
+// goes to the log.
+void ShowMessage(const std::string& text);
 
 void WriteEventLog(const std::string& text);
 bool IsOs64Bit();

@@ -21,6 +21,7 @@ public:
                                int min_count = 0);
 
     unsigned Count() const { return static_cast<unsigned>(parts_.size()); }
+    bool IsEmpty() const { return parts_.empty(); }
     // The part, or an empty text for an index past the last one.
     const std::string& operator[](unsigned index) const;
 

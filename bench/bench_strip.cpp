@@ -1,0 +1,225 @@
+// Escape stripping and code-page conversion of a captured Greek DOS (737)
+// print file, beside glibc's iconv doing the code-page part alone (CP737 to
+// CP1253) on the same bytes.
+//
+// The print file (10 MB) is generated: invoice lines of Greek and Latin text
+// in code page 737, CR LF line ends, a form feed every 60 lines, and the
+// escape sequences of a dot-matrix printer between them (plain, fixed,
+// length-byte and terminated rules). StripFile reads it, strips it,
+// converts it and writes the result; iconv converts it in memory.
+//
+// Prints both throughputs and their ratio after the benchmark table.
+#include "support/codepage.h"
+#include "support/escstrip.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iconv.h>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kFileSize = 10 * 1024 * 1024;
+
+// The definition file: about thirty rules, as a site's file has them.
+const char* const kEscRules =
+    "Dot-matrix printer sequences\r\n"
+    "27 64\r\n15\r\n18\r\n14\r\n20\r\n"
+    "27 69\r\n27 70\r\n27 71\r\n27 72\r\n27 52\r\n27 53\r\n27 48\r\n27 50\r\n27 77\r\n27 80\r\n27 103\r\n"
+    "27 45 ?1\r\n27 87 ?1\r\n27 116 ?1\r\n27 51 ?1\r\n27 65 ?1\r\n27 67 ?1\r\n27 108 ?1\r\n27 81 ?1\r\n"
+    "27 36 ?2\r\n27 42 ?3\r\n27 33 ?1\r\n"
+    "27 40 115 #88\r\n27 38 108 #72\r\n27 91 @1\r\n";
+
+std::string Cp737(const char* utf8)
+{
+    iconv_t cd = iconv_open("CP737", "UTF-8");
+    std::string in = utf8, out(in.size() * 2, '\0');
+    char* src = in.data();
+    char* dst = out.data();
+    std::size_t left = in.size(), room = out.size();
+    iconv(cd, &src, &left, &dst, &room);
+    iconv_close(cd);
+    out.resize(out.size() - room);
+    return out;
+}
+
+std::string MakePrintFile()
+{
+    const std::string words[] = {
+        Cp737("ΤΙΜΟΛΟΓΙΟ ΠΩΛΗΣΗΣ"), Cp737("Πελάτης: Ωμέγα Εμπορική Α.Ε."), Cp737("Διεύθυνση: Αγίου Δημητρίου 24, Θεσσαλονίκη"),
+        Cp737("Α.Φ.Μ. 094123456 Δ.Ο.Υ. Καλαμαριάς"), Cp737("Κωδικός Περιγραφή Ποσότητα Τιμή Αξία"),
+        Cp737("Λάδι ελαιόλαδο παρθένο 1 λίτρου"), Cp737("Σύνολο αξίας ΦΠΑ 24% Πληρωτέο"),
+    };
+    const std::string ESC = "\x1B";
+    const std::string escapes[] = {
+        ESC + "@", ESC + "E", ESC + "F", "\x0F", "\x12", ESC + "-\x01", ESC + "t\x01", ESC + "3\x18",
+        ESC + "(s0p12h10v0s0b3X", ESC + "&l6D", ESC + "[\x04\x01" "abc", ESC + "$\x10\x00",
+    };
+    std::string data;
+    data.reserve(kFileSize + 4096);
+    unsigned line = 0;
+    while (data.size() < kFileSize) {
+        data += escapes[line % 12];
+        data += words[line % 7];
+        data += "   ";
+        data += std::to_string(1000 + line * 7 % 9000);
+        data += ",50 ";
+        data += escapes[(line * 5 + 3) % 12];
+        data += words[(line + 3) % 7];
+        data += "\r\n";
+        if (++line % 60 == 0)
+            data += "\x0C";
+    }
+    return data;
+}
+
+struct Files {
+    std::string folder;
+    std::string input;
+    std::string esc;
+    std::string output;
+    std::string data;
+
+    Files()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_strip." + std::to_string(getpid());
+        std::filesystem::create_directories(folder);
+        input = folder + "/capture.prn";
+        esc = folder + "/generic.esc";
+        output = folder + "/capture.txt";
+        data = MakePrintFile();
+        std::ofstream(input, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+        std::ofstream(esc, std::ios::binary) << kEscRules;
+    }
+    ~Files() { std::filesystem::remove_all(folder); }
+};
+
+Files& TheFiles()
+{
+    static Files files;
+    return files;
+}
+
+void BM_StripFile737(benchmark::State& state)
+{
+    Files& f = TheFiles();
+    for (auto _ : state) {
+        // Each job is stripped into a new file, as the processor does.
+        state.PauseTiming();
+        std::filesystem::remove(f.output);
+        state.ResumeTiming();
+        cTRANSINFO tables;
+        std::string out = f.output;
+        bool ff = false;
+        if (!StripFile(tables, f.input, out, f.esc, ff, ENC_DOS737, false)) {
+            state.SkipWithError("StripFile failed");
+            return;
+        }
+        benchmark::DoNotOptimize(ff);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.data.size()));
+}
+BENCHMARK(BM_StripFile737)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ConvertToWindows737(benchmark::State& state)
+{
+    Files& f = TheFiles();
+    std::string text;
+    for (auto _ : state) {
+        text = f.data;
+        ConvertToWindows(text, ENC_DOS737);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.data.size()));
+}
+BENCHMARK(BM_ConvertToWindows737)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Iconv737To1253(benchmark::State& state)
+{
+    Files& f = TheFiles();
+    iconv_t cd = iconv_open("CP1253", "CP737");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        state.SkipWithError("iconv has no CP737 to CP1253");
+        return;
+    }
+    std::string in = f.data;
+    std::string out(in.size(), '\0');
+    for (auto _ : state) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char* src = in.data();
+        char* dst = out.data();
+        std::size_t left = in.size(), room = out.size();
+        if (iconv(cd, &src, &left, &dst, &room) == static_cast<std::size_t>(-1)) {
+            state.SkipWithError("iconv stopped on the data");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    iconv_close(cd);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.data.size()));
+}
+BENCHMARK(BM_Iconv737To1253)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps the throughput of every run for the summary.
+class Collector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            auto it = run.counters.find("bytes_per_second");
+            if (it != run.counters.end() && !run.error_occurred)
+                rates[run.benchmark_name()] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> rates;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+
+    // With --benchmark_repetitions the median of the runs counts.
+    auto ends_with = [](const std::string& s, const std::string& suffix) {
+        return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    auto rate = [&](const std::string& prefix) {
+        double single = 0.0;
+        for (const auto& [name, value] : collector.rates) {
+            if (name.rfind(prefix, 0) != 0)
+                continue;
+            if (ends_with(name, "_median"))
+                return value;
+            if (!ends_with(name, "_mean") && !ends_with(name, "_stddev") && !ends_with(name, "_cv"))
+                single = value;
+        }
+        return single;
+    };
+    const double strip = rate("BM_StripFile737");
+    const double convert = rate("BM_ConvertToWindows737");
+    const double iconv_rate = rate("BM_Iconv737To1253");
+    std::printf("\nPrint file: %.1f MB of Greek DOS 737 text with escapes\n", TheFiles().data.size() / 1048576.0);
+    std::printf("StripFile (read, strip, convert, write):  %8.1f MB/s\n", strip / 1048576.0);
+    std::printf("ConvertToWindows 737 alone (in memory):   %8.1f MB/s\n", convert / 1048576.0);
+    std::printf("glibc iconv CP737 -> CP1253 (in memory):  %8.1f MB/s\n", iconv_rate / 1048576.0);
+    if (iconv_rate > 0) {
+        std::printf("Ratio StripFile / iconv:                  %8.2f\n", strip / iconv_rate);
+        std::printf("Ratio ConvertToWindows / iconv:           %8.2f\n", convert / iconv_rate);
+    }
+    return 0;
+}

@@ -1,0 +1,79 @@
+// What the tests of desktop windows share: one offscreen QApplication for
+// the test program, answering the next modal dialog, and saving pictures.
+//
+// A test file that needs only a QApplication registers QtEnvironment:
+//   static auto* const qt_env =
+//       ::testing::AddGlobalTestEnvironment(new desktop_test::QtEnvironment);
+#pragma once
+
+#include "desktop/windowpicture.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+
+namespace desktop_test {
+
+// Tests never need a display: the offscreen platform draws in memory.
+inline void UseOffscreenPlatform()
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        UseOffscreenPlatform();
+        app_ = new QApplication(argc_, argv_);
+    }
+    void TearDown() override
+    {
+        delete app_;
+        app_ = nullptr;
+    }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "desktop_test";
+    char* argv_[2] = {name_, nullptr};
+    QApplication* app_ = nullptr;
+};
+
+// Calls answer with the next modal dialog as soon as it is shown (checked
+// every 10 ms from the event loop the dialog runs); the dialog must appear
+// within 20 s. Call it before the code that opens the dialog.
+inline void OnNextModal(std::function<void(QWidget*)> answer)
+{
+    auto* timer = new QTimer;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer, deadline] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(modal);
+        } else if (std::chrono::steady_clock::now() > deadline) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no modal dialog was shown";
+        }
+    });
+    timer->start(10);
+}
+
+// Saves the widget's picture under the test's own name and a suffix.
+inline void SavePicture(QWidget* widget, const std::string& suffix)
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name() + "." + suffix;
+    EXPECT_NE(desktop::SaveWindowPicture(widget, name), "") << name;
+}
+
+} // namespace desktop_test

@@ -1,0 +1,92 @@
+// A loopback fake of the local log-message service for tests: it records
+// every AddLog request, can refuse one of them, and answers QueryLog with a
+// fixed text.
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class FakeLogService {
+public:
+    // port 0: any free loopback port. refuse_at: the AddLog request
+    // (counted from 1) answered with status 500.
+    explicit FakeLogService(int port = 0, int refuse_at = 0) : refuse_at_(refuse_at)
+    {
+        server_.Post("/msg/AddLog", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++requests_;
+            bodies_.push_back(req.body);
+            if (requests_ == refuse_at_) {
+                res.status = 500;
+                return;
+            }
+            apps_.push_back(req.get_param_value("app"));
+            lines_.push_back(req.get_param_value("txt"));
+            res.set_content("OK", "text/plain");
+        });
+        server_.Post("/msg/QueryLog", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            bodies_.push_back(req.body);
+            res.set_content("42\r\n12:00:00.000 X first\r\n12:00:01.000 X \xce\xb1\r\n", "text/plain");
+        });
+        if (port == 0) {
+            port_ = server_.bind_to_any_port("127.0.0.1");
+        } else if (server_.bind_to_port("127.0.0.1", port)) {
+            port_ = port;
+        }
+        if (port_ <= 0)
+            return;
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // stop() before the loop runs would be lost and leave it waiting.
+        while (!server_.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~FakeLogService()
+    {
+        if (thread_.joinable()) {
+            server_.stop();
+            thread_.join();
+        }
+    }
+    // 0 or less when the port could not be bound.
+    int Port() const { return port_; }
+    std::vector<std::string> Lines()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lines_;
+    }
+    std::vector<std::string> Bodies()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return bodies_;
+    }
+    std::vector<std::string> Apps()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return apps_;
+    }
+    // Waits up to limit_ms for at least count accepted lines.
+    bool WaitForLines(std::size_t count, int limit_ms)
+    {
+        for (int waited = 0; waited < limit_ms; waited += 10) {
+            if (Lines().size() >= count)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return Lines().size() >= count;
+    }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    int refuse_at_;
+    int requests_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<std::string> lines_, bodies_, apps_;
+};

@@ -1,0 +1,306 @@
+// File actions of the environment: moves with their checks across two file
+// systems, Ghostscript with its time limit, PostScript copies of small PDF
+// files and the rest time of files.
+#include "support/environ.h"
+
+#include "platform/fileops.h"
+#include "platform/folders.h"
+#include "platform/progname.h"
+#include "platform/sysinfo.h"
+#include "platform/text.h"
+#include "platform/time.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteAll(const fs::path& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+class FileActions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::SetProgramFileName("Orvikex.Exe");
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        base_ = fs::path(std::getenv("ORVIK_TEST_OUT")) / "fileactions" / name;
+        fs::remove_all(base_);
+        disk_ = base_ / "disk";
+        // A second file system: /dev/shm is a tmpfs.
+        shm_ = fs::path("/dev/shm") / ("orvik-fileactions-" + std::to_string(getpid())) / name;
+        fs::remove_all(shm_);
+        fs::create_directories(base_ / "root");
+        fs::create_directories(disk_);
+        fs::create_directories(shm_);
+        ASSERT_NE(fs::status(shm_).type(), fs::file_type::not_found);
+        setenv("ORVIK_ROOT", (base_ / "root").c_str(), 1);
+        setenv("TESKLOGD", (base_ / "logs").c_str(), 1);
+        env_ = std::make_unique<cENVIRON>();
+        TheEnviron = env_.get();
+    }
+    void TearDown() override
+    {
+        TheEnviron = nullptr;
+        env_.reset();
+        fs::remove_all(shm_.parent_path());
+    }
+
+    void SetMoveVerify(int method)
+    {
+        env_->UpdateSettings([method](cSETTINGS& s) { s.MoveVerify = method; });
+    }
+    // The text of the day log so far.
+    std::string Log() const
+    {
+        std::string text;
+        for (const auto& entry : fs::directory_iterator(base_ / "logs"))
+            text += ReadAll(entry.path());
+        return text;
+    }
+    bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+
+    fs::path base_, disk_, shm_;
+    std::unique_ptr<cENVIRON> env_;
+};
+
+constexpr platform::DWORD kWriteThrough = platform::MOVEFILE_WRITE_THROUGH;
+constexpr platform::DWORD kReplace = platform::MOVEFILE_REPLACE_EXISTING;
+constexpr platform::DWORD kCopy = platform::MOVEFILE_COPY_ALLOWED;
+
+} // namespace
+
+TEST_F(FileActions, EveryMethodMovesWithinAndAcrossFileSystems)
+{
+    const std::string content = "document \xe1\xe2\xe3 " + std::string(5000, 'z');
+    int n = 0;
+    for (int method : {0, 1, 2}) {
+        SetMoveVerify(method);
+        for (bool across : {false, true}) {
+            SCOPED_TRACE("method " + std::to_string(method) + (across ? " across" : " within"));
+            fs::path source = (across ? shm_ : disk_) / ("src" + std::to_string(n) + ".dat");
+            fs::path target = disk_ / ("dst" + std::to_string(n) + ".dat");
+            ++n;
+            WriteAll(source, content);
+            EXPECT_EQ(env_->MoveFileVerify(source.string(), target.string(), kWriteThrough | kReplace | kCopy), 0u);
+            EXPECT_FALSE(fs::exists(source));
+            EXPECT_EQ(ReadAll(target), content);
+            EXPECT_TRUE(Logged("Moving " + source.string() + " into " + target.string() + "\r\n"));
+        }
+    }
+    EXPECT_FALSE(Logged("Action result error"));
+}
+
+TEST_F(FileActions, AnExistingTargetFailsTheCopyAndTheSourceStays)
+{
+    for (int method : {1, 2}) {
+        SCOPED_TRACE(method);
+        SetMoveVerify(method);
+        fs::path source = shm_ / ("src" + std::to_string(method));
+        fs::path target = disk_ / ("dst" + std::to_string(method));
+        WriteAll(source, "new");
+        WriteAll(target, "old");
+        EXPECT_EQ(env_->MoveFileVerify(source.string(), target.string(), kWriteThrough | kCopy),
+                  platform::ERROR_FILE_EXISTS);
+        EXPECT_EQ(ReadAll(source), "new");
+        EXPECT_EQ(ReadAll(target), "old");
+    }
+    EXPECT_TRUE(Logged(" X Action result error: 80\r\n"));
+}
+
+TEST_F(FileActions, ASizeCheckThatFailsRemovesTheCopyAndKeepsTheSource)
+{
+    // A file whose size says 0 while it reads as text: the copy's size
+    // differs from what the source claimed.
+    SetMoveVerify(1);
+    fs::path target = disk_ / "status.txt";
+    EXPECT_EQ(env_->MoveFileVerify("/proc/self/status", target.string(), kWriteThrough), 24u);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::exists("/proc/self/status"));
+    EXPECT_TRUE(Logged("Action result error: 24"));
+}
+
+TEST_F(FileActions, ADigestCheckOfASourceThatCannotBeReadCreatesNothing)
+{
+    SetMoveVerify(2);
+    fs::path target = disk_ / "never.dat";
+    EXPECT_EQ(env_->MoveFileVerify((shm_ / "missing.dat").string(), target.string(), kWriteThrough),
+              platform::ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(Logged("Action result error: 2\r\n"));
+}
+
+TEST_F(FileActions, WithoutWriteThroughOrWithAnUnknownMethodTheMoveIsPlain)
+{
+    struct Case {
+        int method;
+        const char* line;
+    } cases[] = {
+        {1, "Can not make any check without MOVEFILE_WRITE_THROUGH"},
+        {2, "Can not make any check without MOVEFILE_WRITE_THROUGH"},
+        {7, "Move File Verification method #7 not supported"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SetMoveVerify(c.method);
+        fs::path source = disk_ / ("plain" + std::to_string(n));
+        fs::path target = disk_ / ("moved" + std::to_string(n++));
+        WriteAll(source, "x");
+        EXPECT_EQ(env_->MoveFileVerify(source.string(), target.string(), c.method == 7 ? kWriteThrough : kReplace), 0u);
+        EXPECT_FALSE(fs::exists(source));
+        EXPECT_TRUE(fs::exists(target));
+        EXPECT_TRUE(Logged(c.line)) << c.line;
+    }
+    // A plain move across file systems needs MOVEFILE_COPY_ALLOWED.
+    SetMoveVerify(0);
+    fs::path source = shm_ / "stays.dat";
+    WriteAll(source, "x");
+    EXPECT_EQ(env_->MoveFileVerify(source.string(), (disk_ / "stays.dat").string(), kWriteThrough),
+              platform::ERROR_NOT_SAME_DEVICE);
+    EXPECT_TRUE(fs::exists(source));
+    EXPECT_TRUE(Logged("Action result error: 17\r\n"));
+}
+
+namespace {
+
+const char kSmallPs[] = "%!PS\n/Helvetica findfont 20 scalefont setfont\n72 720 moveto (Orvik) show\nshowpage\n";
+
+void SetGhostscript(cENVIRON& env, const std::string& cmd, const std::string& params)
+{
+    env.UpdateSettings([&](cSETTINGS& s) {
+        s.ps2pdf_cmd = cmd;
+        s.ps2pdf_params = params;
+    });
+}
+
+// Whether any process runs with this text among its arguments.
+bool AnyProcessWith(const std::string& text)
+{
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::string cmdline = ReadAll(entry.path() / "cmdline");
+        if (cmdline.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(FileActions, GhostscriptTurnsPostScriptIntoPdf)
+{
+    SetGhostscript(*env_, "/usr/bin/gs", "-sDEVICE=pdfwrite -q");
+    fs::path ps = disk_ / "doc.ps", pdf = disk_ / "doc.pdf";
+    WriteAll(ps, kSmallPs);
+    WriteAll(pdf, "an older PDF");
+    ASSERT_TRUE(env_->convert_ps2pdf(ps.string(), pdf.string()));
+    EXPECT_EQ(ReadAll(pdf).substr(0, 5), "%PDF-");
+    EXPECT_FALSE(fs::exists(disk_ / "doc.pd_"));
+    EXPECT_TRUE(Logged("About to convert " + ps.string() + " into " + (disk_ / "doc.pd_").string() + "\r\n"));
+}
+
+TEST_F(FileActions, GhostscriptThatNeverEndsIsStoppedAtTheLimit)
+{
+    SetGhostscript(*env_, "/usr/bin/gs", "-sDEVICE=pdfwrite -q");
+    env_->Ps2PdfTimeLimitMs = 1500;
+    fs::path ps = disk_ / "endless.ps", pdf = disk_ / "endless.pdf";
+    WriteAll(ps, "%!PS\n{ 1 pop } loop\n");
+    EXPECT_FALSE(env_->convert_ps2pdf(ps.string(), pdf.string()));
+    EXPECT_FALSE(fs::exists(pdf));
+    EXPECT_FALSE(fs::exists(disk_ / "endless.pd_"));
+    EXPECT_FALSE(AnyProcessWith(ps.string()));
+    EXPECT_TRUE(Logged(" after 1500 ms\r\n"));
+}
+
+TEST_F(FileActions, GhostscriptAlwaysRunsSafe)
+{
+    // Settings cannot switch SAFER off: the PostScript may not write files
+    // (outside Ghostscript's temporary folder, where SAFER lets it write).
+    fs::path escaped = disk_ / "escaped.txt";
+    ASSERT_NE(escaped.string().rfind(platform::TempFolder() + "/", 0), 0u) << "run the test outside " << platform::TempFolder();
+    SetGhostscript(*env_, "/usr/bin/gs", "-dNOSAFER -sDEVICE=pdfwrite -q");
+    fs::path ps = disk_ / "writer.ps";
+    WriteAll(ps, "%!PS\n(" + escaped.string() + ") (w) file closefile\nshowpage\n");
+    env_->convert_ps2pdf(ps.string(), (disk_ / "writer.pdf").string());
+    EXPECT_FALSE(fs::exists(escaped));
+}
+
+TEST_F(FileActions, GhostscriptFailures)
+{
+    fs::path ps = disk_ / "doc.ps", pdf = disk_ / "doc.pdf";
+    WriteAll(ps, kSmallPs);
+
+    SetGhostscript(*env_, "/usr/bin/gs", "");
+    EXPECT_FALSE(env_->convert_ps2pdf(ps.string(), pdf.string()));
+    EXPECT_TRUE(Logged("ps2pdf parameters not specified for " + ps.string() + "\r\n"));
+
+    SetGhostscript(*env_, (disk_ / "no-gs").string(), "-sDEVICE=pdfwrite");
+    EXPECT_FALSE(env_->convert_ps2pdf(ps.string(), pdf.string()));
+    EXPECT_TRUE(Logged("File not found: " + (disk_ / "no-gs").string() + "\r\n"));
+
+    // A run that writes no output file.
+    SetGhostscript(*env_, "/usr/bin/gs", "-sDEVICE=nullpage -q");
+    EXPECT_FALSE(env_->convert_ps2pdf(ps.string(), pdf.string()));
+    EXPECT_TRUE(Logged("Failed to create " + (disk_ / "doc.pd_").string() + "\r\n"));
+    EXPECT_FALSE(fs::exists(pdf));
+}
+
+TEST_F(FileActions, SmallPdfFilesKeepTheirPostScript)
+{
+    fs::path temp = disk_ / "temp";
+    fs::create_directories(temp / "pskeep");
+    env_->UpdateSettings([&](cSETTINGS& s) {
+        s.keep_ps_for = 1;
+        s.TempAscii = platform::WideFromUtf8(temp.string());
+    });
+    struct Case {
+        const char* name;
+        std::size_t pdf_size;
+        bool kept;
+    } cases[] = {{"exact.ps", 10000, true}, {"over.ps", 10001, false}};
+    for (const Case& c : cases) {
+        fs::path ps = disk_ / c.name, pdf = disk_ / (std::string(c.name) + ".pdf");
+        WriteAll(ps, "%!PS");
+        WriteAll(pdf, std::string(c.pdf_size, 'p'));
+        CopyPsIfNeeded(env_.get(), ps.string(), pdf.string());
+        EXPECT_EQ(fs::exists(temp / "pskeep" / c.name), c.kept) << c.name;
+        EXPECT_TRUE(Logged("PDF size: " + std::to_string(c.pdf_size) + "\r\n"));
+    }
+    CopyPsIfNeeded(env_.get(), (disk_ / "a.ps").string(), (disk_ / "missing.pdf").string());
+    EXPECT_TRUE(Logged("CopyPsIfNeeded() failed to open " + (disk_ / "missing.pdf").string() + ", error 2\r\n"));
+
+    env_->UpdateSettings([](cSETTINGS& s) { s.keep_ps_for = 0; });
+    fs::path ps = disk_ / "off.ps", pdf = disk_ / "off.pdf";
+    WriteAll(ps, "%!PS");
+    WriteAll(pdf, "p");
+    CopyPsIfNeeded(env_.get(), ps.string(), pdf.string());
+    EXPECT_FALSE(fs::exists(temp / "pskeep" / "off.ps"));
+    EXPECT_FALSE(Logged("PDF size: 1\r\n"));
+}
+
+TEST_F(FileActions, RestedFiles)
+{
+    env_->UpdateSettings([](cSETTINGS& s) { s.RestWaitTime = 3; });
+    EXPECT_FALSE(env_->IsFileRested(platform::GetSystemTimeAsFileTime()));
+    EXPECT_TRUE(env_->IsFileRested(platform::FileTimeFromTimeT(std::time(nullptr) - 10)));
+    // A time that cannot be converted counts as rested.
+    EXPECT_TRUE(env_->IsFileRested(platform::FileTimeFromU64(0xFFFFFFFFFFFFFFFFull)));
+}
