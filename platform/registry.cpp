@@ -1101,12 +1101,12 @@ void TRegistry::CloseKey()
     }
 }
 
-bool TRegistry::OpenKey(std::string_view key, bool can_create)
+bool TRegistry::OpenWith(std::string_view key, bool can_create, REGSAM access)
 {
     bool relative = IsRelative(key);
     HKEY opened = nullptr;
-    DWORD err = can_create ? RegCreateKeyEx(BaseKey(relative), key, access_, &opened)
-                           : RegOpenKeyEx(BaseKey(relative), key, access_, &opened);
+    DWORD err = can_create ? RegCreateKeyEx(BaseKey(relative), key, access, &opened)
+                           : RegOpenKeyEx(BaseKey(relative), key, access, &opened);
     if (err != ERROR_SUCCESS)
         return false;
     std::string path(key);
@@ -1118,19 +1118,14 @@ bool TRegistry::OpenKey(std::string_view key, bool can_create)
     return true;
 }
 
+bool TRegistry::OpenKey(std::string_view key, bool can_create)
+{
+    return OpenWith(key, can_create, access_);
+}
+
 bool TRegistry::OpenKeyReadOnly(std::string_view key)
 {
-    bool relative = IsRelative(key);
-    HKEY opened = nullptr;
-    if (RegOpenKeyEx(BaseKey(relative), key, KEY_READ, &opened) != ERROR_SUCCESS)
-        return false;
-    std::string path(key);
-    if (relative && current_ && !key.empty())
-        path = current_path_ + "\\" + path;
-    else if (relative && current_)
-        path = current_path_;
-    SetCurrentKey(opened, std::move(path));
-    return true;
+    return OpenWith(key, false, KEY_READ);
 }
 
 bool TRegistry::KeyExists(std::string_view key)

@@ -211,6 +211,7 @@ public:
     void WriteDateTime(std::string_view name, double value);
 
 private:
+    bool OpenWith(std::string_view key, bool can_create, REGSAM access);
     HKEY BaseKey(bool relative) const;
     bool ReadRaw(std::string_view name, DWORD& type, std::string& data);
     void PutData(std::string_view name, DWORD type, std::string_view data);
