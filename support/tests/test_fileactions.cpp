@@ -232,14 +232,24 @@ TEST_F(FileActions, GhostscriptThatNeverEndsIsStoppedAtTheLimit)
 
 TEST_F(FileActions, GhostscriptAlwaysRunsSafe)
 {
-    // Settings cannot switch SAFER off: the PostScript may not write files
-    // (outside Ghostscript's temporary folder, where SAFER lets it write).
+    // Settings cannot switch SAFER off: the PostScript may not write files.
+    // SAFER still lets Ghostscript write in its own temporary folder, so
+    // that folder is put apart from the one the PostScript aims at, wherever
+    // the test runs.
+    const fs::path gs_temp = base_ / "gstmp";
+    fs::create_directories(gs_temp);
+    const char* old_tmpdir = std::getenv("TMPDIR");
+    const std::string saved = old_tmpdir ? old_tmpdir : "";
+    setenv("TMPDIR", gs_temp.c_str(), 1);
     fs::path escaped = disk_ / "escaped.txt";
-    ASSERT_NE(escaped.string().rfind(platform::TempFolder() + "/", 0), 0u) << "run the test outside " << platform::TempFolder();
     SetGhostscript(*env_, "/usr/bin/gs", "-dNOSAFER -sDEVICE=pdfwrite -q");
     fs::path ps = disk_ / "writer.ps";
     WriteAll(ps, "%!PS\n(" + escaped.string() + ") (w) file closefile\nshowpage\n");
     env_->convert_ps2pdf(ps.string(), (disk_ / "writer.pdf").string());
+    if (old_tmpdir)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
     EXPECT_FALSE(fs::exists(escaped));
 }
 
