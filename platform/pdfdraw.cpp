@@ -76,25 +76,25 @@ cairo_surface_t* SurfaceFromPixbuf(GdkPixbuf* pixbuf, bool keep_alpha)
 int PdfLibrary::AddStandardFont(int number)
 {
     static const char* const families[] = {"Liberation Mono", "Liberation Sans", "Liberation Serif"};
-    FontSpec spec;
+    FontSpec face;
     if (number >= 0 && number <= 7) {
-        spec.Family = families[number / 4];
+        face.Family = families[number / 4];
         // Courier and Helvetica: regular, bold, bold oblique, oblique.
         const int style = number % 4;
-        spec.Bold = style == 1 || style == 2;
-        spec.Italic = style == 2 || style == 3;
+        face.Bold = style == 1 || style == 2;
+        face.Italic = style == 2 || style == 3;
     } else if (number >= 8 && number <= 11) {
-        spec.Family = families[2];
-        spec.Bold = number == 9 || number == 11;
-        spec.Italic = number == 10 || number == 11;
+        face.Family = families[2];
+        face.Bold = number == 9 || number == 11;
+        face.Italic = number == 10 || number == 11;
     } else if (number == 12) {
-        spec.Family = "Standard Symbols PS";
+        face.Family = "Standard Symbols PS";
     } else if (number == 13) {
-        spec.Family = "D050000L";
+        face.Family = "D050000L";
     } else {
         return 0;
     }
-    fonts_.push_back(spec);
+    fonts_.push_back(face);
     font_ = static_cast<int>(fonts_.size());
     return font_;
 }
@@ -107,19 +107,19 @@ int PdfLibrary::AddTrueTypeFont(const std::u16string& name, int)
     std::size_t brace = text.find('{');
     if (brace != std::string::npos)
         text.erase(brace);
-    FontSpec spec;
+    FontSpec face;
     std::size_t bracket = text.find('[');
     if (bracket != std::string::npos) {
         std::size_t close = text.find(']', bracket);
         std::string style = text.substr(bracket + 1, close == std::string::npos ? std::string::npos : close - bracket - 1);
-        spec.Bold = AnsiSameText(style, "Bold") || AnsiSameText(style, "BoldItalic");
-        spec.Italic = AnsiSameText(style, "Italic") || AnsiSameText(style, "BoldItalic");
+        face.Bold = AnsiSameText(style, "Bold") || AnsiSameText(style, "BoldItalic");
+        face.Italic = AnsiSameText(style, "Italic") || AnsiSameText(style, "BoldItalic");
         text.erase(bracket);
     }
-    spec.Family = TrimBlanks(text);
-    if (spec.Family.empty())
+    face.Family = TrimBlanks(text);
+    if (face.Family.empty())
         return 0;
-    fonts_.push_back(spec);
+    fonts_.push_back(face);
     font_ = static_cast<int>(fonts_.size());
     return font_;
 }
@@ -158,7 +158,7 @@ int PdfLibrary::DrawRotatedText(double x, double y, double angle, const std::u16
         return 0;
     if (font_ == 0)
         AddStandardFont(4);
-    const FontSpec& spec = fonts_[font_ - 1];
+    const FontSpec& face = fonts_[font_ - 1];
     cairo_t* cr = overlay->Cr();
 
     PangoContext* context = pango_cairo_create_context(cr);
@@ -172,9 +172,9 @@ int PdfLibrary::DrawRotatedText(double x, double y, double angle, const std::u16
 
     PangoLayout* layout = pango_layout_new(context);
     PangoFontDescription* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, spec.Family.c_str());
-    pango_font_description_set_weight(desc, spec.Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(desc, spec.Italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_family(desc, face.Family.c_str());
+    pango_font_description_set_weight(desc, face.Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(desc, face.Italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     pango_font_description_set_absolute_size(desc, text_size_ * PANGO_SCALE);
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);

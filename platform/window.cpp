@@ -237,7 +237,7 @@ struct WindowCore {
     // Sets the timerfd to the earliest due timer, or stops it. Under mutex.
     void ArmLocked()
     {
-        itimerspec spec{};
+        itimerspec when{};
         if (!timers.empty()) {
             auto earliest = std::min_element(timers.begin(), timers.end(), [](const auto& a, const auto& b) {
                                 return a.second.due < b.second.due;
@@ -245,10 +245,10 @@ struct WindowCore {
             auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(earliest.time_since_epoch()).count();
             if (ns <= 0)
                 ns = 1;
-            spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
-            spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+            when.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+            when.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
         }
-        timerfd_settime(timer_fd, TFD_TIMER_ABSTIME, &spec, nullptr);
+        timerfd_settime(timer_fd, TFD_TIMER_ABSTIME, &when, nullptr);
     }
 
     // Publishes the window to other programs: socket first, so that a
