@@ -17,6 +17,8 @@
 #include "platform/text.h"
 #include "support/pdflib.h"
 
+#include "rate_collector.h"
+
 #include <benchmark/benchmark.h>
 #include <cairo/cairo-pdf.h>
 #include <cairo/cairo.h>
@@ -133,39 +135,14 @@ BENCHMARK(BM_Pdftotext)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime
 BENCHMARK(BM_ExtractPdfText_Layout)->Unit(benchmark::kMillisecond)->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Pdftotext_Layout)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            auto it = run.counters.find("pages_per_second");
-            if (it != run.counters.end() && !run.error_occurred)
-                rates[run.benchmark_name()] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> rates;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    RateCollector collector("pages_per_second");
+    if (!collector.RunAll(argc, argv))
         return 1;
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    benchmark::Shutdown();
-
-    // The median of the repetitions.
-    auto rate = [&](const std::string& prefix) {
-        for (const auto& [name, value] : collector.rates) {
-            if (name.rfind(prefix + "/", 0) == 0 && name.size() > 7 && name.compare(name.size() - 7, 7, "_median") == 0)
-                return value;
-        }
-        return 0.0;
-    };
+    auto rate = [&](const std::string& prefix) { return collector.Rate(prefix + "/"); };
     const double plain = rate("BM_ExtractPdfText_Plain"), tool = rate("BM_Pdftotext");
     const double layout = rate("BM_ExtractPdfText_Layout"), tool_layout = rate("BM_Pdftotext_Layout");
     std::printf("\nPDF: %d pages of Greek invoice text\n", kPages);

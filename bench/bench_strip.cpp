@@ -12,6 +12,8 @@
 #include "support/codepage.h"
 #include "support/escstrip.h"
 
+#include "rate_collector.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cerrno>
@@ -168,48 +170,14 @@ void BM_Iconv737To1253(benchmark::State& state)
 }
 BENCHMARK(BM_Iconv737To1253)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the throughput of every run for the summary.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end() && !run.error_occurred)
-                rates[run.benchmark_name()] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> rates;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    RateCollector collector("bytes_per_second");
+    if (!collector.RunAll(argc, argv))
         return 1;
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    benchmark::Shutdown();
-
-    // With --benchmark_repetitions the median of the runs counts.
-    auto ends_with = [](const std::string& s, const std::string& suffix) {
-        return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-    };
-    auto rate = [&](const std::string& prefix) {
-        double single = 0.0;
-        for (const auto& [name, value] : collector.rates) {
-            if (name.rfind(prefix, 0) != 0)
-                continue;
-            if (ends_with(name, "_median"))
-                return value;
-            if (!ends_with(name, "_mean") && !ends_with(name, "_stddev") && !ends_with(name, "_cv"))
-                single = value;
-        }
-        return single;
-    };
+    auto rate = [&](const std::string& prefix) { return collector.Rate(prefix); };
     const double strip = rate("BM_StripFile737");
     const double convert = rate("BM_ConvertToWindows737");
     const double iconv_rate = rate("BM_Iconv737To1253");

@@ -167,6 +167,8 @@ public:
     int DACloseFile(int handle);
 
 private:
+    int PaintImage(double left, double y, double width, double height, double angle,
+                   bool anchored_at_bottom);
     PdfDocument* Selected();
 
     std::vector<std::unique_ptr<PdfDocument>> documents_;

@@ -351,7 +351,11 @@ int PdfLibrary::ImageHeight()
     return it == images_.end() ? 0 : it->second->Height;
 }
 
-int PdfLibrary::DrawImage(double left, double top, double width, double height)
+// Paints the selected image with its corner at (left, y): the top corner
+// when anchored_at_bottom is false, else the bottom corner, about which it
+// turns by angle degrees.
+int PdfLibrary::PaintImage(double left, double y, double width, double height, double angle,
+                           bool anchored_at_bottom)
 {
     PdfDocument* doc = Selected();
     auto it = images_.find(image_);
@@ -363,7 +367,11 @@ int PdfLibrary::DrawImage(double left, double top, double width, double height)
     const PdfImage& image = *it->second;
     cairo_t* cr = overlay->Cr();
     cairo_save(cr);
-    cairo_translate(cr, left, doc->OverlayY(overlay, top));
+    cairo_translate(cr, left, doc->OverlayY(overlay, y));
+    if (anchored_at_bottom) {
+        cairo_rotate(cr, -angle * kPi / 180.0);
+        cairo_translate(cr, 0, -height);
+    }
     cairo_scale(cr, width / image.Width, height / image.Height);
     cairo_set_source_surface(cr, image.Surface, 0, 0);
     cairo_paint(cr);
@@ -371,26 +379,14 @@ int PdfLibrary::DrawImage(double left, double top, double width, double height)
     return cairo_status(cr) == CAIRO_STATUS_SUCCESS ? 1 : 0;
 }
 
+int PdfLibrary::DrawImage(double left, double top, double width, double height)
+{
+    return PaintImage(left, top, width, height, 0, false);
+}
+
 int PdfLibrary::DrawRotatedImage(double left, double bottom, double width, double height, double angle)
 {
-    PdfDocument* doc = Selected();
-    auto it = images_.find(image_);
-    if (!doc || it == images_.end() || !(width > 0) || !(height > 0))
-        return 0;
-    PdfOverlay* overlay = doc->Overlay();
-    if (!overlay)
-        return 0;
-    const PdfImage& image = *it->second;
-    cairo_t* cr = overlay->Cr();
-    cairo_save(cr);
-    cairo_translate(cr, left, doc->OverlayY(overlay, bottom));
-    cairo_rotate(cr, -angle * kPi / 180.0);
-    cairo_translate(cr, 0, -height);
-    cairo_scale(cr, width / image.Width, height / image.Height);
-    cairo_set_source_surface(cr, image.Surface, 0, 0);
-    cairo_paint(cr);
-    cairo_restore(cr);
-    return cairo_status(cr) == CAIRO_STATUS_SUCCESS ? 1 : 0;
+    return PaintImage(left, bottom, width, height, angle, true);
 }
 
 int PdfLibrary::ReleaseImage(int id)
