@@ -3,6 +3,8 @@
 // fixed text.
 #pragma once
 
+#include "loopback_http.h"
+
 #include <httplib.h>
 
 #include <chrono>
@@ -34,27 +36,10 @@ public:
             bodies_.push_back(req.body);
             res.set_content("42\r\n12:00:00.000 X first\r\n12:00:01.000 X \xce\xb1\r\n", "text/plain");
         });
-        if (port == 0) {
-            port_ = server_.bind_to_any_port("127.0.0.1");
-        } else if (server_.bind_to_port("127.0.0.1", port)) {
-            port_ = port;
-        }
-        if (port_ <= 0)
-            return;
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // stop() before the loop runs would be lost and leave it waiting.
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~FakeLogService()
-    {
-        if (thread_.joinable()) {
-            server_.stop();
-            thread_.join();
-        }
+        runner_.Start(port);
     }
     // 0 or less when the port could not be bound.
-    int Port() const { return port_; }
+    int Port() const { return runner_.Port(); }
     std::vector<std::string> Lines()
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -83,10 +68,10 @@ public:
 
 private:
     httplib::Server server_;
-    int port_ = 0;
     int refuse_at_;
     int requests_ = 0;
-    std::thread thread_;
     std::mutex mutex_;
     std::vector<std::string> lines_, bodies_, apps_;
+    // Last, so that serving stops before the state its handlers use goes.
+    LoopbackHttp runner_{server_};
 };

@@ -2,6 +2,7 @@
 #include "support/zcinternet.h"
 
 #include "platform/text.h"
+#include "support/tests/loopback_http.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -67,36 +68,27 @@ public:
             record(req);
             res.set_redirect("/status/201");
         });
-        port_ = server_->bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_->listen_after_bind(); });
-        // stop() before the loop runs would be lost and leave it waiting.
-        while (!server_->is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~LoopbackServer()
-    {
-        server_->stop();
-        thread_.join();
+        runner_.Start();
     }
 
     std::u16string Url(const std::string& path) const
     {
-        return platform::WideFromUtf8("http://127.0.0.1:" + std::to_string(port_) + path);
+        return platform::WideFromUtf8("http://127.0.0.1:" + std::to_string(runner_.Port()) + path);
     }
     Seen Last()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return seen_;
     }
-    int Port() const { return port_; }
+    int Port() const { return runner_.Port(); }
 
 private:
     std::unique_ptr<httplib::Server> owned_;
     httplib::Server* server_;
-    int port_ = 0;
-    std::thread thread_;
     std::mutex mutex_;
     Seen seen_;
+    // Last, so that serving stops before the state its handlers use goes.
+    LoopbackHttp runner_{*server_};
 };
 
 // A loopback port on which nothing listens.

@@ -5,6 +5,7 @@
 #include "platform/application.h"
 #include "platform/registry.h"
 #include "platform/tests/scratch.h"
+#include "support/tests/loopback_http.h"
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
@@ -40,18 +41,9 @@ public:
             res.status = status_;
             res.set_content(body_, "text/plain");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // stop() before the loop runs would be lost, and the join would hang.
-        while (!server_.is_running())
-            std::this_thread::yield();
+        runner_.Start();
     }
-    ~FakeUpdateService()
-    {
-        server_.stop();
-        thread_.join();
-    }
-    int Port() const { return port_; }
+    int Port() const { return runner_.Port(); }
     void Answer(int status, const std::string& body)
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -66,12 +58,12 @@ public:
 
 private:
     httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
     std::mutex mutex_;
     int status_ = 200;
     std::string body_;
     std::vector<std::string> targets_;
+    // Last, so that serving stops before the state its handlers use goes.
+    LoopbackHttp runner_{server_};
 };
 
 void SetWebHost(const std::string& host)
