@@ -4,6 +4,7 @@
 #include "support/ifkeymap.h"
 
 #include "platform/tests/scratch.h"
+#include "support/tests/environ_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -61,44 +62,7 @@ Pages Split(const cIFKEYMAP& def, const std::string& text)
     return out;
 }
 
-class DocPages : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(scratch_ / "root");
-        setenv("ORVIK_ROOT", (scratch_ / "root").c_str(), 1);
-        setenv("TESKLOGD", (scratch_ / "data").c_str(), 1);
-        env_ = std::make_unique<cENVIRON>();
-        TheEnviron = env_.get();
-    }
-    void TearDown() override
-    {
-        TheEnviron = nullptr;
-        env_.reset();
-    }
-
-    // How many times the day log holds the line.
-    int LogCount(const std::string& line) const
-    {
-        std::string text;
-        std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(scratch_ / "data", ec)) {
-            if (e.path().extension() != ".log")
-                continue;
-            std::ifstream f(e.path(), std::ios::binary);
-            std::ostringstream s;
-            s << f.rdbuf();
-            text += s.str();
-        }
-        int n = 0;
-        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
-            ++n;
-        return n;
-    }
-
-    ScratchFolder scratch_;
-    std::unique_ptr<cENVIRON> env_;
-};
+class DocPages : public EnvironTest {};
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "support/ifkeymap.h"
 
 #include "platform/tests/scratch.h"
+#include "support/tests/environ_fixture.h"
 
 #include <gtest/gtest.h>
 #include <poppler/cpp/poppler-document.h>
@@ -152,40 +153,7 @@ double Pt(double pixels)
     return pixels * 72.0 / kRes;
 }
 
-class FormDraw : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(scratch_ / "root");
-        setenv("ORVIK_ROOT", (scratch_ / "root").c_str(), 1);
-        setenv("TESKLOGD", (scratch_ / "data").c_str(), 1);
-        env_ = std::make_unique<cENVIRON>();
-        TheEnviron = env_.get();
-    }
-    void TearDown() override
-    {
-        TheEnviron = nullptr;
-        env_.reset();
-    }
-
-    std::string DayLog() const
-    {
-        std::string text;
-        std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(scratch_ / "data", ec)) {
-            if (e.path().extension() != ".log")
-                continue;
-            std::ifstream f(e.path(), std::ios::binary);
-            std::ostringstream s;
-            s << f.rdbuf();
-            text += s.str();
-        }
-        return text;
-    }
-
-    ScratchFolder scratch_;
-    std::unique_ptr<cENVIRON> env_;
-};
+class FormDraw : public EnvironTest {};
 
 } // namespace
 

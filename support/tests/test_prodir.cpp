@@ -3,6 +3,7 @@
 
 #include "platform/tests/childlines.h"
 #include "platform/tests/scratch.h"
+#include "support/tests/environ_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,29 +16,9 @@
 
 namespace {
 
-class Prodir : public ::testing::Test {
+class Prodir : public EnvironTest {
 protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(scratch_ / "root");
-        setenv("ORVIK_ROOT", (scratch_ / "root").c_str(), 1);
-        setenv("TESKLOGD", (scratch_ / "data").c_str(), 1);
-    }
-
-    std::string DayLog() const
-    {
-        std::string text;
-        std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(scratch_ / "data", ec)) {
-            if (e.path().extension() != ".log")
-                continue;
-            std::ifstream f(e.path(), std::ios::binary);
-            std::ostringstream s;
-            s << f.rdbuf();
-            text += s.str();
-        }
-        return text;
-    }
+    void SetUp() override { PointFolders(); }
 
     static bool WaitUntil(const std::function<bool()>& done)
     {
@@ -55,7 +36,6 @@ protected:
         return std::string(bin ? bin : ".") + "/support_helper_prodir";
     }
 
-    ScratchFolder scratch_;
 };
 
 } // namespace

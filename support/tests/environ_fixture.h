@@ -1,0 +1,68 @@
+// A test with a cENVIRON of its own: the registry root and the data folder
+// lie in a scratch folder of the test, and the day log can be read back.
+#pragma once
+
+#include "platform/tests/scratch.h"
+#include "support/environ.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+class EnvironTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PointFolders();
+        env_ = std::make_unique<cENVIRON>();
+        TheEnviron = env_.get();
+    }
+    void TearDown() override
+    {
+        TheEnviron = nullptr;
+        env_.reset();
+    }
+
+    // ORVIK_ROOT and TESKLOGD into the scratch folder, for tests that build
+    // their environment themselves.
+    void PointFolders()
+    {
+        std::filesystem::create_directories(scratch_ / "root");
+        setenv("ORVIK_ROOT", (scratch_ / "root").c_str(), 1);
+        setenv("TESKLOGD", (scratch_ / "data").c_str(), 1);
+    }
+
+    // The text of every day file so far.
+    std::string DayLog() const
+    {
+        std::string text;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(scratch_ / "data", ec)) {
+            if (e.path().extension() != ".log")
+                continue;
+            std::ifstream f(e.path(), std::ios::binary);
+            std::ostringstream s;
+            s << f.rdbuf();
+            text += s.str();
+        }
+        return text;
+    }
+
+    // How many times the day log holds the text.
+    int LogCount(const std::string& line) const
+    {
+        const std::string text = DayLog();
+        int n = 0;
+        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++n;
+        return n;
+    }
+
+    ScratchFolder scratch_;
+    std::unique_ptr<cENVIRON> env_;
+};
