@@ -208,6 +208,26 @@ bool ParseDateTime(const std::string& text, TDateTime& dt)
     return SystemTimeToDateTime(st, dt);
 }
 
+// The number a NULL (0), integer, floating point or date value holds; false
+// for text and bytes, which the caller reads itself.
+bool NumberOf(const TDbValue& v, double& d)
+{
+    switch (v.kind) {
+    case TDbValue::Null:
+        d = 0;
+        return true;
+    case TDbValue::Integer:
+        d = static_cast<double>(v.integer);
+        return true;
+    case TDbValue::Float:
+    case TDbValue::DateTime:
+        d = v.number;
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 std::string TField::AsString() const
@@ -261,44 +281,25 @@ std::int32_t TField::AsInteger() const
 
 double TField::AsFloat() const
 {
-    const TDbValue& v = Value();
-    switch (v.kind) {
-    case TDbValue::Null:
-        return 0;
-    case TDbValue::Integer:
-        return static_cast<double>(v.integer);
-    case TDbValue::Float:
-    case TDbValue::DateTime:
-        return v.number;
-    default: {
-        const std::string text = Trim(AsString());
-        char* end = nullptr;
-        const double d = std::strtod(text.c_str(), &end);
-        if (text.empty() || *end != '\0')
-            throw EDatabaseError("'" + AsString() + "' is not a valid floating point value");
+    double d = 0;
+    if (NumberOf(Value(), d))
         return d;
-    }
-    }
+    const std::string text = Trim(AsString());
+    char* end = nullptr;
+    d = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0')
+        throw EDatabaseError("'" + AsString() + "' is not a valid floating point value");
+    return d;
 }
 
 TDateTime TField::AsDateTime() const
 {
-    const TDbValue& v = Value();
-    switch (v.kind) {
-    case TDbValue::Null:
-        return 0;
-    case TDbValue::Integer:
-        return static_cast<double>(v.integer);
-    case TDbValue::Float:
-    case TDbValue::DateTime:
-        return v.number;
-    default: {
-        TDateTime dt = 0;
-        if (!ParseDateTime(AsString(), dt))
-            throw EDatabaseError("'" + AsString() + "' is not a valid date and time");
+    TDateTime dt = 0;
+    if (NumberOf(Value(), dt))
         return dt;
-    }
-    }
+    if (!ParseDateTime(AsString(), dt))
+        throw EDatabaseError("'" + AsString() + "' is not a valid date and time");
+    return dt;
 }
 
 std::string TField::AsBytes() const

@@ -15,16 +15,6 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-std::string TrimBlanks(std::string_view s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b]))
-        ++b;
-    while (e > b && IsBlank(s[e - 1]))
-        --e;
-    return std::string(s.substr(b, e - b));
-}
-
 bool StartsWithText(std::string_view s, std::string_view prefix)
 {
     return s.size() >= prefix.size() && AnsiSameText(s.substr(0, prefix.size()), prefix);
@@ -109,18 +99,27 @@ int LoginTimeoutOf(const std::vector<TConnectionItem>& items)
     return static_cast<int>(seconds);
 }
 
+TOdbcTarget Target(const cODBCSTRING& out, TDbEngine engine, const std::vector<TConnectionItem>& items)
+{
+    TOdbcTarget target;
+    target.connect = out.Text();
+    target.engine = engine;
+    target.login_timeout = LoginTimeoutOf(items);
+    return target;
+}
+
 // MS SQL Server through FreeTDS. The server may be written "host",
 // "host\instance", "host,port" or "tcp:host,port"; "(local)" and "." mean
 // this machine.
 TOdbcTarget MsSqlTarget(const std::vector<TConnectionItem>& items)
 {
-    std::string server = TrimBlanks(Find(items, {"Data Source", "Server", "Address", "Addr", "Network Address"}));
+    std::string server = Trim(Find(items, {"Data Source", "Server", "Address", "Addr", "Network Address"}));
     if (StartsWithText(server, "tcp:"))
         server.erase(0, 4);
     std::string port;
     if (const auto comma = server.find(','); comma != std::string::npos) {
-        port = TrimBlanks(server.substr(comma + 1));
-        server = TrimBlanks(server.substr(0, comma));
+        port = Trim(server.substr(comma + 1));
+        server = Trim(server.substr(0, comma));
     }
     std::string instance;
     if (const auto slash = server.find('\\'); slash != std::string::npos) {
@@ -149,11 +148,7 @@ TOdbcTarget MsSqlTarget(const std::vector<TConnectionItem>& items)
     if (AnsiSameText(integrated, "SSPI") || AnsiSameText(integrated, "true") || AnsiSameText(integrated, "yes"))
         out.Add("Trusted_Connection", "Yes");
 
-    TOdbcTarget target;
-    target.connect = out.Text();
-    target.engine = TDbEngine::MsSql;
-    target.login_timeout = LoginTimeoutOf(items);
-    return target;
+    return Target(out, TDbEngine::MsSql, items);
 }
 
 // MySQL's ODBC items as MariaDB's driver knows them; the rest of the items
@@ -173,28 +168,19 @@ TOdbcTarget MySqlTarget(const std::vector<TConnectionItem>& items)
         else
             out.Add(item.key, item.value);
     }
-    TOdbcTarget target;
-    target.connect = out.Text();
-    target.engine = TDbEngine::MySql;
-    target.login_timeout = LoginTimeoutOf(items);
-    return target;
+    return Target(out, TDbEngine::MySql, items);
 }
 
 TOdbcTarget PassThrough(const std::vector<TConnectionItem>& items)
 {
     cODBCSTRING out;
     for (const auto& item : items) {
-        if (AnsiSameText(item.key, "Driver")) {
-            std::string name = item.value;
-            out.AddDriver(name);
-        } else {
+        if (AnsiSameText(item.key, "Driver"))
+            out.AddDriver(item.value);
+        else
             out.Add(item.key, item.value);
-        }
     }
-    TOdbcTarget target;
-    target.connect = out.Text();
-    target.login_timeout = LoginTimeoutOf(items);
-    return target;
+    return Target(out, TDbEngine::Unknown, items);
 }
 
 TOdbcTarget OdbcTarget(const std::vector<TConnectionItem>& items)
@@ -220,7 +206,7 @@ std::vector<TConnectionItem> ParseConnectionString(std::string_view text)
         std::size_t start = i;
         while (i < n && text[i] != '=' && text[i] != ';')
             ++i;
-        std::string key = TrimBlanks(text.substr(start, i - start));
+        std::string key = Trim(text.substr(start, i - start));
         if (i >= n || text[i] == ';') {
             ++i; // an item without "=" says nothing
             continue;
@@ -229,28 +215,14 @@ std::vector<TConnectionItem> ParseConnectionString(std::string_view text)
         while (i < n && IsBlank(text[i]))
             ++i;
         std::string value;
-        if (i < n && (text[i] == '"' || text[i] == '\'')) {
-            const char quote = text[i++];
-            while (i < n) {
-                if (text[i] == quote) {
-                    if (i + 1 < n && text[i + 1] == quote) {
-                        value += quote;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                value += text[i++];
-            }
-            while (i < n && text[i] != ';')
-                ++i;
-        } else if (i < n && text[i] == '{') {
+        if (i < n && (text[i] == '"' || text[i] == '\'' || text[i] == '{')) {
+            // Up to the closing quote or brace; doubled, it stands for itself.
+            const char close = text[i] == '{' ? '}' : text[i];
             ++i;
             while (i < n) {
-                if (text[i] == '}') {
-                    if (i + 1 < n && text[i + 1] == '}') {
-                        value += '}';
+                if (text[i] == close) {
+                    if (i + 1 < n && text[i + 1] == close) {
+                        value += close;
                         i += 2;
                         continue;
                     }
@@ -265,7 +237,7 @@ std::vector<TConnectionItem> ParseConnectionString(std::string_view text)
             start = i;
             while (i < n && text[i] != ';')
                 ++i;
-            value = TrimBlanks(text.substr(start, i - start));
+            value = Trim(text.substr(start, i - start));
         }
         ++i; // ";"
         if (!key.empty())
@@ -278,7 +250,7 @@ TOdbcTarget TranslateConnectionString(std::string_view stored)
 {
     std::vector<TConnectionItem> items = ParseConnectionString(stored);
     bool has_provider = false;
-    const std::string provider = TrimBlanks(Find(items, {"Provider"}, &has_provider));
+    const std::string provider = Trim(Find(items, {"Provider"}, &has_provider));
     if (!has_provider)
         return OdbcTarget(items);
 

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "platform/memstream.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -84,29 +86,13 @@ std::string_view TrimBlanksRight(std::string_view s)
     return s;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool ParseHexNumber(std::string_view s, std::size_t max_digits, std::uint32_t& value)
 {
     if (s.empty() || s.size() > max_digits)
         return false;
-    value = 0;
-    for (char c : s) {
-        int d = HexDigit(c);
-        if (d < 0)
-            return false;
-        value = value * 16 + static_cast<std::uint32_t>(d);
-    }
-    return true;
+    const char* end = s.data() + s.size();
+    auto [ptr, ec] = std::from_chars(s.data(), end, value, 16);
+    return ec == std::errc() && ptr == end;
 }
 
 // A quoted string at the start of s (s[0] is the quote): its text with
@@ -522,30 +508,15 @@ DWORD Regedit4Import(std::string_view text, std::string* error)
 
 DWORD Regedit4ImportFile(const std::string& file, std::string* error)
 {
-    FileDescriptor fd(::open(Cp1253ToUtf8(file).c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        DWORD err = WinErrorFromErrno(errno);
+    TMemoryStream stream;
+    if (!stream.LoadFromFile(file)) {
+        DWORD err = GetLastError();
         if (error)
             *error = ErrorText(err);
         return err;
     }
-    std::string text;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            DWORD err = WinErrorFromErrno(errno);
-            if (error)
-                *error = ErrorText(err);
-            return err;
-        }
-        if (n == 0)
-            break;
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-    return Regedit4Import(text, error);
+    return Regedit4Import(std::string_view(stream.Memory(), static_cast<std::size_t>(stream.Size())),
+                          error);
 }
 
 } // namespace platform

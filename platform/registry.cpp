@@ -647,6 +647,20 @@ DWORD CopyOut(std::string_view data, BYTE* buffer, DWORD* size)
     return ERROR_SUCCESS;
 }
 
+// A value as the 1253 functions give it: strings in 1253, the rest as stored.
+DWORD QueryAnsiValue(HKEY key, std::u16string_view name, DWORD* type, std::string* data)
+{
+    DWORD t = REG_NONE;
+    std::string stored;
+    if (DWORD err = QueryValue(key, name, &t, stored))
+        return err;
+    if (type)
+        *type = t;
+    if (data)
+        *data = AnsiFromStored(t, stored);
+    return ERROR_SUCCESS;
+}
+
 DWORD SetValue(HKEY key, std::u16string_view name, DWORD type, std::string_view stored)
 {
     KeyRef ref;
@@ -863,13 +877,10 @@ DWORD RegCloseKey(HKEY key)
 
 DWORD RegQueryValueEx(HKEY key, std::string_view name, DWORD* type, BYTE* data, DWORD* size)
 {
-    DWORD t = REG_NONE;
-    std::string stored;
-    if (DWORD err = QueryValue(key, WideFrom1253(name), &t, stored))
+    std::string value;
+    if (DWORD err = QueryAnsiValue(key, WideFrom1253(name), type, &value))
         return err;
-    if (type)
-        *type = t;
-    return CopyOut(AnsiFromStored(t, stored), data, size);
+    return CopyOut(value, data, size);
 }
 
 DWORD RegQueryValueEx(HKEY key, std::u16string_view name, DWORD* type, BYTE* data, DWORD* size)
@@ -882,15 +893,7 @@ DWORD RegQueryValueEx(HKEY key, std::u16string_view name, DWORD* type, BYTE* dat
 
 DWORD RegQueryValueData(HKEY key, std::string_view name, DWORD* type, std::string* data)
 {
-    DWORD t = REG_NONE;
-    std::string stored;
-    if (DWORD err = QueryValue(key, WideFrom1253(name), &t, stored))
-        return err;
-    if (type)
-        *type = t;
-    if (data)
-        *data = AnsiFromStored(t, stored);
-    return ERROR_SUCCESS;
+    return QueryAnsiValue(key, WideFrom1253(name), type, data);
 }
 
 DWORD RegQueryValueData(HKEY key, std::u16string_view name, DWORD* type, std::string* data)
@@ -981,15 +984,7 @@ DWORD RegEnumValue(HKEY key, DWORD index, std::string& name, DWORD* type, std::s
     name = WideTo1253(w);
     if (!type && !data)
         return ERROR_SUCCESS;
-    DWORD t = REG_NONE;
-    std::string stored;
-    if (DWORD err = QueryValue(key, w, &t, stored))
-        return err;
-    if (type)
-        *type = t;
-    if (data)
-        *data = AnsiFromStored(t, stored);
-    return ERROR_SUCCESS;
+    return QueryAnsiValue(key, w, type, data);
 }
 
 DWORD RegQueryInfoKey(HKEY key, DWORD* subkeys, DWORD* values)

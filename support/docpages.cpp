@@ -2,6 +2,7 @@
 
 #include "support/environ.h"
 #include "support/ifkeymap.h"
+#include "support/strsplit.h"
 #include "support/textutil.h"
 
 #include <cstdlib>
@@ -200,20 +201,9 @@ void MoveFooters(const std::int32_t footer[4], TDocPages& pages)
 
 void ParseFooterPositions(const cIFKEYMAP& definition, std::int32_t numbers[4])
 {
-    for (int i = 0; i < 4; ++i)
-        numbers[i] = 0;
-    const std::string& text = definition.FirstFooterPos;
-    std::size_t start = 0;
-    for (int i = 0; i < 4 && start <= text.size(); ++i) {
-        std::size_t end = text.find(',', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string part = text.substr(start, end - start);
-        numbers[i] = static_cast<std::int32_t>(std::strtol(part.c_str(), nullptr, 10));
-        if (end == text.size())
-            break;
-        start = end + 1;
-    }
+    const cANSISTRSPLIT parts(definition.FirstFooterPos, ",", 4);
+    for (unsigned i = 0; i < 4; ++i)
+        numbers[i] = static_cast<std::int32_t>(std::strtol(parts[i].c_str(), nullptr, 10));
 }
 
 void SplitDocumentPages(const cIFKEYMAP& definition, platform::TMemoryStream& stream, TDocPages& pages)

@@ -3,16 +3,35 @@
 #include <cmath>
 #include <exception>
 
-bool DeviationDraw(platform::TDeviceContext& dc, const platform::TRect& box, const std::string& file,
-                   std::string& error, double angle)
+namespace {
+
+// Loads the picture and hands it to paint. False with error load_error and
+// the reason when it cannot be loaded, "DeviationDraw error " and the
+// reason when painting throws.
+template <class Paint>
+bool PaintPictureFile(const std::string& file, std::string& error, const char* load_error, Paint paint)
 {
     platform::TBitmap picture;
     std::string reason;
     if (!picture.LoadFromFile(file, reason)) {
-        error = "DeviationDraw error " + reason;
+        error = load_error + reason;
         return false;
     }
     try {
+        paint(picture);
+        return true;
+    } catch (const std::exception& e) {
+        error = std::string("DeviationDraw error ") + e.what();
+        return false;
+    }
+}
+
+} // namespace
+
+bool DeviationDraw(platform::TDeviceContext& dc, const platform::TRect& box, const std::string& file,
+                   std::string& error, double angle)
+{
+    return PaintPictureFile(file, error, "DeviationDraw error ", [&](const platform::TBitmap& picture) {
         const double w = picture.Width(), h = picture.Height();
         const double alpha = std::atan(h / w);
         double r = std::sqrt(w * w + h * h);
@@ -50,27 +69,13 @@ bool DeviationDraw(platform::TDeviceContext& dc, const platform::TRect& box, con
             points[k].y = std::floor(p.y + bh / 2 + 0.5) + box.top;
         }
         dc.DrawPicture(points, picture);
-        return true;
-    } catch (const std::exception& e) {
-        error = std::string("DeviationDraw error ") + e.what();
-        return false;
-    }
+    });
 }
 
 bool DrawImageFile(platform::TDeviceContext& dc, const std::string& file, std::string& error, int left, int top,
                    int right, int bottom)
 {
-    platform::TBitmap picture;
-    std::string reason;
-    if (!picture.LoadFromFile(file, reason)) {
-        error = "Image::FromFile error " + reason;
-        return false;
-    }
-    try {
+    return PaintPictureFile(file, error, "Image::FromFile error ", [&](const platform::TBitmap& picture) {
         dc.DrawPicture(platform::TRect{left, top, right, bottom}, picture);
-        return true;
-    } catch (const std::exception& e) {
-        error = std::string("DeviationDraw error ") + e.what();
-        return false;
-    }
+    });
 }

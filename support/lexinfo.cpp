@@ -73,6 +73,14 @@ void cLEXINFO::InsertWord(const std::string& word)
     }
 }
 
+bool cLEXINFO::FileWord(std::int32_t& wid, const std::string& word)
+{
+    if (GetWordId(wid, word))
+        return true;
+    InsertWord(word);
+    return GetWordId(wid, word);
+}
+
 bool cLEXINFO::StoreWordsFromStream(platform::TMemoryStream& stream)
 {
     platform::TStringList words;
@@ -120,12 +128,9 @@ bool cLEXINFO::StoreWords(const platform::TStringList& list)
             if (word.empty())
                 continue;
             std::int32_t wid = 0;
-            if (!GetWordId(wid, word)) {
-                InsertWord(word);
-                if (!GetWordId(wid, word)) {
-                    rollback();
-                    return false;
-                }
+            if (!FileWord(wid, word)) {
+                rollback();
+                return false;
             }
             if (std::find(links.begin(), links.end(), wid) == links.end()) {
                 link_insert.Parameters().ParamByName("WID").SetInteger(wid);
@@ -148,11 +153,8 @@ bool cLEXINFO::StoreWord(const std::string& text)
         return true;
     try {
         std::int32_t wid = 0;
-        if (!GetWordId(wid, word)) {
-            InsertWord(word);
-            if (!GetWordId(wid, word))
-                return false;
-        }
+        if (!FileWord(wid, word))
+            return false;
         Command.SetSQL("SELECT COUNT(*) FROM ORVIK_LEX          WHERE WID = :WID AND STATIONID = :STATIONID AND "
                        "SEQNO = :SEQNO");
         Command.Parameters().ParamByName("WID").SetInteger(wid);

@@ -57,4 +57,7 @@ private:
     // Inserts a word that was not found; a duplicate refused because
     // another program inserted it meanwhile counts as done.
     void InsertWord(const std::string& word);
+    // The WID of a word, inserting the word when it is not there yet; false
+    // when it cannot be read back. Errors of the insert are thrown.
+    bool FileWord(std::int32_t& wid, const std::string& word);
 };

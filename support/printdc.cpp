@@ -24,6 +24,14 @@ int Number(const cOBJECT& object, const char* name)
     return StrToIntDef(object.GetValue(name), 0);
 }
 
+// The solid pen of an object's Line_width and Line_color; a width below
+// one draws one pixel wide.
+platform::TPen LinePen(const cOBJECT& object)
+{
+    const int width = Number(object, "Line_width");
+    return platform::TPen{platform::PS_SOLID, width <= 0 ? 1 : width, Number(object, "Line_color")};
+}
+
 // Whether a name carries a folder part.
 bool HasFolder(const std::string& name)
 {
@@ -51,6 +59,21 @@ private:
     platform::TDeviceContext& dc_;
     platform::LOGFONT previous_;
 };
+
+// A line whose extent across is zero, drawn as a line; its area reaches
+// 10 pixels to either side across it.
+void DrawFlatLine(cPRINTDC& page, const cOBJECT& object, cDRAW* area, const char* across,
+                  int cDRAWRECT::*low, int cDRAWRECT::*high)
+{
+    cOBJECT line = object;
+    line.Properties[across] = "0";
+    page.DrawLine(line, area);
+    if (area) {
+        const int at = area->Rect.*low;
+        area->Rect.*low = at - 10;
+        area->Rect.*high = at + 10;
+    }
+}
 
 } // namespace
 
@@ -96,9 +119,7 @@ void cPRINTDC::DrawLine(const cOBJECT& object, cDRAW* area)
         area->Rect = {x1, y1, x2, y2};
     if (!hDC)
         return;
-    const int width = Number(object, "Line_width");
-    const platform::TPen previous =
-        hDC->SelectPen(platform::TPen{platform::PS_SOLID, width <= 0 ? 1 : width, Number(object, "Line_color")});
+    const platform::TPen previous = hDC->SelectPen(LinePen(object));
     hDC->MoveTo(x1, y1);
     hDC->LineTo(x2, y2);
     hDC->SelectPen(previous);
@@ -106,26 +127,12 @@ void cPRINTDC::DrawLine(const cOBJECT& object, cDRAW* area)
 
 void cPRINTDC::DrawHorzLine(const cOBJECT& object, cDRAW* area)
 {
-    cOBJECT line = object;
-    line.Properties["Out_Height"] = "0";
-    DrawLine(line, area);
-    if (area) {
-        const int y = area->Rect.top;
-        area->Rect.top = y - 10;
-        area->Rect.bottom = y + 10;
-    }
+    DrawFlatLine(*this, object, area, "Out_Height", &cDRAWRECT::top, &cDRAWRECT::bottom);
 }
 
 void cPRINTDC::DrawVertLine(const cOBJECT& object, cDRAW* area)
 {
-    cOBJECT line = object;
-    line.Properties["Out_Width"] = "0";
-    DrawLine(line, area);
-    if (area) {
-        const int x = area->Rect.left;
-        area->Rect.left = x - 10;
-        area->Rect.right = x + 10;
-    }
+    DrawFlatLine(*this, object, area, "Out_Width", &cDRAWRECT::left, &cDRAWRECT::right);
 }
 
 void cPRINTDC::DrawRectangle(const cOBJECT& object, cDRAW* area)
@@ -139,10 +146,8 @@ void cPRINTDC::DrawRectangle(const cOBJECT& object, cDRAW* area)
         area->Rect = {left, top, right, bottom};
     if (!hDC)
         return;
-    const int width = Number(object, "Line_width");
     const std::string inside = object.GetValue("Inside_color");
-    const platform::TPen old_pen =
-        hDC->SelectPen(platform::TPen{platform::PS_SOLID, width <= 0 ? 1 : width, Number(object, "Line_color")});
+    const platform::TPen old_pen = hDC->SelectPen(LinePen(object));
     const platform::TBrush old_brush =
         hDC->SelectBrush(inside.empty() ? platform::TBrush{platform::BS_HOLLOW, platform::clWhite}
                                         : platform::TBrush{platform::BS_SOLID, StrToIntDef(inside, 0)});

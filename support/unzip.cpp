@@ -102,11 +102,6 @@ std::string CleanName(std::string name)
     }
 }
 
-platform::FILETIME FileTimeFromUnix(std::uint32_t t)
-{
-    return platform::FileTimeFromU64(static_cast<std::uint64_t>(t) * 10000000ULL + platform::FILETIME_UNIX_EPOCH);
-}
-
 // A DOS date and time are local time.
 platform::FILETIME FileTimeFromDos(unsigned date, unsigned time)
 {
@@ -327,8 +322,9 @@ ZRESULT TUnzip::Get(int index, sZIPENTRY* ze)
             const unsigned flags = pos + 4 < end ? extra[pos + 4] : 0;
             auto next = [&](platform::FILETIME& out) {
                 if (p + 4 <= end) {
-                    out = FileTimeFromUnix(static_cast<std::uint32_t>(extra[p]) | (extra[p + 1] << 8) |
-                                           (extra[p + 2] << 16) | (static_cast<std::uint32_t>(extra[p + 3]) << 24));
+                    out = platform::FileTimeFromTimeT(static_cast<std::uint32_t>(extra[p]) | (extra[p + 1] << 8) |
+                                                      (extra[p + 2] << 16) |
+                                                      (static_cast<std::uint32_t>(extra[p + 3]) << 24));
                 }
                 p += 4;
             };

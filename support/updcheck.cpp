@@ -2,6 +2,7 @@
 
 #include "platform/filefind.h"
 #include "platform/folders.h"
+#include "platform/fspath.h"
 #include "platform/memstream.h"
 #include "platform/registry.h"
 #include "platform/stringlist.h"
@@ -11,7 +12,6 @@
 
 #include <pugixml.hpp>
 
-#include <cstdio>
 #include <exception>
 
 const char* const kDefaultWebHost = "www.teskmarlov.gr";
@@ -95,7 +95,7 @@ bool deregister_zupdate(const std::string& program, std::string& error)
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     const std::string file = folder + "Tesk Marlov/zupdate.xml";
-    const std::string sys_file = platform::Cp1253ToUtf8(file);
+    const std::string sys_file = platform::SysPath(file);
     if (!platform::FileExists(file))
         return true;
 
@@ -107,9 +107,7 @@ bool deregister_zupdate(const std::string& program, std::string& error)
     }
     pugi::xml_node root = doc.document_element();
     if (!root) {
-        char buf[128];
-        std::snprintf(buf, sizeof buf, "%s: Failed to get root element!", "deregister_zupdate");
-        error = buf;
+        error = "deregister_zupdate: Failed to get root element!";
         return false;
     }
     for (pugi::xml_node reg = root.child("RegClass"); reg; reg = reg.next_sibling("RegClass")) {

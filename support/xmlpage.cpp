@@ -15,50 +15,13 @@ namespace {
 
 const char* const kKindNames[] = {"Source", "Text", "Bitmap", "Rectangle", "Line", "HorzLine", "VertLine"};
 
-// Whether the bytes are well-formed UTF-8.
-bool ValidUtf8(const std::string& s)
-{
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        int extra;
-        unsigned min;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            min = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + static_cast<std::size_t>(extra) >= s.size())
-            return false;
-        unsigned cp = c & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            const auto b = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            if ((b & 0xC0) != 0x80)
-                return false;
-            cp = cp << 6 | (b & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return true;
-}
-
-// An attribute value as 1253 text; empty when it is not UTF-8.
+// An attribute value as 1253 text; empty when it is not UTF-8: bytes that
+// are not decode to replacement characters and do not encode back the same.
 std::string AttributeText(const char* value)
 {
     const std::string utf8 = value ? value : "";
-    return ValidUtf8(utf8) ? platform::Utf8ToCp1253(utf8) : std::string();
+    const std::u16string wide = platform::WideFromUtf8(utf8);
+    return platform::WideToUtf8(wide) == utf8 ? platform::WideTo1253(wide) : std::string();
 }
 
 } // namespace
@@ -148,12 +111,10 @@ bool cXMLPAGEDATA::LoadXml(const std::string& path, PageTransform* transform)
 
 cOBJECT* cXMLPAGEDATA::AddObject(std::uint8_t kind)
 {
-    std::int32_t max_id = 0, max_sequence = 0;
-    for (const auto& o : objects_) {
-        max_id = std::max(max_id, o.Id);
+    std::int32_t max_sequence = 0;
+    for (const auto& o : objects_)
         max_sequence = std::max(max_sequence, o.Sequence);
-    }
-    objects_.emplace_back(max_id + 1, max_sequence + 1);
+    objects_.emplace_back(MaxId() + 1, max_sequence + 1);
     objects_.back().Kind = kind;
     return &objects_.back();
 }

@@ -1,11 +1,14 @@
 // A fresh folder for one test under $ORVIK_TEST_OUT (or another parent),
-// removed with everything in it at the end of the test.
+// removed with everything in it at the end of the test; and the few file
+// and program look-ups the tests share.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -14,6 +17,28 @@ inline std::string TestOutFolder()
 {
     const char* out = std::getenv("ORVIK_TEST_OUT");
     return out && *out ? out : "/tmp";
+}
+
+// A helper program built beside the tests ($ORVIK_TEST_BIN/name).
+inline std::string TestHelperProgram(const std::string& name)
+{
+    const char* bin = std::getenv("ORVIK_TEST_BIN");
+    EXPECT_NE(bin, nullptr) << "ORVIK_TEST_BIN is not set";
+    return std::string(bin ? bin : ".") + "/" + name;
+}
+
+// A whole file's bytes ("" when it cannot be read), and a file made of text.
+inline std::string ReadFileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void WriteFileText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 class ScratchFolder {

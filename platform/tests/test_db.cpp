@@ -410,23 +410,36 @@ TEST_F(MariaDb, CommandTimeOutEndsAStatementThatWaits)
     EXPECT_EQ(q.ExecSQL(), 1);
 }
 
-TEST(DbConnect, ServerThatNeverAnswersEndsAfterTheConnectTimeOut)
+// A TCP socket bound to a free loopback port; listening when listen_too.
+// The port goes to port and the socket is returned; a failure is recorded
+// as a test failure, which the caller checks with HasFailure().
+int LoopbackSocket(bool listen_too, std::string& port)
 {
-    // A loopback port that takes the connection and never says a word.
     const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(s, 0);
+    EXPECT_GE(s, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(s, 4), 0);
+    EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    if (listen_too) {
+        EXPECT_EQ(listen(s, 4), 0);
+    }
     socklen_t length = sizeof address;
-    ASSERT_EQ(getsockname(s, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    EXPECT_EQ(getsockname(s, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    port = std::to_string(ntohs(address.sin_port));
+    return s;
+}
+
+TEST(DbConnect, ServerThatNeverAnswersEndsAfterTheConnectTimeOut)
+{
+    // A loopback port that takes the connection and never says a word.
+    std::string port;
+    const int s = LoopbackSocket(true, port);
+    ASSERT_FALSE(HasFailure());
     for (const std::string& stored :
-         {"Driver={MariaDB Unicode};Server=127.0.0.1;Port=" + std::to_string(ntohs(address.sin_port)) +
-              ";Database=x;Uid=u;Pwd=p;",
+         {"Driver={MariaDB Unicode};Server=127.0.0.1;Port=" + port + ";Database=x;Uid=u;Pwd=p;",
           "Provider=MSDASQL.1;Extended Properties=\"DRIVER={MySQL ODBC 5.3 Unicode Driver};SERVER=127.0.0.1;PORT=" +
-              std::to_string(ntohs(address.sin_port)) + ";UID=u;PWD=p\""}) {
+              port + ";UID=u;PWD=p\""}) {
         TADOConnection c;
         c.ConnectionTimeout = 1;
         c.SetConnectionString(stored);
@@ -440,19 +453,13 @@ TEST(DbConnect, MsSqlStringsReachTheFreeTdsDriver)
 {
     // No MS SQL Server here: a closed loopback port. The error must come
     // from FreeTDS itself, which shows that the driver took the string.
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(s, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(getsockname(s, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::string port;
+    const int s = LoopbackSocket(false, port);
+    ASSERT_FALSE(HasFailure());
     close(s); // nobody listens there now
     TADOConnection c;
     c.ConnectionTimeout = 5;
-    c.SetConnectionString("Provider=SQLOLEDB.1;Password=Secr3tPw;User ID=sa;Initial Catalog=ORVIK;Data Source=127.0.0.1," +
-                          std::to_string(ntohs(address.sin_port)));
+    c.SetConnectionString("Provider=SQLOLEDB.1;Password=Secr3tPw;User ID=sa;Initial Catalog=ORVIK;Data Source=127.0.0.1," + port);
     EXPECT_EQ(c.Engine(), TDbEngine::MsSql);
     try {
         c.Open();

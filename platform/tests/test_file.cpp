@@ -38,8 +38,7 @@ class Helper {
 public:
     Helper()
     {
-        const char* bin = std::getenv("ORVIK_TEST_BIN");
-        const std::string program = std::string(bin ? bin : ".") + "/platform_helper_file";
+        const std::string program = TestHelperProgram("platform_helper_file");
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe");
@@ -125,19 +124,6 @@ private:
     std::string buffer_;
 };
 
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::uint64_t SizeOf(const std::string& path)
 {
     std::error_code ec;
@@ -182,7 +168,7 @@ TEST(FileOpen, DispositionsGiveWindowsResults)
     for (const auto& c : cases) {
         std::string path = dir / ("f" + std::to_string(++n));
         if (c.setup == Existing)
-            WriteText(path, "abc");
+            WriteFileText(path, "abc");
         if (c.setup == NoFolder)
             path = dir / "missing/f";
         if (c.setup == Folder)
@@ -202,7 +188,7 @@ TEST(FileOpen, DispositionsGiveWindowsResults)
 TEST(FileOpen, TruncateNeedsWriteAccess)
 {
     ScratchFolder dir;
-    WriteText(dir / "f", "abc");
+    WriteFileText(dir / "f", "abc");
     FileHandle f;
     EXPECT_EQ(f.Open(dir / "f", R, SRW, TRUNCATE_EXISTING), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(SizeOf(dir / "f"), 3u);
@@ -211,13 +197,13 @@ TEST(FileOpen, TruncateNeedsWriteAccess)
 TEST(FileOpen, RefusedCreateAlwaysLeavesTheFileWhole)
 {
     ScratchFolder dir;
-    WriteText(dir / "f", "keep me");
+    WriteFileText(dir / "f", "keep me");
     FileHandle holder;
     ASSERT_EQ(holder.Open(dir / "f", R, 0, OPEN_EXISTING), 0u);
     FileHandle f;
     EXPECT_EQ(f.Open(dir / "f", RW, SRW, CREATE_ALWAYS), ERROR_SHARING_VIOLATION);
     EXPECT_EQ(f.Open(dir / "f", W, SRW, TRUNCATE_EXISTING), ERROR_SHARING_VIOLATION);
-    EXPECT_EQ(ReadText(dir / "f"), "keep me");
+    EXPECT_EQ(ReadFileText(dir / "f"), "keep me");
 }
 
 // --- Share modes -------------------------------------------------------------
@@ -373,7 +359,7 @@ TEST(FileHandleOps, ReadWriteSeekSizeAndEnd)
     EXPECT_EQ(f.Seek(-1, FILE_BEGIN), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(f.Seek(0, 7), ERROR_INVALID_PARAMETER);
     f.Close();
-    EXPECT_EQ(ReadText(dir / "f"), "hello");
+    EXPECT_EQ(ReadFileText(dir / "f"), "hello");
     EXPECT_EQ(f.Read(buf, 1, &n), ERROR_INVALID_HANDLE);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
@@ -381,7 +367,7 @@ TEST(FileHandleOps, ReadWriteSeekSizeAndEnd)
 TEST(FileHandleOps, FileTimesRoundTrip)
 {
     ScratchFolder dir;
-    WriteText(dir / "f", "x");
+    WriteFileText(dir / "f", "x");
     // Attribute access alone sets the time while another handle holds the
     // file without sharing.
     FileHandle holder;

@@ -18,19 +18,6 @@ using namespace platform;
 
 namespace {
 
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
 FILETIME LastWrite(const std::string& path)
@@ -102,20 +89,20 @@ TEST(MoveFile, WithinOneFileSystem)
     for (const auto& c : cases) {
         const std::string src = dir / "source.txt", dst = dir / "target.txt";
         std::filesystem::remove(dst);
-        WriteText(src, "new");
+        WriteFileText(src, "new");
         if (c.target_exists)
-            WriteText(dst, "old");
+            WriteFileText(dst, "old");
         SetLastError(0);
         EXPECT_EQ(MoveFileEx(src, dst, c.flags), c.result) << c.what;
         EXPECT_EQ(GetLastError(), c.result) << c.what;
         if (c.result == 0) {
             EXPECT_FALSE(Exists(src)) << c.what;
-            EXPECT_EQ(ReadText(dst), "new") << c.what;
+            EXPECT_EQ(ReadFileText(dst), "new") << c.what;
         } else {
-            EXPECT_EQ(ReadText(src), "new") << c.what;
+            EXPECT_EQ(ReadFileText(src), "new") << c.what;
             EXPECT_EQ(Exists(dst), c.target_exists) << c.what;
             if (c.target_exists) {
-                EXPECT_EQ(ReadText(dst), "old") << c.what;
+                EXPECT_EQ(ReadFileText(dst), "old") << c.what;
             }
         }
     }
@@ -124,7 +111,7 @@ TEST(MoveFile, WithinOneFileSystem)
 TEST(MoveFile, MissingPartsGiveFileOrPathNotFound)
 {
     ScratchFolder dir;
-    WriteText(dir / "a", "x");
+    WriteFileText(dir / "a", "x");
     EXPECT_EQ(MoveFileEx(dir / "missing", dir / "b", 0), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(MoveFileEx(dir / "nofolder/a", dir / "b", 0), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(MoveFileEx(dir / "a", dir / "nofolder/b", MOVEFILE_REPLACE_EXISTING), ERROR_PATH_NOT_FOUND);
@@ -137,18 +124,18 @@ TEST(MoveFile, FoldersMoveButDoNotReplace)
     std::filesystem::create_directories(dir / "from/inner");
     ASSERT_EQ(MoveFileEx(dir / "from", dir / "to", 0), 0u);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "to/inner"));
-    WriteText(dir / "file", "x");
+    WriteFileText(dir / "file", "x");
     EXPECT_EQ(MoveFileEx(dir / "file", dir / "to", MOVEFILE_REPLACE_EXISTING), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(ReadText(dir / "file"), "x");
+    EXPECT_EQ(ReadFileText(dir / "file"), "x");
 }
 
 // --- Moves across file systems ------------------------------------------------
 
 TEST_F(CrossFileSystem, MoveNeedsCopyAllowed)
 {
-    WriteText(here_ / "a", "data");
+    WriteFileText(here_ / "a", "data");
     EXPECT_EQ(MoveFileEx(here_ / "a", *other_ / "a", MOVEFILE_REPLACE_EXISTING), ERROR_NOT_SAME_DEVICE);
-    EXPECT_EQ(ReadText(here_ / "a"), "data");
+    EXPECT_EQ(ReadFileText(here_ / "a"), "data");
     EXPECT_FALSE(Exists(*other_ / "a"));
 }
 
@@ -160,7 +147,7 @@ TEST_F(CrossFileSystem, MoveCopiesDataModeAndTimeThenDeletes)
     for (auto& ch : data)
         ch = static_cast<char>(random());
     const std::string src = here_ / "big.bin";
-    WriteText(src, data);
+    WriteFileText(src, data);
     std::filesystem::permissions(src, std::filesystem::perms(0640));
     const FILETIME stamp = FileTimeFromU64(FILETIME_UNIX_EPOCH + 15000000000000000ull);
     SetLastWrite(src, stamp);
@@ -169,7 +156,7 @@ TEST_F(CrossFileSystem, MoveCopiesDataModeAndTimeThenDeletes)
         const std::string from = Exists(src) ? src : *other_ / "big.bin";
         ASSERT_EQ(MoveFileEx(from, dst, MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH), 0u) << dst;
         EXPECT_FALSE(Exists(from));
-        EXPECT_TRUE(ReadText(dst) == data) << dst;
+        EXPECT_TRUE(ReadFileText(dst) == data) << dst;
         EXPECT_EQ(FileTimeToU64(LastWrite(dst)), FileTimeToU64(stamp)) << dst;
         EXPECT_EQ(std::filesystem::status(dst).permissions(), std::filesystem::perms(0640)) << dst;
     }
@@ -177,20 +164,20 @@ TEST_F(CrossFileSystem, MoveCopiesDataModeAndTimeThenDeletes)
 
 TEST_F(CrossFileSystem, NoReplaceKeepsBothFiles)
 {
-    WriteText(here_ / "a", "new");
-    WriteText(*other_ / "a", "old");
+    WriteFileText(here_ / "a", "new");
+    WriteFileText(*other_ / "a", "old");
     EXPECT_EQ(MoveFileEx(here_ / "a", *other_ / "a", MOVEFILE_COPY_ALLOWED), ERROR_ALREADY_EXISTS);
-    EXPECT_EQ(ReadText(here_ / "a"), "new");
-    EXPECT_EQ(ReadText(*other_ / "a"), "old");
+    EXPECT_EQ(ReadFileText(here_ / "a"), "new");
+    EXPECT_EQ(ReadFileText(*other_ / "a"), "old");
 
     EXPECT_EQ(MoveFileEx(here_ / "a", *other_ / "a", MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING), 0u);
     EXPECT_FALSE(Exists(here_ / "a"));
-    EXPECT_EQ(ReadText(*other_ / "a"), "new");
+    EXPECT_EQ(ReadFileText(*other_ / "a"), "new");
 }
 
 TEST_F(CrossFileSystem, SourceHeldWithoutSharingStaysAndNothingIsCreated)
 {
-    WriteText(here_ / "a", "being written");
+    WriteFileText(here_ / "a", "being written");
     FileHandle writer;
     ASSERT_EQ(writer.Open(here_ / "a", GENERIC_WRITE, 0, OPEN_EXISTING), 0u);
     EXPECT_EQ(MoveFileEx(here_ / "a", *other_ / "a", MOVEFILE_COPY_ALLOWED), ERROR_SHARING_VIOLATION);
@@ -210,30 +197,30 @@ TEST_F(CrossFileSystem, FoldersDoNotMove)
 TEST(CopyFile, FailIfExistsAndOverwrite)
 {
     ScratchFolder dir;
-    WriteText(dir / "a", "source");
-    WriteText(dir / "b", "target");
+    WriteFileText(dir / "a", "source");
+    WriteFileText(dir / "b", "target");
     const FILETIME stamp = FileTimeFromU64(FILETIME_UNIX_EPOCH + 16000000000000000ull);
     SetLastWrite(dir / "a", stamp);
 
     EXPECT_EQ(CopyFile(dir / "a", dir / "b", true), ERROR_FILE_EXISTS);
     EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
-    EXPECT_EQ(ReadText(dir / "b"), "target");
+    EXPECT_EQ(ReadFileText(dir / "b"), "target");
 
     EXPECT_EQ(CopyFile(dir / "a", dir / "b", false), 0u);
-    EXPECT_EQ(ReadText(dir / "b"), "source");
+    EXPECT_EQ(ReadFileText(dir / "b"), "source");
     EXPECT_EQ(FileTimeToU64(LastWrite(dir / "b")), FileTimeToU64(stamp));
-    EXPECT_EQ(ReadText(dir / "a"), "source");
+    EXPECT_EQ(ReadFileText(dir / "a"), "source");
 
     EXPECT_EQ(CopyFile(dir / "a", dir / "c", true), 0u);
-    EXPECT_EQ(ReadText(dir / "c"), "source");
+    EXPECT_EQ(ReadFileText(dir / "c"), "source");
 }
 
 TEST(CopyFile, OntoItselfIsRefusedAndLeavesTheFileWhole)
 {
     ScratchFolder dir;
-    WriteText(dir / "a", "precious");
+    WriteFileText(dir / "a", "precious");
     EXPECT_EQ(CopyFile(dir / "a", dir / "a", false), ERROR_SHARING_VIOLATION);
-    EXPECT_EQ(ReadText(dir / "a"), "precious");
+    EXPECT_EQ(ReadFileText(dir / "a"), "precious");
 }
 
 TEST(CopyFile, MissingSourceCreatesNothing)
@@ -248,7 +235,7 @@ TEST(CopyFile, MissingSourceCreatesNothing)
 TEST(FileOps, DeleteFile)
 {
     ScratchFolder dir;
-    WriteText(dir / "a", "x");
+    WriteFileText(dir / "a", "x");
     std::filesystem::create_directory(dir / "folder");
     EXPECT_EQ(DeleteFile(dir / "a"), 0u);
     EXPECT_FALSE(Exists(dir / "a"));
@@ -263,7 +250,7 @@ TEST(FileOps, CreateAndRemoveDirectory)
     EXPECT_EQ(CreateDirectory(dir / "d"), 0u);
     EXPECT_EQ(CreateDirectory(dir / "d"), ERROR_ALREADY_EXISTS);
     EXPECT_EQ(CreateDirectory(dir / "x/y"), ERROR_PATH_NOT_FOUND);
-    WriteText(dir / "d/file", "x");
+    WriteFileText(dir / "d/file", "x");
     EXPECT_EQ(RemoveDirectory(dir / "d"), ERROR_DIR_NOT_EMPTY);
     EXPECT_EQ(RemoveDirectory(dir / "d/file"), ERROR_DIRECTORY);
     std::filesystem::remove(dir / "d/file");
@@ -278,7 +265,7 @@ TEST(FileOps, ForceDirectories)
     EXPECT_EQ(ForceDirectories(deep), 0u);
     EXPECT_TRUE(std::filesystem::is_directory(Cp1253ToUtf8(deep)));
     EXPECT_EQ(ForceDirectories(deep), 0u) << "an existing folder is fine";
-    WriteText(dir / "file", "x");
+    WriteFileText(dir / "file", "x");
     EXPECT_EQ(ForceDirectories(dir / "file"), ERROR_ALREADY_EXISTS);
     EXPECT_EQ(ForceDirectories(dir / "file/sub"), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(ForceDirectories(""), ERROR_PATH_NOT_FOUND);

@@ -19,12 +19,7 @@ using namespace platform;
 
 namespace {
 
-std::string Helper()
-{
-    const char* bin = std::getenv("ORVIK_TEST_BIN");
-    EXPECT_NE(bin, nullptr) << "ORVIK_TEST_BIN is not set";
-    return std::string(bin ? bin : ".") + "/platform_helper_objects";
-}
+std::string Helper() { return TestHelperProgram("platform_helper_objects"); }
 
 // Runs the helper to its end and returns its first line.
 std::string RunHelper(const std::vector<std::string>& args)

@@ -2,6 +2,7 @@
 #include "platform/process.h"
 #include "platform/sysinfo.h"
 #include "platform/thread.h"
+#include "platform/tests/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,7 @@ using namespace platform;
 
 namespace {
 
-std::string Helper()
-{
-    const char* bin = std::getenv("ORVIK_TEST_BIN");
-    EXPECT_NE(bin, nullptr) << "ORVIK_TEST_BIN is not set";
-    return std::string(bin ? bin : ".") + "/platform_helper_proc";
-}
+std::string Helper() { return TestHelperProgram("platform_helper_proc"); }
 
 std::filesystem::path OutDir(const std::string& name)
 {

@@ -23,6 +23,7 @@
 #include "platform/regedit4.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "platform/tests/scratch.h"
 
 extern char** environ;
 
@@ -32,14 +33,6 @@ namespace {
 
 const char* const kBase = "Software\\Tesk Marlov\\Orvik";
 const char* const kBaseFull = "HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik";
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string Fixture(const char* name)
 {
@@ -112,8 +105,8 @@ protected:
         if (pid < 0)
             return r;
         r.status = Wait(pid);
-        r.out = ReadFile(out);
-        r.err = ReadFile(err);
+        r.out = ReadFileText(out);
+        r.err = ReadFileText(err);
         return r;
     }
 
@@ -423,7 +416,7 @@ TEST_F(RegistryTest, HiveFilesAreForOwnerAndGroupOnly)
 
 TEST_F(RegistryTest, Regedit4FileImportsAndExportsByteForByte)
 {
-    const std::string fixture = ReadFile(Fixture("registry_greek.reg"));
+    const std::string fixture = ReadFileText(Fixture("registry_greek.reg"));
     ASSERT_FALSE(fixture.empty());
     std::string error;
     ASSERT_EQ(Regedit4ImportFile(Fixture("registry_greek.reg"), &error), ERROR_SUCCESS) << error;
@@ -433,7 +426,7 @@ TEST_F(RegistryTest, Regedit4FileImportsAndExportsByteForByte)
     EXPECT_EQ(text, fixture);
     std::string file = dir_ + "/out.reg";
     ASSERT_EQ(Regedit4ExportFile(HKEY_LOCAL_MACHINE, kBase, file), ERROR_SUCCESS);
-    EXPECT_EQ(ReadFile(file), fixture);
+    EXPECT_EQ(ReadFileText(file), fixture);
 
     // The values arrived with their types and data.
     TRegistry reg;
@@ -626,9 +619,7 @@ TEST_F(RegistryTest, Regedit4KeepsStringsWithLineBreaks)
 
 TEST_F(RegistryTest, ReadersInOtherProcessesSeeConsistentDataWhileOneWrites)
 {
-    const char* bin = std::getenv("ORVIK_TEST_BIN");
-    ASSERT_NE(bin, nullptr) << "ORVIK_TEST_BIN not set";
-    const std::string helper = std::string(bin) + "/platform_helper_registry";
+    const std::string helper = TestHelperProgram("platform_helper_registry");
     const std::string rounds = "300";
 
     // No hive yet: the processes also race to create it.
@@ -648,11 +639,11 @@ TEST_F(RegistryTest, ReadersInOtherProcessesSeeConsistentDataWhileOneWrites)
         for (pid_t pid : readers)
             kill(pid, SIGKILL);
     }
-    EXPECT_EQ(writer_status, 0) << ReadFile(dir_ + "/writer.err");
+    EXPECT_EQ(writer_status, 0) << ReadFileText(dir_ + "/writer.err");
     for (std::size_t i = 0; i < readers.size(); ++i) {
         int status = Wait(readers[i]);
-        EXPECT_EQ(status, 0) << ReadFile(dir_ + "/reader" + std::to_string(i) + ".err");
-        EXPECT_GT(std::atol(ReadFile(dir_ + "/reader" + std::to_string(i) + ".out").c_str()), 0);
+        EXPECT_EQ(status, 0) << ReadFileText(dir_ + "/reader" + std::to_string(i) + ".err");
+        EXPECT_GT(std::atol(ReadFileText(dir_ + "/reader" + std::to_string(i) + ".out").c_str()), 0);
     }
 
     // And this process sees the last round.
@@ -697,7 +688,7 @@ TEST_F(RegistryTest, OrvikregImportQueryExportRoundTrip)
     const std::string out = dir_ + "/exported.reg";
     r = Run({tool, "export", kBaseFull, out});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadFile(out), ReadFile(fixture));
+    EXPECT_EQ(ReadFileText(out), ReadFileText(fixture));
 
     // Failures: exit 1, a message on stderr, nothing on stdout.
     struct Case {

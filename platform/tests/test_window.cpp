@@ -17,12 +17,7 @@ using namespace platform;
 
 namespace {
 
-std::string Helper()
-{
-    const char* bin = std::getenv("ORVIK_TEST_BIN");
-    EXPECT_NE(bin, nullptr) << "ORVIK_TEST_BIN is not set";
-    return std::string(bin ? bin : ".") + "/platform_helper_objects";
-}
+std::string Helper() { return TestHelperProgram("platform_helper_objects"); }
 
 std::string Hex(HWND hwnd)
 {

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 class EnvironTest : public ::testing::Test {
 protected:
@@ -37,15 +39,18 @@ protected:
         setenv("TESKLOGD", (scratch_ / "data").c_str(), 1);
     }
 
-    // The text of every day file so far.
+    // The text of every day file so far, oldest first.
     std::string DayLog() const
     {
-        std::string text;
+        std::vector<std::filesystem::path> days;
         std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(scratch_ / "data", ec)) {
-            if (e.path().extension() != ".log")
-                continue;
-            std::ifstream f(e.path(), std::ios::binary);
+        for (const auto& e : std::filesystem::directory_iterator(scratch_ / "data", ec))
+            if (e.path().extension() == ".log")
+                days.push_back(e.path());
+        std::sort(days.begin(), days.end());
+        std::string text;
+        for (const auto& day : days) {
+            std::ifstream f(day, std::ios::binary);
             std::ostringstream s;
             s << f.rdbuf();
             text += s.str();

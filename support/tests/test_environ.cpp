@@ -6,6 +6,7 @@
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
 #include "platform/text.h"
+#include "support/tests/environ_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,19 +22,14 @@ namespace {
 
 const char kBase[] = "Software\\Tesk Marlov\\Orvik";
 
-class Environ : public ::testing::Test {
+// Each test builds its environments itself.
+class Environ : public EnvironTest {
 protected:
     void SetUp() override
     {
         platform::SetProgramFileName("Orvikdb.Exe");
-        base_ = fs::path(std::getenv("ORVIK_TEST_OUT")) / "environ" /
-                ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(base_);
-        fs::create_directories(base_ / "root");
-        setenv("ORVIK_ROOT", (base_ / "root").c_str(), 1);
-        setenv("TESKLOGD", (base_ / "logs").c_str(), 1);
+        PointFolders();
     }
-    void TearDown() override { TheEnviron = nullptr; }
 
     // Opens (creating) a key under the base key of HKEY_LOCAL_MACHINE.
     static void OpenKey(platform::TRegistry& reg, const std::string& sub)
@@ -41,8 +37,6 @@ protected:
         reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
         ASSERT_TRUE(reg.OpenKey(std::string(kBase) + sub, true));
     }
-
-    fs::path base_;
 };
 
 } // namespace
@@ -51,7 +45,7 @@ TEST_F(Environ, IdentityAndFolders)
 {
     unsetenv("TESKLOGD");
     cENVIRON env;
-    EXPECT_EQ(env.DataDir, (base_ / "root" / "data" / "Tesk Marlov" / "Orvik").string());
+    EXPECT_EQ(env.DataDir, scratch_ / "root/data/Tesk Marlov/Orvik");
     EXPECT_TRUE(fs::is_directory(env.DataDir));
     EXPECT_EQ(env.ExeDir, platform::GetProgramFolder());
     EXPECT_EQ(env.Version, std::to_string(ORVIK_VERSION_MAJOR) + "." + std::to_string(ORVIK_VERSION_MINOR) + "." +
@@ -69,7 +63,7 @@ TEST_F(Environ, AnEmptyTeskLogdCountsAsUnset)
 {
     setenv("TESKLOGD", "", 1);
     cENVIRON env;
-    EXPECT_EQ(env.DataDir, (base_ / "root" / "data" / "Tesk Marlov" / "Orvik").string());
+    EXPECT_EQ(env.DataDir, scratch_ / "root/data/Tesk Marlov/Orvik");
 }
 
 TEST_F(Environ, TheUpdateServiceListFollowsTheRegistry)

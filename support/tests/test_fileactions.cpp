@@ -9,6 +9,7 @@
 #include "platform/sysinfo.h"
 #include "platform/text.h"
 #include "platform/time.h"
+#include "support/tests/environ_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,31 +38,24 @@ void WriteAll(const fs::path& path, const std::string& content)
     std::ofstream(path, std::ios::binary) << content;
 }
 
-class FileActions : public ::testing::Test {
+class FileActions : public EnvironTest {
 protected:
     void SetUp() override
     {
         platform::SetProgramFileName("Orvikex.Exe");
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        base_ = fs::path(std::getenv("ORVIK_TEST_OUT")) / "fileactions" / name;
-        fs::remove_all(base_);
-        disk_ = base_ / "disk";
+        disk_ = scratch_ / "disk";
         // A second file system: /dev/shm is a tmpfs.
         shm_ = fs::path("/dev/shm") / ("orvik-fileactions-" + std::to_string(getpid())) / name;
         fs::remove_all(shm_);
-        fs::create_directories(base_ / "root");
         fs::create_directories(disk_);
         fs::create_directories(shm_);
         ASSERT_NE(fs::status(shm_).type(), fs::file_type::not_found);
-        setenv("ORVIK_ROOT", (base_ / "root").c_str(), 1);
-        setenv("TESKLOGD", (base_ / "logs").c_str(), 1);
-        env_ = std::make_unique<cENVIRON>();
-        TheEnviron = env_.get();
+        EnvironTest::SetUp();
     }
     void TearDown() override
     {
-        TheEnviron = nullptr;
-        env_.reset();
+        EnvironTest::TearDown();
         fs::remove_all(shm_.parent_path());
     }
 
@@ -69,18 +63,9 @@ protected:
     {
         env_->UpdateSettings([method](cSETTINGS& s) { s.MoveVerify = method; });
     }
-    // The text of the day log so far.
-    std::string Log() const
-    {
-        std::string text;
-        for (const auto& entry : fs::directory_iterator(base_ / "logs"))
-            text += ReadAll(entry.path());
-        return text;
-    }
-    bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+    bool Logged(const std::string& text) const { return DayLog().find(text) != std::string::npos; }
 
-    fs::path base_, disk_, shm_;
-    std::unique_ptr<cENVIRON> env_;
+    fs::path disk_, shm_;
 };
 
 constexpr platform::DWORD kWriteThrough = platform::MOVEFILE_WRITE_THROUGH;
@@ -236,7 +221,7 @@ TEST_F(FileActions, GhostscriptAlwaysRunsSafe)
     // SAFER still lets Ghostscript write in its own temporary folder, so
     // that folder is put apart from the one the PostScript aims at, wherever
     // the test runs.
-    const fs::path gs_temp = base_ / "gstmp";
+    const fs::path gs_temp = scratch_ / "gstmp";
     fs::create_directories(gs_temp);
     const char* old_tmpdir = std::getenv("TMPDIR");
     const std::string saved = old_tmpdir ? old_tmpdir : "";

@@ -3,8 +3,8 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/text.h"
-#include "platform/tests/scratch.h"
 #include "support/environ.h"
+#include "support/tests/environ_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,15 +24,8 @@ namespace {
 
 const char kBase[] = "Software\\Tesk Marlov\\Orvik";
 
-std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-class SettingsTest : public ::testing::Test {
+// Each test builds its environments itself, after seeding the registry.
+class SettingsTest : public EnvironTest {
 protected:
     void SetUp() override
     {
@@ -40,8 +33,7 @@ protected:
             const char* value = std::getenv(name);
             saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
         }
-        setenv("ORVIK_ROOT", (scratch_ / "root").c_str(), 1);
-        setenv("TESKLOGD", (scratch_ / "data").c_str(), 1);
+        PointFolders();
         setenv("TMPDIR", (scratch_ / "tmp").c_str(), 1);
         std::filesystem::create_directories(scratch_ / "tmp");
     }
@@ -54,6 +46,7 @@ protected:
             else
                 unsetenv(name.c_str());
         }
+        EnvironTest::TearDown();
     }
 
     // Applies a REGEDIT4 file with the operators' tool.
@@ -89,22 +82,15 @@ protected:
 
     // The texts of the day log lines, oldest first (the date and program
     // letter cut off).
-    std::vector<std::string> LogTexts()
+    std::vector<std::string> LogTexts() const
     {
-        std::vector<std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(scratch_ / "data"))
-            if (entry.path().extension() == ".log")
-                files.push_back(entry.path().string());
-        std::sort(files.begin(), files.end());
         std::vector<std::string> texts;
-        for (const std::string& file : files) {
-            std::istringstream in(ReadWholeFile(file));
-            for (std::string line; std::getline(in, line);) {
-                if (!line.empty() && line.back() == '\r')
-                    line.pop_back();
-                // "hh:mm:ss.mmm L text"
-                texts.push_back(line.size() > 15 ? line.substr(15) : line);
-            }
+        std::istringstream in(DayLog());
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            // "hh:mm:ss.mmm L text"
+            texts.push_back(line.size() > 15 ? line.substr(15) : line);
         }
         return texts;
     }
@@ -134,7 +120,6 @@ protected:
         return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
 
-    ScratchFolder scratch_;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
     int seeds_ = 0;
 };
