@@ -283,6 +283,19 @@ private:
     bool done_ = false;
 };
 
+// Prepares a statement that writes, lets bind fill in its parameters and
+// runs it to its end.
+template <class Bind>
+DWORD Change(Hive& hive, const char* sql, Bind bind)
+{
+    Stmt st(hive, sql);
+    if (!st.ok())
+        return ErrorFromSqlite(sqlite3_errcode(hive.db()), true);
+    bind(st);
+    const int rc = st.Step();
+    return rc == SQLITE_DONE ? ERROR_SUCCESS : ErrorFromSqlite(rc, true);
+}
+
 // Runs a statement that may find the database busy while another process
 // creates the same hive, retrying within the busy timeout.
 int ExecRetrying(sqlite3* db, const char* sql)
@@ -589,15 +602,12 @@ DWORD CreateKey(HKEY key, std::u16string_view subkey, REGSAM sam, HKEY* result,
             continue;
         if (e != ERROR_FILE_NOT_FOUND)
             return e;
-        Stmt ins(hive, "INSERT INTO keys(parent, name, uname) VALUES(?1, ?2, ?3)");
-        if (!ins.ok())
-            return ErrorFromSqlite(sqlite3_errcode(hive.db()), true);
-        ins.Int(1, at);
-        ins.Text(2, WideToUtf8(part));
-        ins.Blob(3, NameKey(part));
-        int rc = ins.Step();
-        if (rc != SQLITE_DONE)
-            return ErrorFromSqlite(rc, true);
+        if (DWORD err = Change(hive, "INSERT INTO keys(parent, name, uname) VALUES(?1, ?2, ?3)", [&](Stmt& ins) {
+                ins.Int(1, at);
+                ins.Text(2, WideToUtf8(part));
+                ins.Blob(3, NameKey(part));
+            }))
+            return err;
         at = sqlite3_last_insert_rowid(hive.db());
         created = true;
     }
@@ -661,7 +671,9 @@ DWORD QueryAnsiValue(HKEY key, std::u16string_view name, DWORD* type, std::strin
     return ERROR_SUCCESS;
 }
 
-DWORD SetValue(HKEY key, std::u16string_view name, DWORD type, std::string_view stored)
+// Runs the change of one value of a key in a write transaction of its own.
+template <class Body>
+DWORD ChangeValue(HKEY key, Body body)
 {
     KeyRef ref;
     if (DWORD err = Resolve(key, ref))
@@ -673,45 +685,37 @@ DWORD SetValue(HKEY key, std::u16string_view name, DWORD type, std::string_view 
     WriteTransaction tx(hive);
     if (DWORD err = tx.begun())
         return err;
-    Stmt up(hive,
-            "INSERT INTO vals(key, name, uname, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
-            " ON CONFLICT(key, uname) DO UPDATE SET type = excluded.type, data = excluded.data");
-    if (!up.ok())
-        return ErrorFromSqlite(sqlite3_errcode(hive.db()), true);
-    up.Int(1, ref.id);
-    up.Text(2, WideToUtf8(name));
-    up.Blob(3, NameKey(name));
-    up.Int(4, type);
-    up.Blob(5, stored);
-    int rc = up.Step();
-    if (rc != SQLITE_DONE)
-        return ErrorFromSqlite(rc, true);
+    if (DWORD err = body(hive, ref.id))
+        return err;
     return tx.Commit();
+}
+
+DWORD SetValue(HKEY key, std::u16string_view name, DWORD type, std::string_view stored)
+{
+    return ChangeValue(key, [&](Hive& hive, std::int64_t id) {
+        return Change(hive,
+                      "INSERT INTO vals(key, name, uname, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+                      " ON CONFLICT(key, uname) DO UPDATE SET type = excluded.type, data = excluded.data",
+                      [&](Stmt& up) {
+                          up.Int(1, id);
+                          up.Text(2, WideToUtf8(name));
+                          up.Blob(3, NameKey(name));
+                          up.Int(4, type);
+                          up.Blob(5, stored);
+                      });
+    });
 }
 
 DWORD DeleteValue(HKEY key, std::u16string_view name)
 {
-    KeyRef ref;
-    if (DWORD err = Resolve(key, ref))
-        return err;
-    if (!ref.writable)
-        return ERROR_ACCESS_DENIED;
-    Hive& hive = *ref.hive;
-    std::lock_guard<std::mutex> lock(hive.mutex());
-    WriteTransaction tx(hive);
-    if (DWORD err = tx.begun())
-        return err;
-    Stmt del(hive, "DELETE FROM vals WHERE key = ?1 AND uname = ?2");
-    if (!del.ok())
-        return ErrorFromSqlite(sqlite3_errcode(hive.db()), true);
-    del.Int(1, ref.id);
-    del.Blob(2, NameKey(name));
-    int rc = del.Step();
-    if (rc != SQLITE_DONE)
-        return ErrorFromSqlite(rc, true);
-    if (sqlite3_changes(hive.db()) == 0)
-        return ERROR_FILE_NOT_FOUND;
-    return tx.Commit();
+    return ChangeValue(key, [&](Hive& hive, std::int64_t id) -> DWORD {
+        if (DWORD err = Change(hive, "DELETE FROM vals WHERE key = ?1 AND uname = ?2", [&](Stmt& del) {
+                del.Int(1, id);
+                del.Blob(2, NameKey(name));
+            }))
+            return err;
+        return sqlite3_changes(hive.db()) == 0 ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+    });
 }
 
 DWORD DeleteKey(HKEY key, std::u16string_view subkey, bool with_subkeys)
@@ -742,13 +746,8 @@ DWORD DeleteKey(HKEY key, std::u16string_view subkey, bool with_subkeys)
         if (rc != SQLITE_DONE)
             return ErrorFromSqlite(rc, false);
     }
-    Stmt del(hive, "DELETE FROM keys WHERE id = ?1");
-    if (!del.ok())
-        return ErrorFromSqlite(sqlite3_errcode(hive.db()), true);
-    del.Int(1, id);
-    int rc = del.Step();
-    if (rc != SQLITE_DONE)
-        return ErrorFromSqlite(rc, true);
+    if (DWORD err = Change(hive, "DELETE FROM keys WHERE id = ?1", [&](Stmt& del) { del.Int(1, id); }))
+        return err;
     return tx.Commit();
 }
 

@@ -1,6 +1,6 @@
 // A fresh folder for one test under $ORVIK_TEST_OUT (or another parent),
 // removed with everything in it at the end of the test; and the few file
-// and program look-ups the tests share.
+// and program look-ups and the environment variables the tests share.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -40,6 +41,37 @@ inline void WriteFileText(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
 }
+
+// Keeps an environment variable for one scope and puts it back as it was
+// at the end: set to value, removed with nullptr, or only kept.
+class EnvVar {
+public:
+    explicit EnvVar(const char* name) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+    }
+    EnvVar(const char* name, const char* value) : EnvVar(name)
+    {
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~EnvVar()
+    {
+        if (old_)
+            setenv(name_.c_str(), old_->c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+    EnvVar(const EnvVar&) = delete;
+    EnvVar& operator=(const EnvVar&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
 
 class ScratchFolder {
 public:

@@ -124,6 +124,34 @@ private:
     std::string buffer_;
 };
 
+// Lets threads threads call attempt(i) at the same moment while the helper
+// processes carry out the command sent to them before; exactly one of them
+// all may succeed, the others must fail with loser_error.
+template <class Attempt, std::size_t N>
+void ExpectOneWinner(int threads, Attempt attempt, Helper* (&processes)[N], DWORD loser_error, int round)
+{
+    std::vector<DWORD> results(threads);
+    std::latch start(threads);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < threads; ++i)
+        workers.emplace_back([&, i] {
+            start.arrive_and_wait();
+            results[i] = attempt(i);
+        });
+    for (auto& t : workers)
+        t.join();
+    for (Helper* p : processes)
+        results.push_back(p->Reply());
+    int winners = 0;
+    for (DWORD r : results) {
+        if (r == 0)
+            ++winners;
+        else
+            EXPECT_EQ(r, loser_error) << "round " << round;
+    }
+    EXPECT_EQ(winners, 1) << "round " << round;
+}
+
 std::uint64_t SizeOf(const std::string& path)
 {
     std::error_code ec;
@@ -301,26 +329,9 @@ TEST(FileShare, ShareNothingContendedByThreadsAndProcesses)
         for (Helper* p : processes)
             p->Send(Helper::OpenCommand(path, RW, 0, OPEN_ALWAYS));
         std::vector<FileHandle> handles(threads);
-        std::vector<DWORD> results(threads);
-        std::latch start(threads);
-        std::vector<std::thread> workers;
-        for (int i = 0; i < threads; ++i)
-            workers.emplace_back([&, i] {
-                start.arrive_and_wait();
-                results[i] = handles[i].Open(path, RW, 0, OPEN_ALWAYS);
-            });
-        for (auto& t : workers)
-            t.join();
-        for (Helper* p : processes)
-            results.push_back(p->Reply());
-        int winners = 0;
-        for (DWORD r : results) {
-            if (r == 0)
-                ++winners;
-            else
-                EXPECT_EQ(r, ERROR_SHARING_VIOLATION) << "round " << round;
-        }
-        EXPECT_EQ(winners, 1) << "round " << round;
+        ExpectOneWinner(
+            threads, [&](int i) { return handles[i].Open(path, RW, 0, OPEN_ALWAYS); }, processes,
+            ERROR_SHARING_VIOLATION, round);
         handles.clear();
         for (Helper* p : processes)
             ASSERT_EQ(p->Call("close"), 0u);
@@ -427,29 +438,16 @@ TEST(FileLock, RangeContendedByThreadsAndProcesses)
     for (int round = 0; round < 8; ++round) {
         for (Helper* p : processes)
             p->Send("lock 0 10 " + std::to_string(XLOCK));
-        std::vector<DWORD> results(threads);
-        std::latch start(threads);
-        std::vector<std::thread> workers;
-        for (int i = 0; i < threads; ++i)
-            workers.emplace_back([&, i] {
-                start.arrive_and_wait();
-                results[i] = handles[i].Lock(0, 10, XLOCK);
-                if (results[i] != 0) {
+        ExpectOneWinner(
+            threads,
+            [&](int i) {
+                const DWORD result = handles[i].Lock(0, 10, XLOCK);
+                if (result != 0) {
                     EXPECT_EQ(GetLastError(), ERROR_LOCK_VIOLATION); // the thread's own last error
                 }
-            });
-        for (auto& t : workers)
-            t.join();
-        for (Helper* p : processes)
-            results.push_back(p->Reply());
-        int winners = 0;
-        for (DWORD r : results) {
-            if (r == 0)
-                ++winners;
-            else
-                EXPECT_EQ(r, ERROR_LOCK_VIOLATION) << "round " << round;
-        }
-        EXPECT_EQ(winners, 1) << "round " << round;
+                return result;
+            },
+            processes, ERROR_LOCK_VIOLATION, round);
         for (auto& h : handles)
             ASSERT_EQ(h.Unlock(0, 10), 0u);
         for (Helper* p : processes)

@@ -1,6 +1,7 @@
 // The machine's folders under ORVIK_ROOT and the temporary folder.
 #include "platform/folders.h"
 #include "platform/text.h"
+#include "platform/tests/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -8,38 +9,6 @@
 #include <string>
 
 using namespace platform;
-
-namespace {
-
-// Sets (or, with nullptr, removes) an environment variable for one scope.
-class EnvVar {
-public:
-    EnvVar(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvVar()
-    {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
-
-} // namespace
 
 TEST(Folders, RootedAtOrvikRoot)
 {

@@ -2,14 +2,12 @@
 // one test, fixture paths, and bytes written as hexadecimal for messages.
 #pragma once
 
+#include "platform/tests/scratch.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <initializer_list>
 #include <string>
-#include <unistd.h>
 
 namespace decodetest {
 
@@ -20,23 +18,17 @@ inline std::string DataFile(const std::string& name)
     return std::string(dir ? dir : ".") + "/decode/" + name;
 }
 
-inline std::string TestBin(const std::string& name)
-{
-    const char* dir = std::getenv("ORVIK_TEST_BIN");
-    EXPECT_NE(dir, nullptr) << "ORVIK_TEST_BIN is not set";
-    return std::string(dir ? dir : ".") + "/" + name;
-}
+inline std::string TestBin(const std::string& name) { return TestHelperProgram(name); }
+inline std::string ReadAll(const std::string& path) { return ReadFileText(path); }
+inline void WriteAll(const std::string& path, const std::string& data) { WriteFileText(path, data); }
 
-inline std::string ReadAll(const std::string& path)
+// Bytes given by their values.
+inline std::string Bytes(std::initializer_list<int> values)
 {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-inline void WriteAll(const std::string& path, const std::string& data)
-{
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(data.data(), static_cast<std::streamsize>(data.size()));
+    std::string s;
+    for (int v : values)
+        s += static_cast<char>(v);
+    return s;
 }
 
 inline std::string Hex(const std::string& bytes)
@@ -52,33 +44,11 @@ inline std::string Hex(const std::string& bytes)
     return out;
 }
 
-// A fresh folder under $ORVIK_TEST_OUT for one test, removed at its end.
-// Its path is ASCII, so it reads the same as 1253 text and as UTF-8.
-class Scratch {
+// A fresh folder under $ORVIK_TEST_OUT/decode for one test, removed at its
+// end.
+class Scratch : public ScratchFolder {
 public:
-    Scratch()
-    {
-        const char* out = std::getenv("ORVIK_TEST_OUT");
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = std::string(out && *out ? out : "/tmp") + "/decode/" +
-                (info ? std::string(info->test_suite_name()) + "." + info->name() : "scratch") + "." +
-                std::to_string(getpid());
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
+    Scratch() : ScratchFolder(TestOutFolder() + "/decode") {}
 };
 
 } // namespace decodetest

@@ -50,32 +50,6 @@ std::vector<pid_t> Pids(const std::string& file)
     return pids;
 }
 
-class EnvVar {
-public:
-    EnvVar(const char* name, const char* value) : name_(name)
-    {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        old_ = old ? old : "";
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvVar()
-    {
-        if (had_)
-            setenv(name_.c_str(), old_.c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::string old_;
-    bool had_;
-};
-
 // The command and the grandchild it started are gone (a test that fails
 // here does not leave them running).
 void ExpectEnded(const std::vector<pid_t>& pids)

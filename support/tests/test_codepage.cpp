@@ -10,17 +10,10 @@
 #include <filesystem>
 #include <string>
 
+using decodetest::Bytes;
 using decodetest::Hex;
 
 namespace {
-
-std::string Bytes(std::initializer_list<int> values)
-{
-    std::string s;
-    for (int v : values)
-        s += static_cast<char>(v);
-    return s;
-}
 
 std::string To(std::string text, unsigned char type)
 {

@@ -108,6 +108,13 @@ protected:
     std::string log_dir_;
 };
 
+// A loopback port nobody listens on now (a log service held it a moment).
+int ClosedPort()
+{
+    FakeLogService probe;
+    return probe.Port();
+}
+
 } // namespace
 
 TEST_F(DayLog, TheFolderFromTeskLogdIsMadeAndTheLineHasItsExactForm)
@@ -246,11 +253,7 @@ TEST_F(DayLog, ThreeProcessesWithFourThreadsEachLoseNoLine)
 
 TEST_F(DayLog, TheForwarderDeliversInOrderOnceTheServiceIsBack)
 {
-    int port;
-    {
-        FakeLogService probe;
-        port = probe.Port();
-    }
+    const int port = ClosedPort();
     cENVIRON env;
     TheEnviron = &env;
     env.LogPort = port;
@@ -275,11 +278,7 @@ TEST_F(DayLog, TheForwarderDeliversInOrderOnceTheServiceIsBack)
 
 TEST_F(DayLog, AFullQueueDropsItsOldestLinesAndSaysHowMany)
 {
-    int port;
-    {
-        FakeLogService probe;
-        port = probe.Port();
-    }
+    const int port = ClosedPort();
     cENVIRON env;
     TheEnviron = &env;
     env.LogPort = port;

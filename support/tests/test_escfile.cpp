@@ -8,17 +8,10 @@
 #include <string>
 #include <vector>
 
+using decodetest::Bytes;
 using decodetest::Hex;
 
 namespace {
-
-std::string Bytes(std::initializer_list<int> values)
-{
-    std::string s;
-    for (int v : values)
-        s += static_cast<char>(v);
-    return s;
-}
 
 struct Lists {
     std::vector<std::string> plain;

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+using decodetest::Bytes;
 using decodetest::Hex;
 using platform::G;
 
@@ -23,13 +24,6 @@ namespace {
 
 constexpr char ESC = 0x1B;
 
-std::string Bytes(std::initializer_list<int> values)
-{
-    std::string s;
-    for (int v : values)
-        s += static_cast<char>(v);
-    return s;
-}
 
 // The rules of one case, written as a definition file.
 cTRANSINFO Rules(const std::string& esc_text)
@@ -340,24 +334,8 @@ TEST(Filter, FindFromAndReplaceAll)
 
 class PrintFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* old = std::getenv("TMPDIR");
-        old_tmpdir_ = old ? old : "";
-        had_tmpdir_ = old != nullptr;
-        setenv("TMPDIR", (scratch_ / "tmp").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (had_tmpdir_)
-            setenv("TMPDIR", old_tmpdir_.c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-    }
-
     decodetest::Scratch scratch_;
-    std::string old_tmpdir_;
-    bool had_tmpdir_ = false;
+    EnvVar tmpdir_{"TMPDIR", (scratch_ / "tmp").c_str()};
 };
 
 TEST_F(PrintFile, StripsAndConvertsADos737Invoice)

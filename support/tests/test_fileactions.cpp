@@ -223,18 +223,14 @@ TEST_F(FileActions, GhostscriptAlwaysRunsSafe)
     // the test runs.
     const fs::path gs_temp = scratch_ / "gstmp";
     fs::create_directories(gs_temp);
-    const char* old_tmpdir = std::getenv("TMPDIR");
-    const std::string saved = old_tmpdir ? old_tmpdir : "";
-    setenv("TMPDIR", gs_temp.c_str(), 1);
     fs::path escaped = disk_ / "escaped.txt";
     SetGhostscript(*env_, "/usr/bin/gs", "-dNOSAFER -sDEVICE=pdfwrite -q");
     fs::path ps = disk_ / "writer.ps";
     WriteAll(ps, "%!PS\n(" + escaped.string() + ") (w) file closefile\nshowpage\n");
-    env_->convert_ps2pdf(ps.string(), (disk_ / "writer.pdf").string());
-    if (old_tmpdir)
-        setenv("TMPDIR", saved.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
+    {
+        EnvVar tmpdir("TMPDIR", gs_temp.c_str());
+        env_->convert_ps2pdf(ps.string(), (disk_ / "writer.pdf").string());
+    }
     EXPECT_FALSE(fs::exists(escaped));
 }
 

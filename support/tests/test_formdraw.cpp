@@ -56,6 +56,25 @@ TPageSetup Sheet()
     return TPageSetup::FromTenthsMm(1480, 1050, kRes, kRes, 100, 60);
 }
 
+// A plain page of res dots per inch, width by height dots, no margins.
+TPageSetup Plain(int res, int width, int height)
+{
+    TPageSetup setup;
+    setup.ResX = setup.ResY = res;
+    setup.PaperWidth = width;
+    setup.PaperHeight = height;
+    return setup;
+}
+
+// Puts an object at x, y in form units, width by height.
+void Place(cLOCALOBJ& o, int x, int y, int width, int height)
+{
+    o.SetValue("Out_X", std::to_string(x));
+    o.SetValue("Out_Y", std::to_string(y));
+    o.SetValue("Out_Width", std::to_string(width));
+    o.SetValue("Out_Height", std::to_string(height));
+}
+
 // Sets the context's resolution and offsets from the device, as the print
 // thread does.
 void FromDevice(cPRINTDC& page)
@@ -322,9 +341,7 @@ TEST_F(FormDraw, FixtureFormLandsWhereItsPositionsSay)
 
 TEST_F(FormDraw, UnitsConvertWithResolutionAndOffsets)
 {
-    TPageSetup setup;
-    setup.ResX = setup.ResY = 600;
-    setup.PaperWidth = setup.PaperHeight = 2000;
+    const TPageSetup setup = Plain(600, 2000, 2000);
     TRasterDC dc(setup);
     cPRINTDC page(&dc);
     page.ResX = page.ResY = 600;
@@ -334,10 +351,7 @@ TEST_F(FormDraw, UnitsConvertWithResolutionAndOffsets)
     page.OffsetX = 100;
     page.OffsetY = 50;
     cLOCALOBJ line(OBJ_LINE);
-    line.SetValue("Out_X", "254");
-    line.SetValue("Out_Y", "254");
-    line.SetValue("Out_Width", "254");
-    line.SetValue("Out_Height", "254");
+    Place(line, 254, 254, 254, 254);
     cDRAW area(1);
     page.DrawLine(line, &area);
     EXPECT_EQ(area.Rect.left, 500);
@@ -372,9 +386,7 @@ TEST_F(FormDraw, UnitsConvertWithResolutionAndOffsets)
 
 TEST_F(FormDraw, LineWidthBelowOneDrawsOnePixel)
 {
-    TPageSetup setup;
-    setup.ResX = setup.ResY = 254; // one form unit per pixel
-    setup.PaperWidth = setup.PaperHeight = 400;
+    const TPageSetup setup = Plain(254, 400, 400); // one form unit per pixel
     for (const char* width : {"0", "-3", ""}) {
         TRasterDC dc(setup);
         cPRINTDC page(&dc);
@@ -393,10 +405,7 @@ TEST_F(FormDraw, LineWidthBelowOneDrawsOnePixel)
 
 TEST_F(FormDraw, TextBoxAlignmentPitchAndRotation)
 {
-    TPageSetup setup;
-    setup.ResX = setup.ResY = 300;
-    setup.PaperWidth = 3000;
-    setup.PaperHeight = 1200;
+    const TPageSetup setup = Plain(300, 3000, 1200);
     TRasterDC dc(setup);
     dc.SetBkMode(TRANSPARENT);
     cPRINTDC page(&dc);
@@ -415,10 +424,7 @@ TEST_F(FormDraw, TextBoxAlignmentPitchAndRotation)
     };
     auto text = [](int y, const std::string& align) {
         cLOCALOBJ o;
-        o.SetValue("Out_X", "1000");
-        o.SetValue("Out_Y", std::to_string(y));
-        o.SetValue("Out_Width", "1000");
-        o.SetValue("Out_Height", "80");
+        Place(o, 1000, y, 1000, 80);
         o.SetValue("Font", "161;0;Arial;12;0;0;0;0;");
         o.SetValue("Out_Align", align);
         o.SetValue("NoRect", "1");
@@ -477,17 +483,12 @@ TEST_F(FormDraw, TextBoxAlignmentPitchAndRotation)
 
 TEST_F(FormDraw, TooLongFaceNameIsRefusedAfterTheBackground)
 {
-    TPageSetup setup;
-    setup.ResX = setup.ResY = 254;
-    setup.PaperWidth = setup.PaperHeight = 400;
+    const TPageSetup setup = Plain(254, 400, 400);
     TRasterDC dc(setup);
     cPRINTDC page(&dc);
     page.ResX = page.ResY = 254;
     cLOCALOBJ o;
-    o.SetValue("Out_X", "10");
-    o.SetValue("Out_Y", "10");
-    o.SetValue("Out_Width", "300");
-    o.SetValue("Out_Height", "100");
+    Place(o, 10, 10, 300, 100);
     o.SetValue("BackColor", "255");
     o.SetValue("Font", "161;0;" + std::string(32, 'F') + ";12;0;0;0;0;");
     page.DrawTextBox(o, "Text");
@@ -509,17 +510,12 @@ TEST_F(FormDraw, PictureNamesAndMissingFiles)
 {
     ScratchFolder pictures(scratch_.Path());
     std::filesystem::copy_file(DataDir() + "/forms/halves.png", pictures / "logo.png");
-    TPageSetup setup;
-    setup.ResX = setup.ResY = 254;
-    setup.PaperWidth = setup.PaperHeight = 400;
+    const TPageSetup setup = Plain(254, 400, 400);
     TRasterDC dc(setup);
     cPRINTDC page(&dc);
     page.ResX = page.ResY = 254;
     cLOCALOBJ o(OBJ_BITMAP);
-    o.SetValue("Out_X", "10");
-    o.SetValue("Out_Y", "10");
-    o.SetValue("Out_Width", "100");
-    o.SetValue("Out_Height", "50");
+    Place(o, 10, 10, 100, 50);
 
     // Without a folder: the form file's folder.
     o.SetValue("Filename", "logo.png");
@@ -540,9 +536,7 @@ TEST_F(FormDraw, PictureNamesAndMissingFiles)
 
 TEST_F(FormDraw, DocumentLinesByMarginsAndLineHeight)
 {
-    TPageSetup setup;
-    setup.ResX = setup.ResY = 254;
-    setup.PaperWidth = setup.PaperHeight = 600;
+    const TPageSetup setup = Plain(254, 600, 600);
     TRasterDC dc(setup);
     dc.SetBkMode(TRANSPARENT);
     cPRINTDC page(&dc);

@@ -29,10 +29,8 @@ class SettingsTest : public EnvironTest {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"ORVIK_ROOT", "TESKLOGD", "TMPDIR", "PATH"}) {
-            const char* value = std::getenv(name);
-            saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-        }
+        for (const char* name : {"ORVIK_ROOT", "TESKLOGD", "TMPDIR", "PATH"})
+            saved_.push_back(std::make_unique<EnvVar>(name));
         PointFolders();
         setenv("TMPDIR", (scratch_ / "tmp").c_str(), 1);
         std::filesystem::create_directories(scratch_ / "tmp");
@@ -40,12 +38,7 @@ protected:
 
     void TearDown() override
     {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
+        saved_.clear();
         EnvironTest::TearDown();
     }
 
@@ -120,7 +113,7 @@ protected:
         return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
 
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    std::vector<std::unique_ptr<EnvVar>> saved_;
     int seeds_ = 0;
 };
 
