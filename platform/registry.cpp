@@ -1310,9 +1310,7 @@ void TRegistry::PutData(std::string_view name, DWORD type, std::string_view data
 
 void TRegistry::WriteString(std::string_view name, std::string_view value)
 {
-    std::string data(value);
-    data += '\0';
-    PutData(name, REG_SZ, data);
+    PutData(name, REG_SZ, std::string(value) + '\0');
 }
 
 void TRegistry::WriteWideString(std::string_view name, std::u16string_view value)
@@ -1328,9 +1326,7 @@ void TRegistry::WriteWideString(std::string_view name, std::u16string_view value
 
 void TRegistry::WriteExpandString(std::string_view name, std::string_view value)
 {
-    std::string data(value);
-    data += '\0';
-    PutData(name, REG_EXPAND_SZ, data);
+    PutData(name, REG_EXPAND_SZ, std::string(value) + '\0');
 }
 
 void TRegistry::WriteInteger(std::string_view name, int value)
