@@ -13,6 +13,7 @@
 //
 // Prints the median pages per second of three runs of each and the ratios
 // after the benchmark table.
+#include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "support/pdflib.h"
@@ -26,7 +27,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -42,8 +42,7 @@ struct Files {
 
     Files()
     {
-        const char* tmp = std::getenv("TMPDIR");
-        folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_pdftext." + std::to_string(getpid());
+        folder = platform::TempFolder() + "/bench_pdftext." + std::to_string(getpid());
         std::filesystem::create_directories(folder);
         pdf = folder + "/invoices.pdf";
         text = folder + "/invoices.txt";

@@ -9,6 +9,7 @@
 // converts it and writes the result; iconv converts it in memory.
 //
 // Prints both throughputs and their ratio after the benchmark table.
+#include "platform/folders.h"
 #include "support/codepage.h"
 #include "support/escstrip.h"
 
@@ -16,13 +17,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iconv.h>
-#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -91,8 +89,7 @@ struct Files {
 
     Files()
     {
-        const char* tmp = std::getenv("TMPDIR");
-        folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_strip." + std::to_string(getpid());
+        folder = platform::TempFolder() + "/bench_strip." + std::to_string(getpid());
         std::filesystem::create_directories(folder);
         input = folder + "/capture.prn";
         esc = folder + "/generic.esc";

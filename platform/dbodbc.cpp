@@ -10,9 +10,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include <cmath>
 #include <cstring>
-#include <mutex>
 
 namespace platform {
 

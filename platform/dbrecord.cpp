@@ -72,13 +72,10 @@ public:
     {
         TRecordedCall call = Call(request.want_rows ? TRecordedCall::Open : TRecordedCall::Execute, request);
         rec_->calls.push_back(call);
-        if (rec_->respond) {
+        if (rec_->respond)
             rec_->respond(call, result);
-        } else if (request.want_rows) {
-            result.has_rows = true;
-        } else {
+        else if (!request.want_rows)
             result.rows_affected = 1;
-        }
         if (request.want_rows)
             result.has_rows = true;
     }

@@ -50,10 +50,6 @@ constexpr std::uint32_t kSysColorsRgb[] = {
     0xF0F0F0, // 30 menu bar
 };
 
-double Red(COLORREF c) { return (c & 0xFF) / 255.0; }
-double Green(COLORREF c) { return ((c >> 8) & 0xFF) / 255.0; }
-double Blue(COLORREF c) { return ((c >> 16) & 0xFF) / 255.0; }
-
 } // namespace
 
 COLORREF GetSysColor(int index)
@@ -216,18 +212,7 @@ unsigned TDeviceContext::SetTextAlign(unsigned align)
 
 void TDeviceContext::SetSourceColor(cairo_t* cr, TColor color)
 {
-    const COLORREF c = ColorToRGB(color);
-    cairo_set_source_rgb(cr, Red(c), Green(c), Blue(c));
-}
-
-cairo_t* TDeviceContext::Target()
-{
-    return page_open_ ? page_cr_ : nullptr;
-}
-
-cairo_t* TDeviceContext::Cairo()
-{
-    return Target();
+    SetCairoColor(cr, ColorToRGB(color));
 }
 
 orvik_dc* TDeviceContext::Handle()
@@ -245,7 +230,7 @@ void TDeviceContext::MoveTo(int x, int y)
 void TDeviceContext::LineTo(int x, int y)
 {
     const TPoint from = std::exchange(position_, TPoint{x, y});
-    cairo_t* cr = Target();
+    cairo_t* cr = Cairo();
     if (!cr || pen_.Style == PS_NULL)
         return;
     const double dx = x - from.x, dy = y - from.y;
@@ -318,7 +303,7 @@ void TDeviceContext::Rectangle(int left, int top, int right, int bottom)
 
 void TDeviceContext::RoundRect(int left, int top, int right, int bottom, int corner_w, int corner_h)
 {
-    cairo_t* cr = Target();
+    cairo_t* cr = Cairo();
     if (!cr)
         return;
     Normalize(left, top, right, bottom);
@@ -347,7 +332,7 @@ void TDeviceContext::RoundRect(int left, int top, int right, int bottom, int cor
 
 void TDeviceContext::FillRect(const TRect& rect, const TBrush& brush)
 {
-    cairo_t* cr = Target();
+    cairo_t* cr = Cairo();
     if (!cr || brush.Style == BS_HOLLOW)
         return;
     int l = rect.left, t = rect.top, r = rect.right, b = rect.bottom;
@@ -365,7 +350,7 @@ void TDeviceContext::FillRect(const TRect& rect, const TBrush& brush)
 void TDeviceContext::DrawBitmapPattern(const TBitmap& bitmap, double xx, double yx, double xy, double yy,
                                        double x0, double y0, bool smooth)
 {
-    cairo_t* cr = Target();
+    cairo_t* cr = Cairo();
     if (!cr || bitmap.Empty() || !bitmap.Surface())
         return;
     const double det = xx * yy - xy * yx;
@@ -426,7 +411,6 @@ void TDeviceContext::BeginPageDrawing()
     cairo_rectangle(cr, 0, 0, setup_.HorzRes(), setup_.VertRes());
     cairo_clip(cr);
     page_cr_ = cr;
-    page_open_ = true;
     handle_->pushed = 0;
 }
 
@@ -447,7 +431,7 @@ int TDeviceContext::StartDoc(const std::string& doc_name, const std::string& out
 
 int TDeviceContext::StartPage()
 {
-    if (device_->NeedsDocument() && (!doc_started_ || page_open_)) {
+    if (device_->NeedsDocument() && (!doc_started_ || page_cr_)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -455,15 +439,14 @@ int TDeviceContext::StartPage()
         // A page in memory: the old context goes, the page starts again.
         device_->EndPage(page_cr_);
         page_cr_ = nullptr;
-        page_open_ = false;
     }
     BeginPageDrawing();
-    return page_open_ ? 1 : 0;
+    return page_cr_ ? 1 : 0;
 }
 
 int TDeviceContext::EndPage()
 {
-    if (!page_open_ && device_->NeedsDocument()) {
+    if (!page_cr_ && device_->NeedsDocument()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -472,7 +455,6 @@ int TDeviceContext::EndPage()
         return 1;
     }
     cairo_t* cr = std::exchange(page_cr_, nullptr);
-    page_open_ = false;
     const DWORD error = device_->EndPage(cr);
     if (error) {
         SetLastError(error);
@@ -487,7 +469,7 @@ int TDeviceContext::EndDoc()
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (page_open_ && device_->NeedsDocument())
+    if (page_cr_ && device_->NeedsDocument())
         EndPage();
     doc_started_ = false;
     const DWORD error = device_->EndDoc();
@@ -500,10 +482,8 @@ int TDeviceContext::EndDoc()
 
 int TDeviceContext::AbortDoc()
 {
-    if (page_open_ && device_->NeedsDocument()) {
+    if (page_cr_ && device_->NeedsDocument())
         cairo_destroy(std::exchange(page_cr_, nullptr));
-        page_open_ = false;
-    }
     if (doc_started_)
         device_->AbortDoc();
     doc_started_ = false;
@@ -512,7 +492,7 @@ int TDeviceContext::AbortDoc()
 
 bool TDeviceContext::ResetPage(const TPageSetup& setup)
 {
-    if (!UsableSetup(setup) || (page_open_ && device_->NeedsDocument())) {
+    if (!UsableSetup(setup) || (page_cr_ && device_->NeedsDocument())) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
@@ -521,14 +501,13 @@ bool TDeviceContext::ResetPage(const TPageSetup& setup)
         auto* bitmap_device = static_cast<TBitmapDevice*>(device_.get());
         if (page_cr_)
             cairo_destroy(std::exchange(page_cr_, nullptr));
-        page_open_ = false;
         if (!bitmap_device->Bitmap()->SetSize(setup.PaperWidth, setup.PaperHeight)) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return false;
         }
         setup_ = setup;
         BeginPageDrawing();
-        return page_open_;
+        return page_cr_ != nullptr;
     }
     setup_ = setup;
     return true;
@@ -616,15 +595,11 @@ const TBitmap& TRasterDC::Page() const
 
 COLORREF TRasterDC::GetPixel(int x, int y) const
 {
-    if (page_cr_)
-        cairo_surface_flush(Page().Surface());
     return Page().GetPixel(x + setup_.OffsetX, y + setup_.OffsetY);
 }
 
 bool TRasterDC::WritePng(const std::string& file) const
 {
-    if (page_cr_)
-        cairo_surface_flush(Page().Surface());
     return Page().SaveToPng(file);
 }
 

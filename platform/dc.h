@@ -274,14 +274,14 @@ public:
     // Changes the sheet between pages (before StartPage); false when a page
     // is open or the setup is unusable.
     bool ResetPage(const TPageSetup& setup);
-    bool PageOpen() const { return page_open_; }
+    bool PageOpen() const { return page_cr_ != nullptr; }
 
     // The handle that crosses into C code (the barcode library).
     orvik_dc* Handle();
 
     // This layer's drawing code: the cairo context of the open page in
     // device coordinates, or null.
-    cairo_t* Cairo();
+    cairo_t* Cairo() { return page_cr_; }
 
 protected:
     TDeviceContext(std::unique_ptr<TDCDevice> device, const TPageSetup& setup);
@@ -291,7 +291,6 @@ private:
     friend struct TDCBridge; // the C functions of the handle
 
     void BeginPageDrawing();
-    cairo_t* Target(); // the open page, or null
     void SetSourceColor(cairo_t* cr, TColor color);
     void DrawBitmapPattern(const TBitmap& bitmap, double xx, double yx, double xy, double yy, double x0,
                            double y0, bool smooth);
@@ -301,9 +300,8 @@ private:
 
     std::unique_ptr<TDCDevice> device_;
     TPageSetup setup_;
-    cairo_t* page_cr_ = nullptr;
+    cairo_t* page_cr_ = nullptr; // the open page, or null
     bool doc_started_ = false;
-    bool page_open_ = false;
 
     TPen pen_;
     TBrush brush_;

@@ -15,7 +15,7 @@ struct TDCBridge {
     static cairo_t* Cr(orvik_dc* handle)
     {
         TDeviceContext* dc = Dc(handle);
-        return dc ? dc->Target() : nullptr;
+        return dc ? dc->Cairo() : nullptr;
     }
 
     static double TextOut(orvik_dc* handle, double x, double baseline, const char* utf8, const char* face,
@@ -31,7 +31,7 @@ struct TDCBridge {
         const TResolvedFont& f = dc->text_->Resolve(font, dc->setup_.ResY);
         PangoLayout* layout = dc->text_->Layout(f, utf8);
         const double width = dc->text_->Width(f, layout);
-        if (cairo_t* cr = dc->Target()) {
+        if (cairo_t* cr = dc->Cairo()) {
             const unsigned horizontal = align == 1 ? TA_CENTER : align == 2 ? TA_RIGHT : TA_LEFT;
             dc->text_->Draw(cr, f, layout, x, baseline, horizontal | TA_BASELINE, 0, nullptr, color & 0xFFFFFF);
         }
@@ -82,7 +82,7 @@ void orvik_dc_fill_rect(orvik_dc* dc, double left, double top, double right, dou
     if (!cr || !(right > left) || !(bottom > top))
         return;
     cairo_save(cr);
-    cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0);
+    platform::SetCairoColor(cr, color);
     cairo_rectangle(cr, left, top, right - left, bottom - top);
     cairo_fill(cr);
     cairo_restore(cr);

@@ -17,6 +17,12 @@ struct orvik_dc {
 
 namespace platform {
 
+// Makes a colour (0x00BBGGRR) the source of the drawing that follows.
+inline void SetCairoColor(cairo_t* cr, COLORREF color)
+{
+    cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0);
+}
+
 class TDCDevice {
 public:
     virtual ~TDCDevice() = default;

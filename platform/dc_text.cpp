@@ -1,5 +1,6 @@
 #include "platform/dc_text.h"
 
+#include "platform/dc_device.h"
 #include "platform/text.h"
 
 #include <fontconfig/fontconfig.h>
@@ -228,12 +229,11 @@ void TDCText::Draw(cairo_t* cr, const TResolvedFont& font, PangoLayout* layout, 
     if (angle != 0)
         cairo_rotate(cr, -angle);
     if (background) {
-        cairo_set_source_rgb(cr, (*background & 0xFF) / 255.0, ((*background >> 8) & 0xFF) / 255.0,
-                             ((*background >> 16) & 0xFF) / 255.0);
+        SetCairoColor(cr, *background);
         cairo_rectangle(cr, left, top, width, tm.tmHeight);
         cairo_fill(cr);
     }
-    cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0);
+    SetCairoColor(cr, color);
     // Pango's own line box may differ from the Windows cell; the baseline
     // is what counts.
     const double baseline = pango_layout_get_baseline(layout) / static_cast<double>(PANGO_SCALE);
@@ -276,7 +276,7 @@ std::vector<std::string> SplitLines(const std::string& text, bool single_line)
 
 void TDeviceContext::TextOutUtf8(int x, int y, const std::string& utf8)
 {
-    cairo_t* cr = Target();
+    cairo_t* cr = Cairo();
     if (!cr)
         return;
     const TResolvedFont& f = text_->Resolve(font_, setup_.ResY);
@@ -317,7 +317,7 @@ int TDeviceContext::DrawTextUtf8(const std::string& utf8, TRect& rect, unsigned 
     if (format & DT_CALCRECT) {
         rect.right = rect.left + static_cast<int>(std::lround(widest));
         rect.bottom = rect.top + total;
-    } else if (cairo_t* cr = Target()) {
+    } else if (cairo_t* cr = Cairo()) {
         double y = rect.top;
         if (single && (format & DT_VCENTER))
             y = rect.top + (rect.Height() - line_height) / 2.0;

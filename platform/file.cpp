@@ -253,15 +253,12 @@ DWORD FileHandle::GetFileTime(FILETIME* creation, FILETIME* last_access, FILETIM
     struct statx sx;
     if (statx(fd_, "", AT_EMPTY_PATH, STATX_ATIME | STATX_MTIME | STATX_BTIME, &sx) != 0)
         return FileError(WinErrorFromErrno(errno));
-    auto to_filetime = [](const struct statx_timestamp& t) {
-        return FileTimeFromTimespec(timespec{static_cast<time_t>(t.tv_sec), static_cast<long>(t.tv_nsec)});
-    };
     if (creation)
-        *creation = to_filetime((sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime);
+        *creation = FileTimeFromStatx((sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime);
     if (last_access)
-        *last_access = to_filetime(sx.stx_atime);
+        *last_access = FileTimeFromStatx(sx.stx_atime);
     if (last_write)
-        *last_write = to_filetime(sx.stx_mtime);
+        *last_write = FileTimeFromStatx(sx.stx_mtime);
     return FileSuccess();
 }
 

@@ -50,11 +50,6 @@ bool StatxAt(int dirfd, const char* path, int flags, struct statx& sx)
                  &sx) == 0;
 }
 
-FILETIME ToFileTime(const struct statx_timestamp& t)
-{
-    return FileTimeFromTimespec(timespec{static_cast<time_t>(t.tv_sec), static_cast<long>(t.tv_nsec)});
-}
-
 void FillInfo(const struct statx& sx, FileInfo& info)
 {
     if (S_ISDIR(sx.stx_mode)) {
@@ -64,9 +59,9 @@ void FillInfo(const struct statx& sx, FileInfo& info)
         info.Attributes = (sx.stx_mode & 0222) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
         info.Size = sx.stx_size;
     }
-    info.LastWriteTime = ToFileTime(sx.stx_mtime);
-    info.LastAccessTime = ToFileTime(sx.stx_atime);
-    info.CreationTime = (sx.stx_mask & STATX_BTIME) ? ToFileTime(sx.stx_btime) : info.LastWriteTime;
+    info.LastWriteTime = FileTimeFromStatx(sx.stx_mtime);
+    info.LastAccessTime = FileTimeFromStatx(sx.stx_atime);
+    info.CreationTime = (sx.stx_mask & STATX_BTIME) ? FileTimeFromStatx(sx.stx_btime) : info.LastWriteTime;
 }
 
 struct DirCloser {

@@ -77,7 +77,7 @@ DWORD ReadFileVersion(const std::string& file, FileVersion& version)
         if (n == 0) {
             if (std::ferror(f.get()))
                 return ERROR_READ_FAULT;
-            return 1813; // ERROR_RESOURCE_TYPE_NOT_FOUND
+            return ERROR_RESOURCE_TYPE_NOT_FOUND;
         }
         // Keep a tail so that a marker across two reads is still found.
         window.append(chunk, n);

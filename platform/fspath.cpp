@@ -33,4 +33,26 @@ DWORD PathError(int err, const std::string& sys_path)
     return WinErrorFromErrno(err);
 }
 
+int MakeSharedFolder(const std::string& path, mode_t mode)
+{
+    struct stat st{};
+    if (stat(path.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    std::size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+        int err = MakeSharedFolder(path.substr(0, slash), 0777);
+        if (err)
+            return err;
+    }
+    if (mkdir(path.c_str(), mode) != 0)
+        return errno == EEXIST ? 0 : errno;
+    // mkdir's mode passes through the umask; a shared folder's must not.
+    // The set-group-id bit a folder inherits from a parent that has it
+    // (files made in it then get the system's group) is kept.
+    if (mode != 0777 && (stat(path.c_str(), &st) != 0 ||
+                         chmod(path.c_str(), mode | (st.st_mode & S_ISGID)) != 0))
+        return errno;
+    return 0;
+}
+
 } // namespace platform

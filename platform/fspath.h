@@ -2,10 +2,12 @@
 // and the Windows error of a failed call on a path.
 #pragma once
 
+#include "platform/time.h"
 #include "platform/winerror.h"
 
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -19,6 +21,20 @@ std::string SysParent(const std::string& sys_path);
 // ERROR_PATH_NOT_FOUND (3) when its folder is missing too, else
 // ERROR_FILE_NOT_FOUND (2); other values go through WinErrorFromErrno.
 DWORD PathError(int err, const std::string& sys_path);
+
+// Makes the folder sys_path and its missing parents; 0 or the errno. The
+// folder itself gets mode whatever the umask (parents get the umask's
+// default), and keeps the set-group-id bit it inherits from a parent that
+// has it, so that files made in it get the system's group. A folder that
+// exists already, or that another program makes at the same moment, is as
+// good.
+int MakeSharedFolder(const std::string& sys_path, mode_t mode);
+
+// The file time of a statx timestamp.
+inline FILETIME FileTimeFromStatx(const struct statx_timestamp& t)
+{
+    return FileTimeFromTimespec(timespec{static_cast<time_t>(t.tv_sec), static_cast<long>(t.tv_nsec)});
+}
 
 // Sets the last error to err and returns it.
 inline DWORD FileError(DWORD err)

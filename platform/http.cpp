@@ -1,5 +1,7 @@
 #include "platform/http.h"
 
+#include "platform/text.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -36,18 +38,7 @@ constexpr long X509_HOSTNAME_MISMATCH = 62;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char a = text[i], b = prefix[i];
-        if (a >= 'A' && a <= 'Z')
-            a = static_cast<char>(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z')
-            b = static_cast<char>(b - 'A' + 'a');
-        if (a != b)
-            return false;
-    }
-    return true;
+    return OrdinalCompareNoCase(text.substr(0, prefix.size()), prefix) == 0;
 }
 
 size_t CollectBody(char* data, size_t size, size_t count, void* user)
@@ -92,8 +83,7 @@ bool CrackUrl(std::string_view url, UrlParts& parts)
         SetLastError(ERROR_INTERNET_INVALID_URL);
         return false;
     }
-    std::transform(result.Scheme.begin(), result.Scheme.end(), result.Scheme.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+    result.Scheme = AnsiLowerCase(result.Scheme);
     if (result.Scheme != "http" && result.Scheme != "https") {
         SetLastError(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
         return false;

@@ -61,7 +61,6 @@ void* Library::GetProcAddress(const char* name) const
         SetLastError(handle_ ? ERROR_PROC_NOT_FOUND : ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    dlerror();
     void* address = dlsym(handle_, name);
     if (!address) {
         SetLastError(ERROR_PROC_NOT_FOUND);

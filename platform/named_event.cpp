@@ -17,6 +17,18 @@ namespace {
 // sender's credentials do.
 constexpr char SET_DATAGRAM[4] = {'S', 'E', 'T', '\n'};
 
+// Sends the set datagram to the event's entry; an owner whose queue is full
+// has sets waiting already, so that counts as success.
+DWORD SendSet(const std::string& entry)
+{
+    namedobj::RunFolder run;
+    DWORD error = namedobj::SendTo(run, entry, SET_DATAGRAM, sizeof SET_DATAGRAM);
+    if (error == ERROR_NOT_ENOUGH_QUOTA)
+        error = ERROR_SUCCESS;
+    SetLastError(error);
+    return error;
+}
+
 } // namespace
 
 struct NamedEvent::State {
@@ -88,23 +100,12 @@ DWORD NamedEvent::Set()
         SetLastError(ERROR_INVALID_HANDLE);
         return ERROR_INVALID_HANDLE;
     }
-    namedobj::RunFolder run;
-    DWORD error = namedobj::SendTo(run, entry_, SET_DATAGRAM, sizeof SET_DATAGRAM);
-    if (error == ERROR_NOT_ENOUGH_QUOTA)
-        error = ERROR_SUCCESS;
-    SetLastError(error);
-    return error;
+    return SendSet(entry_);
 }
 
 DWORD SetNamedEvent(const std::string& name)
 {
-    namedobj::RunFolder run;
-    DWORD error = namedobj::SendTo(run, namedobj::EntryName("event", name), SET_DATAGRAM,
-                                   sizeof SET_DATAGRAM);
-    if (error == ERROR_NOT_ENOUGH_QUOTA)
-        error = ERROR_SUCCESS;
-    SetLastError(error);
-    return error;
+    return SendSet(namedobj::EntryName("event", name));
 }
 
 // The request that ends a wait thread: an eventfd it polls beside the event.

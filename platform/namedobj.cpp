@@ -1,6 +1,7 @@
 #include "platform/namedobj.h"
 
 #include "platform/folders.h"
+#include "platform/fspath.h"
 #include "platform/text.h"
 
 #include <cerrno>
@@ -31,8 +32,8 @@ bool MakeAddress(const RunFolder& run, const std::string& entry, sockaddr_un& ad
     return true;
 }
 
-// A fresh unbound datagram socket for sending.
-int SenderSocket()
+// A fresh unbound datagram socket.
+int DatagramSocket()
 {
     return socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 }
@@ -89,23 +90,10 @@ RunFolder::RunFolder()
     std::string folder = Cp1253ToUtf8(RuntimeFolder());
     fd_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0 && errno == ENOENT) {
-        // Create the folder and its parents; a folder that another program
-        // creates at the same moment is as good.
-        std::string partial;
-        std::size_t pos = 0;
-        while (pos != std::string::npos) {
-            pos = folder.find('/', pos + 1);
-            partial = folder.substr(0, pos);
-            if (partial.empty())
-                continue;
-            if (mkdir(partial.c_str(), 0770) == 0) {
-                // The mode asked for, whatever the umask: the system's
-                // group makes its own entries here.
-                if (pos == std::string::npos)
-                    chmod(partial.c_str(), 0770);
-            } else if (errno != EEXIST) {
-                break;
-            }
+        // The system's group makes its own entries here.
+        if (int err = MakeSharedFolder(folder, 0770)) {
+            error_ = WinErrorFromErrno(err);
+            return;
         }
         fd_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     }
@@ -124,6 +112,13 @@ std::string RunFolder::Path(std::string_view entry) const
     std::string path = "/proc/self/fd/" + std::to_string(fd_) + "/";
     path += entry;
     return path;
+}
+
+std::string TemporaryEntryName()
+{
+    char tmp[64];
+    std::snprintf(tmp, sizeof tmp, ".new.%d.%08x", static_cast<int>(getpid()), std::random_device{}());
+    return tmp;
 }
 
 int OpenLockFile(const RunFolder& run, const std::string& entry, bool& locked, DWORD& error)
@@ -158,7 +153,7 @@ int BindSocket(const RunFolder& run, const std::string& entry, DWORD& error)
     error = run.Error();
     if (error)
         return -1;
-    int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int fd = DatagramSocket();
     if (fd < 0) {
         error = WinErrorFromErrno(errno);
         return -1;
@@ -166,9 +161,7 @@ int BindSocket(const RunFolder& run, const std::string& entry, DWORD& error)
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &one, sizeof one);
 
-    std::random_device rd;
-    char tmp[64];
-    std::snprintf(tmp, sizeof tmp, ".new.%d.%08x", static_cast<int>(getpid()), rd());
+    const std::string tmp = TemporaryEntryName();
     sockaddr_un addr, final_addr;
     if (!MakeAddress(run, entry, final_addr) || !MakeAddress(run, tmp, addr)) {
         close(fd);
@@ -180,9 +173,10 @@ int BindSocket(const RunFolder& run, const std::string& entry, DWORD& error)
         close(fd);
         return -1;
     }
-    if (fchmodat(run.Fd(), tmp, 0660, 0) != 0 || renameat(run.Fd(), tmp, run.Fd(), entry.c_str()) != 0) {
+    if (fchmodat(run.Fd(), tmp.c_str(), 0660, 0) != 0 ||
+        renameat(run.Fd(), tmp.c_str(), run.Fd(), entry.c_str()) != 0) {
         error = WinErrorFromErrno(errno);
-        unlinkat(run.Fd(), tmp, 0);
+        unlinkat(run.Fd(), tmp.c_str(), 0);
         close(fd);
         return -1;
     }
@@ -196,7 +190,7 @@ DWORD SendTo(const RunFolder& run, const std::string& entry, const void* data, s
     sockaddr_un addr;
     if (!MakeAddress(run, entry, addr))
         return ERROR_FILENAME_EXCED_RANGE;
-    int fd = SenderSocket();
+    int fd = DatagramSocket();
     if (fd < 0)
         return WinErrorFromErrno(errno);
     ssize_t n;
@@ -222,7 +216,7 @@ Probe ProbeSocket(const RunFolder& run, const std::string& entry)
     sockaddr_un addr;
     if (!MakeAddress(run, entry, addr))
         return Probe::Unknown;
-    int fd = SenderSocket();
+    int fd = DatagramSocket();
     if (fd < 0)
         return Probe::Unknown;
     int rc;

@@ -47,6 +47,10 @@ private:
     DWORD error_ = 0;
 };
 
+// A name for an entry under construction, not met before: ".new.<pid>.<random>".
+// The entry is made under it and renamed to its own name once complete.
+std::string TemporaryEntryName();
+
 // Opens (creating, mode 0660) the lock file `entry` of the runtime folder
 // for reading, which is all flock needs, and tries to lock it exclusively
 // without waiting. Returns the descriptor

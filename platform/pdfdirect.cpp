@@ -68,6 +68,24 @@ std::string BitmapFile(const poppler::image& img, double dpi)
     return out;
 }
 
+using DirectFiles = std::map<int, std::unique_ptr<PdfDirectFile>>;
+
+// The open file of handle when it has page page_ref (1..count), else null.
+poppler::document* FileWithPage(const DirectFiles& files, int handle, int page_ref)
+{
+    auto it = files.find(handle);
+    if (it == files.end() || page_ref < 1 || page_ref > it->second->Doc->pages())
+        return nullptr;
+    return it->second->Doc.get();
+}
+
+// Page page_ref of the open file of handle, or null.
+std::unique_ptr<poppler::page> OpenPage(const DirectFiles& files, int handle, int page_ref)
+{
+    poppler::document* doc = FileWithPage(files, handle, page_ref);
+    return std::unique_ptr<poppler::page>(doc ? doc->create_page(page_ref - 1) : nullptr);
+}
+
 } // namespace
 
 int PdfLibrary::DAOpenFileReadOnly(const std::u16string& file, const std::u16string& password)
@@ -90,17 +108,12 @@ int PdfLibrary::DAGetPageCount(int handle)
 
 int PdfLibrary::DAFindPage(int handle, int page)
 {
-    auto it = direct_.find(handle);
-    if (it == direct_.end() || page < 1 || page > it->second->Doc->pages())
-        return 0;
-    return page;
+    return FileWithPage(direct_, handle, page) ? page : 0;
 }
 
 int PdfLibrary::DAPageRotation(int handle, int page_ref)
 {
-    if (!DAFindPage(handle, page_ref))
-        return 0;
-    std::unique_ptr<poppler::page> page(direct_[handle]->Doc->create_page(page_ref - 1));
+    std::unique_ptr<poppler::page> page = OpenPage(direct_, handle, page_ref);
     if (!page)
         return 0;
     switch (page->orientation()) {
@@ -113,25 +126,21 @@ int PdfLibrary::DAPageRotation(int handle, int page_ref)
 
 double PdfLibrary::DAGetPageWidth(int handle, int page_ref)
 {
-    if (!DAFindPage(handle, page_ref))
-        return 0;
-    std::unique_ptr<poppler::page> page(direct_[handle]->Doc->create_page(page_ref - 1));
+    std::unique_ptr<poppler::page> page = OpenPage(direct_, handle, page_ref);
     return page ? page->page_rect(poppler::crop_box).width() : 0;
 }
 
 double PdfLibrary::DAGetPageHeight(int handle, int page_ref)
 {
-    if (!DAFindPage(handle, page_ref))
-        return 0;
-    std::unique_ptr<poppler::page> page(direct_[handle]->Doc->create_page(page_ref - 1));
+    std::unique_ptr<poppler::page> page = OpenPage(direct_, handle, page_ref);
     return page ? page->page_rect(poppler::crop_box).height() : 0;
 }
 
 int PdfLibrary::DARenderPageToFile(int handle, int page_ref, int options, double dpi, const std::u16string& file)
 {
-    if (!DAFindPage(handle, page_ref) || options != 0 || !(dpi > 0) || dpi > 2400)
+    if (options != 0 || !(dpi > 0) || dpi > 2400)
         return 0;
-    std::unique_ptr<poppler::page> page(direct_[handle]->Doc->create_page(page_ref - 1));
+    std::unique_ptr<poppler::page> page = OpenPage(direct_, handle, page_ref);
     if (!page)
         return 0;
     poppler::page_renderer renderer;

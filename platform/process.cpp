@@ -163,7 +163,6 @@ Process& Process::operator=(Process&& other) noexcept
         stdin_fd_ = std::exchange(other.stdin_fd_, -1);
         stdout_fd_ = std::exchange(other.stdout_fd_, -1);
         stderr_fd_ = std::exchange(other.stderr_fd_, -1);
-        stdin_pipe_ = std::exchange(other.stdin_pipe_, false);
         stdout_pipe_ = std::exchange(other.stdout_pipe_, false);
         stderr_pipe_ = std::exchange(other.stderr_pipe_, false);
     }
@@ -176,7 +175,7 @@ void Process::CloseAll()
     CloseFd(stdout_fd_);
     CloseFd(stderr_fd_);
     CloseFd(pidfd_);
-    stdin_pipe_ = stdout_pipe_ = stderr_pipe_ = false;
+    stdout_pipe_ = stderr_pipe_ = false;
 }
 
 void Process::LetGo()
@@ -304,7 +303,6 @@ DWORD Process::Start(const std::vector<std::string>& argv, const ProcessOptions&
     pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     if (options.Stdin == StdStream::Pipe) {
         stdin_fd_ = in.Take(1);
-        stdin_pipe_ = true;
         SetNonBlocking(stdin_fd_);
     }
     if (options.Stdout == StdStream::Pipe) {

@@ -116,7 +116,6 @@ private:
     int stdin_fd_ = -1;
     int stdout_fd_ = -1;
     int stderr_fd_ = -1;
-    bool stdin_pipe_ = false;
     bool stdout_pipe_ = false;
     bool stderr_pipe_ = false;
 };

@@ -1,7 +1,8 @@
 #include "platform/progname.h"
 
+#include "platform/sysinfo.h"
+
 #include <mutex>
-#include <unistd.h>
 
 namespace platform {
 
@@ -13,13 +14,8 @@ bool name_set = false;
 
 std::string BinaryFileName()
 {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0)
-        return std::string();
-    std::string path(buf, static_cast<std::size_t>(n));
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string path = GetProgramPath();
+    return path.substr(path.rfind('/') + 1);
 }
 
 } // namespace

@@ -33,6 +33,7 @@
 #include <unordered_map>
 
 #include "platform/folders.h"
+#include "platform/fspath.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -81,35 +82,15 @@ std::string NameKey(std::u16string_view name)
     return out;
 }
 
-std::string Utf16LeBytes(std::u16string_view s)
-{
-    std::string out;
-    out.reserve(s.size() * 2);
-    for (char16_t c : s) {
-        out += static_cast<char>(c & 0xFF);
-        out += static_cast<char>(c >> 8);
-    }
-    return out;
-}
-
-std::u16string FromUtf16LeBytes(std::string_view b)
-{
-    std::u16string out(b.size() / 2, u'\0');
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<char16_t>(static_cast<unsigned char>(b[2 * i]) |
-                                       (static_cast<unsigned char>(b[2 * i + 1]) << 8));
-    return out;
-}
-
 // Stored bytes <-> the 1253 form of the "A" functions.
 std::string StoredFromAnsi(DWORD type, std::string_view data)
 {
-    return IsStringType(type) ? Utf16LeBytes(WideFrom1253(data)) : std::string(data);
+    return IsStringType(type) ? WideToUtf16Le(WideFrom1253(data)) : std::string(data);
 }
 
 std::string AnsiFromStored(DWORD type, std::string_view data)
 {
-    return IsStringType(type) ? WideTo1253(FromUtf16LeBytes(data)) : std::string(data);
+    return IsStringType(type) ? WideTo1253(WideFromUtf16Le(data)) : std::string(data);
 }
 
 std::vector<std::u16string> SplitPath(std::u16string_view path)
@@ -309,32 +290,10 @@ int ExecRetrying(sqlite3* db, const char* sql)
     }
 }
 
-int MakeFolder(const std::string& path, mode_t mode)
-{
-    struct stat st{};
-    if (stat(path.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    std::size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0) {
-        int err = MakeFolder(path.substr(0, slash), 0777);
-        if (err)
-            return err;
-    }
-    if (mkdir(path.c_str(), mode) != 0)
-        return errno == EEXIST ? 0 : errno;
-    // mkdir's mode passes through the umask; the hive folder's must not.
-    // The set-group-id bit a folder inherits from a parent that has it
-    // (files made in it then get the system's group) is kept.
-    if (mode != 0777 && (stat(path.c_str(), &st) != 0 ||
-                         chmod(path.c_str(), mode | (st.st_mode & S_ISGID)) != 0))
-        return errno;
-    return 0;
-}
-
 DWORD Hive::Open(const std::string& file, std::shared_ptr<Hive>& out)
 {
     std::string folder = file.substr(0, file.find_last_of('/'));
-    if (int err = MakeFolder(folder, 0770))
+    if (int err = MakeSharedFolder(folder, 0770))
         return WinErrorFromErrno(err);
 
     // Create the file ourselves so that its mode (which SQLite gives the
@@ -1243,7 +1202,7 @@ std::u16string TRegistry::ReadWideString(std::string_view name)
         return std::u16string();
     if (type != REG_SZ && type != REG_EXPAND_SZ)
         ReadError(name);
-    std::u16string text = FromUtf16LeBytes(stored);
+    std::u16string text = WideFromUtf16Le(stored);
     text.resize(std::u16string_view(text.c_str()).size());
     return text;
 }
@@ -1317,7 +1276,7 @@ void TRegistry::WriteWideString(std::string_view name, std::u16string_view value
 {
     std::u16string text(value);
     text += u'\0';
-    std::string stored = Utf16LeBytes(text);
+    std::string stored = WideToUtf16Le(text);
     if (!current_ || RegSetValueEx(current_, std::u16string_view(WideFrom1253(name)), REG_SZ,
                                    reinterpret_cast<const BYTE*>(stored.data()),
                                    static_cast<DWORD>(stored.size())) != ERROR_SUCCESS)

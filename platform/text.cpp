@@ -264,7 +264,10 @@ std::u16string WideFrom1253(std::string_view in)
     return out;
 }
 
-std::string WideTo1253(std::u16string_view in)
+namespace {
+
+// Characters that 1253 lacks become "?" and set *used_default.
+std::string EncodeCp1253(std::u16string_view in, bool* used_default)
 {
     std::string out;
     out.reserve(in.size());
@@ -275,9 +278,22 @@ std::string WideTo1253(std::u16string_view in)
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 &&
             in[i + 1] <= 0xDFFF)
             ++i;
-        out += b < 0 ? '?' : static_cast<char>(b);
+        if (b < 0) {
+            if (used_default)
+                *used_default = true;
+            out += '?';
+        } else {
+            out += static_cast<char>(b);
+        }
     }
     return out;
+}
+
+} // namespace
+
+std::string WideTo1253(std::u16string_view in)
+{
+    return EncodeCp1253(in, nullptr);
 }
 
 std::u16string WideFromUtf8(std::string_view in)
@@ -366,6 +382,26 @@ std::string Utf8ToCp1253(std::string_view in)
     return WideTo1253(WideFromUtf8(in));
 }
 
+std::u16string WideFromUtf16Le(std::string_view in)
+{
+    std::u16string out(in.size() / 2, u'\0');
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<char16_t>(static_cast<unsigned char>(in[2 * i]) |
+                                       (static_cast<unsigned char>(in[2 * i + 1]) << 8));
+    return out;
+}
+
+std::string WideToUtf16Le(std::u16string_view in)
+{
+    std::string out;
+    out.reserve(in.size() * 2);
+    for (char16_t c : in) {
+        out += static_cast<char>(c & 0xFF);
+        out += static_cast<char>(c >> 8);
+    }
+    return out;
+}
+
 std::string G(std::string_view utf8_literal)
 {
     std::u16string w = WideFromUtf8(utf8_literal);
@@ -393,10 +429,7 @@ bool MultiByteToWide(unsigned codepage, std::string_view in, std::u16string& out
         out = WideFromUtf8(in);
         return true;
     case CP_UTF16LE:
-        out.assign(in.size() / 2, u'\0');
-        for (std::size_t i = 0; i < in.size() / 2; ++i)
-            out[i] = static_cast<char16_t>(static_cast<unsigned char>(in[2 * i]) |
-                                           (static_cast<unsigned char>(in[2 * i + 1]) << 8));
+        out = WideFromUtf16Le(in);
         return true;
     default: {
         const SingleByteTable& t = iconv_table(codepage);
@@ -419,43 +452,19 @@ bool WideToMultiByte(unsigned codepage, std::u16string_view in, std::string& out
     if (used_default)
         *used_default = false;
     switch (codepage) {
-    case CP_GREEK: {
-        out.clear();
-        out.reserve(in.size());
-        for (std::size_t i = 0; i < in.size(); ++i) {
-            int b = UnicodeToCp1253(in[i]);
-            if (in[i] >= 0xD800 && in[i] <= 0xDBFF && i + 1 < in.size() &&
-                in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF)
-                ++i;
-            if (b < 0) {
-                if (used_default)
-                    *used_default = true;
-                out += '?';
-            } else {
-                out += static_cast<char>(b);
-            }
-        }
+    case CP_GREEK:
+        out = EncodeCp1253(in, used_default);
         return true;
-    }
     case CP_UTF8:
         out = WideToUtf8(in);
         return true;
     case CP_UTF16LE:
-        out.clear();
-        for (char16_t c : in) {
-            out += static_cast<char>(c & 0xFF);
-            out += static_cast<char>(c >> 8);
-        }
+        out = WideToUtf16Le(in);
         return true;
     default: {
         char name[16];
         std::snprintf(name, sizeof name, "CP%u", codepage);
-        std::string bytes;
-        bytes.reserve(in.size() * 2);
-        for (char16_t c : in) {
-            bytes += static_cast<char>(c & 0xFF);
-            bytes += static_cast<char>(c >> 8);
-        }
+        std::string bytes = WideToUtf16Le(in);
         // One unit at a time, so that a character the target lacks becomes
         // exactly one "?".
         iconv_t cd = iconv_open(name, "UTF-16LE");

@@ -44,6 +44,9 @@ std::u16string WideFromUtf8(std::string_view in);
 std::string WideToUtf8(std::u16string_view in);
 std::string Cp1253ToUtf8(std::string_view in);
 std::string Utf8ToCp1253(std::string_view in);
+// UTF-16 as little-endian bytes (code page 1200); an odd last byte is dropped.
+std::u16string WideFromUtf16Le(std::string_view in);
+std::string WideToUtf16Le(std::u16string_view in);
 
 // A Greek literal written in a UTF-8 source, as the 1253 bytes the system
 // compares and writes. Aborts when the literal holds a character that 1253

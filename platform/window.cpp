@@ -133,9 +133,8 @@ bool ReadEntry(const namedobj::RunFolder& run, const std::string& entry, std::st
 // Writes an entry whole: a temporary file renamed over it.
 bool WriteEntry(const namedobj::RunFolder& run, const std::string& entry, const std::string& text)
 {
-    char tmp[64];
-    std::snprintf(tmp, sizeof tmp, ".new.%d.%08x", static_cast<int>(getpid()), std::random_device{}());
-    int fd = openat(run.Fd(), tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    const std::string tmp = namedobj::TemporaryEntryName();
+    int fd = openat(run.Fd(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
     if (fd < 0)
         return false;
     std::size_t done = 0;
@@ -147,11 +146,17 @@ bool WriteEntry(const namedobj::RunFolder& run, const std::string& entry, const 
             break;
         done += static_cast<std::size_t>(n);
     }
-    bool ok = done == text.size() && close(fd) == 0;
-    if (ok && renameat(run.Fd(), tmp, run.Fd(), entry.c_str()) == 0)
+    // The descriptor is closed however the write went: a full disk must not
+    // cost one descriptor per failed property change.
+    const bool written = done == text.size();
+    const int write_err = errno;
+    const bool closed = close(fd) == 0;
+    if (!written)
+        errno = write_err;
+    if (written && closed && renameat(run.Fd(), tmp.c_str(), run.Fd(), entry.c_str()) == 0)
         return true;
     int err = errno;
-    unlinkat(run.Fd(), tmp, 0);
+    unlinkat(run.Fd(), tmp.c_str(), 0);
     errno = err;
     return false;
 }

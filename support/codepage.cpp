@@ -197,8 +197,6 @@ unsigned char Dos737CharToWindows(unsigned char b)
 
 unsigned char WideCharToGreek(char16_t c)
 {
-    if (c < 0x20)
-        return static_cast<unsigned char>(c);
     if (c <= 0xA0)
         return static_cast<unsigned char>(c);
     switch (c) {
@@ -272,24 +270,17 @@ void GreekToTranslit(char* buf, int len) { MapAll(buf, len, TranslitTables().to_
 void AlphabetToGreek(char* buf, int len) { MapAll(buf, len, AlphabetTables().from_latin); }
 void GreekToAlphabet(char* buf, int len) { MapAll(buf, len, AlphabetTables().to_latin); }
 
+// A call that converts nothing does not load the table of its direction.
 void CustomToWindows(char* buf, int len)
 {
-    if (!buf || len <= 0)
-        return;
-    const cCUSTOMTABLE& table = CustomTableToWindows();
-    auto* p = reinterpret_cast<unsigned char*>(buf);
-    for (int i = 0; i < len; ++i)
-        p[i] = table.ToWindows(p[i]);
+    if (buf && len > 0)
+        MapAll(buf, len, CustomTableToWindows().to_windows);
 }
 
 void WindowsToCustom(char* buf, int len)
 {
-    if (!buf || len <= 0)
-        return;
-    const cCUSTOMTABLE& table = CustomTableFromWindows();
-    auto* p = reinterpret_cast<unsigned char*>(buf);
-    for (int i = 0; i < len; ++i)
-        p[i] = table.FromWindows(p[i]);
+    if (buf && len > 0)
+        MapAll(buf, len, CustomTableFromWindows().from_windows);
 }
 
 int Utf16ToWindows(char* buf, int len)
@@ -335,8 +326,7 @@ std::string WindowsToUtf16(std::string_view text)
 
 std::string WindowsToUtf8(std::string_view text)
 {
-    std::size_t n = text.find('\0');
-    return CodePageToUtf8(std::string(text.substr(0, n)), platform::CP_GREEK);
+    return CodePageToUtf8(std::string(text), platform::CP_GREEK); // up to the first NUL
 }
 
 bool ToWindowsTable(unsigned char type, unsigned char (&table)[256])
@@ -374,15 +364,12 @@ void ConvertToWindows(std::string& text, unsigned char type)
         return;
     const int len = static_cast<int>(text.size());
     switch (type) {
-    case ENC_DOS737: Dos737ToWindows(text.data(), len); break;
-    case ENC_DOS869: Dos869ToWindows(text.data(), len); break;
-    case ENC_EBCDIC875: Ebcdic875ToWindows(text.data(), len); break;
-    case ENC_TRANSLIT: TranslitToGreek(text.data(), len); break;
+    // The buffer form leaves type 5 alone; the text form converts it.
     case ENC_ALPHABET: AlphabetToGreek(text.data(), len); break;
-    case ENC_CUSTOM: CustomToWindows(text.data(), len); break;
+    // The text takes the length of what the conversion produced.
     case ENC_UTF16: text.resize(static_cast<std::size_t>(Utf16ToWindows(text.data(), len))); break;
     case ENC_UTF8: text.resize(static_cast<std::size_t>(Utf8ToWindows(text.data(), len))); break;
-    default: break;
+    default: ConvertBufToWindows(text.data(), len, type); break;
     }
 }
 

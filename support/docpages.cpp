@@ -14,11 +14,6 @@ namespace {
 // The one text every inserted line points to; never written.
 const char kEmptyLine[] = "";
 
-void Log(const char* text)
-{
-    if (TheEnviron)
-        TheEnviron->LogMessage(text);
-}
 
 bool Blank(const char* line)
 {
@@ -150,7 +145,7 @@ void MoveItems(const cIFKEYMAP& def, TDocPages& pages)
                     break;
                 }
             if (blank < 0) {
-                Log("Failed to locate firstEmpty");
+                LogToEnviron("Failed to locate firstEmpty");
                 break;
             }
             page.erase(page.begin() + blank);
@@ -180,7 +175,7 @@ void MoveFooters(const std::int32_t footer[4], TDocPages& pages)
                     break;
                 }
             if (!found) {
-                Log("Failed to locate firstEmpty");
+                LogToEnviron("Failed to locate firstEmpty");
                 break;
             }
             const long footer_line = FirstNonBlank(page, pair + 2);

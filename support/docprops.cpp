@@ -14,11 +14,6 @@
 
 namespace {
 
-void Log(const std::string& text)
-{
-    if (TheEnviron)
-        TheEnviron->LogMessage(text);
-}
 
 std::string Format(const char* format, std::int32_t a, std::int32_t b)
 {
@@ -103,7 +98,7 @@ void UpdateMainProperties(const std::string& engine, platform::TADOConnection& c
                 command.Parameters().ParamByName("PNAME" + std::to_string(k)).SetString(fresh[k - 1].first);
                 command.Parameters().ParamByName("PVALUE" + std::to_string(k)).SetString(fresh[k - 1].second);
             } catch (const std::exception& e) {
-                Log("UpdateMainProperties: set ParamValues(" + fresh[k - 1].first + " id=" + key +
+                LogToEnviron("UpdateMainProperties: set ParamValues(" + fresh[k - 1].first + " id=" + key +
                     ") error: " + e.what());
                 at_once = false;
             }
@@ -113,7 +108,7 @@ void UpdateMainProperties(const std::string& engine, platform::TADOConnection& c
             try {
                 command.ExecSQL();
             } catch (const std::exception& e) {
-                Log(std::string("UpdateMainProperties: Update at once error: ") + e.what());
+                LogToEnviron(std::string("UpdateMainProperties: Update at once error: ") + e.what());
                 at_once = false;
             }
         }
@@ -130,7 +125,7 @@ void UpdateMainProperties(const std::string& engine, platform::TADOConnection& c
                 command.Parameters().ParamByName("PVALUE").SetString(value);
                 command.ExecSQL();
             } catch (const std::exception& e) {
-                Log("UpdateMainProperties: Failed to insert into orvik_prop id=" + key + " name=" + name +
+                LogToEnviron("UpdateMainProperties: Failed to insert into orvik_prop id=" + key + " name=" + name +
                     " error: " + e.what());
             }
         }
@@ -146,7 +141,7 @@ void UpdateMainProperties(const std::string& engine, platform::TADOConnection& c
                 command.Parameters().ParamByName("PNAME").SetString(entry.first);
                 command.ExecSQL();
             } catch (const std::exception& e) {
-                Log(std::string("UpdateMainProperties: 5: ") + e.what());
+                LogToEnviron(std::string("UpdateMainProperties: 5: ") + e.what());
             }
         }
     }
@@ -171,14 +166,14 @@ void UpdatePathname(platform::TADOConnection& connection, std::int32_t station_i
         command.Parameters().ParamByName("FILENAME").SetString(file_name);
         command.Parameters().ParamByName("SCANDATE").SetDateTime(platform::Now());
     } catch (const std::exception& e) {
-        Log("UpdatePathname: set ParamValues(SCANPATHNAME id=" + DocumentKey(station_id, seq_no) + ") error: " +
+        LogToEnviron("UpdatePathname: set ParamValues(SCANPATHNAME id=" + DocumentKey(station_id, seq_no) + ") error: " +
             e.what());
         return;
     }
     try {
         command.ExecSQL();
     } catch (const std::exception& e) {
-        Log(std::string("UpdatePathname: Update at once error: ") + e.what());
+        LogToEnviron(std::string("UpdatePathname: Update at once error: ") + e.what());
     }
 }
 

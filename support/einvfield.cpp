@@ -9,15 +9,10 @@ std::int32_t MethodOf(char c)
 
 } // namespace
 
+// On an empty mapping the additional code's 'X' has nothing to remove.
 cEINVFIELD::cEINVFIELD(const std::string& email, const std::string& code) : Email(email)
 {
-    for (std::uint32_t k = 0; k < code.size(); ++k) {
-        const char c = code[k];
-        if (c == 'N')
-            Methods[k] = EINV_LEVYSPOOLER;
-        else if (c != 'X')
-            Methods[k] = MethodOf(c);
-    }
+    ApplyAdditional(*this, code);
 }
 
 cEINVFIELD::cEINVFIELD(const std::string& email, bool first_to_spooler) : Email(email)

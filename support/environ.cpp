@@ -3,7 +3,6 @@
 #include "support/environ.h"
 
 #include "platform/fileops.h"
-#include "platform/fileversion.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
@@ -11,8 +10,8 @@
 #include "support/logforward.h"
 #include "support/msgbox.h"
 #include "support/regex.h"
+#include "support/regvalues.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 cENVIRON* TheEnviron = nullptr;
@@ -76,24 +75,23 @@ void cENVIRON::Publish(std::shared_ptr<const cSETTINGS> settings)
     settings_ = std::move(settings);
 }
 
-void cENVIRON::InitLogFolder()
+std::string DataFolderPath()
 {
     // An empty TESKLOGD counts as unset, as Windows has no empty variables.
     const char* logd = std::getenv("TESKLOGD");
-    std::string folder;
-    if (logd && *logd) {
-        folder = logd;
-    } else {
-        folder = platform::CommonAppDataFolder();
-        if (folder.empty()) {
-            folder = ExeDir;
-        } else {
-            if (folder.back() != '/')
-                folder += '/';
-            folder += "Tesk Marlov/Orvik";
-        }
-    }
-    DataDir = folder;
+    if (logd && *logd)
+        return logd;
+    std::string folder = platform::CommonAppDataFolder();
+    if (folder.empty())
+        return platform::GetProgramFolder();
+    if (folder.back() != '/')
+        folder += '/';
+    return folder + "Tesk Marlov/Orvik";
+}
+
+void cENVIRON::InitLogFolder()
+{
+    DataDir = DataFolderPath();
     // A folder that cannot be made shows in the day log's own failures.
     platform::ForceDirectories(DataDir);
 }
@@ -108,8 +106,7 @@ void cENVIRON::RegReadUpdService(cSETTINGS& s)
     s.UpdServiceList.Clear();
     const std::string key = RegBase + "\\UpdService";
     try {
-        platform::TRegistry reg(platform::KEY_READ);
-        reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+        cREADREG reg;
         if (!reg.KeyExists(key))
             return;
         if (!reg.OpenKeyReadOnly(key)) {
@@ -134,10 +131,7 @@ void cENVIRON::RegReadUpdService(cSETTINGS& s)
 
 void cENVIRON::ReadExeVersion()
 {
-    platform::FileVersion v = platform::BuildVersion();
-    char text[64];
-    std::snprintf(text, sizeof text, "%d.%d.%d.%d", v.part[0], v.part[1], v.part[2], v.part[3]);
-    Version = text;
+    Version = FileVersionText(platform::BuildVersion());
 }
 
 void cENVIRON::RegUpdateAppPath()

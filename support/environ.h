@@ -315,6 +315,8 @@ public:
 private:
     void Publish(std::shared_ptr<const cSETTINGS> settings);
     void QueueLogLine(const platform::SYSTEMTIME& now, const std::string& line);
+    // "Error <error><what><path>": a failed step on a shared data file.
+    void LogFileError(platform::DWORD error, const char* what, const std::string& path);
 
     mutable std::mutex settings_mutex_;
     std::mutex settings_writer_;
@@ -328,6 +330,10 @@ private:
 
 // The program's one environment; null until its main window creates it.
 extern cENVIRON* TheEnviron;
+
+// A line for the day log of the program's environment; library code used
+// before there is one (or without one, as the tools do) stays silent.
+void LogToEnviron(const std::string& text);
 
 // Guards "EafdssFwd.log"; the processor creates it at start, null elsewhere.
 extern platform::TCriticalSection* LogEafdssLock;
@@ -344,6 +350,10 @@ char ProgramLetter();
 void CopyPsIfNeeded(cENVIRON* env, const std::string& ps_path, const std::string& pdf_path);
 // The name of the user running the program.
 std::string GetCurrentUserName();
+// The data and log folder: TESKLOGD (an empty one counts as unset), else
+// "Tesk Marlov/Orvik" in the common application data folder, else the
+// program's folder.
+std::string DataFolderPath();
 
 // The tax-signing spooler's mail folder from its registry key
 // ("ClientSaveDir" followed by "/mail"); mail_dir is left as it is when the

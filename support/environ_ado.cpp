@@ -62,8 +62,7 @@ void cENVIRON::RegReadAdo(cSETTINGS& s)
     s.AdoMap.clear();
     const std::string base = "\\" + RegBase + "\\ADO";
     try {
-        platform::TRegistry reg(platform::KEY_READ);
-        reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+        cREADREG reg;
         if (!reg.OpenKeyReadOnly(base))
             return;
         const std::vector<std::string> names = reg.GetKeyNames();

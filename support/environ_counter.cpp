@@ -6,19 +6,6 @@
 
 #include "platform/file.h"
 
-#include <sstream>
-
-namespace {
-
-void LogFileError(cENVIRON& env, platform::DWORD error, const char* what, const std::string& path)
-{
-    std::ostringstream line;
-    line << "Error " << error << what << path;
-    env.LogMessage(line.str());
-}
-
-} // namespace
-
 std::int32_t cENVIRON::GetCounter(bool increment)
 {
     using namespace platform;
@@ -27,12 +14,12 @@ std::int32_t cENVIRON::GetCounter(bool increment)
     FileHandle file;
     DWORD error = file.Open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
     if (error != ERROR_SUCCESS) {
-        LogFileError(*this, error, " while opening file ", path);
+        LogFileError(error, " while opening file ", path);
         return -1;
     }
     error = file.Lock(0, 4, LOCKFILE_EXCLUSIVE_LOCK);
     if (error != ERROR_SUCCESS) {
-        LogFileError(*this, error, " while locking file ", path);
+        LogFileError(error, " while locking file ", path);
         return -1;
     }
 
@@ -43,9 +30,9 @@ std::int32_t cENVIRON::GetCounter(bool increment)
     unsigned char bytes[4] = {0, 0, 0, 0};
     std::size_t got = 0;
     if ((error = file.GetSize(size)) != ERROR_SUCCESS) {
-        LogFileError(*this, error, " while sizing file ", path);
+        LogFileError(error, " while sizing file ", path);
     } else if (size != 0 && (error = file.Read(bytes, sizeof bytes, &got)) != ERROR_SUCCESS) {
-        LogFileError(*this, error, " while reading file ", path);
+        LogFileError(error, " while reading file ", path);
     } else {
         // A file shorter than 4 bytes fills only the low-order bytes.
         std::uint32_t number = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
@@ -58,9 +45,9 @@ std::int32_t cENVIRON::GetCounter(bool increment)
                                           static_cast<unsigned char>(number >> 16),
                                           static_cast<unsigned char>(number >> 24)};
             if ((error = file.Seek(0, FILE_BEGIN)) != ERROR_SUCCESS)
-                LogFileError(*this, error, " on SetFilePointer() for file ", path);
+                LogFileError(error, " on SetFilePointer() for file ", path);
             else if ((error = file.Write(out, sizeof out)) != ERROR_SUCCESS)
-                LogFileError(*this, error, " while writing file ", path);
+                LogFileError(error, " while writing file ", path);
             else
                 result = static_cast<std::int32_t>(number);
         }

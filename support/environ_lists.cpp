@@ -6,16 +6,12 @@
 
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "support/regvalues.h"
 #include "support/strutil.h"
 
 #include <charconv>
 
 namespace {
-
-// A registry object on HKEY_LOCAL_MACHINE for reading.
-struct cREADREG : platform::TRegistry {
-    cREADREG() : platform::TRegistry(platform::KEY_READ) { SetRootKey(platform::HKEY_LOCAL_MACHINE); }
-};
 
 // The integer value, or 0 when it is missing or cannot be read.
 std::int32_t IntOrZero(platform::TRegistry& reg, const char* name)

@@ -103,7 +103,6 @@ void cENVIRON::LogMessageAt(const platform::SYSTEMTIME& now, const char* text)
 {
     if (!text)
         return;
-    ProgramLetter();
     const std::string line = LinePrefix(now) + FilterLogText(text);
 
     char day[32];
@@ -153,6 +152,11 @@ void cENVIRON::QueueLogLine(const platform::SYSTEMTIME& now, const std::string& 
         LogQueue.front() = drop_note_;
     }
     LogQueue.push_back(line);
+}
+
+void cENVIRON::LogFileError(platform::DWORD error, const char* what, const std::string& path)
+{
+    LogMessage("Error " + std::to_string(error) + what + path);
 }
 
 void cENVIRON::LogEafdssFwd(const std::ostringstream& stream)
@@ -224,4 +228,10 @@ void cENVIRON::StartLogForwarder()
         LogThread = std::make_unique<cLOGFORWARDER>(*this);
         LogThread->Resume();
     }
+}
+
+void LogToEnviron(const std::string& text)
+{
+    if (TheEnviron)
+        TheEnviron->LogMessage(text);
 }

@@ -101,8 +101,7 @@ void cENVIRON::RegReadMaps(cSETTINGS& s)
 {
     const std::string maps_key = RegBase + "\\maps";
     try {
-        platform::TRegistry reg(platform::KEY_READ);
-        reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+        cREADREG reg;
         if (!reg.KeyExists("\\" + maps_key))
             return;
         std::vector<std::string> names;

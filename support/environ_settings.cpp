@@ -127,8 +127,7 @@ void cENVIRON::RegReadSettings(cSETTINGS& s)
 
     // 2. The general values.
     try {
-        platform::TRegistry reg(platform::KEY_READ);
-        reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+        cREADREG reg;
         if (reg.KeyExists(base_key) && reg.OpenKeyReadOnly(base_key)) {
             cREGVALUES values(reg, *this);
             ReadGeneralValues(values, s);
@@ -152,8 +151,7 @@ void cENVIRON::RegReadSettings(cSETTINGS& s)
 
     // 4. The port monitor's temporary folder.
     try {
-        platform::TRegistry reg(platform::KEY_READ);
-        reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+        cREADREG reg;
         if (reg.KeyExists(kSpoolerKey) && reg.OpenKeyReadOnly(kSpoolerKey)) {
             cREGVALUES values(reg, *this);
             values.Text("FirstTempDir", s.FirstTempDir);
@@ -186,14 +184,20 @@ void cENVIRON::RegReadSettings(cSETTINGS& s)
         }
     }
 
+    // The temporary folder, for the spool root and the port monitor's
+    // folder; empty (and logged) when there is none, which ends the reader.
+    auto temp_folder = [this] {
+        std::string temp = platform::TempFolder();
+        if (temp.empty())
+            LogMessage("GetTempPath() failed! System error " + std::to_string(platform::ERROR_PATH_NOT_FOUND));
+        return temp;
+    };
+
     // 8. The spool root.
     if (s.TempAscii.empty()) {
-        const std::string temp = platform::TempFolder();
-        if (temp.empty()) {
-            LogMessage("GetTempPath() failed! System error " +
-                       std::to_string(platform::ERROR_PATH_NOT_FOUND));
+        const std::string temp = temp_folder();
+        if (temp.empty())
             return;
-        }
         s.TempAscii = platform::WideFrom1253(temp);
         WriteBack(*this, base_key, [&](platform::TRegistry& reg) { reg.WriteString("TempAscii", temp); });
     }
@@ -205,12 +209,9 @@ void cENVIRON::RegReadSettings(cSETTINGS& s)
 
     // 10. The port monitor's folder, shared with the port monitor.
     if (s.FirstTempDir.empty()) {
-        const std::string temp = platform::TempFolder();
-        if (temp.empty()) {
-            LogMessage("GetTempPath() failed! System error " +
-                       std::to_string(platform::ERROR_PATH_NOT_FOUND));
+        const std::string temp = temp_folder();
+        if (temp.empty())
             return;
-        }
         s.FirstTempDir = temp + "/pmon";
         platform::ForceDirectories(s.FirstTempDir);
         WriteBack(*this, kSpoolerKey,
@@ -250,8 +251,7 @@ void RegReadLevySpoolerMailDir(std::string& mail_dir, cENVIRON* env)
     if (!env)
         env = TheEnviron;
     try {
-        platform::TRegistry reg(platform::KEY_READ);
-        reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+        cREADREG reg;
         if (!reg.KeyExists(kLevySpoolerKey) || !reg.OpenKeyReadOnly(kLevySpoolerKey))
             return;
         if (!reg.ValueExists("ClientSaveDir"))

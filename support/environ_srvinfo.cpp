@@ -8,20 +8,11 @@
 #include "platform/text.h"
 #include "support/sysprobe.h"
 
-#include <sstream>
-
 namespace {
 
 // The service program: its logical file name and the name of its binary.
 constexpr const char* SERVICE_FILE_NAME = "orviksv.exe";
 constexpr const char* SERVICE_BINARY_NAME = "orviksv";
-
-void LogFileError(cENVIRON& env, platform::DWORD error, const char* what, const std::string& path)
-{
-    std::ostringstream line;
-    line << "Error " << error << what << path;
-    env.LogMessage(line.str());
-}
 
 std::string ServiceInfoPath(const cENVIRON& env)
 {
@@ -60,11 +51,11 @@ void cENVIRON::WriteServiceInfo(const std::string& program_file_name)
     DWORD error = file.Open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
     if (error != ERROR_SUCCESS) {
-        LogFileError(*this, error, " while opening file ", path);
+        LogFileError(error, " while opening file ", path);
         return;
     }
     if ((error = file.Lock(0, 100, LOCKFILE_EXCLUSIVE_LOCK)) != ERROR_SUCCESS) {
-        LogFileError(*this, error, " while locking file ", path);
+        LogFileError(error, " while locking file ", path);
         return;
     }
     TStringList lines;
@@ -72,19 +63,19 @@ void cENVIRON::WriteServiceInfo(const std::string& program_file_name)
     std::string text;
     std::size_t written = 0;
     if ((error = file.GetSize(size)) != ERROR_SUCCESS) {
-        LogFileError(*this, error, " while sizing file ", path);
+        LogFileError(error, " while sizing file ", path);
     } else if (size != 0 && (error = ReadWhole(file, size, text)) != ERROR_SUCCESS) {
-        LogFileError(*this, error, " while reading file ", path);
+        LogFileError(error, " while reading file ", path);
     } else {
         lines.SetText(text);
         lines.SetValue(program_file_name, StartedByService ? "1" : "0");
         text = lines.Text();
         if ((error = file.Seek(0, FILE_BEGIN)) != ERROR_SUCCESS)
-            LogFileError(*this, error, " on SetFilePointer() for file ", path);
+            LogFileError(error, " on SetFilePointer() for file ", path);
         else if ((error = file.Write(text.data(), text.size(), &written)) != ERROR_SUCCESS)
-            LogFileError(*this, error, " while writing file ", path);
+            LogFileError(error, " while writing file ", path);
         else if ((error = file.SetEndOfFile()) != ERROR_SUCCESS)
-            LogFileError(*this, error, " while ending file ", path);
+            LogFileError(error, " while ending file ", path);
     }
     file.Unlock(0, 100);
 }
@@ -97,19 +88,19 @@ void cENVIRON::ReadServiceInfo(platform::TStringList& list)
     FileHandle file;
     DWORD error = file.Open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     if (error != ERROR_SUCCESS) {
-        LogFileError(*this, error, " while opening file ", path);
+        LogFileError(error, " while opening file ", path);
         return;
     }
     if ((error = file.Lock(0, 100, 0)) != ERROR_SUCCESS) {
-        LogFileError(*this, error, " while locking file ", path);
+        LogFileError(error, " while locking file ", path);
         return;
     }
     std::uint64_t size = 0;
     std::string text;
     if ((error = file.GetSize(size)) != ERROR_SUCCESS)
-        LogFileError(*this, error, " while sizing file ", path);
+        LogFileError(error, " while sizing file ", path);
     else if (size != 0 && (error = ReadWhole(file, size, text)) != ERROR_SUCCESS)
-        LogFileError(*this, error, " while reading file ", path);
+        LogFileError(error, " while reading file ", path);
     else
         list.SetText(text);
     file.Unlock(0, 100);

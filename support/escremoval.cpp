@@ -1,6 +1,6 @@
 #include "support/escremoval.h"
 
-#include "support/codepage.h"
+#include "support/esccontrol.h"
 
 #include <algorithm>
 #include <bit>
@@ -126,21 +126,17 @@ public:
             want(e.Seq);
 
         const std::size_t n = data_.Size();
-        const char* d = data_.Data();
         for (int b = 0; b < 256; ++b) {
             if (!first_[b])
                 continue;
-            const char* p = d;
-            const char* end = d + n;
-            while (p < end && (p = static_cast<const char*>(std::memchr(p, b, static_cast<std::size_t>(end - p))))) {
-                const std::size_t pos = static_cast<std::size_t>(p - d);
+            const auto b0 = static_cast<unsigned char>(b);
+            EachPosition(b0, [&](std::size_t pos) {
                 if (pos + 1 < n) {
-                    const int slot = pair_slot_[Key(static_cast<unsigned char>(b), data_.At(pos + 1))];
+                    const int slot = pair_slot_[Key(b0, data_.At(pos + 1))];
                     if (slot >= 0)
                         original_[static_cast<std::size_t>(slot)].push_back(pos);
                 }
-                ++p;
-            }
+            });
         }
     }
 
@@ -173,16 +169,23 @@ public:
 private:
     static unsigned Key(unsigned char a, unsigned char b) { return (static_cast<unsigned>(a) << 8) | b; }
 
-    std::vector<std::size_t> Positions(unsigned char b)
+    // Calls f with every position of byte b in the original data, in order.
+    template <class F>
+    void EachPosition(unsigned char b, F f) const
     {
-        std::vector<std::size_t> out;
         const char* d = data_.Data();
         const char* end = d + data_.Size();
         const char* p = d;
         while (p < end && (p = static_cast<const char*>(std::memchr(p, b, static_cast<std::size_t>(end - p))))) {
-            out.push_back(static_cast<std::size_t>(p - d));
+            f(static_cast<std::size_t>(p - d));
             ++p;
         }
+    }
+
+    std::vector<std::size_t> Positions(unsigned char b) const
+    {
+        std::vector<std::size_t> out;
+        EachPosition(b, [&out](std::size_t pos) { out.push_back(pos); });
         return out;
     }
 
@@ -342,18 +345,13 @@ public:
     LineEnds(const EscOutput& out, bool drop_cr, bool cr_is_newline, unsigned char type)
         : out_(out), o_(buffer_), cr_is_newline_(cr_is_newline)
     {
-        const bool ebcdic = type == ENC_EBCDIC875;
-        cr_ = 0x0D;
-        lf_ = ebcdic ? 0x25 : 0x0A;
-        blank_ = ebcdic ? 0x40 : 0x20;
-        const unsigned char tab = ebcdic ? 0x05 : 0x09;
-        const unsigned char del = ebcdic ? 0x07 : 0x7F;
-        for (int b = 0; b < 256; ++b) {
-            bool keep = b >= blank_ || b == tab || b == lf_ || b == 0x0C || b == cr_ ||
-                        (ebcdic && (b == 0x15 || b == 0x1E));
-            if (b == del || (b == cr_ && drop_cr))
-                keep = false;
-            action_[b] = keep ? KEEP : (ebcdic && b == 0) ? BLANK : DROP;
+        const EscControlBytes cb(type);
+        cr_ = cb.cr;
+        lf_ = cb.lf;
+        blank_ = cb.blank;
+        for (int i = 0; i < 256; ++i) {
+            const auto b = static_cast<unsigned char>(i);
+            action_[b] = cb.Keeps(b, drop_cr) ? KEEP : cb.BecomesBlank(b) ? BLANK : DROP;
             plain_[b] = action_[b] == KEEP && b != cr_ && b != lf_;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "support/charconv.h"
 #include "support/codepage.h"
+#include "support/esccontrol.h"
 #include "support/escremoval.h"
 #include "support/filebytes.h"
 
@@ -24,24 +25,15 @@ namespace {
 // bytes.
 constexpr std::string_view kPlaceholder = "~$~~!!@@";
 
-// Control bytes of the data's code: EBCDIC (type 3) has its own.
-struct ControlBytes {
-    char cr, lf, tab, blank, ff, del;
+// Control bytes of the data's code, with the line end and the placeholder
+// text written in it.
+struct ControlBytes : EscControlBytes {
     std::string line_end; // CR LF
     std::string placeholder;
 
     explicit ControlBytes(unsigned char type)
+        : EscControlBytes(type), line_end{static_cast<char>(cr), static_cast<char>(lf)}, placeholder(kPlaceholder)
     {
-        const bool ebcdic = type == ENC_EBCDIC875;
-        cr = 0x0D;
-        lf = ebcdic ? 0x25 : 0x0A;
-        tab = ebcdic ? 0x05 : 0x09;
-        blank = ebcdic ? 0x40 : 0x20;
-        ff = 0x0C;
-        del = ebcdic ? 0x07 : 0x7F;
-        line_end.push_back(cr);
-        line_end.push_back(lf);
-        placeholder = std::string(kPlaceholder);
         if (type == ENC_EBCDIC875 || type == ENC_TRANSLIT)
             ConvertFromWindows(placeholder, type);
     }
@@ -129,15 +121,12 @@ void MarkFixedRule(std::string& d, const EscPrm& rule, char marker)
 
 // The control bytes that do not stay are overwritten by the marker (an
 // EBCDIC NUL becomes a blank).
-void MarkControlBytes(std::string& d, const ControlBytes& cb, char marker, bool drop_cr, unsigned char type)
+void MarkControlBytes(std::string& d, const EscControlBytes& cb, char marker, bool drop_cr)
 {
     for (char& c : d) {
         const auto b = static_cast<unsigned char>(c);
-        const bool keep = (b >= static_cast<unsigned char>(cb.blank) || c == cb.tab || c == cb.lf || c == cb.ff ||
-                           c == cb.cr || (type == ENC_EBCDIC875 && (b == 0x15 || b == 0x1E))) &&
-                          c != cb.del && !(c == cb.cr && drop_cr);
-        if (!keep)
-            c = type == ENC_EBCDIC875 && b == 0 ? cb.blank : marker;
+        if (!cb.Keeps(b, drop_cr))
+            c = cb.BecomesBlank(b) ? static_cast<char>(cb.blank) : marker;
     }
 }
 
@@ -223,7 +212,7 @@ private:
 // blank; fed a piece at a time.
 class FormFeedTail {
 public:
-    explicit FormFeedTail(unsigned char type) : blank_(type == ENC_EBCDIC875 ? 0x40 : 0x20) {}
+    explicit FormFeedTail(unsigned char type) : blank_(EscControlBytes(type).blank) {}
 
     void Feed(const char* data, std::size_t n)
     {
@@ -247,6 +236,15 @@ private:
     unsigned char blank_;
     bool ends_with_ff_ = false;
 };
+
+// A conversion starts without rules: a definition file that yields none
+// leaves the holder empty.
+void ClearRules(cTRANSINFO& tables)
+{
+    tables.Plain.clear();
+    tables.Fixed.clear();
+    tables.Variable.clear();
+}
 
 bool WriteAll(platform::FileHandle& file, const std::string& data)
 {
@@ -310,8 +308,8 @@ std::string StripEscapes(const std::string& data, const std::vector<std::string>
 
     ReplaceIn(d, cb.line_end, cb.placeholder);
     if (cr_is_newline)
-        ReplaceIn(d, std::string(1, cb.cr), cb.placeholder);
-    MarkControlBytes(d, cb, mark, drop_cr, type);
+        ReplaceIn(d, std::string(1, static_cast<char>(cb.cr)), cb.placeholder);
+    MarkControlBytes(d, cb, mark, drop_cr);
     ReplaceIn(d, cb.placeholder, cb.line_end);
     return d;
 }
@@ -319,9 +317,7 @@ std::string StripEscapes(const std::string& data, const std::vector<std::string>
 bool StripFile(cTRANSINFO& tables, const std::string& in_path, std::string& out_path,
                const std::string& esc_file, bool& ends_with_ff, unsigned char type, bool cr_is_newline)
 {
-    tables.Plain.clear();
-    tables.Fixed.clear();
-    tables.Variable.clear();
+    ClearRules(tables);
 
     if (in_path.empty() || !platform::FileExists(in_path)) {
         out_path.clear();
@@ -330,7 +326,7 @@ bool StripFile(cTRANSINFO& tables, const std::string& in_path, std::string& out_
     if (out_path.empty())
         out_path = WideToAnsi(MakeTempFile("txt"));
 
-    if (!ReadEscFile(esc_file, tables.Plain, tables.Fixed, tables.Variable)) {
+    if (!tables.LoadEscFile(esc_file)) {
         // No rules: the data goes through as it came.
         if (platform::CopyFile(in_path, out_path, false) == 0)
             return true;
@@ -380,9 +376,7 @@ bool StripFile(cTRANSINFO& tables, const std::string& in_path, std::string& out_
 std::string StripFileToTemp(cTRANSINFO& tables, const std::u16string& in_path, std::u16string& out_path,
                             const std::u16string& esc_file, unsigned char& marker, unsigned char type)
 {
-    tables.Plain.clear();
-    tables.Fixed.clear();
-    tables.Variable.clear();
+    ClearRules(tables);
 
     const std::string input = WideToAnsi(in_path);
     if (input.empty() || !platform::FileExists(input))

@@ -5,16 +5,6 @@
 
 #include <sstream>
 
-namespace {
-
-void Log(const std::string& text)
-{
-    if (TheEnviron)
-        TheEnviron->LogMessage(text);
-}
-
-} // namespace
-
 cHANDLES::cHANDLES() = default;
 
 cHANDLES::~cHANDLES()
@@ -36,15 +26,15 @@ bool cHANDLES::Initialize(platform::HWND window, const std::string& exeName)
         // A handle to an existing mutex stays until destruction.
         std::ostringstream line;
         line << "CreateMutex FAILURE for " << mutex_name << ": error " << error;
-        Log(line.str());
+        LogToEnviron(line.str());
         return false;
     }
-    Log("Created mutex " + mutex_name);
+    LogToEnviron("Created mutex " + mutex_name);
 
     if (!platform::SetProp(window, exeName, 1)) {
         std::ostringstream line;
         line << "SetProp error " << platform::GetLastError();
-        Log(line.str());
+        LogToEnviron(line.str());
         Mutex.reset();
         return false;
     }
@@ -53,7 +43,7 @@ bool cHANDLES::Initialize(platform::HWND window, const std::string& exeName)
     if (!ReloadEvent) {
         std::ostringstream line;
         line << "CreateEvent error " << error;
-        Log(line.str());
+        LogToEnviron(line.str());
         Mutex.reset();
         return false;
     }
@@ -63,7 +53,7 @@ bool cHANDLES::Initialize(platform::HWND window, const std::string& exeName)
     if (error != platform::ERROR_SUCCESS) {
         std::ostringstream line;
         line << "RegisterWaitForSingleObject error " << error;
-        Log(line.str());
+        LogToEnviron(line.str());
         Mutex.reset();
         ReloadWait.reset();
         ReloadEvent.reset();

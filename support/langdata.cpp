@@ -1,12 +1,9 @@
 #include "support/langdata.h"
 
 #include "platform/filefind.h"
-#include "platform/folders.h"
 #include "platform/stringlist.h"
-#include "platform/sysinfo.h"
 #include "platform/text.h"
-
-#include <cstdlib>
+#include "support/environ.h"
 
 // Defined in this order so that UndefTexts, which uses the table when it
 // writes its file, is destroyed before the table.
@@ -290,21 +287,6 @@ const cTRANSLATIONPAIR kTranslationPairs[] = {
     {"Σμίκρυνση", "Zoom out"},
 };
 
-// The data folder as the environment derives it, for the exit-time file,
-// which is written after the environment is gone.
-std::string DataFolder()
-{
-    const char* logd = std::getenv("TESKLOGD");
-    if (logd && *logd)
-        return logd;
-    std::string folder = platform::CommonAppDataFolder();
-    if (folder.empty())
-        return platform::GetProgramFolder();
-    if (folder.back() != '/')
-        folder += '/';
-    return folder + "Tesk Marlov/Orvik";
-}
-
 void TranslateText(const std::string& text, std::string& translation)
 {
     if (text.empty())
@@ -370,7 +352,9 @@ void WriteUndefFile(const std::string& path, const std::set<std::string>& texts)
 
 std::string UndefFilePath()
 {
-    return DataFolder() + "/undef.txt";
+    // Derived again, not taken from the environment: the file is written at
+    // exit, after the environment is gone.
+    return DataFolderPath() + "/undef.txt";
 }
 
 cUNDEF::~cUNDEF()

@@ -8,16 +8,6 @@
 #include <exception>
 #include <vector>
 
-namespace {
-
-void Log(const char* text)
-{
-    if (TheEnviron)
-        TheEnviron->LogMessage(text);
-}
-
-} // namespace
-
 cLEXINFO::cLEXINFO(platform::TADOConnection* connection, std::int32_t station_id, std::int32_t seq_no, bool utf8)
     : Connection(connection), Command(connection), StationId(station_id), SeqNo(seq_no), Utf8(utf8)
 {
@@ -42,6 +32,12 @@ void cLEXINFO::BindWord(platform::TParameter& parameter, const std::string& word
         parameter.SetString(word);
 }
 
+void cLEXINFO::BindDocument(platform::TADOQuery& query) const
+{
+    query.Parameters().ParamByName("STATIONID").SetInteger(StationId);
+    query.Parameters().ParamByName("SEQNO").SetInteger(SeqNo);
+}
+
 bool cLEXINFO::GetWordId(std::int32_t& wid, const std::string& word)
 {
     try {
@@ -54,7 +50,7 @@ bool cLEXINFO::GetWordId(std::int32_t& wid, const std::string& word)
         wid = query.Fields(0).AsInteger();
         return true;
     } catch (const std::exception& e) {
-        Log(e.what());
+        LogToEnviron(e.what());
         return false;
     }
 }
@@ -96,8 +92,7 @@ bool cLEXINFO::StoreWords(const platform::TStringList& list)
     platform::TADOQuery link_insert(Connection);
     try {
         Command.SetSQL("SELECT WID FROM ORVIK_LEX          WHERE STATIONID=:STATIONID AND SEQNO=:SEQNO");
-        Command.Parameters().ParamByName("STATIONID").SetInteger(StationId);
-        Command.Parameters().ParamByName("SEQNO").SetInteger(SeqNo);
+        BindDocument(Command);
         Command.Open();
         for (; !Command.Eof(); Command.Next())
             links.push_back(Command.Fields(0).AsInteger());
@@ -107,11 +102,10 @@ bool cLEXINFO::StoreWords(const platform::TStringList& list)
         link_insert.SetSQL("INSERT INTO ORVIK_LEX (WID, STATIONID, SEQNO)             VALUES(:WID, :STATIONID, "
                            ":SEQNO)");
         link_insert.Parameters().ParamByName("WID").SetInteger(0);
-        link_insert.Parameters().ParamByName("STATIONID").SetInteger(StationId);
-        link_insert.Parameters().ParamByName("SEQNO").SetInteger(SeqNo);
+        BindDocument(link_insert);
         link_insert.SetPrepared(true);
     } catch (const std::exception& e) {
-        Log(e.what());
+        LogToEnviron(e.what());
         return false;
     }
 
@@ -140,7 +134,7 @@ bool cLEXINFO::StoreWords(const platform::TStringList& list)
         Connection->CommitTrans();
         return true;
     } catch (const std::exception& e) {
-        Log(e.what());
+        LogToEnviron(e.what());
         rollback();
         return false;
     }
@@ -158,21 +152,19 @@ bool cLEXINFO::StoreWord(const std::string& text)
         Command.SetSQL("SELECT COUNT(*) FROM ORVIK_LEX          WHERE WID = :WID AND STATIONID = :STATIONID AND "
                        "SEQNO = :SEQNO");
         Command.Parameters().ParamByName("WID").SetInteger(wid);
-        Command.Parameters().ParamByName("STATIONID").SetInteger(StationId);
-        Command.Parameters().ParamByName("SEQNO").SetInteger(SeqNo);
+        BindDocument(Command);
         Command.Open();
         const std::int64_t count = Command.Eof() ? 0 : Command.Fields(0).AsLargeInt();
         Command.Close();
         if (count <= 0) {
             Command.SetSQL("INSERT INTO ORVIK_LEX (WID, STATIONID, SEQNO)          VALUES(:WID, :STATIONID, :SEQNO)");
             Command.Parameters().ParamByName("WID").SetInteger(wid);
-            Command.Parameters().ParamByName("STATIONID").SetInteger(StationId);
-            Command.Parameters().ParamByName("SEQNO").SetInteger(SeqNo);
+            BindDocument(Command);
             Command.ExecSQL();
         }
         return true;
     } catch (const std::exception& e) {
-        Log(e.what());
+        LogToEnviron(e.what());
         return false;
     }
 }

@@ -54,6 +54,8 @@ public:
 
 private:
     void BindWord(platform::TParameter& parameter, const std::string& word) const;
+    // Sets the query's :STATIONID and :SEQNO to the document's.
+    void BindDocument(platform::TADOQuery& query) const;
     // Inserts a word that was not found; a duplicate refused because
     // another program inserted it meanwhile counts as done.
     void InsertWord(const std::string& word);

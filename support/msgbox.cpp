@@ -1,7 +1,6 @@
 #include "support/msgbox.h"
 
 #include "platform/eventlog.h"
-#include "platform/fileversion.h"
 #include "platform/progname.h"
 #include "platform/sysinfo.h"
 #include "support/charconv.h"
@@ -17,7 +16,7 @@ namespace {
 void LogUnshown(const std::string& line)
 {
     if (TheEnviron)
-        TheEnviron->LogMessage(line);
+        LogToEnviron(line);
     else
         WriteEventLog(line);
 }
@@ -78,7 +77,7 @@ void GetFileVersionText(const std::u16string* file, std::string& text)
     std::string name = (file && !file->empty()) ? WideToAnsi(*file) : platform::GetProgramPath();
     platform::FileVersion v;
     platform::DWORD err = platform::ReadFileVersion(name, v);
-    if (err == 1813) // no version information in the file
+    if (err == platform::ERROR_RESOURCE_TYPE_NOT_FOUND) // no version information in the file
         return;
     if (err != 0) {
         char buf[32];
@@ -86,7 +85,13 @@ void GetFileVersionText(const std::u16string* file, std::string& text)
         text += buf;
         return;
     }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%d.%d.%d.%d", v.part[0], v.part[1], v.part[2], v.part[3]);
-    text = buf;
+    text = FileVersionText(v);
+}
+
+std::string FileVersionText(const platform::FileVersion& version)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%d.%d.%d.%d", version.part[0], version.part[1], version.part[2],
+                  version.part[3]);
+    return text;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/application.h"
+#include "platform/fileversion.h"
 
 #include <sstream>
 #include <string>
@@ -28,3 +29,5 @@ void ReadMyPath(std::u16string* path);
 // "Undefined", "Undefined, error %ul" or "a.b.c.d"; an empty name is the
 // running program.
 void GetFileVersionText(const std::u16string* file, std::string& text);
+// "a.b.c.d".
+std::string FileVersionText(const platform::FileVersion& version);

@@ -4,6 +4,7 @@
 #include "platform/folders.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "support/regvalues.h"
 
 void ReadMyPath(std::u16string* path)
 {
@@ -11,8 +12,7 @@ void ReadMyPath(std::u16string* path)
         return;
     std::u16string folder;
     try {
-        platform::TRegistry reg(platform::KEY_READ);
-        reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+        cREADREG reg;
         if (reg.OpenKeyReadOnly("\\SOFTWARE\\Tesk Marlov"))
             folder = reg.ReadWideString("MyPath");
     } catch (const std::exception&) {

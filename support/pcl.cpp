@@ -1,38 +1,13 @@
 #include "support/pcl.h"
 
 #include "support/codepage.h"
-
+#include "support/strutil.h"
 
 namespace {
 
 constexpr unsigned char ESC = 0x1B;
 constexpr unsigned char FORM_FEED = 0x0C;
 constexpr const char* PAGE_EJECT = "PAGE_EJECT";
-
-// The count of binary bytes after a "W" parameter: its value as a whole
-// decimal number, 0 when it is not one.
-long long BinaryCount(const std::string& value)
-{
-    if (value.empty())
-        return 0;
-    std::size_t i = 0;
-    bool negative = false;
-    if (value[0] == '+' || value[0] == '-') {
-        negative = value[0] == '-';
-        i = 1;
-    }
-    if (i >= value.size())
-        return 0;
-    long long n = 0;
-    for (; i < value.size(); ++i) {
-        if (value[i] < '0' || value[i] > '9')
-            return 0;
-        n = n * 10 + (value[i] - '0');
-        if (n > 0x7FFFFFFFLL)
-            return 0;
-    }
-    return negative ? -n : n;
-}
 
 } // namespace
 
@@ -135,13 +110,15 @@ void ParsePclStream(const platform::TMemoryStream& stream, std::vector<cPCLCOMMA
                 break;
             cmd.term = static_cast<char>(c);
             const bool binary = cmd.term == "W" && (cmd.text == ")s" || cmd.text == "(s" || cmd.text == "*b");
-            const long long count = binary ? BinaryCount(cmd.value) : 0;
+            // The count of binary bytes: the value as a whole number (it
+            // holds only digits, ".", "+" and "-"), 0 when it is not one.
+            const int count = binary ? StrToIntDef(cmd.value, 0) : 0;
             commands.push_back(std::move(cmd));
             ++p;
             if (count > 0) {
                 // Font header, character or raster data: the bytes are no
                 // text. A count reaching past the end ends the walk.
-                if (static_cast<unsigned long long>(count) > size - p)
+                if (static_cast<std::size_t>(count) > size - p)
                     break;
                 p += static_cast<std::size_t>(count);
             }

@@ -88,18 +88,18 @@ void DrawImageRecord(platform::PdfLibrary& lib, const cPDFTEXT& r)
 {
     const int id = lib.AddImageFromFile(r.Text, 0);
     if (id == 0)
-        PdfErrorBox(std::string("Failed to load image"));
+        PdfErrorBox("Failed to load image");
     if (lib.SelectImage(id) == 0)
-        PdfErrorBox(std::string("Image could not be selected"));
+        PdfErrorBox("Image could not be selected");
     const int iw = lib.ImageWidth(), ih = lib.ImageHeight();
     if (iw == 0 || ih == 0) {
-        PdfErrorBox(std::string("Could not get iage dimensions"));
+        PdfErrorBox("Could not get iage dimensions");
     } else {
         const double drawn_height = ih * r.Width / iw;
         const int drawn = r.Angle == 0 ? lib.DrawImage(r.X, r.Y - drawn_height, r.Width, drawn_height)
                                        : lib.DrawRotatedImage(r.X, r.Y, r.Width, r.Height, r.Angle);
         if (drawn == 0)
-            PdfErrorBox(std::string("Image could not be drawn"));
+            PdfErrorBox("Image could not be drawn");
     }
     if (id != 0)
         lib.ReleaseImage(id);
@@ -145,7 +145,7 @@ bool DrawOnPdfPages(platform::PdfLibrary* lib, const std::u16string& file, std::
                         const double w = lib->GetPageBox(1, 2);
                         const double h1 = lib->GetPageBox(1, 3);
                         if (lib->SetPageDimensions(w, lowest + h1 - h2) != 1) {
-                            PdfErrorBox(std::string("SetPageDimensions failed"));
+                            PdfErrorBox("SetPageDimensions failed");
                             return false;
                         }
                     }
@@ -171,7 +171,7 @@ bool DrawOnPdfPages(platform::PdfLibrary* lib, const std::u16string& file, std::
                     continue;
                 lib->NormalizePage(0);
                 if (lib->SetOrigin(1) != 1) {
-                    PdfErrorBox(std::string("Failed to set PDF origin"));
+                    PdfErrorBox("Failed to set PDF origin");
                     result = false;
                     break;
                 }
@@ -194,7 +194,7 @@ bool DrawOnPdfPages(platform::PdfLibrary* lib, const std::u16string& file, std::
             case 4: {
                 const std::u16string data = r.Angle == 90 ? r.Text + u"/RA" : r.Text;
                 if (lib->DrawBarcode(r.X, r.Y, r.Width, r.Height, data, r.Kind, r.Options) == 0)
-                    PdfErrorBox(std::string("Barcode could not be drawn"));
+                    PdfErrorBox("Barcode could not be drawn");
                 break;
             }
             default:
@@ -215,7 +215,7 @@ bool DrawOnPdfPages(platform::PdfLibrary* lib, const std::u16string& file, std::
         }
         return result;
     } catch (const std::exception& e) {
-        PdfErrorBox(std::string(e.what()));
+        PdfErrorBox(e.what());
         return false;
     }
 }

@@ -55,7 +55,7 @@ bool ExtractPdfText(const std::u16string& file, std::u16string& text, int option
         return false;
     }
     if (option >= 2 && option <= 6 && lib->SetOrigin(1) != 1) {
-        PdfErrorBox(std::string("Failed to set origin for PDF"));
+        PdfErrorBox("Failed to set origin for PDF");
         return false;
     }
     const int count = lib->PageCount();
@@ -108,16 +108,16 @@ int RenderPdfPage(const std::u16string& file, const std::u16string& image, int p
         return 0;
     const int handle = lib->DAOpenFileReadOnly(file, u"");
     if (handle == 0) {
-        PdfErrorBox(std::string("Failed to open PDF"));
+        PdfErrorBox("Failed to open PDF");
         return 0;
     }
     int count = lib->DAGetPageCount(handle);
     if (count == 0) {
-        PdfErrorBox(std::string("Failed to get number of pages"));
+        PdfErrorBox("Failed to get number of pages");
     } else {
         const int ref = lib->DAFindPage(handle, page);
         if (ref == 0) {
-            PdfErrorBox(std::string("Failed to find page"));
+            PdfErrorBox("Failed to find page");
             count = 0;
         } else {
             // The picture's own success does not change the answer: a

@@ -13,11 +13,6 @@
 
 namespace {
 
-void Log(const std::string& text)
-{
-    if (TheEnviron)
-        TheEnviron->LogMessage(text);
-}
 
 int Number(const cOBJECT& object, const char* name)
 {
@@ -81,7 +76,7 @@ cPRINTDC::cPRINTDC(platform::TDeviceContext* dc) : hDC(dc)
 {
     if (!hDC || hDC->GetClipBox(ClipBox) == platform::REGION_ERROR) {
         ClipBox = {};
-        Log("GetClipBox error " + std::to_string(hDC ? platform::GetLastError() : platform::ERROR_INVALID_HANDLE));
+        LogToEnviron("GetClipBox error " + std::to_string(hDC ? platform::GetLastError() : platform::ERROR_INVALID_HANDLE));
     }
 }
 
@@ -178,7 +173,7 @@ void cPRINTDC::DrawBitmap(const std::string& form_file, const cOBJECT& object, c
     if (!HasFolder(file))
         file = FolderOf(form_file) + file;
     if (!platform::FileExists(file)) {
-        Log("File does not exist: " + file);
+        LogToEnviron("File does not exist: " + file);
         return;
     }
     if (!hDC)
@@ -240,7 +235,7 @@ void cPRINTDC::DrawTextBox(const cOBJECT& object, const std::string& composed, c
 
     if (own_font) {
         if (font.Name.size() >= static_cast<std::size_t>(platform::LF_FACESIZE)) {
-            Log("Too long font name, exceeds " + std::to_string(platform::LF_FACESIZE) + " chars.");
+            LogToEnviron("Too long font name, exceeds " + std::to_string(platform::LF_FACESIZE) + " chars.");
             return;
         }
         platform::LOGFONT lf;

@@ -19,10 +19,7 @@ const Regedit4Style kExportStyle{false, false, 20};
 
 TRegistryEx::TRegistryEx() : TRegistry(KEY_READ) {}
 
-TRegistryEx::~TRegistryEx()
-{
-    stream_.reset();
-}
+TRegistryEx::~TRegistryEx() = default;
 
 void TRegistryEx::Write(const std::string& text)
 {

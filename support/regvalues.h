@@ -1,7 +1,8 @@
-// Reading registry values into members, each read by itself: a value is
-// read only when it exists, a missing one leaves the member as it was, and
-// a read that fails (a value of another registry type) is logged with the
-// error's text and does not stop the reader.
+// Reading the settings from the registry: a read-only registry object on
+// HKEY_LOCAL_MACHINE, and values read into members, each by itself: a
+// value is read only when it exists, a missing one leaves the member as it
+// was, and a read that fails (a value of another registry type) is logged
+// with the error's text and does not stop the reader.
 #pragma once
 
 #include "platform/registry.h"
@@ -12,6 +13,11 @@
 #include <string>
 
 class cENVIRON;
+
+// A registry object on HKEY_LOCAL_MACHINE for reading.
+struct cREADREG : platform::TRegistry {
+    cREADREG() : platform::TRegistry(platform::KEY_READ) { SetRootKey(platform::HKEY_LOCAL_MACHINE); }
+};
 
 class cREGVALUES {
 public:

@@ -57,18 +57,14 @@ void PadMessage(SHA1Context* context)
 {
     // The block gets a 1 bit, zeros, and the 64-bit length at its end; when
     // the length does not fit behind the 1 bit, a further block follows.
-    if (context->Message_Block_Index > 55) {
-        context->Message_Block[context->Message_Block_Index++] = 0x80;
+    context->Message_Block[context->Message_Block_Index++] = 0x80;
+    if (context->Message_Block_Index > 56) {
         while (context->Message_Block_Index < 64)
             context->Message_Block[context->Message_Block_Index++] = 0;
         ProcessMessageBlock(context);
-        while (context->Message_Block_Index < 56)
-            context->Message_Block[context->Message_Block_Index++] = 0;
-    } else {
-        context->Message_Block[context->Message_Block_Index++] = 0x80;
-        while (context->Message_Block_Index < 56)
-            context->Message_Block[context->Message_Block_Index++] = 0;
     }
+    while (context->Message_Block_Index < 56)
+        context->Message_Block[context->Message_Block_Index++] = 0;
     context->Message_Block[56] = static_cast<std::uint8_t>(context->Length_High >> 24);
     context->Message_Block[57] = static_cast<std::uint8_t>(context->Length_High >> 16);
     context->Message_Block[58] = static_cast<std::uint8_t>(context->Length_High >> 8);

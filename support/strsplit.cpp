@@ -31,7 +31,7 @@ cANSISTRSPLIT& cANSISTRSPLIT::SplitBuffer(const char* bytes, long long length,
     // The position just past the data counts as a separator too, so a
     // trailing separator leaves an empty last part.
     long long pos = 0;
-    while (length > 0 && pos < length) {
+    while (pos < length) {
         long long end = pos;
         while (end < length && !is_sep(end))
             ++end;

@@ -12,7 +12,7 @@ int TrimmedLength(const char* text)
     if (!text)
         return 0;
     int n = static_cast<int>(std::strlen(text));
-    while (n > 0 && std::strchr(" \t\n\v\f\r", text[n - 1]) && text[n - 1] != 0)
+    while (n > 0 && std::strchr(" \t\n\v\f\r", text[n - 1]))
         --n;
     return n;
 }

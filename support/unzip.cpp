@@ -129,10 +129,10 @@ ZRESULT Result(ZRESULT r)
 
 class TUnzip {
 public:
-    TUnzip(const char* password)
+    // No password is kept: an encrypted entry answers ZR_PASSWORD whatever
+    // the caller gave (see Encrypted).
+    TUnzip()
     {
-        if (password)
-            password_ = std::make_unique<std::string>(password);
         std::error_code ec;
         const std::filesystem::path cwd = std::filesystem::current_path(ec);
         if (!ec)
@@ -214,7 +214,6 @@ private:
     sZIPENTRY cached_;
     int cached_index_ = -1;
     unsigned long current_flag_ = 0;
-    std::unique_ptr<std::string> password_;
     std::vector<char> transfer_;
     std::string base_;
 };
@@ -440,9 +439,9 @@ ZRESULT TUnzip::Unzip(int index, void* target, unsigned length, int kind)
 
 // --- The handle layer ---------------------------------------------------------
 
-HZIP OpenZipFile(const std::string& name, const char* password)
+HZIP OpenZipFile(const std::string& name, const char*)
 {
-    auto unzip = std::make_unique<TUnzip>(password);
+    auto unzip = std::make_unique<TUnzip>();
     if (ZRESULT r = unzip->Open(name)) {
         Result(r);
         return nullptr;

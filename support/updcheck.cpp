@@ -8,6 +8,7 @@
 #include "platform/stringlist.h"
 #include "platform/text.h"
 #include "support/msgbox.h"
+#include "support/regvalues.h"
 #include "support/zcinternet.h"
 
 #include <pugixml.hpp>
@@ -19,8 +20,7 @@ const char* const kDefaultWebHost = "www.teskmarlov.gr";
 std::string MakerWebHost()
 {
     try {
-        platform::TRegistry reg(platform::KEY_READ);
-        reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+        cREADREG reg;
         if (reg.OpenKeyReadOnly("\\Software\\Tesk Marlov\\Orvik")) {
             std::string host = platform::Trim(reg.ReadString("WebHost"));
             if (!host.empty())

@@ -1,22 +1,24 @@
 // What the tests of desktop windows share: one offscreen QApplication for
-// the test program, answering the next modal dialog, and saving pictures.
+// the test program, answering the next modal dialog, and saving pictures
+// of windows.
 //
 // A test file that needs only a QApplication registers QtEnvironment:
 //   static auto* const qt_env =
 //       ::testing::AddGlobalTestEnvironment(new desktop_test::QtEnvironment);
 #pragma once
 
-#include "desktop/windowpicture.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 namespace desktop_test {
 
@@ -68,12 +70,29 @@ inline void OnNextModal(std::function<void(QWidget*)> answer)
     timer->start(10);
 }
 
+// Saves the widget as it is drawn now as "<name>.png" in $ORVIK_TEST_OUT
+// (the current folder when unset), so that a person can look at what a
+// test showed; the file's path, or "" when it could not be saved.
+inline std::string SaveWindowPicture(QWidget* widget, const std::string& name)
+{
+    if (!widget)
+        return std::string();
+    const char* out = std::getenv("ORVIK_TEST_OUT");
+    const QString folder = out && *out ? QString::fromLocal8Bit(out) : QDir::currentPath();
+    if (!QDir().mkpath(folder))
+        return std::string();
+    const QString path = folder + QLatin1Char('/') + QString::fromUtf8(name) + QStringLiteral(".png");
+    if (!widget->grab().save(path, "PNG"))
+        return std::string();
+    return path.toStdString();
+}
+
 // Saves the widget's picture under the test's own name and a suffix.
 inline void SavePicture(QWidget* widget, const std::string& suffix)
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name() + "." + suffix;
-    EXPECT_NE(desktop::SaveWindowPicture(widget, name), "") << name;
+    EXPECT_NE(SaveWindowPicture(widget, name), "") << name;
 }
 
 } // namespace desktop_test

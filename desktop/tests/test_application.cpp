@@ -257,8 +257,7 @@ TEST(DesktopWindow, PostedMessagesAndTimersRunInQtsLoopUntilTheWindowCloses)
                     platform::PostMessage(hwnd, platform::WM_APP + 1, 0, 0);
                     platform::PostMessage(hwnd, platform::WM_APP + 2, 5, 0);
                 }).join();
-                const char* bin = std::getenv("ORVIK_TEST_BIN");
-                EXPECT_EQ(other.Start({std::string(bin ? bin : ".") + "/desktop_helper_post",
+                EXPECT_EQ(other.Start({TestHelperProgram("desktop_helper_post"),
                                        "Orvik.Exe", std::to_string(platform::WM_APP + 3),
                                        std::to_string(platform::WM_CLOSE)}),
                           0u);

@@ -10,9 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <thread>
 
 using namespace platform;
@@ -82,14 +80,6 @@ std::string DataFile(const std::string& name)
 {
     const char* dir = std::getenv("ORVIK_TEST_DATA");
     return std::string(dir ? dir : "platform/tests/data") + "/" + name;
-}
-
-std::string FileText(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 } // namespace
@@ -464,7 +454,7 @@ TEST(DeviceContext, PdfPagesCarryTheirSizesAndTextPositions)
     ASSERT_EQ(greek.size(), 1u);
     const auto utf8 = greek[0].text().to_utf8();
     EXPECT_EQ(std::string(utf8.begin(), utf8.end()), "Καλημέρα");
-    EXPECT_NE(FileText(file).find("Two pages"), std::string::npos);
+    EXPECT_NE(ReadFileText(file).find("Two pages"), std::string::npos);
 }
 
 TEST(DeviceContext, PostScriptFileHasItsPages)
@@ -479,7 +469,7 @@ TEST(DeviceContext, PostScriptFileHasItsPages)
         ASSERT_GT(dc->EndPage(), 0);
     }
     ASSERT_GT(dc->EndDoc(), 0);
-    const std::string ps = FileText(file);
+    const std::string ps = ReadFileText(file);
     EXPECT_EQ(ps.rfind("%!PS-Adobe-3.0", 0), 0u);
     EXPECT_NE(ps.find("%%Pages: 2"), std::string::npos);
     EXPECT_NE(ps.find("%%Title: Pages"), std::string::npos);

@@ -86,6 +86,19 @@ TEST(NamedObjectNames, AnyNameIsOneEntryOfTheRuntimeFolder)
         EXPECT_EQ(namedobj::EntryName("event", c.name), c.entry) << c.name;
 }
 
+TEST_F(NamedObjects, TheRunFolderIsMadeForTheGroupAndKeepsItsSetGroupIdBit)
+{
+    // A root whose set-group-id bit hands new entries the system's group.
+    ASSERT_EQ(chmod(scratch_.Path().c_str(), 02775), 0);
+    const mode_t old = umask(022);
+    namedobj::RunFolder run;
+    umask(old);
+    ASSERT_EQ(run.Error(), 0u);
+    struct stat st{};
+    ASSERT_EQ(stat(RunFolderPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 02770u);
+}
+
 TEST_F(NamedObjects, MutexNameIsOwnedByOneHolderAcrossProcesses)
 {
     const std::string name = "Global\\Orvikex.Exe";

@@ -1,13 +1,11 @@
 #include "platform/pdf.h"
 #include "platform/tests/pdf_fixture.h"
+#include "platform/tests/scratch.h"
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
 #include <qrcodegen/qrcodegen.hpp>
 
-#include <cmath>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 using namespace platform;
@@ -94,8 +92,7 @@ struct Bitmap {
     std::string bytes;
     bool Load(const std::string& path)
     {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        bytes = ReadFileText(path);
         if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0)
             return false;
         width = U32(18);
@@ -312,8 +309,7 @@ TEST_F(PdfLayer, MergingAppendsTheOtherDocumentsPagesAndLeavesItsFileAlone)
     const std::string master = Path("master.pdf"), other = Path("other.pdf");
     pdf_fixture::MakePdf(master, {{TextRun{72, 72, "Μ1"}}, {TextRun{72, 72, "Μ2"}}});
     pdf_fixture::MakePdf(other, {{TextRun{72, 72, "Α1"}}, {TextRun{72, 72, "Α2"}}, {TextRun{72, 72, "Α3"}}});
-    std::ifstream before_in(other, std::ios::binary);
-    std::string before((std::istreambuf_iterator<char>(before_in)), std::istreambuf_iterator<char>());
+    const std::string before = ReadFileText(other);
     {
         PdfLibrary lib;
         ASSERT_EQ(lib.LoadFromFile(W(master), u""), 1);
@@ -340,9 +336,7 @@ TEST_F(PdfLayer, MergingAppendsTheOtherDocumentsPagesAndLeavesItsFileAlone)
     }
     lib.SelectPage(5);
     EXPECT_NE(WideToUtf8(lib.GetPageText(3)).find("stamped"), std::string::npos);
-    std::ifstream after_in(other, std::ios::binary);
-    std::string after((std::istreambuf_iterator<char>(after_in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(before, after);
+    EXPECT_EQ(before, ReadFileText(other));
 }
 
 TEST_F(PdfLayer, BoxesLinesPicturesAndQrCodesShowWhereTheyWereDrawn)
@@ -448,7 +442,7 @@ TEST_F(PdfLayer, DirectAccessReportsSizesRotationAndRendersAsDisplayed)
 TEST_F(PdfLayer, FilesThatAreNotPdfsDoNotLoad)
 {
     const std::string junk = Path("junk.pdf");
-    std::ofstream(junk) << "not a PDF at all";
+    WriteFileText(junk, "not a PDF at all");
     PdfLibrary lib;
     EXPECT_EQ(lib.LoadFromFile(W(junk), u""), 0);
     EXPECT_EQ(lib.LoadFromFile(W(Path("missing.pdf")), u""), 0);

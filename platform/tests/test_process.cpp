@@ -26,8 +26,7 @@ std::string Helper() { return TestHelperProgram("platform_helper_proc"); }
 
 std::filesystem::path OutDir(const std::string& name)
 {
-    const char* out = std::getenv("ORVIK_TEST_OUT");
-    std::filesystem::path dir = std::filesystem::path(out ? out : "/tmp") / "process" / name;
+    std::filesystem::path dir = std::filesystem::path(TestOutFolder()) / "process" / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;

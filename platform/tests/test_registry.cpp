@@ -80,8 +80,7 @@ class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* out = std::getenv("ORVIK_TEST_OUT");
-        std::string parent = out ? out : "/tmp";
+        const std::string parent = TestOutFolder();
         std::filesystem::create_directories(parent);
         std::string templ = parent + "/registry-XXXXXX";
         ASSERT_NE(mkdtemp(templ.data()), nullptr);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <poll.h>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -266,6 +267,46 @@ TEST_F(WindowTest, FindWindowByPropSeesOwnWindowsByNameWithoutCase)
     EXPECT_EQ(RemoveProp(second.Handle(), "Orvikex.Exe"), 1u);
     EXPECT_EQ(FindWindowByProp("Orvikex.Exe"), nullptr);
     EXPECT_FALSE(second.SetProp("two\nlines", 1));
+}
+
+// The number of descriptors this process holds open.
+std::size_t OpenDescriptors()
+{
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+TEST_F(WindowTest, PropertiesThatCannotBeWrittenFailAndLeakNoDescriptor)
+{
+    Recorder window;
+    const std::string name(4096, 'N');
+    // A file size limit stands in for a full disk: writes past it fail
+    // with EFBIG once SIGXFSZ is ignored.
+    struct sigaction ignore {}, saved {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &saved), 0);
+    rlimit old_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit small = old_limit;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    // The first try may open what the window keeps open anyway.
+    bool any_set = window.SetProp(name, 1);
+    const std::size_t before = OpenDescriptors();
+    for (int i = 0; i < 20; ++i)
+        any_set = window.SetProp(name, 1) || any_set;
+    const DWORD error = GetLastError();
+    const std::size_t after = OpenDescriptors();
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    sigaction(SIGXFSZ, &saved, nullptr);
+
+    EXPECT_FALSE(any_set);
+    EXPECT_NE(error, 0u);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(GetProp(window.Handle(), name), 0u); // the refused value is not kept
+    EXPECT_TRUE(window.SetProp(name, 1)); // and with room again it is written
 }
 
 TEST_F(WindowTest, WindowOfAnotherProgramIsFoundReachedAndClosedInOrder)

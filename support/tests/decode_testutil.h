@@ -1,5 +1,7 @@
 // Small helpers shared by the print-data decoding tests: a scratch folder of
 // one test, fixture paths, and bytes written as hexadecimal for messages.
+// Files and helper programs are read, written and found through
+// platform/tests/scratch.h.
 #pragma once
 
 #include "platform/tests/scratch.h"
@@ -17,10 +19,6 @@ inline std::string DataFile(const std::string& name)
     EXPECT_NE(dir, nullptr) << "ORVIK_TEST_DATA is not set";
     return std::string(dir ? dir : ".") + "/decode/" + name;
 }
-
-inline std::string TestBin(const std::string& name) { return TestHelperProgram(name); }
-inline std::string ReadAll(const std::string& path) { return ReadFileText(path); }
-inline void WriteAll(const std::string& path, const std::string& data) { WriteFileText(path, data); }
 
 // Bytes given by their values.
 inline std::string Bytes(std::initializer_list<int> values)

@@ -10,11 +10,32 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
+
+// ORVIK_ROOT ("root", made) and TESKLOGD ("data") into a scratch folder.
+inline void PointOrvikFolders(const ScratchFolder& scratch)
+{
+    std::filesystem::create_directories(scratch / "root");
+    setenv("ORVIK_ROOT", (scratch / "root").c_str(), 1);
+    setenv("TESKLOGD", (scratch / "data").c_str(), 1);
+}
+
+// The text of every day file of the folder so far, oldest first.
+inline std::string DayLogText(const std::string& folder)
+{
+    std::vector<std::filesystem::path> days;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.path().extension() == ".log")
+            days.push_back(e.path());
+    std::sort(days.begin(), days.end());
+    std::string text;
+    for (const auto& day : days)
+        text += ReadFileText(day);
+    return text;
+}
 
 class EnvironTest : public ::testing::Test {
 protected:
@@ -32,31 +53,10 @@ protected:
 
     // ORVIK_ROOT and TESKLOGD into the scratch folder, for tests that build
     // their environment themselves.
-    void PointFolders()
-    {
-        std::filesystem::create_directories(scratch_ / "root");
-        setenv("ORVIK_ROOT", (scratch_ / "root").c_str(), 1);
-        setenv("TESKLOGD", (scratch_ / "data").c_str(), 1);
-    }
+    void PointFolders() { PointOrvikFolders(scratch_); }
 
     // The text of every day file so far, oldest first.
-    std::string DayLog() const
-    {
-        std::vector<std::filesystem::path> days;
-        std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(scratch_ / "data", ec))
-            if (e.path().extension() == ".log")
-                days.push_back(e.path());
-        std::sort(days.begin(), days.end());
-        std::string text;
-        for (const auto& day : days) {
-            std::ifstream f(day, std::ios::binary);
-            std::ostringstream s;
-            s << f.rdbuf();
-            text += s.str();
-        }
-        return text;
-    }
+    std::string DayLog() const { return DayLogText(scratch_ / "data"); }
 
     // How many times the day log holds the text.
     int LogCount(const std::string& line) const

@@ -15,7 +15,6 @@
 //                                       "parent PATH" and "service 0|1"
 //   spawn PROGRAM ARGS...               runs the program and passes on its
 //                                       exit code (a parent with a name)
-#include "platform/fileops.h"
 #include "platform/named_event.h"
 #include "platform/process.h"
 #include "platform/progname.h"
@@ -41,16 +40,6 @@ void Say(const std::string& line)
     std::lock_guard<std::mutex> lock(out_mutex);
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
-}
-
-// A bare environment has no service data folder until the settings reader
-// fills it; the default one lies under the data folder.
-void DefaultServiceFolder(cENVIRON& env)
-{
-    if (!env.Settings()->SrvDataDir.empty())
-        return;
-    env.UpdateSettings([&](cSETTINGS& s) { s.SrvDataDir = env.DataDir + "/srvdata"; });
-    platform::ForceDirectories(env.Settings()->SrvDataDir);
 }
 
 class TWorkerForm : public platform::Window {
@@ -125,7 +114,6 @@ int RunWorker(const std::vector<std::string>& args)
     {
         TWorkerForm form(name);
         TheEnviron = new cENVIRON;
-        DefaultServiceFolder(*TheEnviron);
         form.FormCreate();
         rc = form.Run();
     }
@@ -156,7 +144,6 @@ int ServiceInfo(const std::string& name)
     platform::SetProgramFileName(name);
     cENVIRON env;
     TheEnviron = &env;
-    DefaultServiceFolder(env);
     env.UpdateServiceInfo(name);
     Say("parent " + env.ParentPath);
     Say(std::string("service ") + (env.StartedByService ? "1" : "0"));

@@ -11,14 +11,6 @@ using ::testing::HasSubstr;
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 // A small PDF whose stream holds every byte value, twice.
 std::string PdfWithEveryByte()
 {
@@ -57,7 +49,7 @@ TEST_F(Blobs, PdfWithEveryByteValueComesBackByteForByte)
 {
     const std::string pdf = PdfWithEveryByte();
     const std::string in = scratch_ / "in.pdf";
-    std::ofstream(in, std::ios::binary) << pdf;
+    WriteFileText(in, pdf);
 
     platform::TADOQuery ins(conn_.get());
     ins.SetSQL("INSERT INTO docs (id, PDFOUT) VALUES (1, :PDFOUT)");
@@ -72,7 +64,7 @@ TEST_F(Blobs, PdfWithEveryByteValueComesBackByteForByte)
     std::string error;
     const std::string out = scratch_ / "out.pdf";
     ASSERT_TRUE(SaveBlobToFile(q.FieldByName("PDFOUT"), out, error)) << error;
-    EXPECT_TRUE(ReadFile(out) == pdf) << "the file differs from the PDF that went in";
+    EXPECT_TRUE(ReadFileText(out) == pdf) << "the file differs from the PDF that went in";
 
     platform::TMemoryStream stream;
     stream.Write("old", 3);
@@ -100,5 +92,5 @@ TEST_F(Blobs, TextFieldIsSavedUpToItsFirstZero)
     // A NULL blob gives an empty file.
     const std::string out = scratch_ / "null.bin";
     ASSERT_TRUE(SaveBlobToFile(q.FieldByName("PDFOUT"), out, error)) << error;
-    EXPECT_EQ(ReadFile(out), "");
+    EXPECT_EQ(ReadFileText(out), "");
 }

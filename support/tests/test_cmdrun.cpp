@@ -9,7 +9,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -17,7 +16,7 @@ namespace {
 
 std::string Helper()
 {
-    return "\"" + decodetest::TestBin("support_helper_cmdrun") + "\"";
+    return "\"" + TestHelperProgram("support_helper_cmdrun") + "\"";
 }
 
 // The state letter of /proc/<pid>/stat; 0 when there is no such process.

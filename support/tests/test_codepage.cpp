@@ -209,7 +209,7 @@ TEST(CodePage, GreekEightBitCharacters)
 TEST(CustomTable, ParsesPairsJunkLinesAndLowBits)
 {
     cCUSTOMTABLE table;
-    table.Parse(decodetest::ReadAll(decodetest::DataFile("custom.txt")));
+    table.Parse(ReadFileText(decodetest::DataFile("custom.txt")));
     EXPECT_EQ(table.count, 8);
     EXPECT_EQ(table.ToWindows(200), 65);   // the first of two lines for 200 decides
     EXPECT_EQ(table.ToWindows(199), 66);   // tab between the numbers, words after
@@ -253,10 +253,10 @@ protected:
     {
         const std::string dir = scratch_.Path();
         const std::string program = dir + "/helper_codepage";
-        std::filesystem::copy_file(decodetest::TestBin("support_helper_codepage"), program,
+        std::filesystem::copy_file(TestHelperProgram("support_helper_codepage"), program,
                                    std::filesystem::copy_options::overwrite_existing);
         if (custom_txt)
-            decodetest::WriteAll(dir + "/custom.txt", *custom_txt);
+            WriteFileText(dir + "/custom.txt", *custom_txt);
         std::vector<std::string> argv{program};
         argv.insert(argv.end(), args.begin(), args.end());
         platform::ProcessOptions options;

@@ -10,18 +10,12 @@ class Counter : public WorkerTest {
 protected:
     std::string CounterFile() const { return DataDir() + "/counter.dat"; }
 
-    std::string FileBytes() const
-    {
-        std::ifstream f(CounterFile(), std::ios::binary);
-        std::ostringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
+    std::string FileBytes() const { return ReadFileText(CounterFile()); }
 
     void WriteFile(const std::string& bytes) const
     {
         std::filesystem::create_directories(DataDir());
-        std::ofstream(CounterFile(), std::ios::binary | std::ios::trunc) << bytes;
+        WriteFileText(CounterFile(), bytes);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "support/fileex.h"
 #include "support/logforward.h"
 #include "support/profiler.h"
+#include "support/tests/environ_fixture.h"
 #include "support/tests/fake_logservice.h"
 
 #include <gtest/gtest.h>
@@ -32,14 +33,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // The lines of a file, split at CR LF (a line without CR LF is kept as it
 // stands, so a broken line shows).
@@ -84,14 +77,7 @@ protected:
     void SetUp() override
     {
         platform::SetProgramFileName("Orvikex.Exe");
-        const char* out = std::getenv("ORVIK_TEST_OUT");
-        ASSERT_NE(out, nullptr);
-        base_ = fs::path(out) / "daylog" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(base_);
-        fs::create_directories(base_ / "root");
-        log_dir_ = (base_ / "logs").string();
-        setenv("ORVIK_ROOT", (base_ / "root").c_str(), 1);
-        setenv("TESKLOGD", log_dir_.c_str(), 1);
+        PointOrvikFolders(scratch_);
     }
     void TearDown() override { TheEnviron = nullptr; }
 
@@ -104,8 +90,8 @@ protected:
         return DayFile(name);
     }
 
-    fs::path base_;
-    std::string log_dir_;
+    ScratchFolder scratch_;
+    const std::string log_dir_ = scratch_ / "data";
 };
 
 // A loopback port nobody listens on now (a log service held it a moment).
@@ -139,7 +125,7 @@ TEST_F(DayLog, TheFolderFromTeskLogdIsMadeAndTheLineHasItsExactForm)
         expected += std::string("07:08:09.045 X ") + c.logged + "\r\n";
     }
     env.LogMessageAt(Time(2024, 3, 5, 7, 8, 9, 45), nullptr);
-    EXPECT_EQ(ReadAll(DayFile("20240305")), expected);
+    EXPECT_EQ(ReadFileText(DayFile("20240305")), expected);
 }
 
 TEST_F(DayLog, LinesAroundMidnightGoToTheirOwnDayFiles)
@@ -147,8 +133,8 @@ TEST_F(DayLog, LinesAroundMidnightGoToTheirOwnDayFiles)
     cENVIRON env;
     env.LogMessageAt(Time(2023, 12, 31, 23, 59, 59, 999), "before");
     env.LogMessageAt(Time(2024, 1, 1, 0, 0, 0, 0), "after");
-    EXPECT_EQ(ReadAll(DayFile("20231231")), "23:59:59.999 X before\r\n");
-    EXPECT_EQ(ReadAll(DayFile("20240101")), "00:00:00.000 X after\r\n");
+    EXPECT_EQ(ReadFileText(DayFile("20231231")), "23:59:59.999 X before\r\n");
+    EXPECT_EQ(ReadFileText(DayFile("20240101")), "00:00:00.000 X after\r\n");
 }
 
 TEST_F(DayLog, ProgramLetters)
@@ -191,20 +177,19 @@ TEST_F(DayLog, ALineThatCannotGetTheLockIsDroppedAndNotQueued)
     env.LogMessageAt(Time(2024, 3, 5, 1, 0, 1, 0), "blocked");
     other.Close();
 
-    EXPECT_EQ(ReadAll(DayFile("20240305")), "01:00:00.000 X first\r\n");
+    EXPECT_EQ(ReadFileText(DayFile("20240305")), "01:00:00.000 X first\r\n");
     EXPECT_EQ(Queue(env), std::vector<std::string>{"01:00:00.000 X first"});
 }
 
 TEST_F(DayLog, ThreeProcessesWithFourThreadsEachLoseNoLine)
 {
-    const char* bin = std::getenv("ORVIK_TEST_BIN");
-    ASSERT_NE(bin, nullptr);
+    const std::string helper = TestHelperProgram("support_helper_daylog");
     const int kThreads = 4, kLines = 1000;
     const char* names[] = {"Orvikex.Exe", "Orvikdb.Exe", "Orvikcpy.Exe"};
     const char letters[] = {'X', 'D', 'C'};
     std::vector<platform::Process> children(3);
     for (int p = 0; p < 3; ++p) {
-        ASSERT_EQ(children[p].Start({std::string(bin) + "/support_helper_daylog", names[p], std::to_string(p),
+        ASSERT_EQ(children[p].Start({helper, names[p], std::to_string(p),
                                      std::to_string(kThreads), std::to_string(kLines)}),
                   0u);
     }
@@ -216,7 +201,7 @@ TEST_F(DayLog, ThreeProcessesWithFourThreadsEachLoseNoLine)
     // The run may cross midnight: read every day file.
     std::string text;
     for (const auto& entry : fs::directory_iterator(log_dir_))
-        text += ReadAll(entry.path().string());
+        text += ReadFileText(entry.path().string());
     ASSERT_GE(text.size(), 2u);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
 
@@ -357,7 +342,7 @@ TEST_F(DayLog, ClearOldLogsTakesOnlyOldDayLogsOfTheLogFolder)
 
     // A missing folder is no error worth a line.
     env.ClearOldLogs((log_dir_ + "/none").c_str(), ".log", cut_off);
-    EXPECT_EQ(ReadAll(TodayFile()).find("FindFirstFile"), std::string::npos);
+    EXPECT_EQ(ReadFileText(TodayFile()).find("FindFirstFile"), std::string::npos);
 }
 
 namespace {
@@ -394,7 +379,7 @@ TEST_F(DayLog, TheScopedTimerLogsOnlyPastItsThreshold)
     platform::SetTickCountHook(nullptr);
 
     std::vector<std::string> logged;
-    for (const std::string& line : Lines(ReadAll(TodayFile()))) {
+    for (const std::string& line : Lines(ReadFileText(TodayFile()))) {
         if (line.size() > 15 && line.compare(15, 5, "slow ") == 0)
             logged.push_back(line.substr(15));
     }
@@ -407,7 +392,7 @@ TEST_F(DayLog, FiscalForwardingFile)
     cENVIRON env;
     env.LogEafdssFwd("no lock\there");
     EXPECT_FALSE(fs::exists(log_dir_ + "/EafdssFwd.log"));
-    EXPECT_NE(ReadAll(TodayFile()).find(" X csL2 found NULL\r\n"), std::string::npos);
+    EXPECT_NE(ReadFileText(TodayFile()).find(" X csL2 found NULL\r\n"), std::string::npos);
 
     platform::TCriticalSection lock;
     LogEafdssLock = &lock;
@@ -418,7 +403,7 @@ TEST_F(DayLog, FiscalForwardingFile)
     LogEafdssLock = nullptr;
     const std::regex form(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} kept\tas  is\r\n)"
                           R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} second\r\n)");
-    EXPECT_TRUE(std::regex_match(ReadAll(log_dir_ + "/EafdssFwd.log"), form));
+    EXPECT_TRUE(std::regex_match(ReadFileText(log_dir_ + "/EafdssFwd.log"), form));
 }
 
 TEST_F(DayLog, LockedFileClass)
@@ -439,7 +424,7 @@ TEST_F(DayLog, LockedFileClass)
     EXPECT_TRUE(file.Lock(0, 5));
     EXPECT_EQ(file.LockedBytes, 0u);
     EXPECT_TRUE(file.Write(std::string("abc\0def", 7)));
-    EXPECT_EQ(ReadAll(name), "abc");
+    EXPECT_EQ(ReadFileText(name), "abc");
 
     // Another handle holds the range: a bounded attempt fails with 33.
     platform::FileHandle other;

@@ -183,7 +183,7 @@ TEST(EscFile, NothingUsableKeepsTheListsAsTheyWere)
         EXPECT_EQ(t.Variable[0].Seq, "v");
     }
     decodetest::Scratch scratch;
-    decodetest::WriteAll(scratch / "empty.esc", "");
+    WriteFileText(scratch / "empty.esc", "");
     cTRANSINFO t;
     EXPECT_FALSE(t.LoadEscFile(scratch / "empty.esc"));
 }

@@ -349,20 +349,20 @@ TEST_F(PrintFile, StripsAndConvertsADos737Invoice)
     EXPECT_TRUE(ff);
     const std::string expected = G("ΤΙΜΟΛΟΓΙΟ ΠΩΛΗΣΗΣ\r\nΠελάτης: Ωμέγα Α.Ε.\r\nΠοσότητα 3 x 12,50 = 37,50\r\n"
                                    "Σύνολο: 37,50 ευρώ\r\n\f\r\n");
-    EXPECT_EQ(Hex(decodetest::ReadAll(out)), Hex(expected));
+    EXPECT_EQ(Hex(ReadFileText(out)), Hex(expected));
     EXPECT_FALSE(t.Plain.empty()); // the holder keeps the rules it used
 }
 
 TEST_F(PrintFile, Utf8DataReachesCodePage1253)
 {
     const std::string in = scratch_ / "utf8.prn";
-    decodetest::WriteAll(in, "\x1B@\xCE\x86\xCE\xB8\xCE\xB7\xCE\xBD\xCE\xB1 10 \xE2\x82\xAC\n\xCE\x8C\xCE\xBB\xCE\xB1\n");
+    WriteFileText(in, "\x1B@\xCE\x86\xCE\xB8\xCE\xB7\xCE\xBD\xCE\xB1 10 \xE2\x82\xAC\n\xCE\x8C\xCE\xBB\xCE\xB1\n");
     cTRANSINFO t;
     std::string out;
     bool ff = true;
     ASSERT_TRUE(StripFile(t, in, out, decodetest::DataFile("generic.esc"), ff, ENC_UTF8, false));
     EXPECT_FALSE(ff);
-    EXPECT_EQ(Hex(decodetest::ReadAll(out)), Hex(G("Άθηνα 10 €\r\nΌλα\r\n")));
+    EXPECT_EQ(Hex(ReadFileText(out)), Hex(G("Άθηνα 10 €\r\nΌλα\r\n")));
     // The new file was made in the temporary folder.
     EXPECT_EQ(out.rfind(scratch_ / "tmp/", 0), 0u) << out;
     EXPECT_EQ(out.substr(out.size() - 4), ".txt");
@@ -371,34 +371,34 @@ TEST_F(PrintFile, Utf8DataReachesCodePage1253)
 TEST_F(PrintFile, Ebcdic)
 {
     const std::string in = scratch_ / "ebcdic.prn";
-    decodetest::WriteAll(in, Bytes({0xC1, 0xC2, 0x0D, 0x25, 0xC3, 0x00, 0xC4, 0x25}));
+    WriteFileText(in, Bytes({0xC1, 0xC2, 0x0D, 0x25, 0xC3, 0x00, 0xC4, 0x25}));
     cTRANSINFO t;
     std::string out = scratch_ / "ebcdic.txt";
     bool ff = true;
     ASSERT_TRUE(StripFile(t, in, out, decodetest::DataFile("generic.esc"), ff, ENC_EBCDIC875, false));
-    EXPECT_EQ(decodetest::ReadAll(out), "AB\r\nC D\r\n");
+    EXPECT_EQ(ReadFileText(out), "AB\r\nC D\r\n");
 }
 
 TEST_F(PrintFile, BytesThatAreNoTextGoAndLineEndsBecomeCrLf)
 {
     const std::string in = scratch_ / "raw.prn";
-    decodetest::WriteAll(in, Bytes({'a', 0x80, 0x81, 0xA0, 0xA1, 0xAD, 0xD2, 0xFF, 'b', '\r', '\r', '\n', 'c'}));
+    WriteFileText(in, Bytes({'a', 0x80, 0x81, 0xA0, 0xA1, 0xAD, 0xD2, 0xFF, 'b', '\r', '\r', '\n', 'c'}));
     cTRANSINFO t;
     std::string out = scratch_ / "raw.txt";
     bool ff = false;
     ASSERT_TRUE(StripFile(t, in, out, decodetest::DataFile("generic.esc"), ff, ENC_NONE, true));
-    EXPECT_EQ(Hex(decodetest::ReadAll(out)), Hex(Bytes({'a', 0x80, 0xA1, 'b', '\r', '\n', '\r', '\n', 'c'})));
+    EXPECT_EQ(Hex(ReadFileText(out)), Hex(Bytes({'a', 0x80, 0xA1, 'b', '\r', '\n', '\r', '\n', 'c'})));
 }
 
 TEST_F(PrintFile, PlaceholderTextAndTildesInTheData)
 {
     const std::string in = scratch_ / "tilde.prn";
-    decodetest::WriteAll(in, "a~b\nx~$~~!!@@y\x1B@\n");
+    WriteFileText(in, "a~b\nx~$~~!!@@y\x1B@\n");
     cTRANSINFO t;
     std::string out = scratch_ / "tilde.txt";
     bool ff = true;
     ASSERT_TRUE(StripFile(t, in, out, decodetest::DataFile("generic.esc"), ff, ENC_DOS737, false));
-    EXPECT_EQ(decodetest::ReadAll(out), "a~b\r\nx\r\ny\r\n");
+    EXPECT_EQ(ReadFileText(out), "a~b\r\nx\r\ny\r\n");
     EXPECT_FALSE(ff);
 }
 
@@ -414,7 +414,7 @@ TEST_F(PrintFile, LargeFileSameAsTheFilterOutputConverted)
         data += pieces[rng() % 14];
     data += "\x0C\r\n ";
     const std::string in = scratch_ / "large.prn";
-    decodetest::WriteAll(in, data);
+    WriteFileText(in, data);
 
     for (bool cr_is_newline : {false, true}) {
         cTRANSINFO t;
@@ -439,7 +439,7 @@ TEST_F(PrintFile, LargeFileSameAsTheFilterOutputConverted)
         for (char c : finished)
             if (!(c == '\r' && !expected.empty() && expected.back() == '\r'))
                 expected += c;
-        const std::string got = decodetest::ReadAll(out);
+        const std::string got = ReadFileText(out);
         ASSERT_EQ(got.size(), expected.size());
         EXPECT_TRUE(got == expected);
     }
@@ -460,7 +460,7 @@ TEST_F(PrintFile, FormFeedFlag)
     };
     for (const auto& c : cases) {
         const std::string in = scratch_ / "ff.prn";
-        decodetest::WriteAll(in, c.data);
+        WriteFileText(in, c.data);
         cTRANSINFO t;
         std::string out = scratch_ / "ff.txt";
         bool ff = !c.expected;
@@ -473,14 +473,14 @@ TEST_F(PrintFile, NoRulesMeansAPlainCopy)
 {
     const std::string data = std::string{ESC, '@', 'a', '\n', 'b', '\r', 0} + Bytes({0x80, 0xE1});
     const std::string in = scratch_ / "copy.prn";
-    decodetest::WriteAll(in, data);
+    WriteFileText(in, data);
     for (const std::string& esc : {decodetest::DataFile("comments.esc"), std::string(), scratch_ / "none.esc"}) {
         cTRANSINFO t;
         std::string out = scratch_ / "copy.txt";
         bool ff = true;
         ASSERT_TRUE(StripFile(t, in, out, esc, ff, ENC_DOS737, true)) << esc;
         EXPECT_TRUE(ff) << "the flag is left as it was";
-        EXPECT_EQ(decodetest::ReadAll(out), data) << esc;
+        EXPECT_EQ(ReadFileText(out), data) << esc;
     }
 }
 
@@ -526,8 +526,8 @@ TEST_F(PrintFile, MarkedCopyKeepsTheSizeOfItsInput)
                                              WideFromAnsi(decodetest::DataFile("generic.esc")), marker, ENC_DOS737);
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(WideFromAnsi(path), out_path);
-    const std::string input = decodetest::ReadAll(decodetest::DataFile("invoice737.prn"));
-    const std::string marked = decodetest::ReadAll(path);
+    const std::string input = ReadFileText(decodetest::DataFile("invoice737.prn"));
+    const std::string marked = ReadFileText(path);
     EXPECT_EQ(marker, ChooseMarkerByte(input));
     ASSERT_EQ(marked.size(), input.size());
     // ESC @ and the condensed byte at the start are marked, the Greek text
@@ -544,7 +544,7 @@ TEST_F(PrintFile, MarkedCopyWithoutRulesIsAPlainCopy)
     const std::string path = StripFileToTemp(t, WideFromAnsi(decodetest::DataFile("invoice737.prn")), out_path,
                                              WideFromAnsi(decodetest::DataFile("comments.esc")), marker, ENC_DOS737);
     ASSERT_FALSE(path.empty());
-    EXPECT_EQ(decodetest::ReadAll(path), decodetest::ReadAll(decodetest::DataFile("invoice737.prn")));
+    EXPECT_EQ(ReadFileText(path), ReadFileText(decodetest::DataFile("invoice737.prn")));
     EXPECT_EQ(out_path, u"untouched");
     EXPECT_EQ(marker, 7);
 
@@ -570,7 +570,7 @@ TEST_F(PrintFile, TemporaryFiles)
 TEST_F(PrintFile, CreateEmptyFile)
 {
     const std::string path = scratch_ / "full.txt";
-    decodetest::WriteAll(path, "content");
+    WriteFileText(path, "content");
     CreateEmptyFile(path);
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
 

@@ -16,27 +16,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 class FileActions : public EnvironTest {
 protected:
@@ -85,10 +70,10 @@ TEST_F(FileActions, EveryMethodMovesWithinAndAcrossFileSystems)
             fs::path source = (across ? shm_ : disk_) / ("src" + std::to_string(n) + ".dat");
             fs::path target = disk_ / ("dst" + std::to_string(n) + ".dat");
             ++n;
-            WriteAll(source, content);
+            WriteFileText(source, content);
             EXPECT_EQ(env_->MoveFileVerify(source.string(), target.string(), kWriteThrough | kReplace | kCopy), 0u);
             EXPECT_FALSE(fs::exists(source));
-            EXPECT_EQ(ReadAll(target), content);
+            EXPECT_EQ(ReadFileText(target), content);
             EXPECT_TRUE(Logged("Moving " + source.string() + " into " + target.string() + "\r\n"));
         }
     }
@@ -102,12 +87,12 @@ TEST_F(FileActions, AnExistingTargetFailsTheCopyAndTheSourceStays)
         SetMoveVerify(method);
         fs::path source = shm_ / ("src" + std::to_string(method));
         fs::path target = disk_ / ("dst" + std::to_string(method));
-        WriteAll(source, "new");
-        WriteAll(target, "old");
+        WriteFileText(source, "new");
+        WriteFileText(target, "old");
         EXPECT_EQ(env_->MoveFileVerify(source.string(), target.string(), kWriteThrough | kCopy),
                   platform::ERROR_FILE_EXISTS);
-        EXPECT_EQ(ReadAll(source), "new");
-        EXPECT_EQ(ReadAll(target), "old");
+        EXPECT_EQ(ReadFileText(source), "new");
+        EXPECT_EQ(ReadFileText(target), "old");
     }
     EXPECT_TRUE(Logged(" X Action result error: 80\r\n"));
 }
@@ -149,7 +134,7 @@ TEST_F(FileActions, WithoutWriteThroughOrWithAnUnknownMethodTheMoveIsPlain)
         SetMoveVerify(c.method);
         fs::path source = disk_ / ("plain" + std::to_string(n));
         fs::path target = disk_ / ("moved" + std::to_string(n++));
-        WriteAll(source, "x");
+        WriteFileText(source, "x");
         EXPECT_EQ(env_->MoveFileVerify(source.string(), target.string(), c.method == 7 ? kWriteThrough : kReplace), 0u);
         EXPECT_FALSE(fs::exists(source));
         EXPECT_TRUE(fs::exists(target));
@@ -158,7 +143,7 @@ TEST_F(FileActions, WithoutWriteThroughOrWithAnUnknownMethodTheMoveIsPlain)
     // A plain move across file systems needs MOVEFILE_COPY_ALLOWED.
     SetMoveVerify(0);
     fs::path source = shm_ / "stays.dat";
-    WriteAll(source, "x");
+    WriteFileText(source, "x");
     EXPECT_EQ(env_->MoveFileVerify(source.string(), (disk_ / "stays.dat").string(), kWriteThrough),
               platform::ERROR_NOT_SAME_DEVICE);
     EXPECT_TRUE(fs::exists(source));
@@ -181,7 +166,7 @@ void SetGhostscript(cENVIRON& env, const std::string& cmd, const std::string& pa
 bool AnyProcessWith(const std::string& text)
 {
     for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::string cmdline = ReadAll(entry.path() / "cmdline");
+        std::string cmdline = ReadFileText(entry.path() / "cmdline");
         if (cmdline.find(text) != std::string::npos)
             return true;
     }
@@ -194,10 +179,10 @@ TEST_F(FileActions, GhostscriptTurnsPostScriptIntoPdf)
 {
     SetGhostscript(*env_, "/usr/bin/gs", "-sDEVICE=pdfwrite -q");
     fs::path ps = disk_ / "doc.ps", pdf = disk_ / "doc.pdf";
-    WriteAll(ps, kSmallPs);
-    WriteAll(pdf, "an older PDF");
+    WriteFileText(ps, kSmallPs);
+    WriteFileText(pdf, "an older PDF");
     ASSERT_TRUE(env_->convert_ps2pdf(ps.string(), pdf.string()));
-    EXPECT_EQ(ReadAll(pdf).substr(0, 5), "%PDF-");
+    EXPECT_EQ(ReadFileText(pdf).substr(0, 5), "%PDF-");
     EXPECT_FALSE(fs::exists(disk_ / "doc.pd_"));
     EXPECT_TRUE(Logged("About to convert " + ps.string() + " into " + (disk_ / "doc.pd_").string() + "\r\n"));
 }
@@ -207,7 +192,7 @@ TEST_F(FileActions, GhostscriptThatNeverEndsIsStoppedAtTheLimit)
     SetGhostscript(*env_, "/usr/bin/gs", "-sDEVICE=pdfwrite -q");
     env_->Ps2PdfTimeLimitMs = 1500;
     fs::path ps = disk_ / "endless.ps", pdf = disk_ / "endless.pdf";
-    WriteAll(ps, "%!PS\n{ 1 pop } loop\n");
+    WriteFileText(ps, "%!PS\n{ 1 pop } loop\n");
     EXPECT_FALSE(env_->convert_ps2pdf(ps.string(), pdf.string()));
     EXPECT_FALSE(fs::exists(pdf));
     EXPECT_FALSE(fs::exists(disk_ / "endless.pd_"));
@@ -226,7 +211,7 @@ TEST_F(FileActions, GhostscriptAlwaysRunsSafe)
     fs::path escaped = disk_ / "escaped.txt";
     SetGhostscript(*env_, "/usr/bin/gs", "-dNOSAFER -sDEVICE=pdfwrite -q");
     fs::path ps = disk_ / "writer.ps";
-    WriteAll(ps, "%!PS\n(" + escaped.string() + ") (w) file closefile\nshowpage\n");
+    WriteFileText(ps, "%!PS\n(" + escaped.string() + ") (w) file closefile\nshowpage\n");
     {
         EnvVar tmpdir("TMPDIR", gs_temp.c_str());
         env_->convert_ps2pdf(ps.string(), (disk_ / "writer.pdf").string());
@@ -237,7 +222,7 @@ TEST_F(FileActions, GhostscriptAlwaysRunsSafe)
 TEST_F(FileActions, GhostscriptFailures)
 {
     fs::path ps = disk_ / "doc.ps", pdf = disk_ / "doc.pdf";
-    WriteAll(ps, kSmallPs);
+    WriteFileText(ps, kSmallPs);
 
     SetGhostscript(*env_, "/usr/bin/gs", "");
     EXPECT_FALSE(env_->convert_ps2pdf(ps.string(), pdf.string()));
@@ -269,8 +254,8 @@ TEST_F(FileActions, SmallPdfFilesKeepTheirPostScript)
     } cases[] = {{"exact.ps", 10000, true}, {"over.ps", 10001, false}};
     for (const Case& c : cases) {
         fs::path ps = disk_ / c.name, pdf = disk_ / (std::string(c.name) + ".pdf");
-        WriteAll(ps, "%!PS");
-        WriteAll(pdf, std::string(c.pdf_size, 'p'));
+        WriteFileText(ps, "%!PS");
+        WriteFileText(pdf, std::string(c.pdf_size, 'p'));
         CopyPsIfNeeded(env_.get(), ps.string(), pdf.string());
         EXPECT_EQ(fs::exists(temp / "pskeep" / c.name), c.kept) << c.name;
         EXPECT_TRUE(Logged("PDF size: " + std::to_string(c.pdf_size) + "\r\n"));
@@ -280,8 +265,8 @@ TEST_F(FileActions, SmallPdfFilesKeepTheirPostScript)
 
     env_->UpdateSettings([](cSETTINGS& s) { s.keep_ps_for = 0; });
     fs::path ps = disk_ / "off.ps", pdf = disk_ / "off.pdf";
-    WriteAll(ps, "%!PS");
-    WriteAll(pdf, "p");
+    WriteFileText(ps, "%!PS");
+    WriteFileText(pdf, "p");
     CopyPsIfNeeded(env_.get(), ps.string(), pdf.string());
     EXPECT_FALSE(fs::exists(temp / "pskeep" / "off.ps"));
     EXPECT_FALSE(Logged("PDF size: 1\r\n"));

@@ -11,9 +11,6 @@
 #include <filesystem>
 #include <string>
 
-using decodetest::ReadAll;
-using decodetest::WriteAll;
-
 namespace {
 
 std::u16string W(const std::string& path_1253)
@@ -36,17 +33,17 @@ TEST(Gzip, RoundTrip)
 {
     decodetest::Scratch scratch;
     const std::string data = Document();
-    WriteAll(scratch / "doc.txt", data);
+    WriteFileText(scratch / "doc.txt", data);
     ASSERT_TRUE(GzipFile(W(scratch / "doc.txt"), W(scratch / "doc.txt.gz")));
-    const std::string packed = ReadAll(scratch / "doc.txt.gz");
+    const std::string packed = ReadFileText(scratch / "doc.txt.gz");
     ASSERT_GT(packed.size(), 10u);
     EXPECT_EQ(static_cast<unsigned char>(packed[0]), 0x1F);
     EXPECT_EQ(static_cast<unsigned char>(packed[1]), 0x8B);
     EXPECT_LT(packed.size(), data.size() / 4);
 
-    WriteAll(scratch / "old.txt", "something longer than what replaces it, to show truncation");
+    WriteFileText(scratch / "old.txt", "something longer than what replaces it, to show truncation");
     ASSERT_TRUE(GunzipFile(W(scratch / "doc.txt.gz"), W(scratch / "old.txt")));
-    EXPECT_EQ(ReadAll(scratch / "old.txt"), data);
+    EXPECT_EQ(ReadFileText(scratch / "old.txt"), data);
 }
 
 TEST(Gzip, GreekFileNames)
@@ -55,51 +52,51 @@ TEST(Gzip, GreekFileNames)
     const std::string name = scratch / platform::G("παραστατικό.txt");
     const std::string gz = name + ".gz";
     // On disk the names are UTF-8.
-    WriteAll(platform::Cp1253ToUtf8(name), "data");
+    WriteFileText(platform::Cp1253ToUtf8(name), "data");
     ASSERT_TRUE(GzipFile(W(name), W(gz)));
     EXPECT_TRUE(std::filesystem::exists(platform::Cp1253ToUtf8(gz)));
     ASSERT_TRUE(GunzipFile(W(gz), W(name + ".back")));
-    EXPECT_EQ(ReadAll(platform::Cp1253ToUtf8(name + ".back")), "data");
+    EXPECT_EQ(ReadFileText(platform::Cp1253ToUtf8(name + ".back")), "data");
 }
 
 TEST(Gzip, EmptyFile)
 {
     decodetest::Scratch scratch;
-    WriteAll(scratch / "empty", "");
+    WriteFileText(scratch / "empty", "");
     ASSERT_TRUE(GzipFile(W(scratch / "empty"), W(scratch / "empty.gz")));
     ASSERT_TRUE(GunzipFile(W(scratch / "empty.gz"), W(scratch / "empty.out")));
-    EXPECT_EQ(ReadAll(scratch / "empty.out"), "");
+    EXPECT_EQ(ReadFileText(scratch / "empty.out"), "");
 }
 
 TEST(Gzip, PlainDataPassesThrough)
 {
     decodetest::Scratch scratch;
-    WriteAll(scratch / "plain.txt", "not gzip data\r\n");
+    WriteFileText(scratch / "plain.txt", "not gzip data\r\n");
     ASSERT_TRUE(GunzipFile(W(scratch / "plain.txt"), W(scratch / "plain.out")));
-    EXPECT_EQ(ReadAll(scratch / "plain.out"), "not gzip data\r\n");
+    EXPECT_EQ(ReadFileText(scratch / "plain.out"), "not gzip data\r\n");
 }
 
 TEST(Gzip, DamagedGzipFails)
 {
     decodetest::Scratch scratch;
-    WriteAll(scratch / "doc.txt", Document());
+    WriteFileText(scratch / "doc.txt", Document());
     ASSERT_TRUE(GzipFile(W(scratch / "doc.txt"), W(scratch / "doc.gz")));
-    const std::string packed = ReadAll(scratch / "doc.gz");
+    const std::string packed = ReadFileText(scratch / "doc.gz");
 
     // Cut short.
-    WriteAll(scratch / "short.gz", packed.substr(0, packed.size() / 2));
+    WriteFileText(scratch / "short.gz", packed.substr(0, packed.size() / 2));
     EXPECT_FALSE(GunzipFile(W(scratch / "short.gz"), W(scratch / "short.out")));
 
     // A damaged byte in the compressed stream.
     std::string broken = packed;
     broken[broken.size() / 2] = static_cast<char>(broken[broken.size() / 2] ^ 0x5A);
-    WriteAll(scratch / "broken.gz", broken);
+    WriteFileText(scratch / "broken.gz", broken);
     EXPECT_FALSE(GunzipFile(W(scratch / "broken.gz"), W(scratch / "broken.out")));
 
     // A wrong checksum in the trailer.
     std::string crc = packed;
     crc[crc.size() - 8] = static_cast<char>(crc[crc.size() - 8] ^ 1);
-    WriteAll(scratch / "crc.gz", crc);
+    WriteFileText(scratch / "crc.gz", crc);
     EXPECT_FALSE(GunzipFile(W(scratch / "crc.gz"), W(scratch / "crc.out")));
 }
 
@@ -108,7 +105,7 @@ TEST(Gzip, GunzipMissingInputOrTarget)
     decodetest::Scratch scratch;
     EXPECT_FALSE(GunzipFile(W(scratch / "missing.gz"), W(scratch / "out")));
     EXPECT_FALSE(std::filesystem::exists(scratch / "out"));
-    WriteAll(scratch / "doc.txt", "abc");
+    WriteFileText(scratch / "doc.txt", "abc");
     ASSERT_TRUE(GzipFile(W(scratch / "doc.txt"), W(scratch / "doc.gz")));
     EXPECT_FALSE(GunzipFile(W(scratch / "doc.gz"), W(scratch / "no/folder/out")));
 }
@@ -124,7 +121,7 @@ TEST(Gzip, MissingSource)
 TEST(Gzip, GzipTargetInMissingFolder)
 {
     decodetest::Scratch scratch;
-    WriteAll(scratch / "doc.txt", "abc");
+    WriteFileText(scratch / "doc.txt", "abc");
     EXPECT_FALSE(GzipFile(W(scratch / "doc.txt"), W(scratch / "no/folder/doc.gz")));
 }
 

@@ -1,6 +1,7 @@
 // The HTTP client against a loopback server of the test.
 #include "support/zcinternet.h"
 
+#include "platform/tests/scratch.h"
 #include "platform/text.h"
 #include "support/tests/loopback_http.h"
 
@@ -9,7 +10,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -254,9 +254,8 @@ TEST(HttpClient, FailingStepsNameTheStepAndTheError)
 TEST(HttpClient, AnUntrustedCertificateFailsAtTheSendStep)
 {
     // A self-signed certificate made for this run: no trust store knows it.
-    std::filesystem::path dir = std::filesystem::path(std::getenv("ORVIK_TEST_OUT")) / "http_tls";
-    std::filesystem::create_directories(dir);
-    std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
+    ScratchFolder dir;
+    std::string cert = dir / "cert.pem", key = dir / "key.pem";
     std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
                       "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert +
                       "' 2>/dev/null";

@@ -6,22 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 using platform::G;
 
 namespace {
-
-std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 std::string Lines(std::initializer_list<const char*> utf8_lines)
 {
@@ -90,9 +79,9 @@ TEST(Translation, WriteUndefFileMergesSortsAndDropsKnownLines)
     ScratchFolder scratch;
     const std::string file = scratch / "undef.txt";
     // "Ακύρωση" is known to the table by now; the others are not.
-    std::ofstream(file, std::ios::binary) << Lines({"Ψάρι", "Ακύρωση", "Γάτα"});
+    WriteFileText(file, Lines({"Ψάρι", "Ακύρωση", "Γάτα"}));
     WriteUndefFile(file, {G("Βάρκα"), G("ΓΆΤΑ"), "Zebra"});
-    EXPECT_EQ(ReadWholeFile(file), Lines({"Zebra", "Βάρκα", "Γάτα", "Ψάρι"}));
+    EXPECT_EQ(ReadFileText(file), Lines({"Zebra", "Βάρκα", "Γάτα", "Ψάρι"}));
 
     // A missing folder: no file, no error.
     const std::string lost = scratch / "missing/undef.txt";
@@ -103,10 +92,8 @@ TEST(Translation, WriteUndefFileMergesSortsAndDropsKnownLines)
 TEST(Translation, ProgramExitWritesUntranslatedTextsToTheDataFolder)
 {
     ScratchFolder scratch;
-    const char* bin = std::getenv("ORVIK_TEST_BIN");
-    ASSERT_NE(bin, nullptr);
-    const std::string helper = std::string(bin) + "/support_helper_undef";
-    std::ofstream(scratch / "undef.txt", std::ios::binary) << Lines({"Ακύρωση", "Ωκεανός"});
+    const std::string helper = TestHelperProgram("support_helper_undef");
+    WriteFileText(scratch / "undef.txt", Lines({"Ακύρωση", "Ωκεανός"}));
 
     auto run = [&](const std::string& data_dir) {
         platform::Process p;
@@ -119,7 +106,7 @@ TEST(Translation, ProgramExitWritesUntranslatedTextsToTheDataFolder)
     };
     run(scratch.Path());
     // The known line is gone, the new Greek text is in, sorted.
-    EXPECT_EQ(ReadWholeFile(scratch / "undef.txt"), Lines({"Καινούργιο", "Ωκεανός"}));
+    EXPECT_EQ(ReadFileText(scratch / "undef.txt"), Lines({"Καινούργιο", "Ωκεανός"}));
 
     // Without the data folder the exit leaves no file.
     run(scratch / "missing");

@@ -1,12 +1,12 @@
 // Log streams and the small text helpers.
 #include "support/logstream.h"
 
+#include "platform/tests/scratch.h"
 #include "platform/text.h"
 #include "support/strsplit.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -62,9 +62,8 @@ TEST(LogStream, NumbersAndWideText)
 TEST(LogStream, CopyWideFile)
 {
     namespace fs = std::filesystem;
-    fs::path dir = fs::path(std::getenv("ORVIK_TEST_OUT")) / "logstream";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    ScratchFolder scratch;
+    const fs::path dir = scratch.Path();
     std::ofstream(dir / "a.txt") << "content";
     std::u16string src = platform::WideFromUtf8((dir / "a.txt").string());
     std::u16string dst = platform::WideFromUtf8((dir / "\xce\xb2.txt").string());

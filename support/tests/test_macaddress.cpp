@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -22,7 +21,7 @@ namespace {
 void WriteFile(const fs::path& p, const std::string& text)
 {
     fs::create_directories(p.parent_path());
-    std::ofstream(p) << text << "\n";
+    WriteFileText(p.string(), text + "\n");
 }
 
 // class/net/<name> is a link into devices/, as in the real tree; a

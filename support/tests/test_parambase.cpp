@@ -1,3 +1,4 @@
+#include "platform/tests/scratch.h"
 #include "platform/text.h"
 #include "support/parambase.h"
 #include "support/widetext.h"
@@ -12,13 +13,6 @@ namespace fs = std::filesystem;
 using platform::G;
 
 namespace {
-
-fs::path temp_dir()
-{
-    fs::path d = fs::temp_directory_path() / ("orvik_param_" + std::to_string(getpid()));
-    fs::create_directories(d);
-    return d;
-}
 
 std::u16string wide(const fs::path& p)
 {
@@ -40,7 +34,8 @@ TEST(ParamBase, NewDocumentHasDeclarationAndRoot)
 
 TEST(ParamBase, LoadsByRootNameAndKeepsTheParseError)
 {
-    fs::path d = temp_dir();
+    ScratchFolder scratch;
+    const fs::path d = scratch.Path();
     std::ofstream(d / "good.xml") << "<?xml version=\"1.0\"?><settings><Port>20100</Port></settings>";
     std::ofstream(d / "bad.xml") << "<settings><Port>1</settings>";
 

@@ -20,14 +20,20 @@ std::string Show(const cPCLCOMMAND& c)
     return std::to_string(c.pos) + "|" + c.text + "|" + c.value + "|" + c.term;
 }
 
-std::vector<std::string> Parse(const std::string& data, int encoding = 2002)
+// The tokens of data, parsed from a memory stream into commands (which
+// keeps what it held).
+std::vector<cPCLCOMMAND> Tokens(const std::string& data, int encoding, std::vector<cPCLCOMMAND> commands = {})
 {
     platform::TMemoryStream stream;
     stream.Write(data.data(), static_cast<std::int64_t>(data.size()));
-    std::vector<cPCLCOMMAND> commands;
     ParsePclStream(stream, commands, encoding);
+    return commands;
+}
+
+std::vector<std::string> Parse(const std::string& data, int encoding = 2002)
+{
     std::vector<std::string> shown;
-    for (const auto& c : commands)
+    for (const auto& c : Tokens(data, encoding))
         shown.push_back(Show(c));
     return shown;
 }
@@ -80,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Pcl, SampleFile)
 {
-    const std::string data = decodetest::ReadAll(decodetest::DataFile("sample.pcl"));
+    const std::string data = ReadFileText(decodetest::DataFile("sample.pcl"));
     ASSERT_EQ(data.size(), 77u);
     const std::vector<std::string> expected = {
         "0|%|-12345|X",     Text("@PJL JOB"), "19|||E",   "21|&l|1|o",
@@ -106,12 +112,8 @@ TEST(Pcl, RandomDataStaysInsideTheBuffer)
         std::string data;
         for (std::size_t i = rng() % 80; i > 0; --i)
             data += alphabet[rng() % alphabet.size()];
-        platform::TMemoryStream stream;
-        stream.Write(data.data(), static_cast<std::int64_t>(data.size()));
-        std::vector<cPCLCOMMAND> commands;
-        ParsePclStream(stream, commands, round % 2 ? 2001 : 2002);
         int last = -1;
-        for (const auto& c : commands) {
+        for (const auto& c : Tokens(data, round % 2 ? 2001 : 2002)) {
             if (c.IsCommand()) {
                 EXPECT_LT(c.pos, static_cast<int>(data.size())) << Hex(data);
                 EXPECT_GE(c.pos, last) << Hex(data);
@@ -126,11 +128,7 @@ TEST(Pcl, RandomDataStaysInsideTheBuffer)
 
 TEST(Pcl, CountPageEjects)
 {
-    platform::TMemoryStream stream;
-    const std::string data = "page 1\f" + E + "&l0H" + "page 2\f" + E + "E";
-    stream.Write(data.data(), static_cast<std::int64_t>(data.size()));
-    std::vector<cPCLCOMMAND> commands;
-    ParsePclStream(stream, commands, 2002);
+    std::vector<cPCLCOMMAND> commands = Tokens("page 1\f" + E + "&l0H" + "page 2\f" + E + "E", 2002);
     EXPECT_EQ(CountPageEjects(commands), 2);
 
     // A text token that reads PAGE_EJECT is no page eject.
@@ -142,12 +140,7 @@ TEST(Pcl, CountPageEjects)
 
 TEST(Pcl, AppendsToTheList)
 {
-    platform::TMemoryStream stream;
-    const std::string data = E + "E";
-    stream.Write(data.data(), 2);
-    std::vector<cPCLCOMMAND> commands(1);
-    ParsePclStream(stream, commands, 2002);
-    EXPECT_EQ(commands.size(), 2u);
+    EXPECT_EQ(Tokens(E + "E", 2002, std::vector<cPCLCOMMAND>(1)).size(), 2u);
 }
 
 TEST(Pcl, TokenBasics)

@@ -1,14 +1,13 @@
 #include "support/pdfdraw.h"
 
 #include "platform/tests/pdf_fixture.h"
+#include "platform/tests/scratch.h"
 #include "platform/text.h"
 #include "support/msgbox.h"
 #include "support/pdflib.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 using platform::WideFromUtf8;
@@ -121,8 +120,7 @@ Bitmap Render(const std::string& pdf, int page, const std::string& bmp)
 {
     Bitmap b;
     EXPECT_GT(RenderPdfPage(WideFromUtf8(pdf), WideFromUtf8(bmp), page, 72), 0);
-    std::ifstream in(bmp, std::ios::binary);
-    b.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    b.bytes = ReadFileText(bmp);
     if (b.bytes.size() > 54) {
         b.width = static_cast<unsigned char>(b.bytes[18]) | (static_cast<unsigned char>(b.bytes[19]) << 8);
         b.height = static_cast<unsigned char>(b.bytes[22]) | (static_cast<unsigned char>(b.bytes[23]) << 8);

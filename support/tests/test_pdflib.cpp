@@ -1,14 +1,12 @@
 #include "support/pdflib.h"
 
 #include "platform/tests/pdf_fixture.h"
+#include "platform/tests/scratch.h"
 #include "platform/text.h"
 #include "support/msgbox.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <thread>
 
 using platform::G;
@@ -185,7 +183,7 @@ TEST_F(PdfText, FailuresReportTheirReasonOnlyWhileBoxesAreOn)
     std::u16string text;
     const std::u16string missing = WideFromUtf8(dir + "/missing.pdf");
     const std::string junk = dir + "/junk.pdf";
-    std::ofstream(junk) << "%PDF-1.4 but nothing else";
+    WriteFileText(junk, "%PDF-1.4 but nothing else");
 
     EXPECT_FALSE(ExtractPdfText(wdoc, text, 3, 5));
     EXPECT_FALSE(ExtractPdfText(WideFromUtf8(junk), text, 3, 0));
@@ -204,8 +202,7 @@ TEST_F(PdfText, RenderedPageReadsBackAndMissingPagesFail)
 {
     const std::string bmp = dir + "/page.bmp";
     EXPECT_EQ(RenderPdfPage(wdoc, WideFromUtf8(bmp), 3, 72), 3);
-    std::ifstream in(bmp, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = ReadFileText(bmp);
     ASSERT_GT(bytes.size(), 54u);
     ASSERT_EQ(bytes.substr(0, 2), "BM");
     auto u32 = [&](std::size_t at) {

@@ -9,9 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -30,11 +28,7 @@ protected:
         return false;
     }
 
-    static std::string Helper()
-    {
-        const char* bin = std::getenv("ORVIK_TEST_BIN");
-        return std::string(bin ? bin : ".") + "/support_helper_prodir";
-    }
+    static std::string Helper() { return TestHelperProgram("support_helper_prodir"); }
 
 };
 
@@ -58,7 +52,7 @@ TEST_F(Prodir, FailureIsLoggedAndAnExistingFolderIsLeftAlone)
 {
     cENVIRON env;
     TheEnviron = &env;
-    std::ofstream(scratch_ / "file") << "x";
+    WriteFileText(scratch_ / "file", "x");
     const std::string blocked = scratch_ / "file/sub";
     (new TProdirThread(blocked))->Resume();
     EXPECT_TRUE(WaitUntil([&] { return DayLog().find("Could not create " + blocked) != std::string::npos; }))

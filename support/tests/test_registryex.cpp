@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -19,14 +17,6 @@ std::string DataFile(const std::string& name)
 {
     const char* data = std::getenv("ORVIK_TEST_DATA");
     return std::string(data ? data : "support/tests/data") + "/regexport/" + name;
-}
-
-std::string ReadAll(const std::string& name)
-{
-    std::ifstream f(name, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 std::string g_shown;
@@ -58,20 +48,17 @@ TEST_F(RegistryExport, WritesTheTreeAsTheFixtureByteForByte)
     std::string out = scratch_ / "orvik.reg";
     TRegistryEx reg;
     ASSERT_TRUE(reg.ExportKey("Software\\Tesk Marlov\\Orvik", out));
-    EXPECT_EQ(ReadAll(out), ReadAll(DataFile("expected.reg")));
+    EXPECT_EQ(ReadFileText(out), ReadFileText(DataFile("expected.reg")));
     EXPECT_EQ(g_shown, "");
 }
 
 TEST_F(RegistryExport, OverwritesAnExistingFile)
 {
     std::string out = scratch_ / "orvik.reg";
-    {
-        std::ofstream f(out, std::ios::binary);
-        f << std::string(5000, 'x');
-    }
+    WriteFileText(out, std::string(5000, 'x'));
     TRegistryEx reg;
     ASSERT_TRUE(reg.ExportKey("Software\\Tesk Marlov\\Orvik\\ADO", out));
-    EXPECT_EQ(ReadAll(out), "REGEDIT4\r\n"
+    EXPECT_EQ(ReadFileText(out), "REGEDIT4\r\n"
                             "\r\n[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik\\ADO]\r\n"
                             "\r\n[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik\\ADO\\1]\r\n"
                             "\"AdoAlias\"=\"main\"\r\n");
@@ -82,7 +69,7 @@ TEST_F(RegistryExport, AMissingKeyGivesJustTheHeader)
     std::string out = scratch_ / "none.reg";
     TRegistryEx reg;
     ASSERT_TRUE(reg.ExportKey("Software\\Tesk Marlov\\Nothing", out));
-    EXPECT_EQ(ReadAll(out), "REGEDIT4\r\n");
+    EXPECT_EQ(ReadFileText(out), "REGEDIT4\r\n");
 }
 
 TEST_F(RegistryExport, AFileThatCannotBeCreatedIsReportedAndAnswersFalse)

@@ -69,7 +69,7 @@ protected:
         for (std::string line; std::getline(in, line);)
             text += platform::Utf8ToCp1253(line) + "\r\n";
         const std::string file = scratch_ / ("seed" + std::to_string(++seeds_) + ".reg");
-        std::ofstream(file, std::ios::binary) << text;
+        WriteFileText(file, text);
         ImportFile(file);
     }
 

@@ -2,18 +2,15 @@
 #include "support/sha1.h"
 
 #include "platform/file.h"
+#include "platform/tests/scratch.h"
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -50,18 +47,12 @@ std::string Pattern(std::size_t n)
     return s;
 }
 
-fs::path OutDir()
+// A file of the test's scratch folder (its name UTF-8 on disk), as the
+// wide name Sha1File takes.
+std::u16string WriteFile(const ScratchFolder& dir, const std::string& name, const std::string& content)
 {
-    fs::path dir = fs::path(std::getenv("ORVIK_TEST_OUT")) / "sha1";
-    fs::create_directories(dir);
-    return dir;
-}
-
-std::u16string WriteFile(const std::string& name, const std::string& content)
-{
-    fs::path path = OutDir() / name;
-    std::ofstream(path, std::ios::binary) << content;
-    return platform::WideFromUtf8(path.string());
+    WriteFileText(dir / name, content);
+    return platform::WideFromUtf8(dir / name);
 }
 
 } // namespace
@@ -120,21 +111,22 @@ TEST(Sha1, FileDigests)
         {"513.bin", Pattern(513), "bd29017c7e402e6914c5272150bd4621684bc440"},
         {"\xce\xb1.bin", "abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
     };
+    ScratchFolder scratch;
     for (const Case& c : cases) {
         std::uint8_t digest[SHA1HashSize];
-        ASSERT_EQ(Sha1File(WriteFile(c.name, c.content), digest), 0u) << c.name;
+        ASSERT_EQ(Sha1File(WriteFile(scratch, c.name, c.content), digest), 0u) << c.name;
         EXPECT_EQ(Hex(digest), c.digest) << c.name;
     }
 }
 
 TEST(Sha1, FilesThatCannotBeReadGiveTheirError)
 {
+    ScratchFolder scratch;
     std::uint8_t digest[SHA1HashSize];
-    EXPECT_EQ(Sha1File(platform::WideFromUtf8((OutDir() / "missing.bin").string()), digest),
-              platform::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(Sha1File(platform::WideFromUtf8(scratch / "missing.bin"), digest), platform::ERROR_FILE_NOT_FOUND);
 
     // A writer that shares nothing keeps the reader out.
-    std::u16string held = WriteFile("held.bin", "data");
+    std::u16string held = WriteFile(scratch, "held.bin", "data");
     platform::FileHandle writer;
     ASSERT_EQ(writer.Open(platform::WideTo1253(held), platform::GENERIC_WRITE, 0, platform::OPEN_EXISTING), 0u);
     EXPECT_EQ(Sha1File(held, digest), platform::ERROR_SHARING_VIOLATION);

@@ -19,13 +19,7 @@ protected:
     std::string SrvDir() const { return DataDir() + "/srvdata"; }
     std::string InfoFile() const { return SrvDir() + "/ServiceInfo.dat"; }
 
-    std::string InfoText() const
-    {
-        std::ifstream f(InfoFile(), std::ios::binary);
-        std::ostringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
+    std::string InfoText() const { return ReadFileText(InfoFile()); }
 
     // An environment whose service data folder is the scratch one.
     std::unique_ptr<cENVIRON> MakeEnviron()
@@ -64,7 +58,7 @@ std::string ProcLink(pid_t pid)
 TEST_F(ServiceInfo, EachProgramHasOneLineThatASecondWriteReplaces)
 {
     auto env = MakeEnviron();
-    std::ofstream(InfoFile(), std::ios::binary) << "Orviklis.Exe=1\r\nOrvikdb.Exe=0\r\n";
+    WriteFileText(InfoFile(), "Orviklis.Exe=1\r\nOrvikdb.Exe=0\r\n");
 
     env->StartedByService = true;
     env->WriteServiceInfo("Orvikex.Exe");

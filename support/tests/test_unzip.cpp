@@ -2,6 +2,7 @@
 #include "support/zipextract.h"
 
 #include "platform/file.h"
+#include "platform/tests/scratch.h"
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -98,12 +97,6 @@ long long UnixWriteTime(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_mtime) : -1;
 }
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Every file and folder under dir, relative, sorted.
 std::vector<std::string> Tree(const std::string& dir)
 {
@@ -118,8 +111,7 @@ class Unzip : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* out = std::getenv("ORVIK_TEST_OUT");
-        root = (fs::path(out ? out : "/tmp") / "unzip" /
+        root = (fs::path(TestOutFolder()) / "unzip" /
                 ::testing::UnitTest::GetInstance()->current_test_info()->name())
                    .string();
         fs::remove_all(root);
@@ -247,18 +239,18 @@ TEST_F(Unzip, UnzipsIntoMemoryInPiecesAndIntoFilesAndHandles)
     sZIPENTRY ze;
     ASSERT_EQ(GetZipItem(hz, 1, &ze), ZR_OK);
     ASSERT_EQ(UnzipItem(hz, 1, ze.Name), ZR_OK);
-    EXPECT_EQ(ReadAll(root + "/out/x.txt"), "outside?");
+    EXPECT_EQ(ReadFileText(root + "/out/x.txt"), "outside?");
     EXPECT_FALSE(fs::exists(root + "/x.txt"));
 
     ASSERT_EQ(UnzipItem(hz, 0, "deep/er/big.csv"), ZR_OK);
-    EXPECT_EQ(ReadAll(root + "/out/deep/er/big.csv"), big);
+    EXPECT_EQ(ReadFileText(root + "/out/deep/er/big.csv"), big);
     EXPECT_EQ(UnixWriteTime(root + "/out/deep/er/big.csv"), write);
 
     platform::FileHandle handle;
     ASSERT_EQ(handle.Open(root + "/by-handle.csv", platform::GENERIC_WRITE, 0, platform::CREATE_ALWAYS), 0u);
     ASSERT_EQ(UnzipItemEx(hz, 0, &handle, 0, ZIP_HANDLE), ZR_OK);
     handle.Close();
-    EXPECT_EQ(ReadAll(root + "/by-handle.csv"), big);
+    EXPECT_EQ(ReadFileText(root + "/by-handle.csv"), big);
     EXPECT_EQ(UnzipItemEx(hz, 0, &handle, 0, 7), ZR_ARGS);
     EXPECT_EQ(CloseZip(hz), ZR_OK);
 }
@@ -330,7 +322,7 @@ TEST_F(Unzip, ExtractsFoldersEmptyFilesAndGreekNames)
     std::sort(sorted_want.begin(), sorted_want.end());
     EXPECT_EQ(Tree(root + "/out"), sorted_want);
     const std::string receipt = root + "/out/" + platform::Cp1253ToUtf8(G("Τιμολόγια/Απόδειξη 1.txt"));
-    EXPECT_EQ(ReadAll(receipt), G("Σύνολο 12,40"));
+    EXPECT_EQ(ReadFileText(receipt), G("Σύνολο 12,40"));
     EXPECT_EQ(UnixWriteTime(receipt), write);
     EXPECT_EQ(fs::file_size(root + "/out/docs/empty.txt"), 0u);
 }
@@ -343,7 +335,7 @@ TEST_F(Unzip, ExtractReportsMissingFolderUnopenableAndDamagedArchives)
     EXPECT_EQ(error, "ExtractZipFileTo: Output folder " + missing + " does not exist!");
 
     const std::string junk = root + "/junk.zip";
-    std::ofstream(junk) << "PK this is not really an archive";
+    WriteFileText(junk, "PK this is not really an archive");
     EXPECT_FALSE(OpenZipFile(junk, nullptr));
     EXPECT_EQ(LastUnzipResult.load(), ZR_NOFILE);
     EXPECT_FALSE(ExtractZipFileTo(platform::WideFrom1253(junk), platform::WideFrom1253(root + "/out"), error));
@@ -356,14 +348,14 @@ TEST_F(Unzip, ExtractReportsMissingFolderUnopenableAndDamagedArchives)
         noise += static_cast<char>((i * 2654435761u) >> 13);
     const std::string zip = root + "/damaged.zip";
     WriteZip(zip, {Entry{"good.txt", "fine"}, Entry{"bad.bin", noise}});
-    std::string bytes = ReadAll(zip);
+    std::string bytes = ReadFileText(zip);
     const std::size_t at = bytes.find("bad.bin") + 7 + 200;
     for (std::size_t i = at; i < at + 64; ++i)
         bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
-    std::ofstream(zip, std::ios::binary | std::ios::trunc) << bytes;
+    WriteFileText(zip, bytes);
     EXPECT_FALSE(ExtractZipFileTo(platform::WideFrom1253(zip), platform::WideFrom1253(root + "/out"), error));
     EXPECT_EQ(error, "ExtractZipFileTo: UnzipItem error for bad.bin: Zip-bug: an internal error during flation");
-    EXPECT_EQ(ReadAll(root + "/out/good.txt"), "fine");
+    EXPECT_EQ(ReadFileText(root + "/out/good.txt"), "fine");
 }
 
 TEST_F(Unzip, AHostileArchiveWritesNothingAnywhere)

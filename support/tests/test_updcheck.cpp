@@ -12,9 +12,7 @@
 #include <httplib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -185,14 +183,8 @@ protected:
         std::filesystem::create_directories(folder_);
     }
     std::string File() const { return folder_ + "/zupdate.xml"; }
-    void Write(const std::string& text) { std::ofstream(File(), std::ios::binary) << text; }
-    std::string Read() const
-    {
-        std::ifstream f(File(), std::ios::binary);
-        std::ostringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
+    void Write(const std::string& text) { WriteFileText(File(), text); }
+    std::string Read() const { return ReadFileText(File()); }
 
     ScratchFolder scratch_;
     std::string folder_;

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 using platform::G;
 
@@ -14,7 +13,7 @@ namespace {
 std::string WriteForm(const ScratchFolder& scratch, const std::string& xml)
 {
     const std::string path = scratch / "form.xml";
-    std::ofstream(path, std::ios::binary) << xml;
+    WriteFileText(path, xml);
     return path;
 }
 
