@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <pwd.h>
 #include <sys/types.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 #include <vector>
 
@@ -104,6 +105,12 @@ std::string GetProgramFolder()
     if (slash == std::string::npos)
         return std::string();
     return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string GetMachineType()
+{
+    struct utsname u;
+    return uname(&u) == 0 ? std::string(u.machine) : std::string();
 }
 
 } // namespace platform

@@ -31,4 +31,8 @@ std::string GetUserLogonName();
 std::string GetProgramPath();
 std::string GetProgramFolder();
 
+// The processor architecture the running kernel reports ("x86_64",
+// "aarch64" ...); empty when unknown.
+std::string GetMachineType();
+
 } // namespace platform

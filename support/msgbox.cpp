@@ -7,7 +7,6 @@
 #include "support/environ.h"
 
 #include <cstdio>
-#include <sys/utsname.h>
 
 MsgBoxHookFn MsgBoxHook = nullptr;
 
@@ -64,10 +63,7 @@ void WriteEventLog(const std::string& text)
 
 bool IsOs64Bit()
 {
-    struct utsname u;
-    if (uname(&u) != 0)
-        return false;
-    const std::string m = u.machine;
+    const std::string m = platform::GetMachineType();
     return m == "x86_64" || m == "aarch64" || m == "ppc64le" || m == "s390x" || m == "riscv64";
 }
 

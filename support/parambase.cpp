@@ -1,16 +1,15 @@
 #include "support/parambase.h"
 
+#include "platform/filefind.h"
 #include "platform/text.h"
 #include "support/charconv.h"
 
 #include <cstdio>
-#include <sys/stat.h>
 
 cPARAMBASE2::cPARAMBASE2(const std::u16string& file_name, const std::string& root_name)
 {
     std::string name = WideToAnsi(file_name);
-    struct stat st;
-    if (!name.empty() && stat(platform::Cp1253ToUtf8(name).c_str(), &st) == 0) {
+    if (!name.empty() && platform::FileExists(name)) {
         pugi::xml_parse_result r =
             doc_.load_file(platform::Cp1253ToUtf8(name).c_str(), pugi::parse_default, pugi::encoding_auto);
         if (!r) {

@@ -10,16 +10,15 @@
 // ends on SIGTERM or SIGINT with status 0, or with 1 and a message on
 // stderr when it cannot listen.
 
+#include "platform/stopsignal.h"
 #include "zlogmsg/logserver.h"
 #include "zlogmsg/logstore.h"
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <pthread.h>
 #include <string>
 #include <thread>
 
@@ -57,12 +56,7 @@ int main(int argc, char** argv)
     }
 
     // The signals that end the service go to one waiting thread only.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGTERM);
-    sigaddset(&stop_signals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    const platform::TStopSignals stop_signals;
 
     LogStore store(limits);
     LogServer server(store);
@@ -77,15 +71,14 @@ int main(int argc, char** argv)
 
     std::atomic<bool> stopping{false};
     std::thread waiter([&] {
-        int sig = 0;
-        sigwait(&stop_signals, &sig);
+        stop_signals.Wait();
         stopping = true;
         server.Stop();
     });
     bool served = server.Serve();
     // Serve also ends when the listening socket fails: wake the waiter.
     if (!stopping)
-        pthread_kill(waiter.native_handle(), SIGTERM);
+        stop_signals.Raise();
     waiter.join();
     return served ? 0 : 1;
 }
