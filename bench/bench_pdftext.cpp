@@ -13,10 +13,10 @@
 //
 // Prints the median pages per second of three runs of each and the ratios
 // after the benchmark table.
-#include "platform/folders.h"
-#include "platform/process.h"
-#include "platform/text.h"
-#include "support/pdflib.h"
+#include "platform/fs/folders.h"
+#include "platform/proc/process.h"
+#include "platform/base/text.h"
+#include "support/documents/pdflib.h"
 
 #include "rate_collector.h"
 

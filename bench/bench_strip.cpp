@@ -9,9 +9,9 @@
 // converts it and writes the result; iconv converts it in memory.
 //
 // Prints both throughputs and their ratio after the benchmark table.
-#include "platform/folders.h"
-#include "support/codepage.h"
-#include "support/escstrip.h"
+#include "platform/fs/folders.h"
+#include "support/decode/codepage.h"
+#include "support/decode/escstrip.h"
 
 #include "rate_collector.h"
 

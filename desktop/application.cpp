@@ -1,8 +1,8 @@
 #include "desktop/application.h"
 
 #include "desktop/msgboxqt.h"
-#include "platform/application.h"
-#include "platform/window.h"
+#include "platform/proc/application.h"
+#include "platform/ipc/window.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "desktop/colwidths.h"
 
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 
 #include <QAbstractItemModel>
 #include <QTableView>

@@ -4,7 +4,7 @@
 // and MB_TOPMOST; the text is shown as plain text.
 #pragma once
 
-#include "platform/application.h"
+#include "platform/proc/application.h"
 
 #include <string>
 

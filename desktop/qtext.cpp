@@ -1,6 +1,6 @@
 #include "desktop/qtext.h"
 
-#include "platform/text.h"
+#include "platform/base/text.h"
 
 namespace desktop {
 

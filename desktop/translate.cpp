@@ -2,7 +2,7 @@
 
 #include "desktop/qtext.h"
 #include "desktop/valuelisteditor.h"
-#include "support/langdata.h"
+#include "support/environ/langdata.h"
 
 #include <QComboBox>
 #include <QTreeWidget>

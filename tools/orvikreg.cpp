@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/regedit4.h"
-#include "platform/registry.h"
-#include "platform/text.h"
+#include "platform/registry/regedit4.h"
+#include "platform/registry/registry.h"
+#include "platform/base/text.h"
 
 using namespace platform;
 

@@ -1,6 +1,6 @@
 #include "zlogmsg/logstore.h"
 
-#include "platform/text.h"
+#include "platform/base/text.h"
 
 #include <algorithm>
 #include <limits>

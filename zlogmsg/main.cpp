@@ -10,7 +10,7 @@
 // ends on SIGTERM or SIGINT with status 0, or with 1 and a message on
 // stderr when it cannot listen.
 
-#include "platform/stopsignal.h"
+#include "platform/proc/stopsignal.h"
 #include "zlogmsg/logserver.h"
 #include "zlogmsg/logstore.h"
 

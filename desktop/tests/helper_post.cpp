@@ -1,7 +1,7 @@
 // Another program that finds a window by its property and posts to it:
 //   desktop_helper_post PROPERTY MESSAGE...
 // (messages in decimal). Exit status 0 when every post went out.
-#include "platform/window.h"
+#include "platform/ipc/window.h"
 
 #include <cstdlib>
 #include <cstdio>

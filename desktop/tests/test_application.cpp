@@ -3,12 +3,12 @@
 #include "desktop/application.h"
 
 #include "desktop/tests/desktop_testutil.h"
-#include "platform/application.h"
-#include "platform/process.h"
+#include "platform/proc/application.h"
+#include "platform/proc/process.h"
 #include "platform/tests/scratch.h"
-#include "platform/text.h"
-#include "platform/window.h"
-#include "support/msgbox.h"
+#include "platform/base/text.h"
+#include "platform/ipc/window.h"
+#include "support/environ/msgbox.h"
 
 #include <gtest/gtest.h>
 

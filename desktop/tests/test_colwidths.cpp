@@ -2,7 +2,7 @@
 #include "desktop/colwidths.h"
 
 #include "desktop/tests/desktop_testutil.h"
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 #include "platform/tests/scratch.h"
 
 #include <gtest/gtest.h>

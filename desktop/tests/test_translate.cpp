@@ -5,9 +5,9 @@
 #include "desktop/qtext.h"
 #include "desktop/tests/desktop_testutil.h"
 #include "desktop/valuelisteditor.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
 #include "platform/tests/scratch.h"
-#include "support/langdata.h"
+#include "support/environ/langdata.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // A helper program started by a test, followed line by line on its stdout.
 #pragma once
 
-#include "platform/process.h"
-#include "platform/time.h"
+#include "platform/proc/process.h"
+#include "platform/base/time.h"
 
 #include <chrono>
 #include <string>

@@ -5,7 +5,7 @@
 // test fails; it does not skip.
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 #include <gtest/gtest.h>
 

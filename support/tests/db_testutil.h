@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/tests/dbtest.h"
-#include "support/environ.h"
+#include "support/environ/environ.h"
 #include "support/tests/worker_testutil.h"
 
 #include <cstdlib>

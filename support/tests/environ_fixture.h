@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/tests/scratch.h"
-#include "support/environ.h"
+#include "support/environ/environ.h"
 
 #include <gtest/gtest.h>
 

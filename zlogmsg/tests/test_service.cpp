@@ -1,14 +1,14 @@
 // The zlogmsg program as the programs meet it: the log service client and
 // a worker's log forwarder post to it, the live log windows' query reads
 // the lines back.
-#include "platform/progname.h"
-#include "platform/stringlist.h"
-#include "platform/sync.h"
+#include "platform/proc/progname.h"
+#include "platform/base/stringlist.h"
+#include "platform/proc/sync.h"
 #include "platform/tests/childlines.h"
-#include "platform/text.h"
+#include "platform/base/text.h"
 #include "support/tests/worker_testutil.h"
-#include "support/environ.h"
-#include "support/logservice.h"
+#include "support/environ/environ.h"
+#include "support/net/logservice.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

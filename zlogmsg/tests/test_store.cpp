@@ -2,7 +2,7 @@
 // its bounds.
 #include "zlogmsg/logstore.h"
 
-#include "platform/text.h"
+#include "platform/base/text.h"
 
 #include <gtest/gtest.h>
 

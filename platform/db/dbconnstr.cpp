@@ -1,0 +1,316 @@
+#include "platform/db/dbconnstr.h"
+
+#include "platform/db/dberror.h"
+#include "platform/base/text.h"
+
+#include <cstdlib>
+#include <initializer_list>
+
+namespace platform {
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool StartsWithText(std::string_view s, std::string_view prefix)
+{
+    return s.size() >= prefix.size() && AnsiSameText(s.substr(0, prefix.size()), prefix);
+}
+
+bool ContainsText(std::string_view s, std::string_view part)
+{
+    return AnsiUpperCase(s).find(AnsiUpperCase(part)) != std::string::npos;
+}
+
+// The value of the first item with one of the keys (keys compared without
+// case), or "" with found false.
+std::string Find(const std::vector<TConnectionItem>& items, std::initializer_list<std::string_view> keys,
+                 bool* found = nullptr)
+{
+    for (const auto& item : items)
+        for (std::string_view key : keys)
+            if (AnsiSameText(item.key, key)) {
+                if (found)
+                    *found = true;
+                return item.value;
+            }
+    if (found)
+        *found = false;
+    return {};
+}
+
+bool Has(const std::vector<TConnectionItem>& items, std::initializer_list<std::string_view> keys)
+{
+    bool found = false;
+    Find(items, keys, &found);
+    return found;
+}
+
+// Builds an ODBC connection string; values that the ODBC syntax would cut
+// go into braces.
+class cODBCSTRING {
+public:
+    void Add(std::string_view key, std::string_view value)
+    {
+        text_ += key;
+        text_ += '=';
+        bool brace = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
+        for (char c : value)
+            if (c == ';' || c == '{' || c == '}')
+                brace = true;
+        if (!brace) {
+            text_ += value;
+        } else {
+            text_ += '{';
+            for (char c : value) {
+                text_ += c;
+                if (c == '}')
+                    text_ += '}';
+            }
+            text_ += '}';
+        }
+        text_ += ';';
+    }
+    void AddDriver(std::string_view name)
+    {
+        text_ += "Driver={";
+        text_ += name;
+        text_ += "};";
+    }
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+int LoginTimeoutOf(const std::vector<TConnectionItem>& items)
+{
+    bool found = false;
+    const std::string value = Find(items, {"Connect Timeout", "Connection Timeout"}, &found);
+    if (!found)
+        return -1;
+    char* end = nullptr;
+    const long seconds = std::strtol(value.c_str(), &end, 10);
+    if (end == value.c_str() || seconds < 0 || seconds > 86400)
+        return -1;
+    return static_cast<int>(seconds);
+}
+
+TOdbcTarget Target(const cODBCSTRING& out, TDbEngine engine, const std::vector<TConnectionItem>& items)
+{
+    TOdbcTarget target;
+    target.connect = out.Text();
+    target.engine = engine;
+    target.login_timeout = LoginTimeoutOf(items);
+    return target;
+}
+
+// MS SQL Server through FreeTDS. The server may be written "host",
+// "host\instance", "host,port" or "tcp:host,port"; "(local)" and "." mean
+// this machine.
+TOdbcTarget MsSqlTarget(const std::vector<TConnectionItem>& items)
+{
+    std::string server = Trim(Find(items, {"Data Source", "Server", "Address", "Addr", "Network Address"}));
+    if (StartsWithText(server, "tcp:"))
+        server.erase(0, 4);
+    std::string port;
+    if (const auto comma = server.find(','); comma != std::string::npos) {
+        port = Trim(server.substr(comma + 1));
+        server = Trim(server.substr(0, comma));
+    }
+    std::string instance;
+    if (const auto slash = server.find('\\'); slash != std::string::npos) {
+        instance = server.substr(slash);
+        server.erase(slash);
+    }
+    if (server == "(local)" || server == "." || AnsiSameText(server, "(localdb)"))
+        server = "localhost";
+
+    cODBCSTRING out;
+    out.AddDriver("FreeTDS");
+    out.Add("Server", server + instance);
+    if (!port.empty())
+        out.Add("Port", port);
+    bool found = false;
+    const std::string database = Find(items, {"Initial Catalog", "Database"}, &found);
+    if (found)
+        out.Add("Database", database);
+    const std::string user = Find(items, {"User ID", "UID", "User"}, &found);
+    if (found)
+        out.Add("UID", user);
+    const std::string password = Find(items, {"Password", "PWD"}, &found);
+    if (found)
+        out.Add("PWD", password);
+    const std::string integrated = Find(items, {"Integrated Security", "Trusted_Connection"});
+    if (AnsiSameText(integrated, "SSPI") || AnsiSameText(integrated, "true") || AnsiSameText(integrated, "yes"))
+        out.Add("Trusted_Connection", "Yes");
+
+    return Target(out, TDbEngine::MsSql, items);
+}
+
+// MySQL's ODBC items as MariaDB's driver knows them; the rest of the items
+// (server, port, database, user, password, options, character set) keep
+// their names, which both drivers share.
+TOdbcTarget MySqlTarget(const std::vector<TConnectionItem>& items)
+{
+    cODBCSTRING out;
+    out.AddDriver("MariaDB Unicode");
+    for (const auto& item : items) {
+        if (AnsiSameText(item.key, "Driver") || AnsiSameText(item.key, "Provider")
+            || AnsiSameText(item.key, "Persist Security Info") || AnsiSameText(item.key, "Extended Properties")
+            || AnsiSameText(item.key, "Connect Timeout") || AnsiSameText(item.key, "Connection Timeout"))
+            continue;
+        if (AnsiSameText(item.key, "Stmt"))
+            out.Add("InitStmt", item.value);
+        else
+            out.Add(item.key, item.value);
+    }
+    return Target(out, TDbEngine::MySql, items);
+}
+
+TOdbcTarget PassThrough(const std::vector<TConnectionItem>& items)
+{
+    cODBCSTRING out;
+    for (const auto& item : items) {
+        if (AnsiSameText(item.key, "Driver"))
+            out.AddDriver(item.value);
+        else
+            out.Add(item.key, item.value);
+    }
+    return Target(out, TDbEngine::Unknown, items);
+}
+
+TOdbcTarget OdbcTarget(const std::vector<TConnectionItem>& items)
+{
+    const std::string driver = Find(items, {"Driver"});
+    if (ContainsText(driver, "MySQL") || ContainsText(driver, "MariaDB"))
+        return MySqlTarget(items);
+    if (ContainsText(driver, "SQL Server") || ContainsText(driver, "SQL Native Client")
+        || ContainsText(driver, "SQLNCLI") || ContainsText(driver, "FreeTDS"))
+        return MsSqlTarget(items);
+    return PassThrough(items);
+}
+
+} // namespace
+
+std::vector<TConnectionItem> ParseConnectionString(std::string_view text)
+{
+    std::vector<TConnectionItem> items;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        // The key, up to "=" or the end of the item.
+        std::size_t start = i;
+        while (i < n && text[i] != '=' && text[i] != ';')
+            ++i;
+        std::string key = Trim(text.substr(start, i - start));
+        if (i >= n || text[i] == ';') {
+            ++i; // an item without "=" says nothing
+            continue;
+        }
+        ++i; // "="
+        while (i < n && IsBlank(text[i]))
+            ++i;
+        std::string value;
+        if (i < n && (text[i] == '"' || text[i] == '\'' || text[i] == '{')) {
+            // Up to the closing quote or brace; doubled, it stands for itself.
+            const char close = text[i] == '{' ? '}' : text[i];
+            ++i;
+            while (i < n) {
+                if (text[i] == close) {
+                    if (i + 1 < n && text[i + 1] == close) {
+                        value += close;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += text[i++];
+            }
+            while (i < n && text[i] != ';')
+                ++i;
+        } else {
+            start = i;
+            while (i < n && text[i] != ';')
+                ++i;
+            value = Trim(text.substr(start, i - start));
+        }
+        ++i; // ";"
+        if (!key.empty())
+            items.push_back({std::move(key), std::move(value)});
+    }
+    return items;
+}
+
+TOdbcTarget TranslateConnectionString(std::string_view stored)
+{
+    std::vector<TConnectionItem> items = ParseConnectionString(stored);
+    bool has_provider = false;
+    const std::string provider = Trim(Find(items, {"Provider"}, &has_provider));
+    if (!has_provider)
+        return OdbcTarget(items);
+
+    if (StartsWithText(provider, "SQLOLEDB") || StartsWithText(provider, "SQLNCLI")
+        || StartsWithText(provider, "MSOLEDBSQL"))
+        return MsSqlTarget(items);
+
+    if (StartsWithText(provider, "MSDASQL")) {
+        // The ODBC string sits in the extended properties; the provider's
+        // own items fill what it leaves out.
+        std::vector<TConnectionItem> inner = ParseConnectionString(Find(items, {"Extended Properties"}));
+        auto take = [&](std::initializer_list<std::string_view> outer, std::initializer_list<std::string_view> odbc,
+                        const char* key) {
+            bool found = false;
+            const std::string value = Find(items, outer, &found);
+            if (found && !Has(inner, odbc))
+                inner.push_back({key, value});
+        };
+        if (!Has(inner, {"Driver", "DSN"})) {
+            bool found = false;
+            const std::string dsn = Find(items, {"Data Source"}, &found);
+            if (found)
+                inner.insert(inner.begin(), {"DSN", dsn});
+        }
+        take({"User ID"}, {"UID", "User"}, "UID");
+        take({"Password"}, {"PWD", "Password"}, "PWD");
+        take({"Initial Catalog"}, {"Database", "DB"}, "Database");
+        TOdbcTarget target = OdbcTarget(inner);
+        if (const int timeout = LoginTimeoutOf(items); timeout >= 0)
+            target.login_timeout = timeout;
+        return target;
+    }
+    throw EDatabaseError("Provider cannot be found. It may not be properly installed.");
+}
+
+std::string MaskConnectionString(std::string_view text)
+{
+    std::string out;
+    for (const auto& item : ParseConnectionString(text)) {
+        std::string value = item.value;
+        if (AnsiSameText(item.key, "PWD") || AnsiSameText(item.key, "Password"))
+            value = "***";
+        else if (AnsiSameText(item.key, "Extended Properties"))
+            value = MaskConnectionString(value);
+        out += item.key;
+        out += '=';
+        if (value.find_first_of(";\"'{}") != std::string::npos) {
+            out += '"';
+            for (char c : value) {
+                out += c;
+                if (c == '"')
+                    out += '"';
+            }
+            out += '"';
+        } else {
+            out += value;
+        }
+        out += ';';
+    }
+    return out;
+}
+
+} // namespace platform

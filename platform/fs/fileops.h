@@ -1,0 +1,63 @@
+// Moving, copying and deleting files; making and removing folders;
+// temporary file names. Names are code page 1253 text, paths use "/".
+//
+// Every call returns 0 or a Windows error number and leaves the same number
+// as the thread's last error.
+#pragma once
+
+#include "platform/base/winerror.h"
+
+#include <string>
+
+namespace platform {
+
+// MoveFileEx flags.
+enum : DWORD {
+    MOVEFILE_REPLACE_EXISTING = 1,
+    MOVEFILE_COPY_ALLOWED = 2,
+    MOVEFILE_WRITE_THROUGH = 8,
+};
+
+// MoveFileEx: renames a file or folder. Without MOVEFILE_REPLACE_EXISTING an
+// existing target is ERROR_ALREADY_EXISTS (183) and both files stay as they
+// were. Across file systems a file is copied (data, permission bits and
+// times), the copy and its folder are flushed to the disk, then the source
+// is deleted; without MOVEFILE_COPY_ALLOWED, or for a folder, that is
+// ERROR_NOT_SAME_DEVICE (17). While the copy is written it is held open
+// sharing nothing, so readers that open files exclusively leave it alone.
+// When the copy fails it is removed and the source stays; when only the
+// deletion of the source fails, both stay and that error is returned.
+// MOVEFILE_WRITE_THROUGH returns after the change of the folders reached the
+// disk. A missing source is ERROR_FILE_NOT_FOUND (2), a missing folder of
+// either path ERROR_PATH_NOT_FOUND (3).
+DWORD MoveFileEx(const std::string& existing, const std::string& target, DWORD flags);
+
+// CopyFile: data, permission bits and times (the copy keeps the source's
+// last-write time). With fail_if_exists an existing target is
+// ERROR_FILE_EXISTS (80). The source is opened for reading shared for
+// reading and the target sharing nothing, so copying a file onto itself is
+// ERROR_SHARING_VIOLATION (32) and leaves it whole. A failed copy is removed.
+DWORD CopyFile(const std::string& existing, const std::string& target, bool fail_if_exists);
+
+// DeleteFile: ERROR_ACCESS_DENIED (5) for a folder.
+DWORD DeleteFile(const std::string& name);
+
+// CreateDirectory: ERROR_ALREADY_EXISTS (183) when something has the name,
+// ERROR_PATH_NOT_FOUND (3) when its parent is missing.
+DWORD CreateDirectory(const std::string& name);
+// RemoveDirectory: ERROR_DIR_NOT_EMPTY (145), ERROR_DIRECTORY (267) for a
+// file.
+DWORD RemoveDirectory(const std::string& name);
+// The class library's ForceDirectories: makes the folder and its missing
+// parents; 0 when the folder exists afterwards (also when it did before).
+// A file in the way is ERROR_ALREADY_EXISTS (183) or ERROR_PATH_NOT_FOUND (3).
+DWORD ForceDirectories(const std::string& name);
+
+// GetTempFileName with uUnique 0: creates an empty file named folder "/"
+// the first three characters of prefix, up to four hexadecimal digits and
+// ".tmp", a name no other file had, and returns its path in name.
+// ERROR_DIRECTORY (267) when the folder is missing, ERROR_FILE_EXISTS (80)
+// when all 65535 names are taken.
+DWORD GetTempFileName(const std::string& folder, const std::string& prefix, std::string& name);
+
+} // namespace platform

@@ -1,0 +1,47 @@
+// The machine's folders under ORVIK_ROOT and the temporary folder.
+#include "platform/fs/folders.h"
+#include "platform/base/text.h"
+#include "platform/tests/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using namespace platform;
+
+TEST(Folders, RootedAtOrvikRoot)
+{
+    EnvVar root("ORVIK_ROOT", "/srv/orvik-test/");
+    EXPECT_EQ(OrvikRoot(), "/srv/orvik-test");
+    EXPECT_EQ(RegistryFolder(), "/srv/orvik-test/registry");
+    EXPECT_EQ(CommonAppDataFolder(), "/srv/orvik-test/data");
+    EXPECT_EQ(RuntimeFolder(), "/srv/orvik-test/run");
+}
+
+TEST(Folders, DefaultRoot)
+{
+    for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+        EnvVar root("ORVIK_ROOT", value);
+        EXPECT_EQ(OrvikRoot(), "/var/lib/orvik");
+        EXPECT_EQ(CommonAppDataFolder(), "/var/lib/orvik/data");
+    }
+}
+
+TEST(Folders, NamesComeBackIn1253)
+{
+    EnvVar root("ORVIK_ROOT", "/srv/\xCE\xB4\xCE\xBF\xCE\xBA\xCE\xB9\xCE\xBC\xCE\xAE"); // "δοκιμή" in UTF-8
+    EXPECT_EQ(RuntimeFolder(), "/srv/" + G("δοκιμή") + "/run");
+}
+
+TEST(Folders, TempFolder)
+{
+    {
+        EnvVar tmp("TMPDIR", "/var/tmp/x/");
+        EXPECT_EQ(TempFolder(), "/var/tmp/x");
+    }
+    {
+        EnvVar tmp("TMPDIR", nullptr);
+        EXPECT_EQ(TempFolder(), "/tmp");
+    }
+}

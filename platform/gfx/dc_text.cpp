@@ -1,0 +1,388 @@
+#include "platform/gfx/dc_text.h"
+
+#include "platform/gfx/dc_device.h"
+#include "platform/base/text.h"
+
+#include <fontconfig/fontconfig.h>
+#include <hb.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+// The faces that forms and print actions name, resolved to the
+// metric-compatible faces installed with the system. A real face of the
+// name, when installed, still comes first.
+const char kFaceAliases[] = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <alias binding="same"><family>Arial</family><accept><family>Liberation Sans</family></accept></alias>
+  <alias binding="same"><family>Courier New</family><accept><family>Liberation Mono</family></accept></alias>
+  <alias binding="same"><family>Times New Roman</family><accept><family>Liberation Serif</family></accept></alias>
+</fontconfig>
+)";
+
+void AddFaceAliases()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        FcConfig* config = FcConfigGetCurrent();
+        if (config)
+            FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFaceAliases), FcFalse);
+    });
+}
+
+// Values of a font's OS/2 table (font units), as GDI reads them.
+struct Os2Metrics {
+    bool Present = false;
+    unsigned Upem = 2048;
+    int AvgCharWidth = 0;
+    int WinAscent = 0;
+    int WinDescent = 0;
+};
+
+Os2Metrics ReadOs2(PangoFont* font)
+{
+    Os2Metrics m;
+    hb_font_t* hb = pango_font_get_hb_font(font);
+    if (!hb)
+        return m;
+    hb_face_t* face = hb_font_get_face(hb);
+    m.Upem = hb_face_get_upem(face);
+    hb_blob_t* blob = hb_face_reference_table(face, HB_TAG('O', 'S', '/', '2'));
+    unsigned length = 0;
+    const auto* data = reinterpret_cast<const unsigned char*>(hb_blob_get_data(blob, &length));
+    if (data && length >= 78 && m.Upem > 0) {
+        auto u16 = [&](unsigned at) { return static_cast<unsigned>(data[at] << 8 | data[at + 1]); };
+        m.AvgCharWidth = static_cast<std::int16_t>(u16(2));
+        m.WinAscent = static_cast<int>(u16(74));
+        m.WinDescent = static_cast<int>(u16(76));
+        m.Present = m.WinAscent + m.WinDescent > 0;
+    }
+    hb_blob_destroy(blob);
+    return m;
+}
+
+std::string FaceOf(const LOGFONT& font)
+{
+    const std::size_t n = strnlen(font.lfFaceName, sizeof font.lfFaceName);
+    std::string face = Cp1253ToUtf8(std::string_view(font.lfFaceName, n));
+    return face.empty() ? "Arial" : face;
+}
+
+std::string KeyOf(const LOGFONT& f, int res_y)
+{
+    std::string key(reinterpret_cast<const char*>(&f), sizeof f);
+    key.append(reinterpret_cast<const char*>(&res_y), sizeof res_y);
+    return key;
+}
+
+} // namespace
+
+TResolvedFont::~TResolvedFont()
+{
+    if (Description)
+        pango_font_description_free(Description);
+}
+
+TDCText::TDCText()
+{
+    AddFaceAliases();
+    map_ = pango_cairo_font_map_new();
+    context_ = pango_font_map_create_context(map_);
+    // Metrics are not snapped to the device's pixels: a text measures the
+    // same on every device and at every transformation.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context_, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context_, FALSE);
+}
+
+TDCText::~TDCText()
+{
+    fonts_.clear();
+    g_object_unref(context_);
+    g_object_unref(map_);
+}
+
+const TResolvedFont& TDCText::Resolve(const LOGFONT& font, int res_y)
+{
+    const std::string key = KeyOf(font, res_y);
+    auto found = fonts_.find(key);
+    if (found != fonts_.end())
+        return *found->second;
+    if (fonts_.size() > 64)
+        fonts_.clear();
+
+    auto f = std::make_unique<TResolvedFont>();
+    f->Description = pango_font_description_new();
+    const std::string face = FaceOf(font);
+    pango_font_description_set_family(f->Description, face.c_str());
+    const int weight = font.lfWeight <= 0 ? FW_NORMAL : std::clamp<int>(font.lfWeight, 100, 1000);
+    pango_font_description_set_weight(f->Description, static_cast<PangoWeight>(weight));
+    pango_font_description_set_style(f->Description, font.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+
+    // The face at a reference size gives the proportions the height needs.
+    constexpr double reference = 1000;
+    pango_font_description_set_absolute_size(f->Description, reference * PANGO_SCALE);
+    PangoFont* probe = pango_font_map_load_font(map_, context_, f->Description);
+    Os2Metrics os2 = probe ? ReadOs2(probe) : Os2Metrics{};
+    double ascent_ratio = 0.905, descent_ratio = 0.212, avg_ratio = 0.5;
+    if (os2.Present) {
+        ascent_ratio = static_cast<double>(os2.WinAscent) / os2.Upem;
+        descent_ratio = static_cast<double>(os2.WinDescent) / os2.Upem;
+        if (os2.AvgCharWidth > 0)
+            avg_ratio = static_cast<double>(os2.AvgCharWidth) / os2.Upem;
+    } else if (probe) {
+        PangoFontMetrics* pm = pango_font_get_metrics(probe, nullptr);
+        ascent_ratio = pango_font_metrics_get_ascent(pm) / (reference * PANGO_SCALE);
+        descent_ratio = pango_font_metrics_get_descent(pm) / (reference * PANGO_SCALE);
+        avg_ratio = pango_font_metrics_get_approximate_char_width(pm) / (reference * PANGO_SCALE);
+        pango_font_metrics_unref(pm);
+    }
+    if (probe) {
+        PangoFontDescription* chosen = pango_font_describe(probe);
+        if (const char* family = pango_font_description_get_family(chosen))
+            f->Family = family;
+        pango_font_description_free(chosen);
+        g_object_unref(probe);
+    }
+
+    if (font.lfHeight < 0)
+        f->Em = -static_cast<double>(font.lfHeight);
+    else if (font.lfHeight > 0)
+        f->Em = font.lfHeight / (ascent_ratio + descent_ratio);
+    else
+        f->Em = 12.0 * res_y / 72.0;
+    pango_font_description_set_absolute_size(f->Description, f->Em * PANGO_SCALE);
+
+    const double avg = avg_ratio * f->Em;
+    f->HScale = font.lfWidth > 0 && avg > 0 ? font.lfWidth / avg : 1.0;
+    TEXTMETRIC& tm = f->Metrics;
+    tm.tmAscent = static_cast<std::int32_t>(std::lround(ascent_ratio * f->Em));
+    tm.tmDescent = static_cast<std::int32_t>(std::lround(descent_ratio * f->Em));
+    tm.tmHeight = tm.tmAscent + tm.tmDescent;
+    tm.tmInternalLeading = tm.tmHeight - static_cast<std::int32_t>(std::lround(f->Em));
+    tm.tmAveCharWidth = font.lfWidth > 0 ? font.lfWidth : static_cast<std::int32_t>(std::lround(avg));
+    tm.tmWeight = weight;
+    f->Underline = font.lfUnderline != 0;
+    f->StrikeOut = font.lfStrikeOut != 0;
+    f->Angle = font.lfEscapement / 10.0 * M_PI / 180.0;
+
+    auto& slot = fonts_[key];
+    slot = std::move(f);
+    return *slot;
+}
+
+PangoLayout* TDCText::Layout(const TResolvedFont& font, const std::string& utf8)
+{
+    PangoLayout* layout = pango_layout_new(context_);
+    pango_layout_set_font_description(layout, font.Description);
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+    if (font.Underline || font.StrikeOut) {
+        PangoAttrList* attrs = pango_attr_list_new();
+        if (font.Underline)
+            pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        if (font.StrikeOut)
+            pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+        pango_layout_set_attributes(layout, attrs);
+        pango_attr_list_unref(attrs);
+    }
+    return layout;
+}
+
+double TDCText::Width(const TResolvedFont& font, PangoLayout* layout)
+{
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    return logical.width / static_cast<double>(PANGO_SCALE) * font.HScale;
+}
+
+void TDCText::Draw(cairo_t* cr, const TResolvedFont& font, PangoLayout* layout, double x, double y,
+                   unsigned align, double angle, const COLORREF* background, COLORREF color)
+{
+    const TEXTMETRIC& tm = font.Metrics;
+    const double width = Width(font, layout);
+    double left = 0;
+    if ((align & TA_CENTER) == TA_CENTER)
+        left = -width / 2;
+    else if ((align & TA_CENTER) == TA_RIGHT)
+        left = -width;
+    double top = 0;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        top = -tm.tmAscent;
+    else if ((align & TA_BASELINE) == TA_BOTTOM)
+        top = -tm.tmHeight;
+
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    if (angle != 0)
+        cairo_rotate(cr, -angle);
+    if (background) {
+        SetCairoColor(cr, *background);
+        cairo_rectangle(cr, left, top, width, tm.tmHeight);
+        cairo_fill(cr);
+    }
+    SetCairoColor(cr, color);
+    // Pango's own line box may differ from the Windows cell; the baseline
+    // is what counts.
+    const double baseline = pango_layout_get_baseline(layout) / static_cast<double>(PANGO_SCALE);
+    cairo_translate(cr, left, top + tm.tmAscent - baseline);
+    if (font.HScale != 1)
+        cairo_scale(cr, font.HScale, 1);
+    cairo_move_to(cr, 0, 0);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+}
+
+// --- The context's text calls -------------------------------------------------
+
+namespace {
+
+std::vector<std::string> SplitLines(const std::string& text, bool single_line)
+{
+    std::vector<std::string> lines;
+    if (text.empty())
+        return lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (single_line)
+                continue;
+            lines.push_back(std::move(line));
+            line.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            continue;
+        }
+        line += c;
+    }
+    lines.push_back(std::move(line));
+    return lines;
+}
+
+} // namespace
+
+void TDeviceContext::TextOutUtf8(int x, int y, const std::string& utf8)
+{
+    cairo_t* cr = Cairo();
+    if (!cr)
+        return;
+    const TResolvedFont& f = text_->Resolve(font_, setup_.ResY);
+    PangoLayout* layout = text_->Layout(f, utf8);
+    const COLORREF bk = ColorToRGB(bk_color_);
+    text_->Draw(cr, f, layout, x, y, text_align_, f.Angle, bk_mode_ == OPAQUE ? &bk : nullptr,
+                ColorToRGB(text_color_));
+    g_object_unref(layout);
+}
+
+void TDeviceContext::TextOut(int x, int y, const std::string& text)
+{
+    TextOutUtf8(x, y, Cp1253ToUtf8(text));
+}
+
+void TDeviceContext::TextOutW(int x, int y, const std::u16string& text)
+{
+    TextOutUtf8(x, y, WideToUtf8(text));
+}
+
+int TDeviceContext::DrawTextUtf8(const std::string& utf8, TRect& rect, unsigned format)
+{
+    const bool single = (format & DT_SINGLELINE) != 0;
+    const std::vector<std::string> lines = SplitLines(utf8, single);
+    const TResolvedFont& f = text_->Resolve(font_, setup_.ResY);
+    const int line_height = f.Metrics.tmHeight;
+    const int total = static_cast<int>(lines.size()) * line_height;
+
+    std::vector<PangoLayout*> layouts;
+    std::vector<double> widths;
+    double widest = 0;
+    for (const auto& line : lines) {
+        layouts.push_back(text_->Layout(f, line));
+        widths.push_back(text_->Width(f, layouts.back()));
+        widest = std::max(widest, widths.back());
+    }
+
+    if (format & DT_CALCRECT) {
+        rect.right = rect.left + static_cast<int>(std::lround(widest));
+        rect.bottom = rect.top + total;
+    } else if (cairo_t* cr = Cairo()) {
+        double y = rect.top;
+        if (single && (format & DT_VCENTER))
+            y = rect.top + (rect.Height() - line_height) / 2.0;
+        else if (single && (format & DT_BOTTOM))
+            y = rect.bottom - line_height;
+        cairo_save(cr);
+        if (!(format & DT_NOCLIP)) {
+            cairo_rectangle(cr, rect.left, rect.top, std::max(0, rect.Width()), std::max(0, rect.Height()));
+            cairo_clip(cr);
+        }
+        const COLORREF bk = ColorToRGB(bk_color_);
+        // DrawText lays its lines out level, whatever the font's escapement.
+        for (std::size_t i = 0; i < layouts.size(); ++i) {
+            double x = rect.left;
+            if (format & DT_CENTER)
+                x = rect.left + (rect.Width() - widths[i]) / 2.0;
+            else if (format & DT_RIGHT)
+                x = rect.right - widths[i];
+            text_->Draw(cr, f, layouts[i], x, y + static_cast<double>(i) * line_height, TA_LEFT | TA_TOP, 0,
+                        bk_mode_ == OPAQUE ? &bk : nullptr, ColorToRGB(text_color_));
+        }
+        cairo_restore(cr);
+    }
+    for (PangoLayout* layout : layouts)
+        g_object_unref(layout);
+    return total;
+}
+
+int TDeviceContext::DrawText(const std::string& text, TRect& rect, unsigned format)
+{
+    return DrawTextUtf8(Cp1253ToUtf8(text), rect, format);
+}
+
+int TDeviceContext::DrawTextW(const std::u16string& text, TRect& rect, unsigned format)
+{
+    return DrawTextUtf8(WideToUtf8(text), rect, format);
+}
+
+TSize TDeviceContext::ExtentUtf8(const std::string& utf8)
+{
+    const TResolvedFont& f = text_->Resolve(font_, setup_.ResY);
+    PangoLayout* layout = text_->Layout(f, utf8);
+    const double width = text_->Width(f, layout);
+    g_object_unref(layout);
+    return {static_cast<int>(std::lround(width)), f.Metrics.tmHeight};
+}
+
+TSize TDeviceContext::GetTextExtent(const std::string& text)
+{
+    return ExtentUtf8(Cp1253ToUtf8(text));
+}
+
+TSize TDeviceContext::GetTextExtentW(const std::u16string& text)
+{
+    return ExtentUtf8(WideToUtf8(text));
+}
+
+TEXTMETRIC TDeviceContext::GetTextMetrics()
+{
+    return text_->Resolve(font_, setup_.ResY).Metrics;
+}
+
+std::string TDeviceContext::GetTextFace()
+{
+    return text_->Resolve(font_, setup_.ResY).Family;
+}
+
+} // namespace platform

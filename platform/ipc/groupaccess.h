@@ -1,0 +1,27 @@
+// Sharing a folder tree with the system's group.
+//
+// The programs of the system run under one account and group (the group
+// that owns $ORVIK_ROOT). A folder that every program writes is handed to
+// that group: the folder and everything in it get the group, read and write
+// for the group (and search for folders, whose set-group-id bit makes new
+// entries inherit the group). The owner's bits stay, and others are given
+// nothing. Symbolic links are neither followed nor changed.
+#pragma once
+
+#include "platform/base/winerror.h"
+
+#include <string>
+#include <sys/types.h>
+
+namespace platform {
+
+// The group that owns $ORVIK_ROOT, or this process's group when the root
+// cannot be read.
+gid_t SystemGroup();
+
+// Applies the rule above to folder (1253 text) and its whole tree. Entries
+// that cannot be changed (not ours) are passed over, as icacls /c goes on.
+// Returns 0, or the Windows error of reaching the folder itself.
+DWORD GrantSystemGroupAccess(const std::string& folder);
+
+} // namespace platform

@@ -1,0 +1,30 @@
+#include "platform/proc/stopsignal.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+#include <unistd.h>
+
+using namespace platform;
+
+TEST(StopSignals, ASignalOrARaiseEndsTheWaitInsteadOfTheProgram)
+{
+    const TStopSignals stop;
+    for (int sig : {SIGINT, SIGTERM, 0}) {
+        int got = -1;
+        std::thread waiter([&] { got = stop.Wait(); });
+        if (sig)
+            kill(getpid(), sig); // would end the program if it were not taken
+        else
+            stop.Raise();
+        waiter.join();
+        EXPECT_EQ(got, sig ? sig : SIGTERM) << sig;
+    }
+    // A write to a pipe nobody reads fails instead of ending the program.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    EXPECT_EQ(write(fds[1], "x", 1), -1);
+    close(fds[1]);
+}

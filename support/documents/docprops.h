@@ -1,0 +1,38 @@
+// The properties of filed documents: rows of ORVIK_PROP (STATIONID, SEQNO,
+// PNAME, PVALUE) per document, the scanned file of a document in
+// ORVIK_SCANPATH, the property names of each station in orvik_pname (MS
+// SQL Server only), and the properties of a fiscal device's data line.
+//
+// Log lines name the property and the document, never a value: values are
+// tax numbers, amounts and names of customers.
+#pragma once
+
+#include "platform/db/db.h"
+#include "platform/base/memstream.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+// Name -> value, both 1253 text, in byte order of the names.
+using cPROPERTYMAP = std::map<std::string, std::string>;
+
+// Writes the properties of one document that it has not stored yet,
+// records its scanned file ("SCANPATHNAME"), and on MS SQL Server (engine
+// exactly "adomssql") keeps orvik_pname complete. Names are trimmed and
+// cut to 200 characters, values to 250; "DOCDATE", "DOCID", "Source", the
+// neglected names of the settings and, unless KeepBranchIdProp, the store
+// code are not written. Failures of single statements are logged and
+// passed over; a failure of the query of stored names reaches the caller
+// as EDatabaseError.
+void UpdateMainProperties(const std::string& engine, platform::TADOConnection& connection, std::int32_t station_id,
+                          std::int32_t seq_no, const cPROPERTYMAP& properties);
+
+// Records the file of a document in ORVIK_SCANPATH unless the document has
+// a row there already. A failure of the count query reaches the caller.
+void UpdatePathname(platform::TADOConnection& connection, std::int32_t station_id, std::int32_t seq_no,
+                    const std::string& file_name);
+
+// Sets the properties of a fiscal device's data line (fields separated by
+// ";") in the map, replacing entries of the same name; values unchanged.
+void FiscalLineToProperties(const platform::TMemoryStream& line, cPROPERTYMAP& properties);

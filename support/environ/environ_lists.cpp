@@ -1,0 +1,285 @@
+// The lists under the base key: batch separation rules ("BatchData"),
+// fiscal devices ("EAFDSS"), scanned folders ("SCAN"), scheduled commands
+// ("SCHEDULE"), neglected property names ("NEGLECT") and property value
+// substitutions ("SUBSTITUTE"). None of these readers writes the registry.
+#include "support/environ/environ.h"
+
+#include "platform/registry/registry.h"
+#include "platform/base/text.h"
+#include "support/environ/regvalues.h"
+#include "support/text/strutil.h"
+
+#include <charconv>
+
+namespace {
+
+// The integer value, or 0 when it is missing or cannot be read.
+std::int32_t IntOrZero(platform::TRegistry& reg, const char* name)
+{
+    try {
+        if (reg.ValueExists(name))
+            return reg.ReadInteger(name);
+    } catch (const std::exception&) {
+    }
+    return 0;
+}
+
+} // namespace
+
+// --- Batch separation rules ---------------------------------------------------
+
+void cENVIRON::RegReadBatchData()
+{
+    UpdateSettings([this](cSETTINGS& s) { RegReadBatchData(s); });
+}
+
+void cENVIRON::RegReadBatchData(cSETTINGS& s)
+{
+    cBATCHVAR& batch = s.BatchVar;
+    batch.HeaderBytes = 0;
+    batch.FooterBytes = 0;
+    batch.Rules.clear();
+
+    const std::string key = "\\" + RegBase + "\\BatchData";
+    try {
+        cREADREG reg;
+        if (!reg.OpenKeyReadOnly(key))
+            return;
+        batch.HeaderBytes = IntOrZero(reg, "BTHeaderBytes");
+        batch.FooterBytes = IntOrZero(reg, "BTFooterBytes");
+        if (!reg.HasSubKeys())
+            return;
+        const std::vector<std::string> names = reg.GetKeyNames();
+        reg.CloseKey();
+
+        for (const std::string& name : names) {
+            cBATCHDATA rule;
+            if (!reg.OpenKeyReadOnly(key + "\\" + name))
+                continue;
+            try {
+                rule.Words = platform::Trim(reg.ReadString("lektiko"));
+            } catch (const std::exception&) {
+                rule.Words.clear();
+            }
+            if (rule.Words.empty())
+                continue;
+            rule.Row = IntOrZero(reg, "aLine");
+            if (rule.Row <= 0)
+                continue;
+            rule.Column = IntOrZero(reg, "aPos");
+            rule.PageHeight = IntOrZero(reg, "height");
+            rule.EnumRow = IntOrZero(reg, "xLine");
+            rule.EnumColumn = IntOrZero(reg, "xColumn");
+            rule.ClearLines = IntOrZero(reg, "clrLines");
+            rule.EnumWidth = IntOrZero(reg, "xWidth");
+            if (reg.ValueExists("xLocBytes")) {
+                try {
+                    rule.FindText = platform::Trim(reg.ReadString("xLocBytes"));
+                    rule.FindBytes = FindTextToBytes(rule.FindText);
+                } catch (const std::exception&) {
+                    rule.FindText.clear();
+                    rule.FindBytes.clear();
+                }
+            }
+            batch.Rules.push_back(std::move(rule));
+        }
+    } catch (const std::exception&) {
+        // This reader reports nothing: what it cannot read is absent.
+    }
+}
+
+// --- Fiscal devices -------------------------------------------------------------
+
+void cENVIRON::RegReadEafdss()
+{
+    UpdateSettings([this](cSETTINGS& s) { RegReadEafdss(s); });
+}
+
+void cENVIRON::RegReadEafdss(cSETTINGS& s)
+{
+    s.EafdssDevices.clear();
+    s.EafdssActive.clear();
+    try {
+        cREADREG reg;
+        if (!reg.OpenKeyReadOnly("\\" + RegBase + "\\EAFDSS"))
+            return;
+        for (const std::string& name : reg.GetValueNames()) {
+            try {
+                const std::string catalog = reg.ReadString(name);
+                s.EafdssDevices[name] = catalog;
+                s.EafdssActive.push_back(name);
+            } catch (const std::exception&) {
+                // not text: not a device
+            }
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+// --- Scanned folders ---------------------------------------------------------------
+
+void cENVIRON::RegReadScanDirs()
+{
+    UpdateSettings([this](cSETTINGS& s) { RegReadScanDirs(s); });
+}
+
+void cENVIRON::RegReadScanDirs(cSETTINGS& s)
+{
+    s.ScanDirs.clear();
+    try {
+        cREADREG reg;
+        if (!reg.OpenKeyReadOnly("\\" + RegBase + "\\SCAN"))
+            return;
+        const std::vector<std::string> names = reg.GetValueNames();
+        for (const std::string& name : names) {
+            if (name.size() < 6 || !platform::AnsiSameText(name.substr(0, 6), "Method"))
+                continue;
+            // The number is the digits after "Method": "Method01" pairs with
+            // "Folder1" and reads its method from "Method1".
+            std::size_t digits = 6;
+            while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9')
+                ++digits;
+            std::int32_t n = 0;
+            if (std::from_chars(name.data() + 6, name.data() + digits, n).ec == std::errc::result_out_of_range)
+                continue;
+            const std::string folder_name = "Folder" + std::to_string(n);
+            bool listed = false;
+            for (const std::string& other : names)
+                listed = listed || platform::AnsiSameText(other, folder_name);
+            if (!listed)
+                continue;
+            try {
+                const std::string folder = reg.ReadString(folder_name);
+                const std::int32_t method = reg.ReadInteger("Method" + std::to_string(n));
+                s.ScanDirs.emplace_back(method, folder);
+            } catch (const std::exception& e) {
+                LogMessage(std::string("cENVIRON::RegReadScanDirs") + " error: " + e.what());
+            }
+        }
+    } catch (const std::exception& e) {
+        LogMessage(std::string("cENVIRON::RegReadScanDirs") + " error: " + e.what());
+    }
+}
+
+// --- Scheduled commands ----------------------------------------------------------------
+
+void cENVIRON::RegReadScheduler()
+{
+    UpdateSettings([this](cSETTINGS& s) { RegReadScheduler(s); });
+}
+
+void cENVIRON::RegReadScheduler(cSETTINGS& s)
+{
+    s.Schedules.clear();
+    const std::string key = "\\" + RegBase + "\\SCHEDULE";
+    try {
+        cREADREG reg;
+        if (reg.OpenKeyReadOnly(key)) {
+            std::vector<std::string> names;
+            bool listed = true;
+            try {
+                names = reg.GetKeyNames();
+            } catch (const std::exception& e) {
+                LogMessage(std::string("cENVIRON::RegReadScheduler") + " GetKeyName() error: " + e.what());
+                listed = false;
+            }
+            reg.CloseKey();
+            for (std::size_t i = 0; listed && i < names.size(); ++i) {
+                if (!reg.OpenKeyReadOnly(key + "\\" + names[i]))
+                    continue;
+                try {
+                    cSCHEDULE entry;
+                    entry.MINUTE = reg.ReadString("MINUTE");
+                    entry.HOUR = reg.ReadString("HOUR");
+                    entry.MDAY = reg.ReadString("MDAY");
+                    entry.MONTH = reg.ReadString("MONTH");
+                    entry.COMMAND = reg.ReadString("COMMAND");
+                    entry.PARAMS = reg.ReadString("PARAMS");
+                    entry.STARTIN = reg.ReadString("STARTIN");
+                    entry.RUNHOW = reg.ReadString("RUNHOW");
+                    s.Schedules.push_back(std::move(entry));
+                } catch (const std::exception& e) {
+                    LogMessage(std::string("cENVIRON::RegReadScheduler") + " ReadString() error: " + e.what());
+                }
+                reg.CloseKey();
+            }
+        }
+    } catch (const std::exception& e) {
+        LogMessage(std::string("cENVIRON::RegReadScheduler") + " error: " + e.what());
+    }
+    LogMessage("Read " + std::to_string(s.Schedules.size()) + " entries for scheduler");
+}
+
+// --- Neglected property names ------------------------------------------------------------
+
+void cENVIRON::RegReadNeglected()
+{
+    UpdateSettings([this](cSETTINGS& s) { RegReadNeglected(s); });
+}
+
+void cENVIRON::RegReadNeglected(cSETTINGS& s)
+{
+    s.Neglected.clear();
+    try {
+        cREADREG reg;
+        if (!reg.OpenKeyReadOnly("\\" + RegBase + "\\NEGLECT"))
+            return;
+        std::vector<std::string> names;
+        try {
+            names = reg.GetValueNames();
+        } catch (const std::exception& e) {
+            LogMessage(std::string("cENVIRON::RegReadNeglected") + " GetKeyName() error: " + e.what());
+            return;
+        }
+        for (const std::string& name : names) {
+            try {
+                s.Neglected.insert(reg.ReadString(name));
+            } catch (const std::exception& e) {
+                LogMessage(std::string("cENVIRON::RegReadNeglected") + " ReadString() error: " + e.what());
+            }
+        }
+    } catch (const std::exception& e) {
+        LogMessage(std::string("cENVIRON::RegReadNeglected") + " error: " + e.what());
+    }
+}
+
+// --- Property value substitutions ---------------------------------------------------------
+
+void cENVIRON::RegReadSubstitute()
+{
+    UpdateSettings([this](cSETTINGS& s) { RegReadSubstitute(s); });
+}
+
+void cENVIRON::RegReadSubstitute(cSETTINGS& s)
+{
+    s.Substitutes.clear();
+    const std::string key = "\\" + RegBase + "\\SUBSTITUTE";
+    try {
+        cREADREG reg;
+        if (!reg.OpenKeyReadOnly(key))
+            return;
+        std::vector<std::string> names;
+        try {
+            names = reg.GetKeyNames();
+        } catch (const std::exception& e) {
+            LogMessage(std::string("cENVIRON::RegReadSubstitute") + " GetKeyName() error: " + e.what());
+            return;
+        }
+        reg.CloseKey();
+        for (const std::string& name : names) {
+            if (!reg.OpenKeyReadOnly(key + "\\" + name))
+                continue;
+            try {
+                const std::string pname = reg.ReadString("pname");
+                const std::string origin = reg.ReadString("origin");
+                const std::string newval = reg.ReadString("newval");
+                s.Substitutes[pname][origin] = newval;
+            } catch (const std::exception& e) {
+                LogMessage(std::string("cENVIRON::RegReadSubstitute") + " ReadString() error: " + e.what());
+            }
+            reg.CloseKey();
+        }
+    } catch (const std::exception& e) {
+        LogMessage(std::string("cENVIRON::RegReadSubstitute") + " error: " + e.what());
+    }
+}

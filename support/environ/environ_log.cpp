@@ -1,0 +1,237 @@
+// The day log, its queue for the log service, the fiscal-forwarding file
+// and the purge of old day logs.
+#include "support/environ/environ.h"
+
+#include "platform/fs/file.h"
+#include "platform/fs/filefind.h"
+#include "platform/fs/fileops.h"
+#include "platform/proc/progname.h"
+#include "platform/base/text.h"
+#include "support/text/autolock.h"
+#include "support/environ/fileex.h"
+#include "support/environ/logforward.h"
+#include "support/environ/logstream.h"
+#include "support/environ/msgbox.h"
+#include "support/environ/profiler.h"
+
+#include <cstdio>
+
+platform::TCriticalSection* LogEafdssLock = nullptr;
+
+namespace {
+
+bool BeginsWithNoCase(const std::string& text, const char* prefix)
+{
+    std::string lower = platform::AnsiLowerCase(text);
+    return lower.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+// "hh:mm:ss.mmm L " of a log line.
+std::string LinePrefix(const platform::SYSTEMTIME& now)
+{
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "%02d:%02d:%02d.%03d %c ", now.wHour, now.wMinute,
+                  now.wSecond, now.wMilliseconds, ProgramLetter());
+    return prefix;
+}
+
+// Line breaks and tabs become blanks, runs of blanks one blank.
+std::string FilterLogText(const char* text)
+{
+    std::string out;
+    for (const char* p = text; *p; ++p) {
+        char c = (*p == '\r' || *p == '\n' || *p == '\t') ? ' ' : *p;
+        if (c == ' ' && !out.empty() && out.back() == ' ')
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+bool IsDayLogName(const std::string& name, const std::string& ext)
+{
+    if (name.size() != 8 + ext.size())
+        return false;
+    for (int i = 0; i < 8; ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+    }
+    return platform::AnsiSameText(name.substr(8), ext);
+}
+
+} // namespace
+
+char ProgramLetterOf(const std::string& program_file_name)
+{
+    static const struct {
+        const char* prefix;
+        char letter;
+    } table[] = {
+        {"orvik.", 'F'}, {"orviklis.", 'L'}, {"orvikex.", 'X'}, {"orvikdb.", 'D'}, {"orvikcpy.", 'C'},
+    };
+    for (const auto& row : table) {
+        if (BeginsWithNoCase(program_file_name, row.prefix))
+            return row.letter;
+    }
+    return 'U';
+}
+
+char ProgramLetter()
+{
+    static const char letter = ProgramLetterOf(platform::ProgramFileName());
+    return letter;
+}
+
+void cENVIRON::LogMessage(const std::string& text)
+{
+    LogMessage(text.c_str());
+}
+
+void cENVIRON::LogMessage(const std::ostringstream& stream)
+{
+    LogMessage(stream.str());
+}
+
+void cENVIRON::LogMessage(const char* text)
+{
+    if (!text)
+        return;
+    LogMessageAt(platform::GetLocalTime(), text);
+}
+
+void cENVIRON::LogMessageAt(const platform::SYSTEMTIME& now, const char* text)
+{
+    if (!text)
+        return;
+    const std::string line = LinePrefix(now) + FilterLogText(text);
+
+    char day[32];
+    std::snprintf(day, sizeof day, "/%04d%02d%02d.log", now.wYear, now.wMonth, now.wDay);
+    {
+        cFILEEX file(DataDir + day, platform::GENERIC_READ | platform::GENERIC_WRITE,
+                     platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE, platform::OPEN_ALWAYS,
+                     platform::FILE_FLAG_SEQUENTIAL_SCAN);
+        if (file.IsInvalid()) {
+            WriteEventLog("Failed to open Logbook, error " + UIntToStr(file.LastError));
+            return;
+        }
+        // The first 10 bytes are the day file's lock between all writers.
+        if (!file.Lock(10, 3000)) {
+            WriteEventLog("Failed to lock Logbook, error " + UIntToStr(file.LastError));
+            return;
+        }
+        if (!file.Seek(0, platform::FILE_END))
+            WriteEventLog("Failed to move inside Logbook, error " + UIntToStr(file.LastError));
+        else if (!file.Write(line + "\r\n"))
+            WriteEventLog("Failed to update Logbook, error " + UIntToStr(file.LastError));
+    }
+    QueueLogLine(now, line);
+}
+
+void cENVIRON::QueueLogLine(const platform::SYSTEMTIME& now, const std::string& line)
+{
+    if (!LogLock)
+        return;
+    cAUTOLOCK hold(LogLock.get(), "cENVIRON::LogMessage");
+    const std::size_t limit = LogQueueLimit < 2 ? 2 : LogQueueLimit;
+    if (LogQueue.size() >= limit) {
+        // The oldest lines go. The head of the queue becomes a note that
+        // counts them, so the service learns where lines are missing; the
+        // note stays the head until the service has taken it.
+        bool note_at_head = dropped_ > 0 && LogQueue.front() == drop_note_;
+        if (!note_at_head) {
+            dropped_ = 1;
+            drop_note_prefix_ = LinePrefix(now);
+        }
+        while (LogQueue.size() >= limit) {
+            LogQueue.erase(LogQueue.begin() + 1);
+            ++dropped_;
+        }
+        drop_note_ = drop_note_prefix_ + "Log queue full: " + UIntToStr(static_cast<std::uint32_t>(dropped_)) +
+                     " older lines dropped";
+        LogQueue.front() = drop_note_;
+    }
+    LogQueue.push_back(line);
+}
+
+void cENVIRON::LogFileError(platform::DWORD error, const char* what, const std::string& path)
+{
+    LogMessage("Error " + std::to_string(error) + what + path);
+}
+
+void cENVIRON::LogEafdssFwd(const std::ostringstream& stream)
+{
+    LogEafdssFwd(stream.str());
+}
+
+void cENVIRON::LogEafdssFwd(const std::string& text)
+{
+    platform::SYSTEMTIME now = platform::GetLocalTime();
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d ", now.wYear, now.wMonth,
+                  now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+    std::string entry = stamp + std::string(text.c_str()) + "\r\n";
+
+    if (!LogEafdssLock) {
+        LogMessage("csL2 found NULL");
+        return;
+    }
+    cAUTOLOCK hold(LogEafdssLock, "cENVIRON::LogEafdssFwd");
+    cFILEEX file(DataDir + "/EafdssFwd.log", platform::GENERIC_WRITE, platform::FILE_SHARE_READ,
+                 platform::OPEN_ALWAYS, platform::FILE_FLAG_SEQUENTIAL_SCAN);
+    if (file.IsInvalid() || !file.Seek(0, platform::FILE_END))
+        return;
+    file.Write(entry);
+}
+
+void cENVIRON::ClearOldLogs(const char* folder, const char* ext, platform::TDateTime cut_off)
+{
+    cPROFILER profiler(std::string("cENVIRON::ClearOldLogs for ") + (folder ? folder : "NULL"), 1000);
+
+    // Only day logs directly in the log folder: never a walk through the
+    // folders around it.
+    std::string dir = folder ? folder : DataDir;
+    if (dir.empty() || dir.back() != '/')
+        dir += '/';
+    const std::string extension = (ext && *ext) ? ext : ".log";
+    const std::string pattern = dir + "*.*";
+
+    std::vector<platform::FileInfo> entries;
+    platform::DWORD err = platform::FindFiles(pattern, entries);
+    if (err != 0) {
+        if (err != platform::ERROR_FILE_NOT_FOUND && err != platform::ERROR_PATH_NOT_FOUND) {
+            std::ostringstream os;
+            os << CLR("cENVIRON::ClearOldLogs") << "FindFirstFile(" << pattern << ") error " << err;
+            LogMessage(os);
+        }
+        return;
+    }
+    for (const platform::FileInfo& entry : entries) {
+        if (entry.IsFolder() || !IsDayLogName(entry.Name, extension))
+            continue;
+        platform::FILETIME local;
+        platform::SYSTEMTIME st;
+        platform::TDateTime written;
+        if (!platform::FileTimeToLocalFileTime(entry.LastWriteTime, local) ||
+            !platform::FileTimeToSystemTime(local, st) || !platform::SystemTimeToDateTime(st, written))
+            continue;
+        if (written <= cut_off)
+            platform::DeleteFile(dir + entry.Name);
+    }
+}
+
+void cENVIRON::StartLogForwarder()
+{
+    if (!LogLock)
+        LogLock = std::make_unique<platform::TCriticalSection>();
+    if (!LogThread) {
+        LogThread = std::make_unique<cLOGFORWARDER>(*this);
+        LogThread->Resume();
+    }
+}
+
+void LogToEnviron(const std::string& text)
+{
+    if (TheEnviron)
+        TheEnviron->LogMessage(text);
+}

@@ -1,0 +1,282 @@
+#include "support/forms/docpages.h"
+
+#include "support/environ/environ.h"
+#include "support/settings/ifkeymap.h"
+#include "support/text/strsplit.h"
+#include "support/text/textutil.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The one text every inserted line points to; never written.
+const char kEmptyLine[] = "";
+
+
+bool Blank(const char* line)
+{
+    return TrimmedLength(line) == 0;
+}
+
+bool StartsWithBlank(const char* line)
+{
+    return line[0] == ' ';
+}
+
+// Drops the blank lines at the end of a page.
+void DropTrailingBlanks(TDocPage& page)
+{
+    while (!page.empty() && Blank(page.back()))
+        page.pop_back();
+}
+
+void InsertEmpty(TDocPage& page, std::size_t at)
+{
+    page.insert(page.begin() + static_cast<std::ptrdiff_t>(at), kEmptyLine);
+}
+
+// Index of the first non-blank line, or -1.
+long FirstNonBlank(const TDocPage& page, std::size_t from = 0)
+{
+    for (std::size_t i = from; i < page.size(); ++i)
+        if (!Blank(page[i]))
+            return static_cast<long>(i);
+    return -1;
+}
+
+// 1. Lines and pages.
+void Split(const cIFKEYMAP& def, platform::TMemoryStream& stream, TDocPages& pages)
+{
+    const std::int64_t size = stream.Size();
+    stream.SetSize(size + 1);
+    stream.Memory()[size] = 0;
+    char* text = stream.Memory();
+    std::size_t page_number = 1;
+    std::int64_t line_start = 0;
+
+    auto add_line = [&](const char* line) {
+        while (pages.size() < page_number)
+            pages.emplace_back();
+        if (def.LinesPerPage > 0 && pages[page_number - 1].size() >= static_cast<std::size_t>(def.LinesPerPage)) {
+            ++page_number;
+            pages.emplace_back();
+        }
+        pages[page_number - 1].push_back(line);
+    };
+
+    for (std::int64_t i = 0; i <= size; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b == 12 || (def.PageSeparator != 0 && b == def.PageSeparator)) {
+            text[i] = 0;
+            add_line(text + line_start);
+            line_start = i + 1;
+            ++page_number;
+        } else if (b == 10 || b == 0) {
+            text[i] = 0;
+            add_line(text + line_start);
+            line_start = i + 1;
+        } else if (b < 32) {
+            text[i] = ' ';
+        }
+    }
+}
+
+// 5. The first word of a line: leading white space skipped, up to the next
+// white space.
+std::string FirstWord(const char* line)
+{
+    const char* p = line;
+    while (*p == ' ')
+        ++p;
+    const char* end = p;
+    while (*end && *end != ' ')
+        ++end;
+    return std::string(p, end);
+}
+
+void AlignWithFirstPage(const cIFKEYMAP& def, TDocPages& pages)
+{
+    const TDocPage& first = pages.front();
+    for (std::size_t p = 1; p < pages.size(); ++p) {
+        TDocPage& page = pages[p];
+        const long top = FirstNonBlank(page);
+        if (top < 0)
+            continue;
+        long n = top + 1;
+        const std::string word = FirstWord(page[static_cast<std::size_t>(top)]);
+        if (word.empty())
+            continue;
+        long m = 0;
+        for (std::size_t i = 0; i < first.size(); ++i)
+            if (std::strstr(first[i], word.c_str())) {
+                m = static_cast<long>(i) + 1;
+                break;
+            }
+        if (m == 0)
+            continue;
+        for (; n < m; ++n)
+            InsertEmpty(page, 0);
+        if (def.FirstLinePos == 2)
+            for (; m < n && !page.empty() && Blank(page.front()); --n)
+                page.erase(page.begin());
+    }
+}
+
+// 6. The first item line of each page moves down to FirstItemPos, taking
+// blank lines from below it.
+void MoveItems(const cIFKEYMAP& def, TDocPages& pages)
+{
+    for (TDocPage& page : pages) {
+        long r = -1;
+        for (std::size_t i = 0; i < page.size(); ++i)
+            if (!Blank(page[i]) && !StartsWithBlank(page[i])) {
+                r = static_cast<long>(i);
+                break;
+            }
+        if (r < 0)
+            continue;
+        while (r + 1 < def.FirstItemPos) {
+            long blank = -1;
+            for (std::size_t i = static_cast<std::size_t>(r) + 1; i < page.size(); ++i)
+                if (Blank(page[i])) {
+                    blank = static_cast<long>(i);
+                    break;
+                }
+            if (blank < 0) {
+                LogToEnviron("Failed to locate firstEmpty");
+                break;
+            }
+            page.erase(page.begin() + blank);
+            InsertEmpty(page, static_cast<std::size_t>(r));
+            ++r;
+        }
+    }
+}
+
+// 7. Footers: the text after two blank lines that follow a line starting
+// with text moves down to line a, or to line c when it starts left of
+// column b.
+void MoveFooters(const std::int32_t footer[4], TDocPages& pages)
+{
+    const std::int32_t a = footer[0], b = footer[1], c = footer[2];
+    for (TDocPage& page : pages) {
+        const std::size_t walk = page.size();
+        for (std::size_t idx = 0; idx < walk && idx < page.size(); ++idx) {
+            if (Blank(page[idx]) || StartsWithBlank(page[idx]))
+                continue;
+            std::size_t pair = 0;
+            bool found = false;
+            for (std::size_t j = idx + 1; j + 1 < page.size(); ++j)
+                if (Blank(page[j]) && Blank(page[j + 1])) {
+                    pair = j;
+                    found = true;
+                    break;
+                }
+            if (!found) {
+                LogToEnviron("Failed to locate firstEmpty");
+                break;
+            }
+            const long footer_line = FirstNonBlank(page, pair + 2);
+            if (footer_line < 0)
+                break;
+            const char* text = page[static_cast<std::size_t>(footer_line)];
+            int column = 0;
+            while (text[column] == ' ')
+                ++column;
+            const std::int32_t target = column < b ? c : a;
+            for (long at = footer_line; at + 1 < target; ++at)
+                InsertEmpty(page, static_cast<std::size_t>(at));
+        }
+    }
+}
+
+} // namespace
+
+void ParseFooterPositions(const cIFKEYMAP& definition, std::int32_t numbers[4])
+{
+    const cANSISTRSPLIT parts(definition.FirstFooterPos, ",", 4);
+    for (unsigned i = 0; i < 4; ++i)
+        numbers[i] = static_cast<std::int32_t>(std::strtol(parts[i].c_str(), nullptr, 10));
+}
+
+void SplitDocumentPages(const cIFKEYMAP& definition, platform::TMemoryStream& stream, TDocPages& pages)
+{
+    const cIFKEYMAP& def = definition;
+    pages.clear();
+    Split(def, stream, pages);
+
+    // 2. Leading blank pages.
+    while (!pages.empty()) {
+        DropTrailingBlanks(pages.front());
+        if (!pages.front().empty())
+            break;
+        pages.erase(pages.begin());
+    }
+    // 3. Trailing blank pages.
+    while (!pages.empty()) {
+        DropTrailingBlanks(pages.back());
+        if (!pages.back().empty())
+            break;
+        pages.pop_back();
+    }
+
+    // 4. The first text line of the first page.
+    if (def.FirstPageLine > 0 && !pages.empty()) {
+        TDocPage& page = pages.front();
+        const long top = FirstNonBlank(page);
+        if (top >= 0) {
+            long n = top + 1;
+            for (; n < def.FirstPageLine; ++n)
+                InsertEmpty(page, 0);
+            for (; n > def.FirstPageLine && n > 1; --n)
+                page.erase(page.begin());
+        }
+    }
+
+    // 5. Following pages aligned with the first.
+    if (def.FirstLinePos > 0 && !pages.empty())
+        AlignWithFirstPage(def, pages);
+
+    // 6. Item lines.
+    if (def.FirstItemPos > 0)
+        MoveItems(def, pages);
+
+    // 7. Footers; 8. blank lines removed at line d.
+    std::int32_t footer[4];
+    ParseFooterPositions(def, footer);
+    if (footer[0] > 0)
+        MoveFooters(footer, pages);
+    if (footer[3] > 0)
+        for (TDocPage& page : pages)
+            while (page.size() >= static_cast<std::size_t>(footer[3]) && Blank(page[static_cast<std::size_t>(footer[3]) - 1]))
+                page.erase(page.begin() + (footer[3] - 1));
+
+    // 9. The last two words of one line moved to their columns.
+    const std::int32_t float_line = def.FloatFieldReset[0];
+    if (float_line > 0)
+        for (TDocPage& page : pages)
+            if (page.size() >= static_cast<std::size_t>(float_line)) {
+                const char* line = page[static_cast<std::size_t>(float_line) - 1];
+                // Lines of the stream are the caller's writable bytes; the
+                // shared empty line has nothing to move.
+                if (line != kEmptyLine)
+                    AlignLastTwoWords(const_cast<char*>(line), def.FloatFieldReset[1], def.FloatFieldReset[2]);
+            }
+
+    // 10. The last page padded to LastLinePos lines.
+    if (def.LastLinePos > 0 && !pages.empty()) {
+        TDocPage& page = pages.back();
+        long n = static_cast<long>(page.size());
+        long k = def.LastLinePos2;
+        if (k < 1)
+            k = 1;
+        if (k > n)
+            k = n;
+        for (; n < def.LastLinePos; ++n)
+            InsertEmpty(page, static_cast<std::size_t>(n - k));
+        for (; n > 0 && n >= def.LastLinePos && Blank(page.back()); --n)
+            page.pop_back();
+    }
+}

@@ -1,0 +1,305 @@
+#include "support/forms/printdc.h"
+
+#include "platform/fs/filefind.h"
+#include "platform/base/text.h"
+#include "platform/base/winerror.h"
+#include "support/environ/environ.h"
+#include "support/forms/imagedraw.h"
+#include "support/settings/records.h"
+#include "support/text/strutil.h"
+#include "support/text/textutil.h"
+
+#include <cmath>
+
+namespace {
+
+
+int Number(const cOBJECT& object, const char* name)
+{
+    return StrToIntDef(object.GetValue(name), 0);
+}
+
+// The solid pen of an object's Line_width and Line_color; a width below
+// one draws one pixel wide.
+platform::TPen LinePen(const cOBJECT& object)
+{
+    const int width = Number(object, "Line_width");
+    return platform::TPen{platform::PS_SOLID, width <= 0 ? 1 : width, Number(object, "Line_color")};
+}
+
+// Whether a name carries a folder part.
+bool HasFolder(const std::string& name)
+{
+    return name.find('/') != std::string::npos;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Selects a value into the context for the length of a scope.
+class cSELECTEDFONT {
+public:
+    cSELECTEDFONT(platform::TDeviceContext& dc, const platform::LOGFONT& font)
+        : dc_(dc), previous_(dc.SelectFont(font))
+    {
+    }
+    ~cSELECTEDFONT() { dc_.SelectFont(previous_); }
+    cSELECTEDFONT(const cSELECTEDFONT&) = delete;
+    cSELECTEDFONT& operator=(const cSELECTEDFONT&) = delete;
+
+private:
+    platform::TDeviceContext& dc_;
+    platform::LOGFONT previous_;
+};
+
+// A line whose extent across is zero, drawn as a line; its area reaches
+// 10 pixels to either side across it.
+void DrawFlatLine(cPRINTDC& page, const cOBJECT& object, cDRAW* area, const char* across,
+                  int cDRAWRECT::*low, int cDRAWRECT::*high)
+{
+    cOBJECT line = object;
+    line.Properties[across] = "0";
+    page.DrawLine(line, area);
+    if (area) {
+        const int at = area->Rect.*low;
+        area->Rect.*low = at - 10;
+        area->Rect.*high = at + 10;
+    }
+}
+
+} // namespace
+
+cPRINTDC::cPRINTDC(platform::TDeviceContext* dc) : hDC(dc)
+{
+    if (!hDC || hDC->GetClipBox(ClipBox) == platform::REGION_ERROR) {
+        ClipBox = {};
+        LogToEnviron("GetClipBox error " + std::to_string(hDC ? platform::GetLastError() : platform::ERROR_INVALID_HANDLE));
+    }
+}
+
+int cPRINTDC::PosX(std::int64_t x) const
+{
+    return static_cast<int>(x * ResX / 254 - OffsetX);
+}
+
+int cPRINTDC::PosY(std::int64_t y) const
+{
+    return static_cast<int>(y * ResY / 254 - OffsetY);
+}
+
+int cPRINTDC::SizeX(std::int64_t w) const
+{
+    return static_cast<int>(w * ResX / 254);
+}
+
+int cPRINTDC::SizeY(std::int64_t h) const
+{
+    return static_cast<int>(h * ResY / 254);
+}
+
+unsigned cPRINTDC::SetTextAlign(unsigned align)
+{
+    return hDC ? hDC->SetTextAlign(align) : 0;
+}
+
+void cPRINTDC::DrawLine(const cOBJECT& object, cDRAW* area)
+{
+    const std::int64_t x = Number(object, "Out_X"), y = Number(object, "Out_Y");
+    const std::int64_t w = Number(object, "Out_Width"), h = Number(object, "Out_Height");
+    const int x1 = PosX(x), y1 = PosY(y), x2 = PosX(x + w), y2 = PosY(y + h);
+    if (area)
+        area->Rect = {x1, y1, x2, y2};
+    if (!hDC)
+        return;
+    const platform::TPen previous = hDC->SelectPen(LinePen(object));
+    hDC->MoveTo(x1, y1);
+    hDC->LineTo(x2, y2);
+    hDC->SelectPen(previous);
+}
+
+void cPRINTDC::DrawHorzLine(const cOBJECT& object, cDRAW* area)
+{
+    DrawFlatLine(*this, object, area, "Out_Height", &cDRAWRECT::top, &cDRAWRECT::bottom);
+}
+
+void cPRINTDC::DrawVertLine(const cOBJECT& object, cDRAW* area)
+{
+    DrawFlatLine(*this, object, area, "Out_Width", &cDRAWRECT::left, &cDRAWRECT::right);
+}
+
+void cPRINTDC::DrawRectangle(const cOBJECT& object, cDRAW* area)
+{
+    const int w = Number(object, "Out_Width"), h = Number(object, "Out_Height");
+    if (w <= 0 || h <= 0)
+        return;
+    const int left = PosX(Number(object, "Out_X")), top = PosY(Number(object, "Out_Y"));
+    const int right = left + SizeX(w), bottom = top + SizeY(h);
+    if (area)
+        area->Rect = {left, top, right, bottom};
+    if (!hDC)
+        return;
+    const std::string inside = object.GetValue("Inside_color");
+    const platform::TPen old_pen = hDC->SelectPen(LinePen(object));
+    const platform::TBrush old_brush =
+        hDC->SelectBrush(inside.empty() ? platform::TBrush{platform::BS_HOLLOW, platform::clWhite}
+                                        : platform::TBrush{platform::BS_SOLID, StrToIntDef(inside, 0)});
+    const int bending = Number(object, "Bending");
+    if (bending != 0) {
+        const int corner = SizeX(bending);
+        hDC->RoundRect(left, top, right, bottom, corner, corner);
+    } else {
+        hDC->Rectangle(left, top, right, bottom);
+    }
+    hDC->SelectBrush(old_brush);
+    hDC->SelectPen(old_pen);
+}
+
+void cPRINTDC::DrawBitmap(const std::string& form_file, const cOBJECT& object, cDRAW* area)
+{
+    const int w = Number(object, "Out_Width"), h = Number(object, "Out_Height");
+    if (w <= 0 || h <= 0)
+        return;
+    const double angle = StrToDouble(object.GetValue("HorzDeviation"));
+    const int left = PosX(Number(object, "Out_X")), top = PosY(Number(object, "Out_Y"));
+    const platform::TRect box{left, top, left + SizeX(w), top + SizeY(h)};
+    if (area)
+        area->Rect = {box.left, box.top, box.right, box.bottom};
+    std::string file = object.GetValue("Filename");
+    if (file.empty())
+        return;
+    if (!HasFolder(file))
+        file = FolderOf(form_file) + file;
+    if (!platform::FileExists(file)) {
+        LogToEnviron("File does not exist: " + file);
+        return;
+    }
+    if (!hDC)
+        return;
+    // A picture that cannot be drawn leaves its box empty, unlogged.
+    std::string error;
+    if (angle != 0)
+        DeviationDraw(*hDC, box, file, error, angle);
+    else
+        DrawImageFile(*hDC, file, error, box.left, box.top, box.right, box.bottom);
+}
+
+void cPRINTDC::DrawTextBox(const cOBJECT& object, const std::string& composed, cDRAW* area)
+{
+    std::string text = composed;
+    if (platform::AnsiSameText(object.GetValue("Trim"), "Yes"))
+        text = platform::Trim(text);
+    const int w = Number(object, "Out_Width"), h = Number(object, "Out_Height");
+    const std::string align = object.GetValue("Out_Align");
+    const std::string back = object.GetValue("BackColor");
+    const double cpi = StrToDouble(object.GetValue("Out_Cpi"));
+    if (w <= 0 || h <= 0)
+        return;
+
+    const std::string font_text = object.GetValue("Font");
+    const bool own_font = font_text.find_first_not_of(';') != std::string::npos;
+    platform::TFont font;
+    if (own_font)
+        StrToFont(font, font_text);
+    const double angle = StrToDouble(object.GetValue("HorzDeviation"));
+
+    platform::TRect box;
+    box.left = PosX(Number(object, "Out_X"));
+    box.top = PosY(Number(object, "Out_Y"));
+    if (angle != 0) {
+        box.right = box.left + 10;
+        box.bottom = box.top + 10;
+    } else {
+        box.right = box.left + SizeX(w);
+        box.bottom = box.top + SizeY(h);
+    }
+    if (area)
+        area->Rect = {box.left, box.top, box.right, box.bottom};
+    if (!hDC)
+        return;
+    if (!back.empty())
+        hDC->FillRect(box, platform::TBrush{platform::BS_SOLID, StrToIntDef(back, 0)});
+
+    const bool one_line = object.GetValue("NoRect") == "1";
+    // x by the alignment, the text measured in the font now selected.
+    auto aligned_x = [&] {
+        if (align == "Center")
+            return box.left + (box.Width() - hDC->GetTextExtent(text).cx) / 2;
+        if (align == "Right")
+            return box.right - hDC->GetTextExtent(text).cx;
+        return box.left;
+    };
+    const int y = box.top;
+
+    if (own_font) {
+        if (font.Name.size() >= static_cast<std::size_t>(platform::LF_FACESIZE)) {
+            LogToEnviron("Too long font name, exceeds " + std::to_string(platform::LF_FACESIZE) + " chars.");
+            return;
+        }
+        platform::LOGFONT lf;
+        lf.lfHeight = -static_cast<std::int32_t>(std::lround(font.Size * static_cast<double>(ResY) / 72.0));
+        lf.lfWeight = (font.Style & platform::fsBold) ? platform::FW_BOLD : platform::FW_NORMAL;
+        lf.lfWidth = cpi > 0 ? static_cast<std::int32_t>(std::floor(ResX / cpi + 0.5)) : 0;
+        lf.lfItalic = (font.Style & platform::fsItalic) ? 1 : 0;
+        lf.lfStrikeOut = (font.Style & platform::fsStrikeOut) ? 1 : 0;
+        lf.lfUnderline = 0;
+        lf.lfCharSet = font.Charset;
+        lf.lfOutPrecision = platform::OUT_TT_PRECIS;
+        platform::SetFaceName(lf, font.Name);
+
+        const bool coloured = font.Color != 0;
+        if (coloured)
+            hDC->SetTextColor(font.Color);
+        if (angle != 0) {
+            DrawRotatedText(box, text, &lf, angle);
+        } else {
+            cSELECTEDFONT selected(*hDC, lf);
+            const int x = aligned_x();
+            if (one_line) {
+                hDC->TextOut(x, y, text);
+            } else if (cpi > 0) {
+                for (std::size_t n = 0; n < text.size(); ++n)
+                    hDC->TextOut(x + static_cast<int>(std::floor(ResX / cpi * static_cast<double>(n) + 0.5)), y,
+                                 text.substr(n, 1));
+            } else {
+                platform::TRect r = box;
+                hDC->DrawText(text, r, platform::DT_LEFT | platform::DT_TOP | platform::DT_NOPREFIX);
+            }
+        }
+        if (coloured)
+            hDC->SetTextColor(0);
+        return;
+    }
+
+    if (angle != 0) {
+        DrawRotatedText(box, text, nullptr, angle);
+        return;
+    }
+    const int x = aligned_x();
+    if (one_line) {
+        hDC->TextOut(x, y, text);
+    } else {
+        platform::TRect r = box;
+        hDC->DrawText(text, r, platform::DT_LEFT | platform::DT_TOP | platform::DT_NOPREFIX);
+    }
+}
+
+void cPRINTDC::DrawRotatedText(const platform::TRect& box, const std::string& text, const platform::LOGFONT* font,
+                               double angle)
+{
+    if (!hDC)
+        return;
+    platform::LOGFONT lf = font ? *font : hDC->CurrentFont();
+    lf.lfEscapement = lf.lfOrientation = static_cast<std::int32_t>(angle * 10);
+    cSELECTEDFONT selected(*hDC, lf);
+    hDC->TextOut(box.left, box.top, text);
+}
+
+void cPRINTDC::DrawTextLine(int index, const std::string& text)
+{
+    if (!hDC)
+        return;
+    hDC->TextOut(PosX(LeftMargin), PosY(static_cast<std::int64_t>(index) * LineHeight + TopMargin), text);
+}

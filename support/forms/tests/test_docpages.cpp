@@ -1,0 +1,179 @@
+#include "support/forms/docpages.h"
+
+#include "support/environ/environ.h"
+#include "support/settings/ifkeymap.h"
+
+#include "platform/tests/scratch.h"
+#include "support/tests/environ_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+using Pages = std::vector<std::vector<std::string>>;
+
+// "L<from>" .. "L<to>" as lines.
+std::vector<std::string> Numbered(int from, int to)
+{
+    std::vector<std::string> lines;
+    for (int i = from; i <= to; ++i)
+        lines.push_back("L" + std::to_string(i));
+    return lines;
+}
+
+std::vector<std::string> Blanks(int n)
+{
+    return std::vector<std::string>(static_cast<std::size_t>(n), "");
+}
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+std::string Text(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += (i ? "\n" : "") + lines[i];
+    return text;
+}
+
+Pages Split(const cIFKEYMAP& def, const std::string& text)
+{
+    platform::TMemoryStream stream;
+    stream.Write(text.data(), static_cast<std::int64_t>(text.size()));
+    TDocPages pages;
+    SplitDocumentPages(def, stream, pages);
+    Pages out;
+    for (const auto& page : pages) {
+        out.emplace_back();
+        for (const char* line : page)
+            out.back().emplace_back(line);
+    }
+    return out;
+}
+
+class DocPages : public EnvironTest {};
+
+} // namespace
+
+TEST_F(DocPages, LayoutSettingsBeforeAndAfter)
+{
+    const std::string headers = Text({" HEADER 1", " HEADER 2", " HEADER 3", " HEADER 4", " HEADER 5"});
+    struct Case {
+        const char* what;
+        std::function<void(cIFKEYMAP&)> set;
+        std::string before;
+        Pages after;
+        int logged = 0; // "Failed to locate firstEmpty" lines
+    };
+    const Case cases[] = {
+        {"empty stream", {}, "", {}},
+        {"form feed ends a page", {}, "A\fB", {{"A"}, {"B"}}},
+        {"form feed at the end", {}, "A\f", {{"A"}}},
+        {"lines per page", [](cIFKEYMAP& d) { d.LinesPerPage = 2; }, "1\n2\n3\n4\n5", {{"1", "2"}, {"3", "4"}, {"5"}}},
+        {"page separator and form feed", [](cIFKEYMAP& d) { d.PageSeparator = '~'; }, "A~B\fC", {{"A"}, {"B"}, {"C"}}},
+        {"no page separator", [](cIFKEYMAP& d) { d.PageSeparator = 0; }, "A~B", {{"A~B"}}},
+        {"control bytes become blanks", {}, "A,B\r\nC\tD", {{"A,B ", "C D"}}},
+        {"blank pages at both ends", {}, "\f \f\nA\n\n \n\fB\n\n\f  \n\f", {{"", "A"}, {"B"}}},
+        {"first page line moves text down", [](cIFKEYMAP& d) { d.FirstPageLine = 5; }, "\nA\nB\fC",
+         {{"", "", "", "", "A", "B"}, {"C"}}},
+        {"first page line moves text up", [](cIFKEYMAP& d) { d.FirstPageLine = 1; }, "\n\nA\fB\n\nC",
+         {{"A"}, {"B", "", "C"}}},
+        {"first line position aligns following pages", [](cIFKEYMAP& d) { d.FirstLinePos = 1; },
+         Text(Join({{"TITLE"}, Blanks(5), {"ITEMS OF PAGE 1", "end"}})) + "\f\n\n  ITEMS again",
+         {Join({{"TITLE"}, Blanks(5), {"ITEMS OF PAGE 1", "end"}}), Join({Blanks(6), {"  ITEMS again"}})}},
+        {"first line position 2 also moves a page up", [](cIFKEYMAP& d) { d.FirstLinePos = 2; },
+         Text(Join({{"TITLE"}, Blanks(5), {"ITEMS OF PAGE 1"}})) + "\f" + Text(Join({Blanks(8), {"ITEMS again"}})),
+         {Join({{"TITLE"}, Blanks(5), {"ITEMS OF PAGE 1"}}), Join({Blanks(6), {"ITEMS again"}})}},
+        {"first item position takes blank lines from below", [](cIFKEYMAP& d) { d.FirstItemPos = 10; },
+         headers + "\n" + Text(Join({Numbered(1, 6), Blanks(4), {" TOTAL"}})),
+         {Join({{" HEADER 1", " HEADER 2", " HEADER 3", " HEADER 4", " HEADER 5"}, Blanks(4), Numbered(1, 6),
+                {" TOTAL"}})}},
+        {"first item position without blank lines below", [](cIFKEYMAP& d) { d.FirstItemPos = 10; },
+         headers + "\n" + Text(Join({Numbered(1, 2), Blanks(2), {" TOTAL"}})),
+         {Join({{" HEADER 1", " HEADER 2", " HEADER 3", " HEADER 4", " HEADER 5"}, Blanks(2), Numbered(1, 2),
+                {" TOTAL"}})},
+         1},
+        {"footer left of column b goes to line c", [](cIFKEYMAP& d) { d.FirstFooterPos = "20,5,15"; },
+         Text({"ITEM A", "ITEM B", "", "", "TOTAL 10"}),
+         {Join({{"ITEM A", "ITEM B"}, Blanks(12), {"TOTAL 10"}})}},
+        {"footer right of column b goes to line a", [](cIFKEYMAP& d) { d.FirstFooterPos = "20,5,15"; },
+         Text({"ITEM A", "", "", "      TOTAL 10"}), {Join({{"ITEM A"}, Blanks(18), {"      TOTAL 10"}})}},
+        {"footer without two blank lines", [](cIFKEYMAP& d) { d.FirstFooterPos = "20,5,15"; },
+         Text({"ITEM A", "", "TOTAL 10"}), {{"ITEM A", "", "TOTAL 10"}}, 1},
+        {"blank lines removed at line d", [](cIFKEYMAP& d) { d.FirstFooterPos = "0,0,0,3"; },
+         "A\nB\n\n \nC\fD\n\n", {{"A", "B", "C"}, {"D"}}},
+        {"float field reset on every page with the line",
+         [](cIFKEYMAP& d) {
+             d.FloatFieldReset[0] = 2;
+             d.FloatFieldReset[1] = 5;
+             d.FloatFieldReset[2] = 12;
+         },
+         "H\nX              12.50            EUR\fH\nY              7.00             USD\fH",
+         {{"H", "X   12.50  EUR                     "},
+          {"H", "Y   7.00   USD                     "},
+          {"H"}}},
+        {"last line padding keeps the last lines at the end",
+         [](cIFKEYMAP& d) {
+             d.LastLinePos = 60;
+             d.LastLinePos2 = 3;
+         },
+         "FIRST\f" + Text(Numbered(1, 40)), {{"FIRST"}, Join({Numbered(1, 37), Blanks(20), Numbered(38, 40)})}},
+        {"last line padding before the last line", [](cIFKEYMAP& d) { d.LastLinePos = 5; }, "A\nB\nC",
+         {{"A", "B", "", "", "C"}}},
+    };
+    for (const auto& c : cases) {
+        cIFKEYMAP def(1);
+        if (c.set)
+            c.set(def);
+        const int logged_before = LogCount("Failed to locate firstEmpty");
+        EXPECT_EQ(Split(def, c.before), c.after) << c.what;
+        EXPECT_EQ(LogCount("Failed to locate firstEmpty") - logged_before, c.logged) << c.what;
+    }
+}
+
+TEST_F(DocPages, LinesPointIntoTheStream)
+{
+    cIFKEYMAP def(1);
+    def.FirstPageLine = 3;
+    platform::TMemoryStream stream;
+    const std::string text = "A\r\nB";
+    stream.Write(text.data(), static_cast<std::int64_t>(text.size()));
+    TDocPages pages;
+    SplitDocumentPages(def, stream, pages);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].size(), 4u);
+    // Two inserted lines share one empty text outside the stream.
+    EXPECT_EQ(pages[0][0], pages[0][1]);
+    EXPECT_EQ(pages[0][2], stream.Memory());
+    EXPECT_EQ(pages[0][3], stream.Memory() + 3);
+    EXPECT_EQ(stream.Size(), 5);
+    EXPECT_EQ(std::string(stream.Memory(), 5), std::string("A \0B\0", 5));
+}
+
+TEST(FooterPositions, LeadingNumbersOfFourParts)
+{
+    const struct {
+        const char* text;
+        std::int32_t want[4];
+    } cases[] = {{"20,5,15", {20, 5, 15, 0}}, {"x,7", {0, 7, 0, 0}}, {"1,2,3,4,5", {1, 2, 3, 4}},
+                 {"", {0, 0, 0, 0}},       {"12abc,,3", {12, 0, 3, 0}}};
+    for (const auto& c : cases) {
+        cIFKEYMAP def(1);
+        def.FirstFooterPos = c.text;
+        std::int32_t got[4];
+        ParseFooterPositions(def, got);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(got[i], c.want[i]) << c.text << " part " << i;
+    }
+}

@@ -1,0 +1,37 @@
+// Small text helpers shared by every program: name comparison for maps and
+// sets, suffix test, version comparison, password encoding, the word
+// normalisation behind the word index, and number texts.
+#pragma once
+
+#include "platform/base/memstream.h"
+#include "platform/base/stringlist.h"
+
+#include <cstdint>
+#include <string>
+
+// Orders maps and sets keyed by name: AnsiCompareText below zero.
+struct NoCaseCompare {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+
+bool EndsWithText(const std::string& suffix, const std::string& text);
+// -1 when a is older than b, 1 when newer, 0 when equal (four numeric parts).
+int CompareVersions(const std::string& a, const std::string& b);
+std::string EncodePassword(const std::string& password);
+
+// Brings a NUL-terminated word to the form the word index stores, in place.
+void NormalizeWord(char* word);
+// The distinct normalised words of the stream's text, sorted. Appends a NUL
+// byte to the stream. False when an exception occurred.
+bool CollectWords(platform::TMemoryStream& stream, platform::TStringList& list);
+
+std::string UIntToStr(std::uint32_t number);
+int AnsiLen(const char* text);
+int WideLen(const char16_t* text);
+// The last character, or 0 when the text is empty.
+char16_t WideLastChar(const std::u16string& text);
+
+// The class library's number reading: optional blanks and sign, decimal or
+// hexadecimal with "$" or "0x"; the default on anything else or overflow.
+int StrToIntDef(const std::string& text, int def);
+bool TryStrToInt(const std::string& text, int& value);
