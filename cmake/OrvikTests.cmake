@@ -3,7 +3,8 @@
 # executable <PREFIX>_<area>, registered with CTest. Every
 # tests/helper_<name>.cpp becomes a small program <PREFIX>_helper_<name> that
 # tests start as a separate process; tests find it through the environment
-# variable ORVIK_TEST_BIN (the folder of the test executables).
+# variable ORVIK_TEST_BIN (the folder of the test executables). The programs
+# of the build are in ORVIK_PROGRAM_BIN.
 function(orvik_tests_in PREFIX DIR)
   set(libs ${ARGN})
   file(GLOB helpers CONFIGURE_DEPENDS ${DIR}/tests/helper_*.cpp)
@@ -30,7 +31,7 @@ function(orvik_tests_in PREFIX DIR)
     endif()
     add_test(NAME ${tgt} COMMAND ${tgt})
     set_tests_properties(${tgt} PROPERTIES
-      ENVIRONMENT "ORVIK_TEST_BIN=${CMAKE_BINARY_DIR}/testbin;ORVIK_TEST_DATA=${DIR}/tests/data;ORVIK_TEST_OUT=${CMAKE_BINARY_DIR}/testout"
+      ENVIRONMENT "ORVIK_TEST_BIN=${CMAKE_BINARY_DIR}/testbin;ORVIK_TEST_DATA=${DIR}/tests/data;ORVIK_TEST_OUT=${CMAKE_BINARY_DIR}/testout;ORVIK_PROGRAM_BIN=${CMAKE_BINARY_DIR}/bin"
       TIMEOUT 600)
   endforeach()
 endfunction()
