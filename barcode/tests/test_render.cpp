@@ -11,6 +11,7 @@
 
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -366,6 +367,32 @@ TEST_F(Render, AnEmptyOutputFolderMeansTheTemporaryFolder)
     ASSERT_TRUE(s.out_dir.empty());
     ASSERT_EQ(MakeBarcodeFilesAt(s, kRes, "es", "abc"), 1);
     EXPECT_EQ(FilesIn(Tmp() + "/Tesk Encoder"), (std::vector<std::string>{"es1.bmp"}));
+}
+
+TEST_F(Render, RenderingsFromSeveralThreadsAtOnceKeepApart)
+{
+    constexpr int kThreads = 4;
+    std::vector<std::unique_ptr<platform::TRasterDC>> pages;
+    for (int i = 0; i < kThreads; ++i)
+        pages.push_back(Page(2100, 1000));
+    const cMRV s = Plain(5);
+    std::vector<int> printed(kThreads), made(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            printed[i] = PrintBarcodeImages(s, pages[i]->Handle(), "T" + std::to_string(i), false);
+            made[i] = MakeBarcodeFilesAt(s, kRes, nullptr, "F" + std::to_string(i));
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(printed[i], 1);
+        EXPECT_EQ(made[i], 1);
+        EXPECT_EQ(DecodePage(*pages[i], scratch_ / ("thread" + std::to_string(i) + ".png")), "T" + std::to_string(i));
+    }
+    // Each metafile got a number of its own.
+    EXPECT_EQ(FilesIn(s.out_dir), (std::vector<std::string>{"0.emf", "1.emf", "2.emf", "3.emf"}));
 }
 
 } // namespace
