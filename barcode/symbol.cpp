@@ -5,6 +5,7 @@
 
 #include <zint.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
