@@ -2,6 +2,7 @@
 
 #include "platform/print/printerror.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <sys/socket.h>
@@ -48,6 +49,16 @@ DWORD LastCupsError(DWORD fallback)
     return error;
 }
 
+DWORD LastCupsError(const TCupsConnection& connection, DWORD fallback)
+{
+    // A request that ran into the time limit reports only an internal error.
+    if (connection.Get() && httpError(connection.Get()) == ETIMEDOUT) {
+        SetLastError(ERROR_TIMEOUT);
+        return ERROR_TIMEOUT;
+    }
+    return LastCupsError(fallback);
+}
+
 // --- Connection -----------------------------------------------------------------
 
 DWORD TCupsConnection::Connect(int time_limit_ms)
@@ -85,23 +96,34 @@ void TCupsDest::Release()
     }
 }
 
-DWORD TCupsDest::Take(TCupsConnection& connection, cups_dest_t* dest, DWORD not_found)
+// The scheduler's queues. cupsGetNamedDest is not used: for a name the
+// scheduler does not know it goes on to browse the network through a
+// connection of its own, without this connection's time limit.
+DWORD TCupsDest::Pick(TCupsConnection& connection, const char* queue, const char* instance, DWORD not_found)
 {
     Release();
-    if (!dest) {
-        // A scheduler that answered "no such queue" (or nothing useful)
-        // stands for the caller's own error; one that did not answer stays
-        // unavailable.
-        DWORD error = WinErrorFromIpp(cupsLastError());
-        if (error != RPC_S_SERVER_UNAVAILABLE && error != ERROR_TIMEOUT && error != ERROR_ACCESS_DENIED)
-            error = not_found;
-        SetLastError(error);
-        return error;
+    if (!connection.Get()) {
+        SetLastError(RPC_S_SERVER_UNAVAILABLE);
+        return RPC_S_SERVER_UNAVAILABLE;
     }
-    dest_ = dest;
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(connection.Get(), &dests);
+    if (count == 0 && cupsLastError() > IPP_STATUS_OK_CONFLICTING && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+        cupsFreeDests(count, dests);
+        return LastCupsError(connection);
+    }
+    // Names are compared without regard to case; no name picks the default.
+    cups_dest_t* found = cupsGetDest(queue, instance, count, dests);
+    if (found)
+        cupsCopyDest(found, 0, &dest_);
+    cupsFreeDests(count, dests);
+    if (!dest_) {
+        SetLastError(not_found);
+        return not_found;
+    }
     info_ = cupsCopyDestInfo(connection.Get(), dest_);
     if (!info_) {
-        const DWORD error = LastCupsError();
+        const DWORD error = LastCupsError(connection);
         Release();
         return error;
     }
@@ -111,7 +133,7 @@ DWORD TCupsDest::Take(TCupsConnection& connection, cups_dest_t* dest, DWORD not_
 
 DWORD TCupsDest::Find(TCupsConnection& connection, const std::string& name)
 {
-    if (name.empty() || !connection.Get()) {
+    if (name.empty()) {
         Release();
         SetLastError(ERROR_INVALID_PRINTER_NAME);
         return ERROR_INVALID_PRINTER_NAME;
@@ -121,18 +143,12 @@ DWORD TCupsDest::Find(TCupsConnection& connection, const std::string& name)
         queue = name.substr(0, slash);
         instance = name.substr(slash + 1);
     }
-    cups_dest_t* dest =
-        cupsGetNamedDest(connection.Get(), queue.c_str(), instance.empty() ? nullptr : instance.c_str());
-    return Take(connection, dest, ERROR_INVALID_PRINTER_NAME);
+    return Pick(connection, queue.c_str(), instance.empty() ? nullptr : instance.c_str(), ERROR_INVALID_PRINTER_NAME);
 }
 
 DWORD TCupsDest::FindDefault(TCupsConnection& connection)
 {
-    if (!connection.Get()) {
-        SetLastError(RPC_S_SERVER_UNAVAILABLE);
-        return RPC_S_SERVER_UNAVAILABLE;
-    }
-    return Take(connection, cupsGetNamedDest(connection.Get(), nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+    return Pick(connection, nullptr, nullptr, ERROR_FILE_NOT_FOUND);
 }
 
 std::string TCupsDest::Name() const
@@ -218,7 +234,7 @@ DWORD TCupsJob::Create(const std::string& title, const TPrintOptions& options)
                           title.empty() ? nullptr : title.c_str(), n, list);
     cupsFreeOptions(n, list);
     if (status > IPP_STATUS_OK_CONFLICTING || id <= 0)
-        return LastCupsError();
+        return LastCupsError(connection_);
     id_ = id;
     SetLastError(ERROR_SUCCESS);
     return ERROR_SUCCESS;
@@ -232,7 +248,7 @@ DWORD TCupsJob::StartDocument(const std::string& name, const char* format)
     }
     if (cupsStartDestDocument(connection_.Get(), dest_.Dest(), dest_.Info(), id_, name.empty() ? nullptr : name.c_str(),
                               format, 0, nullptr, 1) != HTTP_STATUS_CONTINUE)
-        return LastCupsError();
+        return LastCupsError(connection_);
     document_open_ = true;
     SetLastError(ERROR_SUCCESS);
     return ERROR_SUCCESS;
@@ -246,7 +262,8 @@ DWORD TCupsJob::Write(const void* data, std::size_t size)
     }
     if (size > 0 &&
         cupsWriteRequestData(connection_.Get(), static_cast<const char*>(data), size) != HTTP_STATUS_CONTINUE)
-        return LastCupsError(ERROR_WRITE_FAULT);
+        return LastCupsError(connection_, ERROR_WRITE_FAULT);
+    sent_ += size;
     SetLastError(ERROR_SUCCESS);
     return ERROR_SUCCESS;
 }
@@ -257,9 +274,15 @@ DWORD TCupsJob::Finish()
         SetLastError(ERROR_INVALID_PARAMETER);
         return ERROR_INVALID_PARAMETER;
     }
+    if (sent_ == 0) {
+        const DWORD error = Cancel();
+        finished_ = true;
+        SetLastError(error);
+        return error;
+    }
     document_open_ = false;
     if (cupsFinishDestDocument(connection_.Get(), dest_.Dest(), dest_.Info()) > IPP_STATUS_OK_CONFLICTING)
-        return LastCupsError();
+        return LastCupsError(connection_);
     finished_ = true;
     SetLastError(ERROR_SUCCESS);
     return ERROR_SUCCESS;
@@ -280,7 +303,7 @@ DWORD TCupsJob::Cancel()
     }
     finished_ = true;
     if (cupsCancelDestJob(connection_.Get(), dest_.Dest(), id_) > IPP_STATUS_OK_CONFLICTING)
-        return LastCupsError();
+        return LastCupsError(connection_);
     SetLastError(ERROR_SUCCESS);
     return ERROR_SUCCESS;
 }

@@ -25,6 +25,12 @@ constexpr int kCupsTimeLimitMs = 30000;
 // error.
 DWORD LastCupsError(DWORD fallback = ERROR_GEN_FAILURE);
 
+class TCupsConnection;
+
+// The same for a request on a connection: ERROR_TIMEOUT (1460) when the
+// scheduler did not answer within the connection's time limit.
+DWORD LastCupsError(const TCupsConnection& connection, DWORD fallback = ERROR_GEN_FAILURE);
+
 class TCupsConnection {
 public:
     TCupsConnection() = default;
@@ -53,10 +59,11 @@ public:
     TCupsDest(const TCupsDest&) = delete;
     TCupsDest& operator=(const TCupsDest&) = delete;
 
-    // Looks the queue up by its UTF-8 name ("queue" or "queue/instance";
-    // the scheduler compares names without regard to case).
+    // Looks the queue up by its UTF-8 name ("queue" or "queue/instance",
+    // compared without regard to case) among the scheduler's queues.
     // ERROR_INVALID_PRINTER_NAME (1801) for an empty name or one that names
-    // no queue; RPC_S_SERVER_UNAVAILABLE (1722) without a scheduler.
+    // no queue; RPC_S_SERVER_UNAVAILABLE (1722) without a scheduler,
+    // ERROR_TIMEOUT (1460) when it does not answer in time.
     DWORD Find(TCupsConnection& connection, const std::string& name);
     // The scheduler's default queue. ERROR_FILE_NOT_FOUND (2) when there is
     // none.
@@ -73,7 +80,7 @@ public:
     TPrinterFacts Facts(TCupsConnection& connection) const;
 
 private:
-    DWORD Take(TCupsConnection& connection, cups_dest_t* dest, DWORD not_found);
+    DWORD Pick(TCupsConnection& connection, const char* queue, const char* instance, DWORD not_found);
     void Release();
 
     cups_dest_t* dest_ = nullptr;
@@ -97,7 +104,9 @@ public:
     // "application/pdf" or CUPS_FORMAT_RAW).
     DWORD StartDocument(const std::string& name, const char* format);
     DWORD Write(const void* data, std::size_t size);
-    // Ends the document; the job is then the queue's to print.
+    // Ends the document; the job is then the queue's to print. A document
+    // without a byte has nothing to print (the scheduler refuses empty
+    // documents): its job is cancelled, and that is no error.
     DWORD Finish();
     // Cancels the job (also one whose document is being sent); harmless when
     // there is no job or it was finished.
@@ -113,6 +122,7 @@ private:
     int id_ = 0;
     bool document_open_ = false;
     bool finished_ = false;
+    std::size_t sent_ = 0;
 };
 
 } // namespace platform

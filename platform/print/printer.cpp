@@ -36,8 +36,11 @@ DWORD TPrinter::Open(const std::u16string& name, std::unique_ptr<TPrinter>& prin
 {
     printer.reset();
     std::unique_ptr<TPrinter> opened(new TPrinter());
-    if (const DWORD error = opened->OpenQueue(WideToUtf8(name)))
+    if (const DWORD error = opened->OpenQueue(WideToUtf8(name))) {
+        opened.reset();
+        SetLastError(error);
         return error;
+    }
     printer = std::move(opened);
     return ERROR_SUCCESS;
 }
@@ -151,7 +154,7 @@ DWORD EnumPrinters(std::vector<std::u16string>& names)
         // No queues is an empty list; a scheduler that failed is an error.
         const ipp_status_t status = cupsLastError();
         const DWORD error = status > IPP_STATUS_OK_CONFLICTING && status != IPP_STATUS_ERROR_NOT_FOUND
-                                ? LastCupsError()
+                                ? LastCupsError(connection)
                                 : ERROR_SUCCESS;
         SetLastError(error);
         return error;

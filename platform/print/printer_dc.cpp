@@ -171,8 +171,11 @@ DWORD TPrinterDC::Create(const std::u16string& printer, const DEVMODE* mode, std
 {
     dc.reset();
     auto device = std::make_unique<TPrinterDevice>();
-    if (const DWORD error = device->Open(WideToUtf8(printer), mode))
+    if (const DWORD error = device->Open(WideToUtf8(printer), mode)) {
+        device.reset();
+        SetLastError(error);
         return error;
+    }
     const TPageSetup setup = MakePageSetup(device->Mode, device->Facts);
     dc.reset(new TPrinterDC(device.release(), setup));
     SetLastError(ERROR_SUCCESS);
