@@ -3,8 +3,6 @@
 #include "platform/print/printerror.h"
 
 #include <cerrno>
-#include <charconv>
-#include <cstring>
 #include <sys/socket.h>
 
 namespace platform {
@@ -21,16 +19,6 @@ int GiveUp(http_t*, void*)
 const char* NoPassword(const char*, http_t*, const char*, const char*, void*)
 {
     return nullptr;
-}
-
-int Number(const char* text)
-{
-    int value = 0;
-    if (!text)
-        return 0;
-    const char* end = text + std::strlen(text);
-    auto [ptr, ec] = std::from_chars(text, end, value);
-    return ec == std::errc() && ptr == end ? value : 0;
 }
 
 TQueueMedia MediaOf(const cups_size_t& size)
@@ -195,18 +183,30 @@ TPrinterFacts TCupsDest::Facts(TCupsConnection& connection) const
             facts.Media.push_back(MediaOf(size));
     }
 
-    if (const char* media = Option("media")) {
-        facts.DefaultMediaName = media;
-        cups_size_t size{};
-        if (cupsGetDestMediaByName(http, dest_, info_, media, flags, &size))
-            facts.DefaultMedia = MediaOf(size);
+    // The job defaults as the queue reports them to IPP clients; the
+    // destination's options lack those its driver sets.
+    auto text = [&](const char* name) -> std::string {
+        ipp_attribute_t* a = cupsFindDestDefault(http, dest_, info_, name);
+        const char* value = a ? ippGetString(a, 0, nullptr) : nullptr;
+        return value ? value : "";
+    };
+    auto number = [&](const char* name) -> int {
+        ipp_attribute_t* a = cupsFindDestDefault(http, dest_, info_, name);
+        return a && (ippGetValueTag(a) == IPP_TAG_INTEGER || ippGetValueTag(a) == IPP_TAG_ENUM)
+                   ? ippGetInteger(a, 0)
+                   : 0;
+    };
+    facts.DefaultMediaName = text("media");
+    cups_size_t size{};
+    if (cupsGetDestMediaDefault(http, dest_, info_, flags, &size)) {
+        facts.DefaultMedia = MediaOf(size);
+        if (facts.DefaultMediaName.empty())
+            facts.DefaultMediaName = size.media;
     }
-    facts.DefaultOrientation = Number(Option("orientation-requested"));
-    if (const char* sides = Option("sides"))
-        facts.DefaultSides = sides;
-    if (const char* source = Option("media-source"))
-        facts.DefaultMediaSource = source;
-    facts.DefaultCopies = Number(Option("copies"));
+    facts.DefaultOrientation = number("orientation-requested");
+    facts.DefaultSides = text("sides");
+    facts.DefaultMediaSource = text("media-source");
+    facts.DefaultCopies = number("copies");
     return facts;
 }
 

@@ -73,8 +73,8 @@ public:
     cups_dinfo_t* Info() const { return info_; }
     // The queue's name as the scheduler spells it (UTF-8).
     std::string Name() const;
-    // A default option of the queue ("media", "copies", an administrator's
-    // own "-default" option without that suffix), or null.
+    // An option of the queue as the scheduler lists it (such as an
+    // administrator's own "-default" option, without that suffix), or null.
     const char* Option(const char* name) const;
     // Resolution, papers with their margins and job defaults.
     TPrinterFacts Facts(TCupsConnection& connection) const;

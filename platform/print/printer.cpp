@@ -69,7 +69,11 @@ DWORD TPrinter::DocumentProperties(DEVMODE& mode) const
 
 DWORD TPrinter::StartDocPrinter(const std::string& doc_name, int* job_id)
 {
-    if (job_ || !connection_->Get()) {
+    if (!connection_->Get()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return ERROR_INVALID_HANDLE;
+    }
+    if (job_) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return ERROR_INVALID_PARAMETER;
     }
@@ -93,7 +97,7 @@ DWORD TPrinter::WritePrinter(const void* data, std::size_t size, std::size_t* wr
 {
     if (written)
         *written = 0;
-    if (!job_) {
+    if (!job_ || (!data && size > 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return ERROR_INVALID_PARAMETER;
     }

@@ -71,7 +71,8 @@ public:
     // the document name (1253 text) and opens its document; job_id receives
     // the job's number. ERROR_BUSY (170) when the queue does not take jobs
     // now (it rejects them, or it is busy or full); ERROR_INVALID_PARAMETER
-    // (87) while another job of this handle is open.
+    // (87) while another job of this handle is open; ERROR_INVALID_HANDLE
+    // (6) after Close.
     DWORD StartDocPrinter(const std::string& doc_name, int* job_id = nullptr);
     // WritePrinter: sends size bytes; written receives size on success and 0
     // on failure (the scheduler takes the bytes as a stream).

@@ -10,6 +10,9 @@
 #   orvik_psfile  the same device; its driver kind is PostScript (the
 #                 option orvik-driver-kind), for output files
 #   orvik_reject  refuses every job (cupsreject)
+#   orvik_ppd     the same device behind CUPS' sample Generic PostScript
+#                 driver, for what a driven queue reports (300 dpi, margins);
+#                 the tests send it no jobs
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/lib.sh"
@@ -98,6 +101,7 @@ add_queue() {
 add_queue orvik_print "$print_port"
 add_queue orvik_psfile "$print_port" -o orvik-driver-kind-default=postscript
 add_queue orvik_reject "$print_port"
+add_queue orvik_ppd "$print_port" -m drv:///sample.drv/generic.ppd
 cupsreject -r "the printing layer's tests need a queue that refuses jobs" orvik_reject \
     || svc_fail "cupsreject could not stop orvik_reject taking jobs"
 lpstat -a orvik_reject | grep -q 'not accepting' \

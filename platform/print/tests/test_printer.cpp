@@ -2,7 +2,7 @@
 // queues, RAW jobs, and the printer device context's jobs and output files.
 // The queues (scripts/services/start-cups.sh): orvik_print is a raw queue
 // whose device is this test's capture server, orvik_psfile prints to files
-// as PostScript, orvik_reject refuses every job.
+// as PostScript, orvik_reject refuses every job, orvik_ppd has a driver.
 #include "platform/print/printer.h"
 #include "platform/print/printer_dc.h"
 #include "platform/print/cupsqueue_private.h"
@@ -77,6 +77,42 @@ std::string RawPayload(std::size_t size)
     return payload;
 }
 
+// A settings record as a print action gives it.
+DEVMODE ActionRecord(int orientation, int paper, int duplex, int source, int copies)
+{
+    DEVMODE m;
+    m.dmFields = DM_PAPERSIZE | DM_DEFAULTSOURCE;
+    m.dmPaperSize = static_cast<std::int16_t>(paper);
+    m.dmDefaultSource = static_cast<std::int16_t>(source);
+    if (orientation == 1 || orientation == 2) {
+        m.dmFields |= DM_ORIENTATION;
+        m.dmOrientation = static_cast<std::int16_t>(orientation);
+    }
+    if (duplex) {
+        m.dmFields |= DM_DUPLEX;
+        m.dmDuplex = static_cast<std::int16_t>(duplex);
+    }
+    if (copies > 1) {
+        m.dmFields |= DM_COPIES;
+        m.dmCopies = static_cast<std::int16_t>(copies);
+    }
+    return m;
+}
+
+LOGFONT Arial(int pixels)
+{
+    LOGFONT f;
+    f.lfHeight = -pixels;
+    SetFaceName(f, "Arial");
+    return f;
+}
+
+std::string PageText(poppler::page& page)
+{
+    const auto utf8 = page.text().to_utf8();
+    return std::string(utf8.begin(), utf8.end());
+}
+
 TEST_F(PrintQueue, OpenPrinterFindsQueuesByNameInAnyCase)
 {
     struct Case {
@@ -104,7 +140,7 @@ TEST_F(PrintQueue, PrinterListHasTheQueues)
 {
     std::vector<std::u16string> names;
     ASSERT_EQ(EnumPrinters(names), ERROR_SUCCESS);
-    for (const char* queue : {kQueue, kPsQueue, kRejecting, "orvik_raw"})
+    for (const char* queue : {kQueue, kPsQueue, kRejecting, "orvik_ppd", "orvik_raw"})
         EXPECT_NE(std::find(names.begin(), names.end(), W(queue)), names.end()) << queue;
 }
 
@@ -162,6 +198,36 @@ TEST_F(PrintQueue, RawQueueDefaultsAreA4)
     EXPECT_EQ(ps->DriverKind(), TDriverKind::PostScript);
 }
 
+// A queue behind a driver reports its resolution, papers and margins: the
+// sheet of its device context follows them.
+TEST_F(PrintQueue, DrivenQueueGivesResolutionAndMargins)
+{
+    std::unique_ptr<TPrinter> printer;
+    ASSERT_EQ(TPrinter::Open(W("orvik_ppd"), printer), ERROR_SUCCESS);
+    DEVMODE defaults;
+    ASSERT_EQ(printer->DocumentProperties(defaults), ERROR_SUCCESS);
+    EXPECT_EQ(defaults.dmPaperSize, DMPAPER_LETTER); // the driver's default paper
+    EXPECT_EQ(printer->Facts().ResX, 300);
+
+    // The driver's A4 is 595 x 842 points with 12-point margins all round.
+    const DEVMODE a4 = ActionRecord(DMORIENT_PORTRAIT, DMPAPER_A4, 0, DMBIN_AUTO, 1);
+    std::unique_ptr<TPrinterDC> dc;
+    ASSERT_EQ(TPrinterDC::Create(W("orvik_ppd"), &a4, dc), ERROR_SUCCESS);
+    EXPECT_EQ(dc->GetDeviceCaps(LOGPIXELSX), 300);
+    EXPECT_EQ(dc->GetDeviceCaps(PHYSICALWIDTH), 2480);
+    EXPECT_EQ(dc->GetDeviceCaps(PHYSICALOFFSETX), 50);
+    EXPECT_EQ(dc->GetDeviceCaps(PHYSICALOFFSETY), 50);
+    EXPECT_EQ(dc->GetDeviceCaps(HORZRES), 2480 - 100);
+    TRect clip;
+    ASSERT_EQ(dc->GetClipBox(clip), SIMPLEREGION);
+    EXPECT_EQ(clip.bottom, 3507 - 100);
+
+    const DEVMODE landscape = ActionRecord(DMORIENT_LANDSCAPE, DMPAPER_A4, 0, DMBIN_AUTO, 1);
+    ASSERT_TRUE(dc->Reset(landscape));
+    EXPECT_EQ(dc->GetDeviceCaps(PHYSICALWIDTH), 3507);
+    EXPECT_EQ(dc->GetDeviceCaps(HORZRES), 3507 - 100);
+}
+
 TEST_F(PrintQueue, RawJobArrivesByteForByte)
 {
     CupsCapture capture(port_);
@@ -181,6 +247,7 @@ TEST_F(PrintQueue, RawJobArrivesByteForByte)
     }
     ASSERT_EQ(printer->EndDocPrinter(), ERROR_SUCCESS);
     ASSERT_EQ(printer->Close(), ERROR_SUCCESS);
+    EXPECT_EQ(printer->StartDocPrinter("closed"), ERROR_INVALID_HANDLE);
 
     const std::string received = Captured(capture);
     EXPECT_EQ(received.size(), payload.size());
@@ -233,42 +300,6 @@ TEST_F(PrintQueue, AbortedOrUnendedRawJobsAreCancelled)
         SCOPED_TRACE(job);
         EXPECT_EQ(CupsJobAttributes(job)["job-state"], "canceled");
     }
-}
-
-// A settings record as a print action gives it.
-DEVMODE ActionRecord(int orientation, int paper, int duplex, int source, int copies)
-{
-    DEVMODE m;
-    m.dmFields = DM_PAPERSIZE | DM_DEFAULTSOURCE;
-    m.dmPaperSize = static_cast<std::int16_t>(paper);
-    m.dmDefaultSource = static_cast<std::int16_t>(source);
-    if (orientation == 1 || orientation == 2) {
-        m.dmFields |= DM_ORIENTATION;
-        m.dmOrientation = static_cast<std::int16_t>(orientation);
-    }
-    if (duplex) {
-        m.dmFields |= DM_DUPLEX;
-        m.dmDuplex = static_cast<std::int16_t>(duplex);
-    }
-    if (copies > 1) {
-        m.dmFields |= DM_COPIES;
-        m.dmCopies = static_cast<std::int16_t>(copies);
-    }
-    return m;
-}
-
-LOGFONT Arial(int pixels)
-{
-    LOGFONT f;
-    f.lfHeight = -pixels;
-    SetFaceName(f, "Arial");
-    return f;
-}
-
-std::string PageText(poppler::page& page)
-{
-    const auto utf8 = page.text().to_utf8();
-    return std::string(utf8.begin(), utf8.end());
 }
 
 TEST_F(PrintQueue, ComposedPagesArriveAsOnePdfJobWithTheRecordsOptions)
