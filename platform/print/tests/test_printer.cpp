@@ -466,7 +466,7 @@ TEST_F(PrintQueue, PrintToFileFollowsTheDriverKind)
     EXPECT_NE(ReadFileText(scratch / "out.psa").find("%%Pages: 3"), std::string::npos);
 }
 
-TEST_F(PrintQueue, OutputFileIsHeldWhileTheDriverWritesIt)
+TEST_F(PrintQueue, HalfWrittenOutputFileIsHeldFromItsTakers)
 {
     ScratchFolder scratch;
     const std::string file = scratch / "queued.bin";
