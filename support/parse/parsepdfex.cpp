@@ -2,6 +2,7 @@
 // filters and file-name patterns are all satisfied gives the document's
 // values; a supplier's file name can stand in for a profile.
 #include "support/parse/parseload.h"
+#include "support/parse/parsetext.h"
 #include "support/parse/scanmatch.h"
 
 #include "platform/base/text.h"
@@ -84,7 +85,7 @@ bool cPARSELOAD::ParsePDFEx(const std::string& path, const std::string& scan_mod
     const std::string dbt = set.Add(dbt_name, false);
     const std::string dbi = set.Add(place.PropertiesName(n), true);
     const std::string copy = set.Add(place.CopyName(n, extension), true);
-    if (const platform::DWORD err = set.Write(dbt, text)) {
+    if (const platform::DWORD err = set.Write(dbt, WithCrLf(text))) {
         sink.Log((err == platform::ERROR_FILE_EXISTS ? "Could not create file " : "Could not write file ") + dbt_name +
                  " error " + std::to_string(err));
         return false;

@@ -31,5 +31,9 @@ bool IsCalendarDate(int year, int month, int day);
 // "%04d-%02d-%02d".
 std::string FormatIsoDate(int year, int month, int day);
 
+// The text with every line end (CR LF, LF or CR) made CR LF, as the text
+// files handed to the database processor end their lines.
+std::string WithCrLf(const std::string& text);
+
 // The current year of the local date, four digits.
 int CurrentYear();
