@@ -46,8 +46,10 @@ std::string cHANDOFFSET::FinalPath(const std::string& temp_path) const
     return m ? m->Final : temp_path;
 }
 
-DWORD cHANDOFFSET::Write(const std::string& temp_path, const std::string& bytes)
+DWORD cHANDOFFSET::Write(const std::string& temp_path, const std::string& bytes, bool* created)
 {
+    if (created)
+        *created = false;
     const Member* m = Find(temp_path);
     if (m && !m->Replace && FileExists(m->Final))
         return Result(ERROR_FILE_EXISTS);
@@ -55,6 +57,8 @@ DWORD cHANDOFFSET::Write(const std::string& temp_path, const std::string& bytes)
     DWORD err = file.Open(temp_path, GENERIC_WRITE, 0, CREATE_ALWAYS);
     if (err != ERROR_SUCCESS)
         return err;
+    if (created)
+        *created = true;
     err = file.Write(bytes.data(), bytes.size());
     file.Close();
     if (err != ERROR_SUCCESS)

@@ -35,8 +35,9 @@ public:
     // Writes bytes as the member's temporary file, made anew and shared
     // with nobody while it is written. 0 or the Windows error:
     // ERROR_FILE_EXISTS (80) for a member that may not replace a file whose
-    // final name is taken.
-    platform::DWORD Write(const std::string& temp_path, const std::string& bytes);
+    // final name is taken. created (when given) tells whether the file was
+    // made, so that a failure to make it and one to fill it can be told apart.
+    platform::DWORD Write(const std::string& temp_path, const std::string& bytes, bool* created = nullptr);
     // Copies a file into the member's temporary file. 0 or the Windows error.
     platform::DWORD Copy(const std::string& source, const std::string& temp_path);
 

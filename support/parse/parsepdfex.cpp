@@ -85,9 +85,10 @@ bool cPARSELOAD::ParsePDFEx(const std::string& path, const std::string& scan_mod
     const std::string dbt = set.Add(dbt_name, false);
     const std::string dbi = set.Add(place.PropertiesName(n), true);
     const std::string copy = set.Add(place.CopyName(n, extension), true);
-    if (const platform::DWORD err = set.Write(dbt, WithCrLf(text))) {
-        sink.Log((err == platform::ERROR_FILE_EXISTS ? "Could not create file " : "Could not write file ") + dbt_name +
-                 " error " + std::to_string(err));
+    bool created = false;
+    if (const platform::DWORD err = set.Write(dbt, WithCrLf(text), &created)) {
+        sink.Log((created ? "Could not write file " : "Could not create file ") + dbt_name + " error " +
+                 std::to_string(err));
         return false;
     }
     std::string properties;

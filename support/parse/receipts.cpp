@@ -87,8 +87,9 @@ cPARSELOAD::StoreResult cPARSELOAD::StoreRetailReceipt(std::int32_t n, std::stri
     }
 
     const std::string text_temp = set.Add(dbt, false);
-    if (const platform::DWORD err = set.Write(text_temp, WithCrLf(text))) {
-        Log("Could not create file " + dbt + " error " + std::to_string(err));
+    bool created = false;
+    if (const platform::DWORD err = set.Write(text_temp, WithCrLf(text), &created)) {
+        Log((created ? "Could not write file " : "Could not create file ") + dbt + " error " + std::to_string(err));
         return StoreResult::Failed;
     }
     platform::TStringList lines;
