@@ -3,8 +3,8 @@
 #include "platform/base/text.h"
 #include "platform/fs/filefind.h"
 #include "platform/fs/fileops.h"
+#include "support/parse/parsetext.h"
 
-#include <cstdio>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -19,28 +19,21 @@ namespace {
 std::mutex reported_mutex;
 std::set<std::pair<std::int32_t, std::int32_t>> reported_preferences;
 
-std::string Numbered(const char* format, std::int32_t n)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, n);
-    return buf;
-}
-
 } // namespace
 
 std::string cHANDOFFPLACE::TextName(std::int32_t n) const
 {
-    return Folder + (TestOutput ? Numbered("/%d.txt", n) : Numbered("/!orvik_%010d_0.dbt", n));
+    return Folder + (TestOutput ? NumberedName("/%d.txt", n) : NumberedName("/!orvik_%010d_0.dbt", n));
 }
 
 std::string cHANDOFFPLACE::PropertiesName(std::int32_t n) const
 {
-    return Folder + (TestOutput ? Numbered("/%d.dbi", n) : Numbered("/!orvik_%010d_0.dbi", n));
+    return Folder + (TestOutput ? NumberedName("/%d.dbi", n) : NumberedName("/!orvik_%010d_0.dbi", n));
 }
 
 std::string cHANDOFFPLACE::CopyName(std::int32_t n, const std::string& extension) const
 {
-    return Folder + (TestOutput ? Numbered("/%d.img", n) : Numbered("/!orvik_%010d_0", n) + extension);
+    return Folder + (TestOutput ? NumberedName("/%d.img", n) : NumberedName("/!orvik_%010d_0", n) + extension);
 }
 
 cPARSELOAD::cPARSELOAD(cENVIRON* env)

@@ -4,17 +4,12 @@
 
 #include "platform/base/text.h"
 #include "support/documents/pdflib.h"
+#include "support/parse/parsetext.h"
 #include "support/text/charconv.h"
 
 namespace {
 
 constexpr const char* kLabel = "cPARSELOAD::ParsePDF";
-
-std::string FileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 } // namespace
 
@@ -27,7 +22,7 @@ bool cPARSELOAD::ParsePDF(const std::string& path)
         SetAside(path, "unread");
         return false;
     }
-    const std::string source_name = FileNameOf(path);
+    const std::string source_name = FileNamePart(path);
 
     if (text.find(RetailTitle) != std::string::npos) {
         if (ParseRetailReceipts(text, source_name)) {

@@ -6,6 +6,19 @@
 #include <climits>
 #include <cstdio>
 
+std::string FileNamePart(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string NumberedName(const char* format, int n)
+{
+    char buf[128];
+    std::snprintf(buf, sizeof buf, format, n);
+    return buf;
+}
+
 std::string Columns(const std::string& text, int from, int to)
 {
     if (from < 1)

@@ -8,20 +8,12 @@
 #include "support/text/charconv.h"
 #include "support/text/strsplit.h"
 
-#include <cstdio>
 
 using platform::G;
 
 namespace {
 
 constexpr int kLinesPerPage = 46;
-
-std::string Numbered(const char* format, std::int32_t n)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, n);
-    return buf;
-}
 
 } // namespace
 
@@ -68,9 +60,9 @@ cPARSELOAD::StoreResult cPARSELOAD::StoreRetailReceipt(std::int32_t n, std::stri
 
     std::string dbt, dbi, pdf;
     if (DefinitionIndex < 0) {
-        dbt = settings_->ScanMetaDir + Numbered("/%d.txt", n);
-        dbi = settings_->ScanMetaDir + Numbered("/%d.dbi", n);
-        pdf = settings_->ScanMetaDir + Numbered("/%d.img", n);
+        dbt = settings_->ScanMetaDir + NumberedName("/%d.txt", n);
+        dbi = settings_->ScanMetaDir + NumberedName("/%d.dbi", n);
+        pdf = settings_->ScanMetaDir + NumberedName("/%d.img", n);
     } else {
         const cIFKEYMAP* map = Definition();
         if (!map) {
@@ -79,11 +71,11 @@ cPARSELOAD::StoreResult cPARSELOAD::StoreRetailReceipt(std::int32_t n, std::stri
         }
         // Text and properties go to the definition's spool folder, where the
         // database processor files them for the definition's database.
-        dbt = WideToAnsi(settings_->TempAscii) + "/" + std::to_string(map->Id) + Numbered("/!orvik_%010d.dbt", n);
+        dbt = WideToAnsi(settings_->TempAscii) + "/" + std::to_string(map->Id) + NumberedName("/!orvik_%010d.dbt", n);
         dbi = dbt.substr(0, dbt.size() - 4) + ".dbi";
         auto it = settings_->AdoMap.find(map->TxtDbPref);
         if (it != settings_->AdoMap.end())
-            pdf = it->second.SourceTempDir + Numbered("/!orvik_%010d_0.pdf", n);
+            pdf = it->second.SourceTempDir + NumberedName("/!orvik_%010d_0.pdf", n);
     }
 
     const std::string text_temp = set.Add(dbt, false);

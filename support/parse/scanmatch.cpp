@@ -38,12 +38,6 @@ bool Overlap(const cTEXTOBJ& item, const cSCANRECORD& r)
     return std::max(il, rl) < std::min(ir, rr) && std::max(it, rt) < std::min(ib, rb);
 }
 
-std::string FileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The value's text cut by the rule's start and end texts.
 std::string CutValue(const cSCANRECORD& r, const std::string& s)
 {
@@ -209,7 +203,7 @@ int ApplyFileRecords(const std::vector<cSCANRECORD>& records, const std::string&
 {
     static const std::string kStoreCode = G("Κωδ.καταστήματος");
     int open = 0;
-    const std::string name = FileNameOf(path);
+    const std::string name = FileNamePart(path);
     for (const cSCANRECORD& r : records) {
         switch (r.pgtyp) {
         case SCAN_ADDITIONAL:
@@ -293,7 +287,7 @@ void SetDocDate(cSCANVALUES& values)
 
 bool SupplierFromFileName(const std::string& path, cSCANVALUES& values)
 {
-    const std::string name = FileNameOf(path);
+    const std::string name = FileNamePart(path);
     if (name.size() < 4 || !platform::AnsiSameText(name.substr(name.size() - 4), ".pdf"))
         return false;
     const cANSISTRSPLIT p(name.substr(0, name.size() - 4), "_");
