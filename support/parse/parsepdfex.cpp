@@ -36,8 +36,12 @@ bool cPARSELOAD::ParsePDFEx(const std::string& path, const std::string& scan_mod
     const bool pdf = extension == ".pdf";
     cTEXTPAGES pages;
     if (pdf) {
+        // A PDF whose text cannot be read (damaged, encrypted) goes aside
+        // like one the text parser cannot read, instead of being tried
+        // again at every pass.
         if (!FillTextObjArray(WideFromAnsi(path), 4, pages)) {
             sink.Log("FillTextObjArray() error");
+            SetAside(path, "unread");
             return false;
         }
         DropLeadingEmptyPages(pages);

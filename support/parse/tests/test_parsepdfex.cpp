@@ -1,6 +1,10 @@
 // PDF and CSV files read with scan models: profiles tried in order on a
 // generated invoice, file rules on a CSV file, the supplier's file name,
 // the failures, and the hand-off sets compared byte for byte.
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
+
 #include "support/parse/parseload.h"
 
 #include "platform/base/text.h"
@@ -8,6 +12,9 @@
 #include "support/documents/pdflib.h"
 #include "support/parse/parsetext.h"
 #include "support/parse/tests/parse_testutil.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <gtest/gtest.h>
 
@@ -147,13 +154,29 @@ TEST_F(ParsePdfEx, AModelThatCannotBeReadLeavesTheFile)
     EXPECT_EQ(DayLog(), log);
 }
 
-TEST_F(ParsePdfEx, AnUnreadablePdfStaysWhereItIs)
+// A damaged or encrypted PDF goes into "unread" with its log line rather
+// than being read again at every pass of the folder.
+TEST_F(ParsePdfEx, AnUnreadablePdfGoesToUnread)
 {
-    const std::string pdf = Parse() + "/broken.pdf";
-    WriteFileText(pdf, "%PDF-1.7\nnot really");
-    EXPECT_FALSE(Parser()->ParsePDFEx(pdf, "invoice.xml"));
-    EXPECT_TRUE(std::filesystem::exists(pdf));
-    EXPECT_EQ(LogCount("cPARSELOAD::ParsePDFEx: FillTextObjArray() error"), 1);
+    const std::string broken = Parse() + "/broken.pdf";
+    WriteFileText(broken, "%PDF-1.7\nnot really");
+    const std::string locked = Parse() + "/locked.pdf";
+    {
+        QPDF doc;
+        doc.processFile(Invoice("plain.pdf").c_str());
+        QPDFWriter writer(doc, locked.c_str());
+        writer.setR6EncryptionParameters("secret", "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
+        writer.write();
+    }
+    for (const std::string& pdf : {broken, locked}) {
+        auto p = Parser();
+        EXPECT_FALSE(p->ParsePDFEx(pdf, "invoice.xml")) << pdf;
+        EXPECT_EQ(p->Fate(), cPARSEFATE::SetAside) << pdf;
+        EXPECT_FALSE(std::filesystem::exists(pdf)) << pdf;
+    }
+    EXPECT_EQ(FilesIn(Parse() + "/unread"), (std::vector<std::string>{"broken.pdf", "locked.pdf"}));
+    EXPECT_EQ(LogCount("cPARSELOAD::ParsePDFEx: FillTextObjArray() error"), 2);
+    EXPECT_EQ(Counter(), 56u);
 }
 
 TEST_F(ParsePdfEx, TestOutputWithoutDefinition)
