@@ -93,10 +93,9 @@ bool TMainForm::FormCreate()
 void TMainForm::OnIdle(bool& done)
 {
     done = true;
-    if (started_ || !TheEnviron)
-        return;
-    started_ = true;
-    StartThreads();
+    // Once: a reload that came first has started them already.
+    if (!started_ && TheEnviron)
+        StartThreads();
 }
 
 void TMainForm::OnMessage(platform::MSG& msg, bool& handled)

@@ -6,6 +6,7 @@
 
 void TMainForm::StartThreads()
 {
+    started_ = true;
     cENVIRON& env = *TheEnviron;
     const bool barcodes = cRUNTIMELIBS::NeedsBarcodeWrapper(*env.Settings());
     if (barcodes && !Libraries.BarcodeWrapper.Loaded())

@@ -79,6 +79,8 @@ std::vector<cBATCHPIECE> SplitBatch(std::string_view text, const std::vector<cBY
         for (const cBATCHDATA& rule : rules) {
             if (left() == 0)
                 break;
+            if (rule.Row < 1)
+                continue; // no row, no page (the settings never give one)
             const std::size_t p = FindInLine(line_text(n), rule.Words);
             if (p == 0 || (rule.Column > 0 && static_cast<std::size_t>(rule.Column) != p))
                 continue;

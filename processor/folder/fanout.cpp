@@ -53,9 +53,11 @@ void TProcDirThread::ProcessFileT(const std::string& path)
     // of them handed on twice.
     std::vector<std::string> made;
     auto undo = [&](const std::string& why) {
+        LogLine(why);
         for (const std::string& file : made)
             platform::DeleteFile(file);
-        LogLine(why);
+        LogLine("TProcDirThread::ProcessFileT: " + path + " stays for a later pass" +
+                (made.empty() ? std::string() : ", the copies made are removed again"));
     };
 
     for (std::size_t i = 0; i < definition.Actions.size(); ++i) {
@@ -72,7 +74,7 @@ void TProcDirThread::ProcessFileT(const std::string& path)
             if (error != platform::ERROR_SUCCESS) {
                 Log << CLR("TProcDirThread::ProcessFileT") << "Failed to make copy (" << number << ") for " << path
                     << ", error " << error;
-                undo(Log.str() + "; " + path + " stays for a later pass");
+                undo(Log.str());
                 return;
             }
         } else {
@@ -80,7 +82,7 @@ void TProcDirThread::ProcessFileT(const std::string& path)
             if (!ReadFileBytes(path, data, platform::FILE_SHARE_READ)) {
                 Log << CLR("TProcDirThread::ProcessFileT") << "LoadFromFile(" << path << ") error: Cannot open file \""
                     << path << "\". " << platform::ErrorText(platform::GetLastError());
-                undo(Log.str() + "; " + path + " stays for a later pass");
+                undo(Log.str());
                 return;
             }
             SubstituteHeaderWord(data, definition.InitialWord, action.SubstitutionWord);
@@ -88,7 +90,7 @@ void TProcDirThread::ProcessFileT(const std::string& path)
             if (error != platform::ERROR_SUCCESS) {
                 Log << CLR("TProcDirThread::ProcessFileT") << "SaveToFile(" << path << ") error: Cannot create file \""
                     << working << "\". " << platform::ErrorText(error);
-                undo(Log.str() + "; " + path + " stays for a later pass");
+                undo(Log.str());
                 return;
             }
         }
@@ -115,7 +117,7 @@ void TProcDirThread::ProcessFileT(const std::string& path)
     const platform::DWORD error = platform::DeleteFile(path);
     if (error != platform::ERROR_SUCCESS) {
         Log << CLR(nullptr) << "Error " << error << ", while deleting " << path;
-        undo(Log.str() + "; its copies are removed again, it stays for a later pass");
+        undo(Log.str());
     }
 }
 

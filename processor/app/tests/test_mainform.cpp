@@ -228,3 +228,14 @@ TEST_F(MainForm, StoppingAllThreadsLeavesAWaitingFolderThreadItsPrintThread)
                                "Requested stop PrintThread for lp", "All threads stopped"}));
     EXPECT_TRUE(form.ProcDirThreads.empty());
 }
+
+TEST_F(MainForm, AReloadBeforeTheFirstIdleMomentStartsTheThreadsOnce)
+{
+    Seed({Key("maps\\1")});
+    TMainForm& form = Form();
+    ASSERT_TRUE(platform::PostMessage(form.Handle(), WM_RELOAD_SETTINGS, 0, 0));
+    form.SetTimer(99, 300, [&form] { form.Close(); });
+    EXPECT_EQ(form.Run(), 0);
+    EXPECT_EQ(CountLog("Did start 1 threads"), 1);
+    EXPECT_EQ(CountLog("Starting TProcDirThread for "), 1);
+}
