@@ -234,6 +234,16 @@ TEST_F(ListenerTest, APeerThatSendsNothingIsGivenUp)
     StartListening();
     EXPECT_EQ(Raw("", false), Status(1));
     EXPECT_TRUE(LogHasInOrder({"recv error 10060", "read_mesg ret 1"}));
+
+    // Nor does one hold a reload up for ever.
+    platform::Socket idle;
+    platform::SocketAddress to;
+    platform::SocketAddress::FromText("127.0.0.1", port_, to);
+    ASSERT_EQ(idle.Create(platform::AddressFamily::IPv4), 0u);
+    ASSERT_EQ(idle.Connect(to, 5000), 0u);
+    ASSERT_TRUE(WaitLog("Got new request", 20000, 2));
+    ASSERT_TRUE(PostToProgram("Orviklis.Exe", WM_RELOAD_SETTINGS));
+    EXPECT_TRUE(WaitLog("Opening TCP...", 30000, 2)) << DayLog();
 }
 
 TEST_F(ListenerTest, PayloadsOverTheLimitAreRefusedUnread)
@@ -338,4 +348,36 @@ TEST_F(ListenerTest, ClosingEndsTheProgram)
     EXPECT_EQ(CloseProgram("Orviklis.Exe"), 0);
     EXPECT_TRUE(LogHasInOrder({"Closing TCP...", "Orviklis.Exe quit!"}));
     EXPECT_FALSE(Listening());
+}
+
+TEST_F(ListenerTest, AStopSignalClosesAsWmCloseDoes)
+{
+    StartListening();
+    program_.Terminate(20000);
+    EXPECT_EQ(program_.ExitCode(), 0u) << "ended by its own close, not by the signal";
+    EXPECT_TRUE(LogHasInOrder({"Closing TCP...", "Orviklis.Exe quit!"}));
+}
+
+TEST_F(ListenerTest, ListensOnTheAddressItIsGiven)
+{
+    StartListening("\"ListenAddress\"=\"::1\"\r\n");
+    EXPECT_FALSE(Listening()) << "not on IPv4";
+    platform::Socket s;
+    platform::SocketAddress to;
+    ASSERT_TRUE(platform::SocketAddress::FromText("::1", port_, to));
+    ASSERT_EQ(s.Create(platform::AddressFamily::IPv6), 0u);
+    ASSERT_EQ(s.Connect(to, 5000), 0u);
+    const std::string request = Header(4096, 0, "");
+    ASSERT_EQ(s.SendAll(request.data(), request.size(), 5000), 0u);
+    char reply[64];
+    platform::DWORD error = 0;
+    std::size_t got = 0;
+    while (got < sizeof reply) {
+        const long n = s.Receive(reply + got, sizeof reply - got, 10000, error);
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    EXPECT_EQ(std::string(reply, got), Be32(0) + Be32(1) + "1" + std::string(55, '\0'));
+    EXPECT_TRUE(LogHasInOrder({"Remote connected: ::1"}));
 }

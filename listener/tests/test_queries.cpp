@@ -10,6 +10,9 @@
 #include "platform/fs/filefind.h"
 #include "platform/tests/dbtest.h"
 
+#include <atomic>
+#include <thread>
+
 using platform::G;
 
 namespace {
@@ -198,6 +201,29 @@ TEST_F(ListenerSqlTest, RowsComeBackAsADataSet)
               0);
     EXPECT_EQ(reply, platform::Cp1253ToUtf8(DataSetHead({"NAME"}, "DataTable") + Rows({{"item 4"}}, {"NAME"}) +
                                             DataSetTail()));
+}
+
+TEST_F(ListenerSqlTest, ConcurrentFirstQueriesShareOneConnection)
+{
+    StartListening("", Definitions());
+    const std::string expected =
+        platform::Cp1253ToUtf8(DataSetHead({"NAME"}, "DataTable") + Rows({{"item 5"}}, {"NAME"}) + DataSetTail());
+    std::vector<std::thread> clients;
+    std::atomic<int> good{0};
+    for (int t = 0; t < 8; ++t)
+        clients.emplace_back([&] {
+            for (int i = 0; i < 5; ++i) {
+                std::string reply;
+                if (Query(XmlRequest({{"ALIAS", "shop"}, {"QUERY", "SELECT NAME FROM items WHERE ID = 5"}}), reply) ==
+                        0 &&
+                    reply == expected)
+                    ++good;
+            }
+        });
+    for (auto& c : clients)
+        c.join();
+    EXPECT_EQ(good.load(), 40);
+    EXPECT_EQ(CountLog("Connection reinitialized for shop"), 1) << "one connection, made once";
 }
 
 TEST_F(ListenerSqlTest, PagingOnBothEnginesRoads)
