@@ -341,3 +341,22 @@ TEST_F(ParseDir, TheThreadServesItsFolderUntilAskedToEnd)
     thread_->Terminate();
     EXPECT_EQ(thread_->WaitForEnd(10000), platform::WAIT_OBJECT_0);
 }
+
+TEST_F(ParseDir, WithAScanModelCsvFilesAreReadAndDeleted)
+{
+    const std::string models = scratch_ / "scanmeta";
+    fs::create_directories(models);
+    WriteFileText(models + "/csv.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scanmodel><profile name=\"r\">"
+                                       "<rec><pgtyp>3</pgtyp><fieldname>Source</fieldname><filterstr>REPORT</filterstr>"
+                                       "</rec></profile></scanmodel>\n");
+    SeedDefinition(0, {Key(""), Sz("ScanMetaDir", models), Key("maps\\7"), Sz("ScanModel", "csv.xml")});
+    Drop("report.csv", "a;b\r\n1;2\r\n");
+    EXPECT_TRUE(thread_->DoScanFolder());
+    EXPECT_TRUE(Names(Dated()).empty());
+    const std::vector<std::string> set = Names(HandOff());
+    ASSERT_EQ(set.size(), 3u) << DayLog();
+    // The copy (".csv"), the properties (".dbi") and the text (".dbt").
+    EXPECT_EQ(ReadFileText(HandOff() + "/" + set[0]), "a;b\r\n1;2\r\n");
+    EXPECT_EQ(ReadFileText(HandOff() + "/" + set[1]).rfind("Source=REPORT\r\n", 0), 0u);
+    EXPECT_EQ(CountLog("About to process " + Dated() + "/report.csv, (1/1)"), 1);
+}
