@@ -114,6 +114,10 @@ bool TParseDirThread::CollectAndProcess(const std::string& folder, int& count)
                               " has characters that code page 1253 lacks in its name; left in place");
             continue;
         }
+        if (entry.SymbolicLink) {
+            LogOnce(path, LinkLeftInPlace(label, path));
+            continue;
+        }
         const std::string ext = platform::AnsiUpperCase(entry.Name.substr(dot));
         if (ext == ".PDF") {
             pdfs.push_back(path);

@@ -39,6 +39,11 @@ bool IsDateFolderName(const std::string& name)
 
 } // namespace
 
+std::string TParseDirThread::LinkLeftInPlace(const char* label, const std::string& path)
+{
+    return std::string(label) + ": " + path + " is a symbolic link; left in place";
+}
+
 TParseDirThread::TParseDirThread(int index) : DefinitionIndex(index) {}
 
 TParseDirThread::~TParseDirThread()
@@ -172,6 +177,10 @@ bool TParseDirThread::DoScanFolder()
                                     " has characters that code page 1253 lacks in its name; left in place");
                 continue;
             }
+            if (entry.SymbolicLink) {
+                LogOnce(source, LinkLeftInPlace("TParseDirThread::DoScanFolder", source));
+                continue;
+            }
             const std::string date_folder = folder + "/" + TodayFolderName();
             if (!ready.count(date_folder)) {
                 platform::ForceDirectories(date_folder);
@@ -204,8 +213,12 @@ bool TParseDirThread::DoScanFolder()
             break;
         if (!entry.IsFolder() || !IsDateFolderName(entry.Name))
             continue;
-        int count = 0;
         const std::string date_folder = folder + "/" + entry.Name;
+        if (entry.SymbolicLink) {
+            LogOnce(date_folder, LinkLeftInPlace("TParseDirThread::DoScanFolder", date_folder));
+            continue;
+        }
+        int count = 0;
         if (CollectAndProcess(date_folder, count))
             handed_on = true;
         // Only an empty folder goes; one that still holds the folders the

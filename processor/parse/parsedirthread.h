@@ -19,7 +19,9 @@
 // ("a (2).pdf"), and an archive that cannot be unpacked is kept in the
 // date folder's "error" folder beside any earlier one of its name. An
 // archive's contents reach the fiscal folder only when all of them could
-// be unpacked.
+// be unpacked. Symbolic links in the parse folder and its date folders are
+// not followed: whoever may drop files there cannot make the thread read,
+// stamp, move or delete what lies elsewhere.
 //
 // The settings are read from the environment's snapshot afresh by every
 // pass; they change only while the thread is stopped.
@@ -108,6 +110,10 @@ private:
     // Throws std::out_of_range when the settings have no definition at the
     // thread's index.
     cSNAPSHOT Snapshot() const;
+    // "{label}: {path} is a symbolic link; left in place": the thread
+    // follows no symbolic link in its folders, neither a dropped file nor a
+    // date folder.
+    static std::string LinkLeftInPlace(const char* label, const std::string& path);
     // The definition's parse folder as 1253 text.
     static std::string ParseFolder(const cIFKEYMAP& definition);
 

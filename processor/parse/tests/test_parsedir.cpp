@@ -360,3 +360,33 @@ TEST_F(ParseDir, WithAScanModelCsvFilesAreReadAndDeleted)
     EXPECT_EQ(ReadFileText(HandOff() + "/" + set[1]).rfind("Source=REPORT\r\n", 0), 0u);
     EXPECT_EQ(CountLog("About to process " + Dated() + "/report.csv, (1/1)"), 1);
 }
+
+TEST_F(ParseDir, SymbolicLinksAreNotFollowed)
+{
+    SeedDefinition(0);
+    // What lies outside the parse folder: a document, a fiscal file and a
+    // folder of documents.
+    const std::string outside = scratch_ / "outside";
+    fs::create_directories(outside + "/docs");
+    MakeLinesPdf(outside + "/secret.pdf", {{"10:30:15"}});
+    WriteFileText(outside + "/dev_a.txt", "x");
+    WriteFileText(outside + "/docs/other_a.txt", "y");
+    fs::create_symlink(outside + "/secret.pdf", Parse() + "/secret.pdf");
+    fs::create_directories(Dated());
+    fs::create_symlink(outside + "/dev_a.txt", Dated() + "/dev_a.txt");
+    fs::create_symlink(outside + "/docs", Parse() + "/20200101");
+    const auto before = fs::last_write_time(outside + "/secret.pdf");
+
+    EXPECT_FALSE(thread_->DoScanFolder());
+    EXPECT_FALSE(thread_->DoScanFolder());
+    EXPECT_TRUE(fs::is_symlink(Parse() + "/secret.pdf"));
+    EXPECT_TRUE(fs::is_symlink(Dated() + "/dev_a.txt"));
+    EXPECT_TRUE(fs::is_symlink(Parse() + "/20200101"));
+    EXPECT_EQ(fs::last_write_time(outside + "/secret.pdf"), before);
+    EXPECT_TRUE(Exists(outside + "/docs/other_a.txt"));
+    EXPECT_TRUE(Names(Fiscal()).empty());
+    EXPECT_TRUE(Names(HandOff()).empty());
+    EXPECT_EQ(CountLog(Parse() + "/secret.pdf is a symbolic link; left in place"), 1);
+    EXPECT_EQ(CountLog(Dated() + "/dev_a.txt is a symbolic link; left in place"), 1);
+    EXPECT_EQ(CountLog(Parse() + "/20200101 is a symbolic link; left in place"), 1);
+}
