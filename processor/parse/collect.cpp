@@ -34,10 +34,10 @@ std::string Signature(const std::string& path)
 } // namespace
 
 bool TParseDirThread::MoveOn(const char* label, const std::string& path, const std::string& folder,
-                             platform::DWORD flags, platform::DWORD& error)
+                             platform::DWORD flags)
 {
     const std::string target = folder + "/" + FileNamePart(path);
-    error = platform::MoveFileEx(path, target, flags);
+    const platform::DWORD error = platform::MoveFileEx(path, target, flags);
     if (error == platform::ERROR_SUCCESS)
         return true;
     LastError = error;
@@ -131,11 +131,9 @@ bool TParseDirThread::CollectAndProcess(const std::string& folder, int& count)
             if (!definition.ScanModel.empty())
                 csvs.push_back(path);
         } else if (ext == ".TXT" && IsFiscalDeviceFile(entry.Name)) {
-            platform::DWORD moved;
             if (MoveOn(label, path, FiscalFolder,
                        platform::MOVEFILE_WRITE_THROUGH | platform::MOVEFILE_COPY_ALLOWED |
-                           platform::MOVEFILE_REPLACE_EXISTING,
-                       moved))
+                           platform::MOVEFILE_REPLACE_EXISTING))
                 handed_on = true;
         }
     }
@@ -160,9 +158,7 @@ bool TParseDirThread::CollectAndProcess(const std::string& folder, int& count)
             for (const std::string& path : receipts) {
                 if (Terminated())
                     break;
-                platform::DWORD moved;
-                if (!MoveOn(label, path, receipt_folder,
-                            platform::MOVEFILE_WRITE_THROUGH | platform::MOVEFILE_COPY_ALLOWED, moved))
+                if (!MoveOn(label, path, receipt_folder, platform::MOVEFILE_WRITE_THROUGH | platform::MOVEFILE_COPY_ALLOWED))
                     break;
                 handed_on = true;
             }

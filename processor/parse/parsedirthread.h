@@ -127,8 +127,7 @@ private:
                   std::size_t total);
     // Moves a file into folder under its own name; false after logging the
     // failure (label, once while it lasts).
-    bool MoveOn(const char* label, const std::string& path, const std::string& folder, platform::DWORD flags,
-                platform::DWORD& error);
+    bool MoveOn(const char* label, const std::string& path, const std::string& folder, platform::DWORD flags);
 
     // Conditions that last many passes (a file held open, a name taken, a
     // document the parser leaves waiting) are reported once, not every 3
