@@ -158,7 +158,8 @@ bool TParseDirThread::CollectAndProcess(const std::string& folder, int& count)
             for (const std::string& path : receipts) {
                 if (Terminated())
                     break;
-                if (!MoveOn(label, path, receipt_folder, platform::MOVEFILE_WRITE_THROUGH | platform::MOVEFILE_COPY_ALLOWED))
+                if (!MoveOn(label, path, receipt_folder,
+                            platform::MOVEFILE_WRITE_THROUGH | platform::MOVEFILE_COPY_ALLOWED))
                     break;
                 handed_on = true;
             }
