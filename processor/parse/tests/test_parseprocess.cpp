@@ -97,7 +97,10 @@ TEST_F(ParseProcess, DroppedFilesRestInTheirDateFolderThenGoTheirWays)
 
     // Moved at once into today's folder and stamped there: though written
     // two hours ago, nothing is handed on before it has rested there.
-    ASSERT_TRUE(WaitFor([&] { return Exists(Dated() + "/ST02-time.pdf"); })) << DayLog();
+    ASSERT_TRUE(WaitFor([&] {
+        return Names(Parse()) == std::vector<std::string>{Today(), "README"};
+    })) << DayLog();
+    ASSERT_TRUE(Exists(Dated() + "/ST02-time.pdf"));
     EXPECT_TRUE(Names(HandOff()).empty());
     EXPECT_FALSE(Exists(Spool() + "/5/tax/dev_a.txt"));
     const auto age = fs::file_time_type::clock::now() - fs::last_write_time(Dated() + "/ST02-time.pdf");
@@ -108,6 +111,9 @@ TEST_F(ParseProcess, DroppedFilesRestInTheirDateFolderThenGoTheirWays)
     ASSERT_TRUE(WaitFor([&] { return Names(HandOff()).size() == 3 && !Exists(Dated() + "/ST02-time.pdf"); }))
         << DayLog();
     ASSERT_TRUE(WaitFor([&] { return Exists(Dated() + "/error/broken.zip"); })) << DayLog();
+    // The archives go one after the other: the good one follows the broken one.
+    ASSERT_TRUE(WaitFor([&] { return Exists(Spool() + "/5/tax/z_b.txt") && !Exists(Dated() + "/pack.zip"); }))
+        << DayLog();
     const std::vector<std::string> set = Names(HandOff());
     EXPECT_EQ(ReadFileText(HandOff() + "/" + set[2]), pdf);
     EXPECT_EQ(ReadFileText(Spool() + "/5/tax/dev_a.txt"), "signature");
