@@ -8,9 +8,20 @@ namespace platform {
 
 namespace {
 
-std::mutex name_mutex;
-std::string program_name;
-bool name_set = false;
+// Made at their first use: a shared library that links this layer may ask
+// for the name from its own load-time constructor, before the static
+// objects of this file would have been made.
+struct cPROGRAMNAME {
+    std::mutex Mutex;
+    std::string Name;
+    bool Set = false;
+};
+
+cPROGRAMNAME& State()
+{
+    static cPROGRAMNAME state;
+    return state;
+}
 
 std::string BinaryFileName()
 {
@@ -22,19 +33,21 @@ std::string BinaryFileName()
 
 void SetProgramFileName(const std::string& name)
 {
-    std::lock_guard<std::mutex> lock(name_mutex);
-    program_name = name;
-    name_set = true;
+    cPROGRAMNAME& state = State();
+    std::lock_guard<std::mutex> lock(state.Mutex);
+    state.Name = name;
+    state.Set = true;
 }
 
 std::string ProgramFileName()
 {
-    std::lock_guard<std::mutex> lock(name_mutex);
-    if (!name_set) {
-        program_name = BinaryFileName();
-        name_set = true;
+    cPROGRAMNAME& state = State();
+    std::lock_guard<std::mutex> lock(state.Mutex);
+    if (!state.Set) {
+        state.Name = BinaryFileName();
+        state.Set = true;
     }
-    return program_name;
+    return state.Name;
 }
 
 } // namespace platform
