@@ -5,7 +5,8 @@
 // collection and generic-filter routing (collect.cpp), batch splitting
 // (batch.cpp), escape removal (escremove.cpp), fan-out into one working
 // file per print action (fanout.cpp), then the dispatch of each working
-// file and the database hand-off of the database copy. Each stage is a
+// file and the database hand-off of the database copy (both in
+// processor/dispatch/, the print itself in processor/print/). Each stage is a
 // group of member functions in a file of its own, so a stage can grow
 // without touching the others; all of them run on this thread.
 //
@@ -132,18 +133,52 @@ public:
     // A copy of the captured file in the spool root's "Capture" folder.
     void CopyCapture(const std::string& captured);
 
-    // --- Dispatch of working files and database copies ----------------------
+    // --- Destination dispatch (processor/dispatch/) ------------------------------
 
-    // Sends the working file of print action number action to its
-    // destination.
+    // Handles the working file of print action number action (from 1): its
+    // copy filter, forwarding, e-invoice and fiscal checks, the print and
+    // the e-invoice copy. The file ends done (deleted with its raw
+    // companion), set aside (its last write moved FileRetryTime seconds
+    // ahead) or untouched (met again by a later pass).
     void ProcessFile_1_2(const std::string& path, std::int32_t action);
-    // Files the database copy.
+    // Deletes the raw companion of a working file, then the file; failures
+    // are not reported.
+    void DeleteActionFiles(const std::string& path);
+    // Hands the working file's raw companion to the destination (another
+    // machine's listener, or another definition here); true when it was
+    // handed on.
+    bool SendTcpFile(const std::string& path, const std::string& destination);
+    // Queues the signing device's file base + "_" + letter + ".txt" for the
+    // output folder.
+    void AddFileForCopy(const std::u16string& out_dir, const std::u16string& base, const std::string& letter);
+
+    // --- Database copies and the print spooler (processor/dispatch/) -------------
+
+    // Turns the database copy "!{name}.txx" into "!{name}.dbt" (and
+    // "!{name}.dbi") for the database processor and deletes it; a copy that
+    // cannot be handed off stays for a later pass.
     void ProcessFileTXX(const std::string& path);
+    // The text runs of a PCL document, one line each, into the ".dbt";
+    // true when it was written (the copy is then deleted).
+    bool XProcessPCL(const std::string& path);
+    // The document into the ".dbt" and the form's field values into the
+    // ".dbi"; true when the ".dbi" was written (the copy is then deleted).
+    bool XProcessFile(const std::string& path, const cIFKEYMAP& definition, const cXMLPAGEDATA& form);
+    // True when the print spooler answers, or came up within the wait.
+    bool StartVerifyPrintSpooler();
+    // Waits, SpoolerPollMs apart and at most ten times, for the print
+    // spooler to answer.
+    bool WaitForPendingStart();
+    // The pause between two looks at a print spooler that is not there.
+    static platform::DWORD SpoolerPollMs;
 
     // The forms by action number, from 1.
     std::map<std::int32_t, cXMLINFO> Forms;
     // The PCL commands of the document being dispatched.
     std::vector<cPCLCOMMAND> PclCommands;
+    // Forms of the print actions that e-invoice copies print on, by file,
+    // loaded when a copy first needs one and again when the file changed.
+    std::map<std::string, cXMLINFO> CopyForms;
     // The line being composed for the day log (CLR labels).
     std::ostringstream Log;
 
@@ -178,6 +213,16 @@ private:
     // what was said last), until Forget or until the file leaves the folder.
     void LogOnce(const std::string& path, cTOPIC topic, const std::string& line);
     void Forget(const std::string& path, cTOPIC topic);
+    // Prints the document on a print thread and waits for it (dispatch.cpp).
+    struct cPRINTREQUEST;
+    enum class cPRINTEND { Finished, InitFailed, TimedOut };
+    cPRINTEND PrintDocument(const cPRINTREQUEST& request, bool& result);
+    // The form an e-invoice copy prints with (dispatch.cpp).
+    const cXMLPAGEDATA& CopyForm(std::int32_t definition_index, std::int32_t action_index);
+    // Moves the file's last write retry_seconds into the future (logged
+    // when it cannot).
+    void SetAside(const std::string& path, std::int32_t retry_seconds);
+
     // Drops what is remembered of files (said lines, files that wait) that
     // the last listing of folder did not show.
     void ForgetGone(const std::string& folder);
