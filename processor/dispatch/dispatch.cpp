@@ -29,19 +29,6 @@
 
 #include <optional>
 
-struct TProcDirThread::cPRINTREQUEST {
-    std::string Working;
-    std::u16string Printer; // printed on, and the key of the printer map
-    std::int32_t Timeout = 0;
-    bool EinvoiceCopy = false;
-    std::int32_t DefinitionIndex = 0;
-    std::int32_t CopyTabNo = 0;
-    std::string FormFile;
-    const cXMLPAGEDATA* Form = nullptr;
-    const cFILEDATA* Document = nullptr;
-    bool Pcl = false;
-};
-
 namespace {
 
 // Holds a critical section for a scope.
@@ -122,7 +109,7 @@ const cXMLPAGEDATA& TProcDirThread::CopyForm(std::int32_t definition_index, std:
         cXMLINFO info;
         info.FormFile = file;
         info.FormTime = time;
-        info.PageData.LoadXml(file);
+        info.Loaded = info.PageData.LoadXml(file);
         it = CopyForms.insert_or_assign(file, std::move(info)).first;
     }
     return it->second.PageData;
@@ -269,6 +256,13 @@ void TProcDirThread::ProcessFile_1_2(const std::string& path, std::int32_t numbe
         Log << CLR("TProcDirThread::ProcessFile_1_2") << "value (" << number
             << ") without cXMLINFO (out of bounds: count 1,2,...)";
         LogLine(Log.str());
+        return;
+    }
+    // A form file that did not load is a form missing, not one with nothing
+    // on it: the documents wait for it rather than go unprinted.
+    if (info != Forms.end() && !info->second.Loaded && !TakesRawText(action)) {
+        LogLine("TProcDirThread::ProcessFile_1_2: the form " + info->second.FormFile + " of action " +
+                std::to_string(number) + " did not load; " + path + " is kept");
         return;
     }
     const cXMLPAGEDATA& form = info != Forms.end() ? info->second.PageData : no_form;

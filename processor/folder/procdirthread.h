@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+class cFILEDATA;
+
 // The message a folder thread posts to ask for its own replacement
 // (WM_APP + 2); wParam is its definition's index.
 constexpr std::uint32_t WM_XMLFILE_RELOAD = 0x8002;
@@ -45,6 +47,7 @@ struct cXMLINFO {
     std::string FormFile;          // the action's XmlFile
     platform::FILETIME FormTime;   // its last-write time when loaded; zero when unreadable
     cXMLPAGEDATA PageData;         // as loaded (empty when the file did not load)
+    bool Loaded = false;           // the file was read as a form
 };
 
 class TProcDirThread : public platform::TThread {
@@ -164,6 +167,28 @@ public:
     // The document into the ".dbt" and the form's field values into the
     // ".dbi"; true when the ".dbi" was written (the copy is then deleted).
     bool XProcessFile(const std::string& path, const cIFKEYMAP& definition, const cXMLPAGEDATA& form);
+    // One print of a document on a print thread: what the thread gets.
+    struct cPRINTREQUEST {
+        std::string Working;
+        std::u16string Printer; // printed on, and the key of the printer map
+        std::int32_t Timeout = 0; // ms; 0 or less: 9,999,999
+        bool EinvoiceCopy = false;
+        std::int32_t DefinitionIndex = 0;
+        std::int32_t CopyTabNo = 0;
+        std::string FormFile;
+        const cXMLPAGEDATA* Form = nullptr;
+        const cFILEDATA* Document = nullptr;
+        bool Pcl = false; // the thread gets a copy of PclCommands
+    };
+    enum class cPRINTEND { Finished, InitFailed, TimedOut };
+    // Starts a print thread for the request once the one before on the same
+    // printer has ended, and waits for it with the request's time limit;
+    // result receives its result (not for an e-invoice copy). A thread that
+    // cannot be set up is not started nor registered (InitFailed for a
+    // copy; for a print, a failed print). After the time limit the folder
+    // thread is asked to end and the processor to close (TimedOut).
+    cPRINTEND PrintDocument(const cPRINTREQUEST& request, bool& result);
+
     // True when the print spooler answers, or came up within the wait.
     bool StartVerifyPrintSpooler();
     // Waits, SpoolerPollMs apart and at most ten times, for the print
@@ -213,10 +238,6 @@ private:
     // what was said last), until Forget or until the file leaves the folder.
     void LogOnce(const std::string& path, cTOPIC topic, const std::string& line);
     void Forget(const std::string& path, cTOPIC topic);
-    // Prints the document on a print thread and waits for it (dispatch.cpp).
-    struct cPRINTREQUEST;
-    enum class cPRINTEND { Finished, InitFailed, TimedOut };
-    cPRINTEND PrintDocument(const cPRINTREQUEST& request, bool& result);
     // The form an e-invoice copy prints with (dispatch.cpp).
     const cXMLPAGEDATA& CopyForm(std::int32_t definition_index, std::int32_t action_index);
     // Moves the file's last write retry_seconds into the future (logged
