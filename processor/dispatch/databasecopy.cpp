@@ -6,7 +6,9 @@
 // The database processor takes every ".dbt" and ".dbi" it finds, so both
 // are written under temporary names and put into place together, the
 // ".dbi" first: a ".dbt", which starts the filing, never shows before its
-// properties, nor half-written.
+// properties, nor half-written. They go together or not at all: a ".dbi"
+// without its ".dbt" is never filed, so a text that cannot be written
+// keeps the database copy for the next pass.
 #include "processor/folder/procdirthread.h"
 
 #include "platform/base/text.h"
@@ -20,10 +22,22 @@
 #include "processor/folder/spoolnames.h"
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace {
+
+// The whole file into stream, read as the other readers of the spool folder
+// read (others may read meanwhile, none may write); false with the last
+// error set.
+bool LoadShared(const std::string& path, platform::TMemoryStream& stream)
+{
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes, platform::FILE_SHARE_READ))
+        return false;
+    stream.Clear();
+    stream.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    return true;
+}
 
 std::string LoadErrorText(const std::string& path)
 {
@@ -82,7 +96,7 @@ bool TProcDirThread::XProcessPCL(const std::string& path)
     cPROFILER profiler("TProcDirThread::XProcessPCL", 1000);
     const cSNAPSHOT snapshot = Snapshot();
     platform::TMemoryStream stream;
-    if (!stream.LoadFromFile(path)) {
+    if (!LoadShared(path, stream)) {
         LogLine("Failed to load " + path + " error: " + LoadErrorText(path));
         return false;
     }
@@ -117,21 +131,20 @@ bool TProcDirThread::XProcessFile(const std::string& path, const cIFKEYMAP& defi
 {
     cPROFILER profiler("TProcDirThread::XProcessFile", 1000);
     platform::TMemoryStream stream;
-    if (!stream.LoadFromFile(path)) {
+    if (!LoadShared(path, stream)) {
         LogLine("Failed to load " + path + " error: " + LoadErrorText(path));
         return false;
     }
     const std::string dbt = ChangeFileExt(path, ".dbt");
     const std::string dbi = ChangeFileExt(path, ".dbi");
 
-    // The text, a copy of the database copy. Without it the properties are
-    // still handed off.
-    auto set = std::make_unique<cHANDOFFSET>();
-    platform::DWORD error = set->Copy(path, set->Add(dbt, true));
+    // The text, a copy of the database copy.
+    cHANDOFFSET set;
+    platform::DWORD error = set.Copy(path, set.Add(dbt, true));
     if (error != platform::ERROR_SUCCESS) {
         Log << CLR(nullptr) << "TProcDirThread::XProcessFile copy failed for " << dbt << " error: " << error;
         LogLine(Log.str());
-        set = std::make_unique<cHANDOFFSET>();
+        return false;
     }
 
     platform::TStringList list;
@@ -143,9 +156,9 @@ bool TProcDirThread::XProcessFile(const std::string& path, const cIFKEYMAP& defi
         lines.push_back(list[i]);
 
     std::string failed;
-    error = set->Write(set->Add(dbi, true), JoinLines(lines));
+    error = set.Write(set.Add(dbi, true), JoinLines(lines));
     if (error == platform::ERROR_SUCCESS)
-        error = set->Commit(failed);
+        error = set.Commit(failed);
     if (error != platform::ERROR_SUCCESS) {
         LogLine("XProcessFile: SaveToFile() failed for " + dbi + ": " + platform::ErrorText(error));
         return false;

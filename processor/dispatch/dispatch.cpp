@@ -198,11 +198,13 @@ void TProcDirThread::ProcessFile_1_2(const std::string& path, std::int32_t numbe
     PclCommands.clear();
 
     if (pcl) {
-        platform::TMemoryStream stream;
-        if (!stream.LoadFromFile(path)) {
+        std::string data;
+        if (!ReadFileBytes(path, data, platform::FILE_SHARE_READ)) {
             LogLine("Failed to read PCL, error: " + ReadErrorText(path));
             return;
         }
+        platform::TMemoryStream stream;
+        stream.Write(data.data(), static_cast<std::int64_t>(data.size()));
         ParsePclStream(stream, PclCommands, definition.Encoding);
     } else if (!action.PrnCpyFilterKey.empty()) {
         std::string data;
