@@ -10,8 +10,10 @@
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-page.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -295,4 +297,156 @@ TEST_F(Printing, AnErrorInAPrintMovesItsDocumentAsideBeforeTheProcessEnds)
     EXPECT_EQ(ReadFileText(Folder(1) + "/error/!orvik_0000000042.tx1"), "the document that fails\r\n");
     EXPECT_TRUE(LogHasInOrder({"X PrintFile() error for orvik_dispatch: composition failed on purpose",
                                "X Moved " + working + " into " + Folder(1) + "/error after the print error"}));
+}
+
+// --- The processor as the process it is -----------------------------------------
+
+namespace {
+
+const char kProcessor[] = "Orvikex.Exe";
+
+// A scheduler that takes connections and never answers: a print on it
+// hangs until the server goes.
+class SilentScheduler {
+public:
+    SilentScheduler()
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd_, 16) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            ADD_FAILURE() << "no silent scheduler: " << std::strerror(errno);
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentScheduler() { Close(); }
+    // Goes away: the connections it never answered are reset.
+    void Close()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+class PrintingProcessor : public Printing {
+protected:
+    void StartProcessor()
+    {
+        StartProgram("orvikex");
+        ASSERT_TRUE(WaitLog("Did start ")) << DayLog();
+    }
+
+    // Waits until the file is gone; false after the limit.
+    static bool WaitGone(const std::string& path, int limit_ms = 30000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+        while (std::filesystem::exists(path)) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    // The seconds a file's last write lies ahead of now.
+    static long SecondsAhead(const std::string& path)
+    {
+        return static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(
+                                     std::filesystem::last_write_time(path) -
+                                     std::filesystem::file_time_type::clock::now())
+                                     .count());
+    }
+};
+
+} // namespace
+
+TEST_F(PrintingProcessor, ACapturedJobIsPrintedAndItsFilesGo)
+{
+    CupsCapture capture(port_);
+    ASSERT_EQ(capture.Error(), "");
+    SeedAction(kQueue, {Sz("RawTextInfo", "YES;150;150;60"), Dw("PageSize", 8), Dw("Duplex", 1)});
+    WriteFileText(Folder(1) + "/orvik_0000000077.txt", "\x1b@INVOICE 77\r\nTOTAL 12,50\r\n\x0c");
+    StartProcessor();
+
+    std::string pdf;
+    ASSERT_TRUE(capture.Receive(pdf)) << DayLog();
+    std::unique_ptr<poppler::document> doc(
+        poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size())));
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->pages(), 1);
+    std::unique_ptr<poppler::page> page(doc->create_page(0));
+    EXPECT_NE(PageText(*page).find("INVOICE 77"), std::string::npos) << PageText(*page);
+    EXPECT_NE(PageText(*page).find("TOTAL 12,50"), std::string::npos);
+    EXPECT_NEAR(page->page_rect().height(), 420 * 72 / 25.4, 0.5); // A3
+
+    const std::string working = Folder(1) + "/!orvik_0000000077.tx1";
+    EXPECT_TRUE(WaitGone(working));
+    EXPECT_TRUE(WaitLog("Finished printing " + working));
+    EXPECT_EQ(Names(Folder(1)), std::vector<std::string>{});
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, kQueue, 0, CUPS_WHICHJOBS_ALL);
+    ASSERT_EQ(count, 1);
+    const auto attributes = CupsJobAttributes(jobs[0].id);
+    cupsFreeJobs(count, jobs);
+    EXPECT_EQ(attributes.at("media"), "iso_a3_297x420mm");
+    EXPECT_EQ(attributes.at("sides"), "one-sided");
+    EXPECT_TRUE(LogHasInOrder({"Adding !orvik_0000000077.tx1 in process list", "act.ServerIp=",
+                               "Printing " + working + " on orvik_dispatch", "Finished printing " + working}));
+    EXPECT_EQ(CloseProgram(kProcessor), 0);
+}
+
+TEST_F(PrintingProcessor, AFailedPrintIsSetAsideForTheRetryTime)
+{
+    SeedAction("orvik_reject", {Sz("RawTextInfo", "YES")});
+    WriteFileText(Folder(1) + "/orvik_0000000078.txt", "INVOICE 78\r\n");
+    StartProcessor();
+    const std::string working = Folder(1) + "/!orvik_0000000078.tx1";
+    ASSERT_TRUE(WaitLog("Finished printing " + working)) << DayLog();
+    // Passes go by and do not take it again before its time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_EQ(CountLog("Printing " + working + " on orvik_reject"), 1);
+    EXPECT_GT(SecondsAhead(working), 500); // FileRetryTime is 600
+    EXPECT_TRUE(Exists(Folder(1) + "/!orvik_0000000078.bin1"));
+    EXPECT_EQ(CloseProgram(kProcessor), 0);
+}
+
+TEST_F(PrintingProcessor, APrintThatOverrunsItsTimeLimitClosesTheProcessorAndIsPrintedAfterTheRestart)
+{
+    SeedAction(kQueue, {Sz("RawTextInfo", "YES"), Dw("PrnTimeout", 300)});
+    WriteFileText(Folder(1) + "/orvik_0000000079.txt", "INVOICE 79\r\n");
+    const std::string working = Folder(1) + "/!orvik_0000000079.tx1";
+    {
+        SilentScheduler hung;
+        EnvVar scheduler("CUPS_SERVER", hung.Address().c_str());
+        StartProcessor();
+        ASSERT_TRUE(WaitLog("Printing for orvik_dispatch TIMED OUT")) << DayLog();
+        EXPECT_TRUE(WaitLog("About to close..."));
+        // The print still hangs on the scheduler; once it goes, the print
+        // ends and the processor with it.
+        hung.Close();
+        EXPECT_EQ(WaitProgramExit(), 0);
+    }
+    EXPECT_TRUE(LogHasInOrder({"Printing " + working + " on orvik_dispatch", "Printing for orvik_dispatch TIMED OUT",
+                               "About to close...", "Requested stop PrintThread for orvik_dispatch",
+                               "All threads stopped", "Orvikex.Exe quit!"}));
+    EXPECT_EQ(CountLog("Finished printing"), 0);
+    ASSERT_TRUE(Exists(working)) << "the working file went without being printed";
+    EXPECT_LT(SecondsAhead(working), 60) << "the working file was set aside";
+
+    // Started again (as the service manager does), it prints the document.
+    CupsCapture capture(port_);
+    ASSERT_EQ(capture.Error(), "");
+    StartProcessor();
+    std::string pdf;
+    ASSERT_TRUE(capture.Receive(pdf)) << DayLog();
+    EXPECT_TRUE(WaitGone(working));
+    EXPECT_EQ(CloseProgram(kProcessor), 0);
 }
