@@ -181,6 +181,47 @@ TProcDirThread::cPRINTEND TProcDirThread::PrintDocument(const cPRINTREQUEST& req
     return cPRINTEND::Finished;
 }
 
+TProcDirThread::cPRINTEND TProcDirThread::PrintEinvoiceCopy(const std::string& path, const cPRACTION& action,
+                                                            const cFILEDATA& document, bool pcl)
+{
+    const cSNAPSHOT snapshot = Snapshot();
+    const cSETTINGS& settings = *snapshot.Settings;
+    const cANSISTRSPLIT parts(action.MakeEinvCopy, ";", 3);
+    const std::int32_t copy_number = NumberAfter(parts[1], 0);
+    const std::int32_t copy_index = NumberAfter(parts[2], 0);
+    std::size_t j = 0;
+    while (j < settings.Maps.size() && settings.Maps[j].Id != copy_number)
+        ++j;
+    if (j == settings.Maps.size() || copy_index < 0 ||
+        static_cast<std::size_t>(copy_index) >= settings.Maps[j].Actions.size())
+        return cPRINTEND::Finished;
+    const cPRACTION& copy_action = settings.Maps[j].Actions[static_cast<std::size_t>(copy_index)];
+    if (copy_action.Printer.empty())
+        return cPRINTEND::Finished;
+
+    // The copy prints as the copy action prints: with its form, on its
+    // printer, within its time limit.
+    const cXMLPAGEDATA& copy_form = CopyForm(static_cast<std::int32_t>(j), copy_index);
+    if (!TakesRawText(copy_action) && copy_form.Count() == 0) {
+        LogLine("TProcDirThread::ProcessFile_1_2: the e-invoice copy action has no form with objects; "
+                "no e-invoice copy of " + path);
+        return cPRINTEND::Finished;
+    }
+    cPRINTREQUEST request;
+    request.Working = path;
+    request.Printer = copy_action.Printer;
+    request.Timeout = copy_action.PrnTimeout;
+    request.EinvoiceCopy = true;
+    request.DefinitionIndex = static_cast<std::int32_t>(j);
+    request.CopyTabNo = copy_index;
+    request.FormFile = copy_action.XmlFile;
+    request.Form = &copy_form;
+    request.Document = &document;
+    request.Pcl = pcl;
+    bool ignored = false;
+    return PrintDocument(request, ignored);
+}
+
 void TProcDirThread::ProcessFile_1_2(const std::string& path, std::int32_t number)
 {
     cPROFILER profiler("TProcDirThread::ProcessFile_1_2", 1000);
@@ -368,42 +409,7 @@ void TProcDirThread::ProcessFile_1_2(const std::string& path, std::int32_t numbe
         printed_road = true;
     }
 
-    // The e-invoice copy prints on the action that MakeEinvCopy names
-    // ("<count>;<definition number>;<action index>"), with that action's
-    // own form, printer and time limit.
-    if (copies >= 1 && printed_road) {
-        const cANSISTRSPLIT parts(action.MakeEinvCopy, ";", 3);
-        const std::int32_t copy_number = NumberAfter(parts[1], 0);
-        const std::int32_t copy_index = NumberAfter(parts[2], 0);
-        std::size_t j = 0;
-        while (j < settings.Maps.size() && settings.Maps[j].Id != copy_number)
-            ++j;
-        if (j < settings.Maps.size() && copy_index >= 0 &&
-            static_cast<std::size_t>(copy_index) < settings.Maps[j].Actions.size()) {
-            const cPRACTION& copy_action = settings.Maps[j].Actions[static_cast<std::size_t>(copy_index)];
-            if (!copy_action.Printer.empty()) {
-                const cXMLPAGEDATA& copy_form = CopyForm(static_cast<std::int32_t>(j), copy_index);
-                if (!TakesRawText(copy_action) && copy_form.Count() == 0) {
-                    LogLine("TProcDirThread::ProcessFile_1_2: the e-invoice copy action has no form with objects; "
-                            "no e-invoice copy of " + path);
-                } else {
-                    cPRINTREQUEST request;
-                    request.Working = path;
-                    request.Printer = copy_action.Printer;
-                    request.Timeout = copy_action.PrnTimeout;
-                    request.EinvoiceCopy = true;
-                    request.DefinitionIndex = static_cast<std::int32_t>(j);
-                    request.CopyTabNo = copy_index;
-                    request.FormFile = copy_action.XmlFile;
-                    request.Form = &copy_form;
-                    request.Document = &document();
-                    request.Pcl = pcl;
-                    bool ignored = false;
-                    if (PrintDocument(request, ignored) == cPRINTEND::TimedOut)
-                        return;
-                }
-            }
-        }
-    }
+    if (copies >= 1 && printed_road && PrintEinvoiceCopy(path, action, document(), pcl) == cPRINTEND::TimedOut)
+        return;
     finish();
 }

@@ -189,6 +189,14 @@ public:
     // thread is asked to end and the processor to close (TimedOut).
     cPRINTEND PrintDocument(const cPRINTREQUEST& request, bool& result);
 
+    // Prints the e-invoice copy of the document that action's MakeEinvCopy
+    // asks for ("<count>;<definition number>;<action index>"): on the action
+    // it names, with that action's form, printer and time limit. Nothing
+    // when it names no action or one without a printer, or when that action
+    // prints on a form that has no objects (logged).
+    cPRINTEND PrintEinvoiceCopy(const std::string& path, const cPRACTION& action, const cFILEDATA& document,
+                                bool pcl);
+
     // True when the print spooler answers, or came up within the wait.
     bool StartVerifyPrintSpooler();
     // Waits, SpoolerPollMs apart and at most ten times, for the print

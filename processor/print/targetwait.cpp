@@ -1,7 +1,7 @@
 // The output targets of a print, while the processor writes no output
 // files: an action whose pages go to a file (an output folder, the
-// database hand-off, the e-invoice and fiscal mail folders, an e-invoice
-// copy) is refused with a log line, and the dispatch keeps the working
+// database hand-off, the e-invoice and fiscal mail folders, the e-invoice
+// copy of a document ready for the e-invoice hand-off) is refused with a log line, and the dispatch keeps the working
 // file for a later try; every other action prints on its printer.
 #include "processor/print/printthread.h"
 
@@ -11,7 +11,8 @@
 bool TPrintThread::SelectOutputTarget(cOUTPUTTARGET& target)
 {
     const cPRACTION& action = *Action;
-    const bool file_output = !action.PrnOutDir.empty() || EinvoiceCopy || Document.ForeignEinvoice ||
+    const bool file_output = !action.PrnOutDir.empty() || (EinvoiceCopy && Document.EinvoiceReady) ||
+                             Document.ForeignEinvoice ||
                              platform::AnsiSameText(action.ServerIp, "\\\\RDBMS") ||
                              platform::AnsiSameText(action.ServerIp, "\\\\EINVOICE");
     if (file_output) {

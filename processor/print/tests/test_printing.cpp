@@ -4,6 +4,7 @@
 // set-up, stop and end on an error.
 #include "platform/print/devmode.h"
 #include "platform/tests/cupstest.h"
+#include "processor/folder/procdirthread.h"
 #include "processor/print/printthread.h"
 #include "processor/tests/processor_fixture.h"
 
@@ -449,4 +450,48 @@ TEST_F(PrintingProcessor, APrintThatOverrunsItsTimeLimitClosesTheProcessorAndIsP
     ASSERT_TRUE(capture.Receive(pdf)) << DayLog();
     EXPECT_TRUE(WaitGone(working));
     EXPECT_EQ(CloseProgram(kProcessor), 0);
+}
+
+TEST_F(Printing, TheEinvoiceCopyPrintsWithTheCopyActionsOwnSettings)
+{
+    CupsCapture capture(port_);
+    ASSERT_EQ(capture.Error(), "");
+    // Definition 1 asks for copies on action 1 (from 0) of definition 7 and
+    // on action 0 of definition 8, which prints on a form it does not have.
+    Seed({Key("maps\\1"), Key("maps\\1\\Master"), Sz("Printer", "orvik_reject"), Sz("RawTextInfo", "YES"),
+          Sz("MakeEinvCopy", "1;7;1"), Key("maps\\1\\Copy"), Sz("Printer", "orvik_reject"),
+          Sz("MakeEinvCopy", "1;8;0"), Key("maps\\1\\Copy #3"), Sz("Printer", "orvik_reject"),
+          Sz("MakeEinvCopy", "1;99;0"),
+          Key("maps\\7"), Key("maps\\7\\Master"), Sz("Printer", "orvik_reject"), Sz("RawTextInfo", "YES"),
+          Key("maps\\7\\Copy"), Sz("Printer", kQueue), Sz("RawTextInfo", "YES"), Dw("Orientation", 2),
+          Dw("PrnTimeout", 30000),
+          Key("maps\\8"), Key("maps\\8\\Master"), Sz("Printer", kQueue)});
+    cENVIRON& env = Env();
+    env.PrintThreadsLock = std::make_unique<platform::TCriticalSection>();
+    const cIFKEYMAP& definition = env.Settings()->Maps.at(0);
+    const std::string working = Working("INVOICE 80\r\n");
+    const cFILEDATA document(working, definition, 1);
+    TProcDirThread thread(0);
+
+    EXPECT_EQ(thread.PrintEinvoiceCopy(working, definition.Actions[0], document, false),
+              TProcDirThread::cPRINTEND::Finished);
+    std::string pdf;
+    ASSERT_TRUE(capture.Receive(pdf)) << DayLog();
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, kQueue, 0, CUPS_WHICHJOBS_ALL);
+    ASSERT_EQ(count, 1);
+    const auto attributes = CupsJobAttributes(jobs[0].id);
+    cupsFreeJobs(count, jobs);
+    EXPECT_EQ(attributes.at("orientation-requested"), "landscape");
+    EXPECT_EQ(attributes.at("job-name"), "!orvik_0000000042_1_1"); // definition index 1, action 1
+    EXPECT_TRUE(LogHasInOrder({"Printing e-invoice copy " + working + " on orvik_dispatch",
+                               "Finished e-invoice copy printing " + working}));
+
+    EXPECT_EQ(thread.PrintEinvoiceCopy(working, definition.Actions[1], document, false),
+              TProcDirThread::cPRINTEND::Finished);
+    EXPECT_EQ(CountLog("the e-invoice copy action has no form with objects; no e-invoice copy of " + working), 1);
+    EXPECT_EQ(thread.PrintEinvoiceCopy(working, definition.Actions[2], document, false),
+              TProcDirThread::cPRINTEND::Finished);
+    EXPECT_EQ(CountLog("Printing e-invoice copy"), 1);
+    EXPECT_EQ(CupsJobCount(kQueue), 1);
 }
