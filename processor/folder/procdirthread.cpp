@@ -82,7 +82,7 @@ void TProcDirThread::InitializeThreadXml()
             continue;
         cXMLINFO info;
         info.FormFile = action.XmlFile;
-        info.PageData.LoadXml(action.XmlFile);
+        info.Loaded = info.PageData.LoadXml(action.XmlFile);
         info.FormTime = GetXmlFileTime(action.XmlFile);
         Forms[static_cast<std::int32_t>(p + 1)] = std::move(info);
     }

@@ -5,7 +5,8 @@
 // collection and generic-filter routing (collect.cpp), batch splitting
 // (batch.cpp), escape removal (escremove.cpp), fan-out into one working
 // file per print action (fanout.cpp), then the dispatch of each working
-// file and the database hand-off of the database copy. Each stage is a
+// file and the database hand-off of the database copy (both in
+// processor/dispatch/, the print itself in processor/print/). Each stage is a
 // group of member functions in a file of its own, so a stage can grow
 // without touching the others; all of them run on this thread.
 //
@@ -35,6 +36,8 @@
 #include <string>
 #include <vector>
 
+class cFILEDATA;
+
 // The message a folder thread posts to ask for its own replacement
 // (WM_APP + 2); wParam is its definition's index.
 constexpr std::uint32_t WM_XMLFILE_RELOAD = 0x8002;
@@ -44,6 +47,7 @@ struct cXMLINFO {
     std::string FormFile;          // the action's XmlFile
     platform::FILETIME FormTime;   // its last-write time when loaded; zero when unreadable
     cXMLPAGEDATA PageData;         // as loaded (empty when the file did not load)
+    bool Loaded = false;           // the file was read as a form
 };
 
 class TProcDirThread : public platform::TThread {
@@ -132,18 +136,82 @@ public:
     // A copy of the captured file in the spool root's "Capture" folder.
     void CopyCapture(const std::string& captured);
 
-    // --- Dispatch of working files and database copies ----------------------
+    // --- Destination dispatch (processor/dispatch/) ------------------------------
 
-    // Sends the working file of print action number action to its
-    // destination.
+    // Handles the working file of print action number action (from 1): its
+    // copy filter, forwarding, e-invoice and fiscal checks, the print and
+    // the e-invoice copy. The file ends done (deleted with its raw
+    // companion), set aside (its last write moved FileRetryTime seconds
+    // ahead) or untouched (met again by a later pass).
     void ProcessFile_1_2(const std::string& path, std::int32_t action);
-    // Files the database copy.
+    // Deletes the raw companion of a working file, then the file; failures
+    // are not reported.
+    void DeleteActionFiles(const std::string& path);
+    // Hands the working file's raw companion to the destination (another
+    // machine's listener, or another definition here); true when it was
+    // handed on.
+    bool SendTcpFile(const std::string& path, const std::string& destination);
+    // Queues the signing device's file base + "_" + letter + ".txt" for the
+    // output folder.
+    void AddFileForCopy(const std::u16string& out_dir, const std::u16string& base, const std::string& letter);
+
+    // --- Database copies and the print spooler (processor/dispatch/) -------------
+
+    // Turns the database copy "!{name}.txx" into "!{name}.dbt" (and
+    // "!{name}.dbi") for the database processor and deletes it; a copy that
+    // cannot be handed off stays for a later pass.
     void ProcessFileTXX(const std::string& path);
+    // The text runs of a PCL document, one line each, into the ".dbt";
+    // true when it was written (the copy is then deleted).
+    bool XProcessPCL(const std::string& path);
+    // The document into the ".dbt" and the form's field values into the
+    // ".dbi"; true when the ".dbi" was written (the copy is then deleted).
+    bool XProcessFile(const std::string& path, const cIFKEYMAP& definition, const cXMLPAGEDATA& form);
+    // One print of a document on a print thread: what the thread gets.
+    struct cPRINTREQUEST {
+        std::string Working;
+        std::u16string Printer; // printed on, and the key of the printer map
+        std::int32_t Timeout = 0; // ms; 0 or less: 9,999,999
+        bool EinvoiceCopy = false;
+        std::int32_t DefinitionIndex = 0;
+        std::int32_t CopyTabNo = 0;
+        std::string FormFile;
+        const cXMLPAGEDATA* Form = nullptr;
+        const cFILEDATA* Document = nullptr;
+        bool Pcl = false; // the thread gets a copy of PclCommands
+    };
+    enum class cPRINTEND { Finished, InitFailed, TimedOut };
+    // Starts a print thread for the request once the one before on the same
+    // printer has ended, and waits for it with the request's time limit;
+    // result receives its result (not for an e-invoice copy). A thread that
+    // cannot be set up is not started nor registered (InitFailed for a
+    // copy; for a print, a failed print). After the time limit the folder
+    // thread is asked to end and the processor to close (TimedOut).
+    cPRINTEND PrintDocument(const cPRINTREQUEST& request, bool& result);
+
+    // Prints the e-invoice copy of the document that action's MakeEinvCopy
+    // asks for ("<count>;<definition number>;<action index>"): on the action
+    // it names, with that action's form, printer and time limit. Nothing
+    // when it names no action or one without a printer, or when that action
+    // prints on a form that has no objects (logged).
+    cPRINTEND PrintEinvoiceCopy(const std::string& path, const cPRACTION& action, const cFILEDATA& document,
+                                bool pcl);
+
+    // True when the print spooler answers, or came up within the wait.
+    bool StartVerifyPrintSpooler();
+    // Waits, SpoolerPollMs apart and at most ten times, for the print
+    // spooler to answer.
+    bool WaitForPendingStart();
+    // The pause between two looks at a print spooler that is not there.
+    static platform::DWORD SpoolerPollMs;
 
     // The forms by action number, from 1.
     std::map<std::int32_t, cXMLINFO> Forms;
     // The PCL commands of the document being dispatched.
     std::vector<cPCLCOMMAND> PclCommands;
+    // Forms of the print actions that e-invoice copies print on, by file,
+    // loaded when a copy first needs one and again when the file changed.
+    std::map<std::string, cXMLINFO> CopyForms;
     // The line being composed for the day log (CLR labels).
     std::ostringstream Log;
 
@@ -178,6 +246,12 @@ private:
     // what was said last), until Forget or until the file leaves the folder.
     void LogOnce(const std::string& path, cTOPIC topic, const std::string& line);
     void Forget(const std::string& path, cTOPIC topic);
+    // The form an e-invoice copy prints with (dispatch.cpp).
+    const cXMLPAGEDATA& CopyForm(std::int32_t definition_index, std::int32_t action_index);
+    // Moves the file's last write retry_seconds into the future (logged
+    // when it cannot).
+    void SetAside(const std::string& path, std::int32_t retry_seconds);
+
     // Drops what is remembered of files (said lines, files that wait) that
     // the last listing of folder did not show.
     void ForgetGone(const std::string& folder);

@@ -65,6 +65,13 @@ std::string PreparedPath(const std::string& captured_path)
     return FolderPart(captured_path) + "!" + FileNamePart(captured_path);
 }
 
+std::string RawCompanionPath(const std::string& working_path)
+{
+    const std::string ext = ExtensionOf(working_path);
+    const std::int32_t action = StartsWithNoCase(ext, ".tx") ? NumberAfter(ext, 3) : 0;
+    return ChangeFileExt(working_path, ".bin" + std::to_string(action));
+}
+
 std::vector<cCOMPANION> ListCompanions(const std::string& path)
 {
     const std::string stem = FileNamePart(ChangeFileExt(path, ".bin"));

@@ -36,6 +36,11 @@ std::int32_t NumberAfter(const std::string& ext, std::size_t skip);
 // The prepared file of a captured file: "!" before its file name.
 std::string PreparedPath(const std::string& captured_path);
 
+// The raw companion of a working file "!{name}.tx{N}": "!{name}.bin{N}",
+// N read as NumberAfter reads it (0 when the extension does not begin with
+// ".tx", any case).
+std::string RawCompanionPath(const std::string& working_path);
+
 // A raw companion that exists beside a file: its action number and path.
 struct cCOMPANION {
     std::int32_t Action = 0;

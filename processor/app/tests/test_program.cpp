@@ -71,7 +71,8 @@ TEST_F(Program, StartsServesAJobWithTheShippedEscapesAndClosesOnWmClose)
 
     const std::string working = Folder(1) + "/!orvik_0000000017.tx1";
     ASSERT_TRUE(WaitFile(working)) << DayLog();
-    EXPECT_TRUE(WaitLog("stays for a later pass"));
+    // Its action prints on a form that it does not have: it stays.
+    EXPECT_TRUE(WaitLog("TProcDirThread::ProcessFile_1_2: value (1) without cXMLINFO"));
     EXPECT_EQ(ReadFileText(working), platform::G("ΠΜζ INVOICE 17\r\nline two\r\n\r\ntotal 3,50\r\n\x0c"));
     EXPECT_EQ(ReadFileText(Folder(1) + "/!orvik_0000000017.bin1"), EscpAndPclJob());
 

@@ -73,15 +73,20 @@ TEST_F(Intake, AJobCrossesTheFolderInPasses)
     EXPECT_EQ(Names(folder), (std::vector<std::string>{"!orvik_0000000042.bin1", "!orvik_0000000042.bin2",
                                                        "!orvik_0000000042.tx1", "!orvik_0000000042.tx2",
                                                        "!orvik_0000000042.txx"}));
-    // The working files and the database copy wait for their dispatch: the
-    // pass takes them in hand in name order, leaves them, says so once and
-    // counts nothing.
+    // The working files and the database copy go to their dispatch in name
+    // order. Without forms none of them can be handled (the actions print
+    // on forms, and a database copy has no fields to file): all stay as
+    // they were, and the pass counts nothing.
     EXPECT_EQ(Thread().ProcessTempDir(), 0);
     EXPECT_TRUE(LogHasInOrder({"Adding !orvik_0000000042.tx1 in process list",
                                "Adding !orvik_0000000042.tx2 in process list",
                                "Adding !orvik_0000000042.txx in process list", "about to process 3 files",
-                               "print action 1 has no destination dispatch yet",
-                               "print action 2 has no destination dispatch yet", "no database hand-off yet"}));
+                               "TProcDirThread::ProcessFile_1_2: value (1) without cXMLINFO",
+                               "TProcDirThread::ProcessFile_1_2: value (2) without cXMLINFO",
+                               "has a form with objects; " + folder + "/!orvik_0000000042.txx is kept"}));
+    EXPECT_EQ(Names(folder), (std::vector<std::string>{"!orvik_0000000042.bin1", "!orvik_0000000042.bin2",
+                                                       "!orvik_0000000042.tx1", "!orvik_0000000042.tx2",
+                                                       "!orvik_0000000042.txx"}));
     EXPECT_EQ(ReadFileText(folder + "/!orvik_0000000042.tx2"), "INVOICE 42\r\n");
 }
 
@@ -93,11 +98,12 @@ TEST_F(Intake, FilesThatCannotBeDispatchedYetWaitInsteadOfSpinning)
     EXPECT_EQ(Thread().ProcessTempDir(), 0);
     EXPECT_EQ(Thread().ProcessTempDir(), 0);
     EXPECT_EQ(CountLog("Adding !x.tx1"), 1);
-    // After FileRetryTime it is met again; the stage's line is not repeated.
+    EXPECT_EQ(CountLog("value (1) without cXMLINFO"), 1);
+    // After FileRetryTime it is met again.
     fake_tick += 5001;
     EXPECT_EQ(Thread().ProcessTempDir(), 0);
     EXPECT_EQ(CountLog("Adding !x.tx1"), 2);
-    EXPECT_EQ(CountLog("has no destination dispatch yet"), 1);
+    EXPECT_EQ(CountLog("value (1) without cXMLINFO"), 2);
     // A change brings it back at once.
     WriteFileText(folder + "/!x.tx1", "document");
     EXPECT_EQ(Thread().ProcessTempDir(), 0);
@@ -111,10 +117,11 @@ TEST_F(Intake, ExtensionsDecideTheStepWhateverTheirCase)
     for (const char* name : {"!a.tx", "!b.tx12", "!c.TXX", "!d.Tx2"})
         WriteFileText(folder + "/" + name, "x");
     Thread().ProcessTempDir();
-    EXPECT_EQ(CountLog("print action 0 has no destination dispatch yet; " + folder + "/!a.tx "), 1);
-    EXPECT_EQ(CountLog("print action 12 has no destination dispatch yet; " + folder + "/!b.tx12"), 1);
-    EXPECT_EQ(CountLog("no database hand-off yet; " + folder + "/!c.TXX"), 1);
-    EXPECT_EQ(CountLog("print action 2 has no destination dispatch yet; " + folder + "/!d.Tx2"), 1);
+    // Actions 0 and 12 are out of the definition's two; 2 is its second.
+    EXPECT_EQ(CountLog("x value out of bounds (count 1,2,...)"), 2);
+    EXPECT_EQ(CountLog("value (2) without cXMLINFO"), 1);
+    EXPECT_EQ(CountLog("value (1) without cXMLINFO"), 0);
+    EXPECT_EQ(CountLog("form with objects; " + folder + "/!c.TXX is kept"), 1);
 
     // Captured upper-case jobs go the ways of their lower-case forms.
     WriteFileText(folder + "/e.TXT", "all");
