@@ -3,6 +3,7 @@
 
 #include "platform/base/text.h"
 #include "processor/parse/parsedirthread.h"
+#include "processor/ps2pdf/ps2pdfthread.h"
 #include "support/environ/environ.h"
 
 void TMainForm::StartThreads()
@@ -37,6 +38,9 @@ void TMainForm::StartThreads()
         thread->Resume();
         ParseDirThreads.push_back(std::move(thread));
     }
+
+    Ps2PdfThread = std::make_unique<TPs2PdfThread>();
+    Ps2PdfThread->Resume();
 
     const std::size_t started = ProcDirThreads.size() + (Ps2PdfThread ? 1 : 0);
     env.LogMessage("Did start " + std::to_string(started) + " threads");

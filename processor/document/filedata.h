@@ -69,17 +69,48 @@ public:
     // or a form that names no title.
     std::string GetDocTitle(const cXMLPAGEDATA& form) const;
 
-    // --- Fiscal and e-invoice checks ---------------------------------------------
-    // A PCL (text) document is fit for the fiscal device forwarding.
+    // --- Fiscal and e-invoice checks (processor/fiscal/) --------------------------
+    // A PCL (text) document is fit for the fiscal device forwarding: a
+    // signature (read from the file when the record has none) of 73 or 76
+    // characters whose device has a catalog; the text form reads it from
+    // the form's Signature fields and takes 73 characters only. A missing
+    // catalog is logged ("Missing EAFDSS configuration for " and the
+    // serial) to the fiscal forwarding log and the day log; the other
+    // refusals are silent.
     bool CheckEafdssPcl();
     bool CheckEafdssText(const cXMLPAGEDATA& form);
-    // A PCL (text) document is fit for the e-invoice hand-off; column is the
-    // e-mail column of the e-mail tables (0 for the foreign e-invoice
-    // destinations).
+    // A PCL (text) document is fit for the e-invoice hand-off: it has
+    // recipients, and a signature of 73 characters whose device has a
+    // catalog (a document for the provider needs no signature). column is
+    // the e-mail column of the e-mail tables (0 for the foreign e-invoice
+    // destinations). Sets EinvoiceReady; every refusal is logged.
     bool CheckEinvoicePcl(const std::vector<cPCLCOMMAND>& commands);
     bool CheckEinvoiceText(const cXMLPAGEDATA& form, std::int32_t column);
-    // Finds the signing device's files of the document; sets ABtxtBase.
+    // Fills Recipients and Signature from the form's Source objects by
+    // their Special_Meaning: "Email" (an address in the field),
+    // "EInvoiceField" (the field's value looked up in the e-mail tables,
+    // with the level of the e-mail column) and "Signature" (the last page's
+    // fields, blanks removed, joined in Sequence order).
+    void ReadSpecialFields(const cXMLPAGEDATA& form, std::int32_t column);
+    // Finds the signing device's "_a.txt" file of the document in the
+    // newest Z folder that has it and sets ABtxtBase (its path without
+    // "_a.txt"); false, logged, when there is none.
     bool FindABtxt();
+
+    // --- Hand-off files (processor/fiscal/handoff.cpp) ------------------------------
+    // Each is made anew beside its file (the extension replaced), held
+    // sharing nothing while written, code page 1253 with CR LF. A file that
+    // cannot be made is logged with the Windows error and skipped.
+    //
+    // ".idx": the form's field lines, "SIGNATURE=", and "EMAIL=",
+    // "EMAIL2=" ... one per recipient.
+    void WriteIdxFile(const std::string& output_path, const cXMLPAGEDATA& form);
+    // ".snd": the address lines of every recipient, then "SecurityLevel="
+    // and the highest level (-1 when there is none), without a line end.
+    void WriteSndFile(const std::string& output_path);
+    // ".dbe" beside the document: "SIGNATURE=" and one "EMAIL=" line per
+    // recipient.
+    void WriteDbeFile();
 
     bool Loaded = false;
     bool EinvoiceReady = false;

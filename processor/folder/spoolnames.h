@@ -18,6 +18,8 @@
 // FileNamePart (the name after the last "/") is the support library's.
 // The folder part of a path with its trailing "/" ("" when there is none).
 std::string FolderPart(const std::string& path);
+// The folder with a "/" at its end (an empty folder stays empty).
+std::string WithSlash(std::string folder);
 // The extension of a name or path: from the last "." of its file name
 // part on; "" when that part has no ".".
 std::string ExtensionOf(const std::string& name);

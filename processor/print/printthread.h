@@ -18,9 +18,12 @@
 // The pieces of a print live in files of their own: the thread and its
 // set-up here (printthread.cpp), the printer handle and the printer's
 // settings record (printersetup.cpp), the page composition (printfile.cpp),
-// the raw roads (rawwait.cpp) and the output targets (targetwait.cpp).
+// the raw roads (rawprint.cpp, pdfprint.cpp), the PCL text of a page
+// (pclprint.cpp), the job's e-invoice note (einvnote.cpp) and the output
+// targets (processor/targets/).
 #pragma once
 
+#include "platform/gfx/font.h"
 #include "platform/print/devmode.h"
 #include "platform/print/printer.h"
 #include "platform/proc/sync.h"
@@ -35,6 +38,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+class cPRINTDC;
 
 // The printer of a print action, opened for the length of one print.
 class cPHANDLE {
@@ -64,6 +69,7 @@ struct cOUTPUTTARGET {
     std::string Title;        // the spool document's title
     std::string OutputPath;   // the file the driver writes; empty: printer
     bool RemoveNote = false;  // the job's ".tno" note goes once printed
+    bool FiscalMail = false;  // the fiscal mail folder: hand-off files follow
 };
 
 class TPrintThread : public platform::TThread {
@@ -92,15 +98,50 @@ public:
     // be read.
     bool ResetPrinterData(const cPHANDLE& handle, platform::DEVMODE& mode);
 
-    // The raw roads (rawwait.cpp): the document's raw companion sent to the
-    // printer untouched, or a PDF document's pages rendered on it.
+    // The raw road (rawprint.cpp): the document's raw companion
+    // ("!{name}.bin{N}" beside "!{name}.tx{N}") sent to the printer
+    // untouched as one RAW job named after the companion without its
+    // extension. False, logged, when the companion is missing or cannot be
+    // read, or the printer does not take the job (the job is then
+    // cancelled).
     bool print_raw_data_bin(const std::u16string& printer, const std::string& document);
+    // The PDF road (pdfprint.cpp): every page of a PDF document rendered on
+    // the printer. Each page gets the action's page settings when they fit
+    // it (its paper, else A3 for an A3 page and A4 for any other, turned as
+    // the page is), and the pages that follow each other on the same sheet
+    // make one job ("Orvik PDF printout"), so the action's duplex and copies
+    // hold. False, logged, at the first page that cannot be printed.
     bool print_raw_data_pdf(const std::u16string& printer, const std::string& document);
+    // The printer's own settings record (its defaults); false, logged
+    // through Log, when the printer cannot be opened or asked.
+    bool PrepareDevmode(const std::u16string& printer, platform::DEVMODE& mode);
+    // The ISO A name of a page of two sides in points ("A4", "A3" ...),
+    // either side first, each within 1 %; "Unknown" when none fits.
+    static void GetPaperName(std::string& name, double side, double other_side);
 
-    // The output target of a run (targetwait.cpp): chosen once the spool
+    // The PCL text and rules of page page_index (from 0) of a PCL document
+    // drawn on the page at their PCL positions (pclprint.cpp). Positions and
+    // fonts are followed over all the commands from the first, so a page
+    // starts as the pages before it left them; the font given is where the
+    // font commands start from, and is not changed. A unit of measure of 0
+    // or less is refused with a log line. Logs "No PCL data!" for an empty
+    // list.
+    void pclDataPrint(cPRINTDC& page, const platform::TFont& font, int page_index,
+                      const std::vector<cPCLCOMMAND>& commands);
+
+    // The job's e-invoice note (einvnote.cpp): the ".tno" file beside the
+    // document, named like it without its leading "!". GetEinvPdfName reads
+    // its whole content, byte for byte, into name; false, logged, when it is
+    // missing or cannot be read (name is then left as it was).
+    // RemovePdfSpec deletes it when it exists.
+    bool GetEinvPdfName(const std::string& document, std::string& name);
+    void RemovePdfSpec(const std::string& document);
+
+    // The output target of a run (processor/targets/): chosen once the spool
     // document's name is fixed, its file prepared before the spool document
     // starts, and finished after it ended. The first two end the run with
-    // false.
+    // false (logged); nothing is then printed. SetUpOutputFile leaves
+    // OutputPath empty when the pages go to the printer.
     bool SelectOutputTarget(cOUTPUTTARGET& target);
     bool SetUpOutputFile(cOUTPUTTARGET& target);
     void FinishOutput(const cOUTPUTTARGET& target);

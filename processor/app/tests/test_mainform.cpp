@@ -170,7 +170,7 @@ TEST_F(MainForm, MissingLibrariesAreLoggedAndTheThreadsStartAnyway)
     EXPECT_EQ(MaiComm2.load(), nullptr);
     EXPECT_EQ(PrintBarcodeEx.load(), nullptr);
     EXPECT_TRUE(LogHasInOrder({"Could not load library: " + scratch_.Path() + "/libbarwrap.so",
-                               "Could not load library: libztaxapi.so", "Did start 1 threads"}));
+                               "Could not load library: libztaxapi.so", "Did start 2 threads"}));
 }
 
 TEST_F(MainForm, DefinitionsWithoutAnEscapeFileUseTheShippedOneAfterEveryStart)
@@ -236,6 +236,6 @@ TEST_F(MainForm, AReloadBeforeTheFirstIdleMomentStartsTheThreadsOnce)
     ASSERT_TRUE(platform::PostMessage(form.Handle(), WM_RELOAD_SETTINGS, 0, 0));
     form.SetTimer(99, 300, [&form] { form.Close(); });
     EXPECT_EQ(form.Run(), 0);
-    EXPECT_EQ(CountLog("Did start 1 threads"), 1);
+    EXPECT_EQ(CountLog("Did start 2 threads"), 1);
     EXPECT_EQ(CountLog("Starting TProcDirThread for "), 1);
 }

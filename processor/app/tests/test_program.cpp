@@ -65,7 +65,7 @@ TEST_F(Program, StartsServesAJobWithTheShippedEscapesAndClosesOnWmClose)
     WriteFileText(Folder(1) + "/orvik_0000000017.txt", EscpAndPclJob());
     StartProcessor();
     EXPECT_TRUE(LogHasInOrder({"X Created mutex Global\\Orvikex.Exe", "X Orvikex.Exe 1.0.0.1 initialized as ",
-                               "X Orvikex.Exe temp ascii: " + Spool(), "X Locale id: ", "X Did start 2 threads"}));
+                               "X Orvikex.Exe temp ascii: " + Spool(), "X Locale id: ", "X Did start 3 threads"}));
     EXPECT_TRUE(WaitLog("Starting TProcDirThread for " + Spool() + "/1"));
     EXPECT_TRUE(WaitLog("Starting TProcDirThread for " + Spool() + "/2"));
 
@@ -105,13 +105,13 @@ TEST_F(Program, TheReloadEventRereadsTheSettingsAndRestartsTheThreads)
 {
     Seed({Key("maps\\1"), Key("maps\\1\\Master"), Sz("Printer", "lp")});
     StartProcessor();
-    EXPECT_TRUE(WaitLog("Did start 1 threads"));
+    EXPECT_TRUE(WaitLog("Did start 2 threads"));
 
     SeedTwoDefinitions();
     ASSERT_EQ(platform::SetNamedEvent("Global\\EV_Orvikex.Exe"), 0u);
-    ASSERT_TRUE(WaitLog("Did start 2 threads")) << DayLog();
-    EXPECT_TRUE(LogHasInOrder({"Did start 1 threads", "Stopping threads...", "All threads stopped",
-                               "Did start 2 threads"}));
+    ASSERT_TRUE(WaitLog("Did start 3 threads")) << DayLog();
+    EXPECT_TRUE(LogHasInOrder({"Did start 2 threads", "Stopping threads...", "All threads stopped",
+                               "Did start 3 threads"}));
     EXPECT_TRUE(WaitLog("Starting TProcDirThread for " + Spool() + "/2"));
     // The new definition is served.
     WriteFileText(Folder(2) + "/orvik_0000000002.txt", "second\r\n");
@@ -139,7 +139,7 @@ TEST_F(Program, ClosesItselfAtTheWorkingSetLimit)
     SeedTwoDefinitions();
     StartProgram("orvikex", {"--working-set-limit", "1"});
     EXPECT_EQ(WaitProgramExit(), 0);
-    EXPECT_TRUE(LogHasInOrder({"Did start 2 threads", "CheckWorkingMemory() error 8", "About to close...",
+    EXPECT_TRUE(LogHasInOrder({"Did start 3 threads", "CheckWorkingMemory() error 8", "About to close...",
                                "All threads stopped", "Orvikex.Exe quit!"}));
 }
 
@@ -164,7 +164,7 @@ TEST_F(Program, BindsItsLibrariesByTheirExactNamesFromItsFolders)
     SeedTwoDefinitions({Key(""), Sz("BarcDllPath", PROCESSOR_FAKE_LIBS), Key("maps\\2\\Master"),
                         Dw("MakeBarcode", 1)});
     ASSERT_EQ(program_.Start({folder + "/orvikex"}), 0u);
-    ASSERT_TRUE(WaitLog("Did start 2 threads"));
+    ASSERT_TRUE(WaitLog("Did start 3 threads"));
     EXPECT_EQ(CountLog("Could not"), 0) << DayLog();
     EXPECT_EQ(CloseProgram(kName), 0);
 
@@ -174,7 +174,7 @@ TEST_F(Program, BindsItsLibrariesByTheirExactNamesFromItsFolders)
     SeedTwoDefinitions({Key(""), Sz("BarcDllPath", std::string(PROCESSOR_FAKE_LIBS) + "/bare/"),
                         Key("maps\\2\\Master"), Dw("MakeBarcode", 1)});
     ASSERT_EQ(program_.Start({folder + "/orvikex"}), 0u);
-    ASSERT_TRUE(WaitLog("Did start 2 threads", 20000, 2));
+    ASSERT_TRUE(WaitLog("Did start 3 threads", 20000, 2));
     EXPECT_TRUE(WaitLog("Could not load library: libztaxapi.so"));
     EXPECT_TRUE(WaitLog("Could not get proc. address for _print_barcode!"));
     EXPECT_EQ(CloseProgram(kName), 0);

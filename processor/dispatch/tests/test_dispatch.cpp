@@ -109,8 +109,9 @@ TEST_F(Dispatch, EachDestinationTakesItsRoad)
         {"192.0.2.7", "orvik_reject", "YES", cEND::Untouched, "Sending {W} to 192.0.2.7"},
         {"SALES#Master@host.example:21000", "", "", cEND::Untouched,
          "Sending {W} to SALES#Master@host.example:21000"},
-        {"\\\\EINVFOREIGN", "orvik_reject", "YES", cEND::Untouched, "CheckEinvoiceText"},
-        {"\\\\einvforeign:10.0.0.1:20004", "orvik_reject", "YES", cEND::Untouched, "CheckEinvoiceText"},
+        // A document without recipients is no e-invoice: dropped, or sent on.
+        {"\\\\EINVFOREIGN", "orvik_reject", "YES", cEND::Done, "No NEXT instructions"},
+        {"\\\\einvforeign:10.0.0.1:20004", "orvik_reject", "YES", cEND::Untouched, "Not adequate for e-invoice"},
     };
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < std::size(cases); ++i) {

@@ -93,7 +93,7 @@ TEST_F(ParseProcess, DroppedFilesRestInTheirDateFolderThenGoTheirWays)
     Drop("broken.zip", "PK not really");
 
     StartProgram("orvikex");
-    ASSERT_TRUE(WaitLog("Did start 2 threads")) << DayLog();
+    ASSERT_TRUE(WaitLog("Did start 3 threads")) << DayLog();
 
     // Moved at once into today's folder and stamped there: though written
     // two hours ago, nothing is handed on before it has rested there.
@@ -140,13 +140,13 @@ TEST_F(ParseProcess, AReloadRestartsTheParseThreadWithTheNewSettings)
     fs::create_directories(Parse());
     Seed({Dw("ScanWaitTime", 0), Key("maps\\5")});
     StartProgram("orvikex");
-    ASSERT_TRUE(WaitLog("Did start 1 threads")) << DayLog();
+    ASSERT_TRUE(WaitLog("Did start 2 threads")) << DayLog();
     Drop("dev_a.txt", "signature");
 
     // The parse folder named by a reload is served from then on.
     Seed({Key("maps\\5"), Sz("ScanFolder", Parse())});
     ASSERT_TRUE(PostToProgram(kName, 0x8001));
-    ASSERT_TRUE(WaitLog("Did start 1 threads", 20000, 2)) << DayLog();
+    ASSERT_TRUE(WaitLog("Did start 2 threads", 20000, 2)) << DayLog();
     EXPECT_TRUE(WaitFor([&] { return Exists(Spool() + "/5/tax/dev_a.txt"); })) << DayLog();
     EXPECT_EQ(CloseProgram(kName), 0);
 }

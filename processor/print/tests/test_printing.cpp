@@ -243,8 +243,6 @@ TEST_F(Printing, PrintsThatDoNotHappenAnswerFailure)
         {"a form to compose the pages on", kQueue, {}, "text\r\n", "pages composed on a form cannot be printed yet"},
         {"a PCL document", kQueue, {Sz("RawTextInfo", "YES"), Key("maps\\5"), Dw("Encoding", 2001)}, "text\r\n",
          "PCL documents cannot be printed yet"},
-        {"an output folder", kQueue, {Sz("RawTextInfo", "YES"), Sz("PrnOutDir", "/tmp/out")}, "text\r\n",
-         "output files are not available yet"},
     };
     // One definition per case, each with its own action.
     for (std::size_t i = 0; i < std::size(cases); ++i)

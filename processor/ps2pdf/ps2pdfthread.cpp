@@ -1,0 +1,179 @@
+#include "processor/ps2pdf/ps2pdfthread.h"
+
+#include "platform/base/text.h"
+#include "platform/fs/file.h"
+#include "platform/fs/filefind.h"
+#include "platform/fs/fileops.h"
+#include "processor/folder/spoolnames.h"
+#include "support/environ/environ.h"
+#include "support/environ/logstream.h"
+#include "support/environ/profiler.h"
+#include "support/text/strsplit.h"
+
+#include <exception>
+#include <vector>
+
+namespace {
+
+// The fiscal catalogs: the client save folder, then every device folder
+// not listed yet (folders compared without regard to case).
+std::vector<std::string> CatalogFolders(const cSETTINGS& settings)
+{
+    std::vector<std::string> folders;
+    auto add = [&](const std::string& folder) {
+        if (folder.empty())
+            return;
+        for (const std::string& known : folders)
+            if (platform::AnsiSameText(known, folder))
+                return;
+        folders.push_back(folder);
+    };
+    add(settings.ClientSaveDir);
+    for (const auto& [serial, folder] : settings.EafdssDevices)
+        add(folder);
+    return folders;
+}
+
+// The entries of a file kind that a pass may take: rested, not empty, not a
+// folder, and not held open by anybody (probed by an open that shares
+// nothing).
+bool Takeable(const platform::FileInfo& entry, const std::string& path)
+{
+    if (entry.IsFolder() || entry.Size == 0 || !TheEnviron->IsFileRested(entry.LastWriteTime))
+        return false;
+    platform::FileHandle probe;
+    return probe.Open(path, platform::GENERIC_READ, 0, platform::OPEN_EXISTING) == platform::ERROR_SUCCESS;
+}
+
+// The output extension of an action, as its output target reads it: the
+// first part of PrnExType, blanks trimmed, with its leading "." (given or
+// not).
+std::string OutputExtension(const std::string& ex_type)
+{
+    std::string extension = platform::Trim(cANSISTRSPLIT(ex_type, ";", 1)[0]);
+    if (!extension.empty() && extension[0] != '.')
+        extension = "." + extension;
+    return extension;
+}
+
+} // namespace
+
+TPs2PdfThread::TPs2PdfThread() = default;
+
+TPs2PdfThread::~TPs2PdfThread()
+{
+    Terminate();
+    WaitFor();
+}
+
+void TPs2PdfThread::Execute()
+{
+    cPROFILER profiler("TPs2PdfThread::Execute", 1000);
+    const std::vector<std::string> catalogs = CatalogFolders(*TheEnviron->Settings());
+
+    while (!Terminated()) {
+        int converted = 0;
+        try {
+            const auto settings = TheEnviron->Settings();
+            for (std::size_t d = 0; d < settings->Maps.size() && !Terminated(); ++d)
+                for (std::size_t a = 0; a < settings->Maps[d].Actions.size() && !Terminated(); ++a)
+                    converted += ProcessDir(d, a);
+            for (std::size_t c = 0; c < catalogs.size() && !Terminated(); ++c)
+                converted += ProcessMailDir(catalogs[c]);
+        } catch (const std::exception& e) {
+            Log << CLR("TPs2PdfThread::Execute") << e.what();
+            TheEnviron->LogMessage(Log);
+        }
+        if (converted > 0)
+            continue;
+        for (platform::DWORD waited = 0; waited < IdleWaitMs && !Terminated(); waited += 10)
+            platform::Sleep(10);
+    }
+}
+
+int TPs2PdfThread::ProcessDir(std::size_t definition_index, std::size_t action_index)
+{
+    cPROFILER profiler("TPs2PdfThread::ProcessDir", 1000);
+    if (Terminated())
+        return 0;
+    const auto settings = TheEnviron->Settings();
+    if (definition_index >= settings->Maps.size() ||
+        action_index >= settings->Maps[definition_index].Actions.size())
+        return 0;
+    const cPRACTION& action = settings->Maps[definition_index].Actions[action_index];
+    if (!action.ServerIp.empty() || action.PrnOutDir.empty() ||
+        !platform::AnsiSameText(OutputExtension(action.PrnExType), ".psa"))
+        return 0;
+
+    const std::string folder = WithSlash(platform::WideTo1253(action.PrnOutDir));
+    const std::string pattern = folder + "*.psa";
+    std::vector<platform::FileInfo> entries;
+    LastError = platform::FindFiles(pattern, entries);
+    if (LastError != platform::ERROR_SUCCESS) {
+        if (LastError != platform::ERROR_FILE_NOT_FOUND && LastError != platform::ERROR_PATH_NOT_FOUND) {
+            Log << CLR("TPs2PdfThread::ProcessDir") << "FindFirstFile(" << pattern << ") error " << LastError;
+            TheEnviron->LogMessage(Log);
+        }
+        return 0;
+    }
+    int converted = 0;
+    for (const platform::FileInfo& entry : entries) {
+        if (Terminated())
+            break;
+        const std::string path = folder + entry.Name;
+        if (!Takeable(entry, path))
+            continue;
+        const std::string pdf = ChangeFileExt(path, ".pdf");
+        if (!TheEnviron->convert_ps2pdf(path, pdf))
+            continue;
+        ++converted;
+        CopyPsIfNeeded(TheEnviron, path, pdf);
+        platform::DeleteFile(path);
+    }
+    return converted;
+}
+
+int TPs2PdfThread::ProcessMailDir(const std::string& catalog)
+{
+    cPROFILER profiler("TPs2PdfThread::ProcessMailDir", 1000);
+    const std::string folder = WithSlash(catalog) + "mail/";
+    const std::string pattern = folder + "*.bx3";
+    std::vector<platform::FileInfo> entries;
+    LastError = platform::FindFiles(pattern, entries);
+    if (LastError != platform::ERROR_SUCCESS) {
+        if (LastError != platform::ERROR_FILE_NOT_FOUND && LastError != platform::ERROR_PATH_NOT_FOUND) {
+            Log << CLR("TPs2PdfThread::ProcessMailDir") << "FindFirstFile(" << pattern << ") error " << LastError;
+            TheEnviron->LogMessage(Log);
+        }
+        return 0;
+    }
+    int converted = 0;
+    for (const platform::FileInfo& entry : entries) {
+        if (Terminated())
+            break;
+        const std::string path = folder + entry.Name;
+        if (!Takeable(entry, path))
+            continue;
+        char head[4] = {};
+        std::size_t read = 0;
+        {
+            platform::FileHandle job;
+            if (job.Open(path, platform::GENERIC_READ, 0, platform::OPEN_EXISTING) != platform::ERROR_SUCCESS ||
+                job.Read(head, sizeof head, &read) != platform::ERROR_SUCCESS || read != sizeof head)
+                continue;
+        }
+        const std::string target = ChangeFileExt(path, ".bi3");
+        if (std::string_view(head, sizeof head) == "%!PS") {
+            if (!TheEnviron->convert_ps2pdf(path, target))
+                continue;
+            ++converted;
+            CopyPsIfNeeded(TheEnviron, path, target);
+            platform::DeleteFile(path);
+        } else {
+            // Already in its final form.
+            TheEnviron->MoveFileVerify(path, target,
+                                       platform::MOVEFILE_REPLACE_EXISTING | platform::MOVEFILE_WRITE_THROUGH);
+        }
+    }
+    return converted;
+}
