@@ -13,11 +13,7 @@
 #include <exception>
 #include <vector>
 
-namespace {
-
-// The fiscal catalogs: the client save folder, then every device folder
-// not listed yet (folders compared without regard to case).
-std::vector<std::string> CatalogFolders(const cSETTINGS& settings)
+std::vector<std::string> Ps2PdfCatalogs(const cSETTINGS& settings)
 {
     std::vector<std::string> folders;
     auto add = [&](const std::string& folder) {
@@ -33,6 +29,8 @@ std::vector<std::string> CatalogFolders(const cSETTINGS& settings)
         add(folder);
     return folders;
 }
+
+namespace {
 
 // The entries of a file kind that a pass may take: rested, not empty, not a
 // folder, and not held open by anybody (probed by an open that shares
@@ -69,7 +67,7 @@ TPs2PdfThread::~TPs2PdfThread()
 void TPs2PdfThread::Execute()
 {
     cPROFILER profiler("TPs2PdfThread::Execute", 1000);
-    const std::vector<std::string> catalogs = CatalogFolders(*TheEnviron->Settings());
+    const std::vector<std::string> catalogs = Ps2PdfCatalogs(*TheEnviron->Settings());
 
     while (!Terminated()) {
         int converted = 0;

@@ -24,6 +24,14 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <vector>
+
+struct cSETTINGS;
+
+// The fiscal catalogs whose mail folders the thread serves: the spooler's
+// client save folder, then every EAFDSS device's folder, each folder once
+// (compared without regard to case), empty ones left out.
+std::vector<std::string> Ps2PdfCatalogs(const cSETTINGS& settings);
 
 class TPs2PdfThread : public platform::TThread {
 public:

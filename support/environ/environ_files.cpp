@@ -193,6 +193,13 @@ bool cENVIRON::convert_ps2pdf(const std::string& ps_path, const std::string& pdf
         return false;
     }
 
+    // Ghostscript that stops on an error in the PostScript may still leave
+    // the pages before it: a PDF that is not the whole document is none.
+    if (gs.ExitCode() != 0) {
+        platform::DeleteFile(temp_pdf);
+        LogMessage("Failed to create " + temp_pdf + ", exit code " + std::to_string(gs.ExitCode()));
+        return false;
+    }
     if (!platform::FileExists(temp_pdf)) {
         LogMessage("Failed to create " + temp_pdf);
         return false;

@@ -239,6 +239,21 @@ TEST_F(FileActions, GhostscriptFailures)
     EXPECT_FALSE(fs::exists(pdf));
 }
 
+// Its PostScript would be deleted as converted while the PDF holds only the
+// pages before the error.
+TEST_F(FileActions, GhostscriptThatStopsOnAnErrorGivesNoPdf)
+{
+    fs::path ps = disk_ / "broken.ps", pdf = disk_ / "broken.pdf";
+    WriteFileText(ps, "%!PS\n/Helvetica findfont 20 scalefont setfont 72 720 moveto (PAGE 1) show showpage\n"
+                      "72 720 moveto undefined_operator showpage\n");
+    SetGhostscript(*env_, "/usr/bin/gs", "-sDEVICE=pdfwrite -q");
+    EXPECT_FALSE(env_->convert_ps2pdf(ps.string(), pdf.string()));
+    EXPECT_TRUE(Logged("Failed to create " + (disk_ / "broken.pd_").string() + ", exit code 1\r\n"));
+    EXPECT_FALSE(fs::exists(pdf));
+    EXPECT_FALSE(fs::exists(disk_ / "broken.pd_"));
+    EXPECT_TRUE(fs::exists(ps));
+}
+
 TEST_F(FileActions, SmallPdfFilesKeepTheirPostScript)
 {
     fs::path temp = disk_ / "temp";
