@@ -239,3 +239,16 @@ TEST_F(MainForm, AReloadBeforeTheFirstIdleMomentStartsTheThreadsOnce)
     EXPECT_EQ(CountLog("Did start 2 threads"), 1);
     EXPECT_EQ(CountLog("Starting TProcDirThread for "), 1);
 }
+
+TEST_F(MainForm, WithoutDefinitionsOnlyThePostScriptThreadStartsAndStops)
+{
+    Seed({});
+    TMainForm& form = Form();
+    form.StartThreads();
+    EXPECT_TRUE(form.ProcDirThreads.empty());
+    ASSERT_NE(form.Ps2PdfThread, nullptr);
+    EXPECT_TRUE(LogHasInOrder({"Did start 1 threads"}));
+    form.StopAllThreads();
+    EXPECT_EQ(form.Ps2PdfThread, nullptr);
+    EXPECT_TRUE(LogHasInOrder({"Stopping threads...", "Stopped ps2pdfx thread", "All threads stopped"}));
+}
