@@ -14,7 +14,9 @@
 #include <poppler/cpp/poppler-page.h>
 
 #include <cmath>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -452,4 +454,27 @@ TEST_F(RawRoads, AnEmptyPclListDrawsNothing)
     cPRINTDC page(nullptr);
     thread.pclDataPrint(page, platform::TFont{}, 0, {});
     EXPECT_EQ(CountLog("No PCL data!"), 1);
+}
+
+// A RAW action in the running processor: the captured job reaches the
+// printer as it came, printer escapes included, and its files go.
+TEST_F(RawRoads, TheRunningProcessorSendsARawActionsCaptureAsItCame)
+{
+    CupsCapture capture(port_);
+    ASSERT_EQ(capture.Error(), "");
+    SeedActions({{Sz("Printer", kQueue), Sz("RawTextInfo", "RAW")}});
+    const std::string job = "\x1b" "E\x1b(s3B INVOICE 92\r\nTOTAL 12,50\r\n\x0c\x1b" "E";
+    WriteFileText(Folder(1) + "/orvik_0000000092.txt", job);
+    StartProgram("orvikex");
+    std::string received;
+    ASSERT_TRUE(capture.Receive(received)) << DayLog();
+    EXPECT_EQ(received, job);
+    const std::string working = Folder(1) + "/!orvik_0000000092.tx1";
+    EXPECT_TRUE(WaitLog("Finished printing " + working)) << DayLog();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Names(Folder(1)).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Names(Folder(1)), std::vector<std::string>{});
+    EXPECT_EQ(Jobs(kQueue).at(0).at("job-name"), "!orvik_0000000092");
+    EXPECT_EQ(CloseProgram("Orvikex.Exe"), 0);
 }

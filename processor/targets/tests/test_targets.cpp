@@ -14,7 +14,9 @@
 #include <poppler/cpp/poppler-page.h>
 
 #include <filesystem>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -420,4 +422,51 @@ TEST_F(TargetPrints, APostScriptPrinterWritesTheFiscalJobAsPostScript)
     EXPECT_EQ(ReadFileText(job + ".snd"), "SecurityLevel=-1");
     EXPECT_EQ(ReadFileText(Folder(1) + "/!orvik_0000000042.dbe"), "SIGNATURE=" + kSignature + "\r\n");
     EXPECT_EQ(CupsJobCount("orvik_targets_ps"), 0);
+}
+
+// The whole road in the running processor: a captured document that passes
+// the e-invoice check is printed by a PostScript printer into the fiscal
+// mail folder with its hand-off files, and the PostScript-to-PDF thread
+// turns the job into the ".bi3" that the spooler collects.
+TEST_F(TargetPrints, AForeignEinvoiceBecomesTheSpoolersPdfJobInTheRunningProcessor)
+{
+    const std::string form = scratch_ / "einvoice.xml";
+    WriteFileText(form, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<orvik>\n"
+                        "<Source FieldName=\"NUMBER\" Line=\"1\" Col=\"1\" Width=\"10\"/>\n"
+                        "<Source Special_Meaning=\"Email\" Line=\"2\" Col=\"8\" Width=\"40\"/>\n"
+                        "<Source Special_Meaning=\"Signature\" Line=\"4\" Col=\"1\" Width=\"80\"/>\n"
+                        "</orvik>\n");
+    const std::string line = kSignature.substr(0, 40) + " 0042 00001234 0000056789 ABC12345678";
+    SeedBase({Dw("RestWaitTime", 1), Key("maps\\1"), Key("maps\\1\\Master"), Sz("Printer", "orvik_targets_ps"),
+              Sz("RawTextInfo", "YES"), Sz("ServerIp", "\\\\EINVFOREIGN:10.0.0.1"), Sz("XmlFile", form)});
+    ResetEnv();
+    WriteFileText(Folder(1) + "/orvik_0000000091.txt",
+                  "INVOICE 91\r\nEmail: buyer@shop.gr\r\nTOTAL 12,50\r\n" + line + "\r\n");
+    StartProgram("orvikex");
+
+    const std::string job = scratch_ / ("cat/mail/" + kSignature.substr(40));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Exists(job + ".bi3") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(Exists(job + ".bi3")) << DayLog();
+    const std::string pdf = ReadFileText(job + ".bi3");
+    ASSERT_EQ(pdf.rfind("%PDF-", 0), 0u);
+    std::unique_ptr<poppler::document> doc(
+        poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size())));
+    ASSERT_TRUE(doc);
+    std::unique_ptr<poppler::page> page(doc->create_page(0));
+    const auto text = page->text().to_utf8();
+    const std::string words(text.begin(), text.end());
+    EXPECT_NE(words.find("INVOICE"), std::string::npos) << words;
+    EXPECT_NE(words.find("buyer@shop.gr"), std::string::npos) << words;
+    EXPECT_FALSE(Exists(job + ".bx3"));
+    EXPECT_EQ(ReadFileText(job + ".snd"), "buyer@shop.gr\r\nSecurityLevel=-1");
+    EXPECT_EQ(ReadFileText(job + ".idx"), "NUMBER=INVOICE 91\r\nSIGNATURE=" + kSignature + "\r\nEMAIL=buyer@shop.gr\r\n");
+    EXPECT_EQ(ReadFileText(Folder(1) + "/!orvik_0000000091.dbe"),
+              "SIGNATURE=" + kSignature + "\r\nEMAIL=buyer@shop.gr\r\n");
+    EXPECT_FALSE(Exists(Folder(1) + "/!orvik_0000000091.tx1"));
+    EXPECT_FALSE(Exists(Folder(1) + "/!orvik_0000000091.bin1"));
+    EXPECT_TRUE(LogHasInOrder({"Found good for e-invoice", "Printing to file: " + job + ".bx3",
+                               "Finished printing " + Folder(1) + "/!orvik_0000000091.tx1"}));
+    EXPECT_EQ(CloseProgram("Orvikex.Exe"), 0);
 }
