@@ -54,6 +54,9 @@ enum : DWORD {
     FILE_ATTRIBUTE_DIRECTORY = 0x10u,
     FILE_ATTRIBUTE_ARCHIVE = 0x20u,
     FILE_ATTRIBUTE_NORMAL = 0x80u,
+    // A folder entry that is a symbolic link (FindFiles), besides the
+    // attributes of what it points to.
+    FILE_ATTRIBUTE_REPARSE_POINT = 0x400u,
     FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000u,
     FILE_FLAG_WRITE_THROUGH = 0x80000000u, // each write reaches the disk
 };

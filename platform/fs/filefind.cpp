@@ -64,6 +64,15 @@ void FillInfo(const struct statx& sx, FileInfo& info)
     info.CreationTime = (sx.stx_mask & STATX_BTIME) ? FileTimeFromStatx(sx.stx_btime) : info.LastWriteTime;
 }
 
+// Whether a folder entry is a symbolic link itself.
+bool IsLinkEntry(int dirfd, const dirent* e)
+{
+    if (e->d_type != DT_UNKNOWN)
+        return e->d_type == DT_LNK;
+    struct statx sx;
+    return StatxAt(dirfd, e->d_name, AT_SYMLINK_NOFOLLOW, sx) && S_ISLNK(sx.stx_mode);
+}
+
 struct DirCloser {
     void operator()(DIR* d) const { closedir(d); }
 };
@@ -106,6 +115,8 @@ DWORD FindFiles(const std::string& pattern, std::vector<FileInfo>& entries)
         if (!StatxAt(fd, e->d_name, 0, sx) && !StatxAt(fd, e->d_name, AT_SYMLINK_NOFOLLOW, sx))
             continue;
         FillInfo(sx, info);
+        if (IsLinkEntry(fd, e))
+            info.Attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
         entries.push_back(std::move(info));
     }
     if (entries.empty())

@@ -28,6 +28,7 @@ struct FileInfo {
     FILETIME LastWriteTime;
 
     bool IsFolder() const { return Attributes & FILE_ATTRIBUTE_DIRECTORY; }
+    bool IsLink() const { return Attributes & FILE_ATTRIBUTE_REPARSE_POINT; }
 };
 
 // Windows wildcard match of one name, ignoring case as the Greek Windows
@@ -43,7 +44,9 @@ bool WildcardMatch(std::string_view name, std::string_view pattern);
 // lists them in). Names that code page 1253 lacks come back with "?" in
 // place of such characters. Errors: ERROR_PATH_NOT_FOUND (3) when the folder
 // is missing or no folder, ERROR_FILE_NOT_FOUND (2) when nothing matches
-// (entries is then empty).
+// (entries is then empty). An entry that is a symbolic link carries the
+// attributes of what it points to (of itself when that is missing) and
+// FILE_ATTRIBUTE_REPARSE_POINT.
 DWORD FindFiles(const std::string& pattern, std::vector<FileInfo>& entries);
 
 // GetFileAttributesEx: the entry of a file or folder (Name is the last part

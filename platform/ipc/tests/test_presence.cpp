@@ -1,0 +1,71 @@
+// Who holds a named mutex, and who owns a window, as the kernel tells it.
+#include "platform/ipc/named_mutex.h"
+#include "platform/ipc/presence.h"
+#include "platform/ipc/window.h"
+#include "platform/tests/childlines.h"
+#include "platform/tests/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+class Presence : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(scratch_ / "root");
+        root_ = std::make_unique<EnvVar>("ORVIK_ROOT", (scratch_ / "root").c_str());
+    }
+    ScratchFolder scratch_;
+    std::unique_ptr<EnvVar> root_;
+};
+
+TEST_F(Presence, MutexOwnerIsTheHolder)
+{
+    DWORD pid = 99;
+    ASSERT_EQ(GetNamedMutexOwner("Global\\Orvikcpy.Exe", pid), 0u);
+    EXPECT_EQ(pid, 0u) << "nobody made it yet";
+    {
+        NamedMutex mutex;
+        ASSERT_EQ(mutex.Create("Global\\Orvikcpy.Exe"), 0u);
+        ASSERT_EQ(GetNamedMutexOwner("Global\\Orvikcpy.Exe", pid), 0u);
+        EXPECT_EQ(pid, static_cast<DWORD>(getpid()));
+        // Probing took no lock: a second claim still sees only the owner.
+        NamedMutex second;
+        EXPECT_EQ(second.Create("Global\\Orvikcpy.Exe"), ERROR_ALREADY_EXISTS);
+        ASSERT_EQ(GetNamedMutexOwner("Global\\Orvikcpy.Exe", pid), 0u);
+        EXPECT_EQ(pid, static_cast<DWORD>(getpid()));
+        ASSERT_EQ(GetNamedMutexOwner("Global\\Orvikex.Exe", pid), 0u);
+        EXPECT_EQ(pid, 0u) << "another name";
+    }
+    ASSERT_EQ(GetNamedMutexOwner("Global\\Orvikcpy.Exe", pid), 0u);
+    EXPECT_EQ(pid, 0u) << "released";
+}
+
+TEST_F(Presence, MutexOwnerInAnotherProgram)
+{
+    ChildLines holder;
+    ASSERT_EQ(holder.Start({TestHelperProgram("platform_helper_objects"), "mutex", "Global\\Orvikdb.Exe"}), 0u);
+    ASSERT_EQ(holder.WaitLine("0"), "0");
+    ASSERT_NE(holder.WaitLine("spawned"), "");
+    DWORD pid = 0;
+    ASSERT_EQ(GetNamedMutexOwner("Global\\Orvikdb.Exe", pid), 0u);
+    EXPECT_EQ(pid, static_cast<DWORD>(holder.Pid()));
+    holder.Proc().Terminate(0);
+    ASSERT_EQ(GetNamedMutexOwner("Global\\Orvikdb.Exe", pid), 0u);
+    EXPECT_EQ(pid, 0u);
+}
+
+TEST_F(Presence, WindowOwner)
+{
+    Window window;
+    ASSERT_TRUE(window.SetProp("Orvikex.Exe", 1));
+    EXPECT_EQ(GetWindowProcessId(FindWindowByProp("Orvikex.Exe")), static_cast<DWORD>(getpid()));
+    EXPECT_EQ(GetWindowProcessId(nullptr), 0u);
+}
+
+} // namespace
