@@ -90,6 +90,9 @@ struct cSETTINGS {
     std::string ps2pdf_params;
     std::string SmtpHostPort, SmtpFrom, SmtpCc, SmtpBcc, SmtpSubject;
     std::string EmailSendFolder;
+    // Folders (separated by ";") that output delivery and folder move
+    // requests may act in; empty: the system's own folders.
+    std::string DeliveryRoots;
     std::string ClientSaveDir;
     // No reader: the control program's preferences show them.
     std::string SignRptSources, SignRptOutDir;
