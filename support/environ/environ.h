@@ -338,6 +338,15 @@ extern cENVIRON* TheEnviron;
 // before there is one (or without one, as the tools do) stays silent.
 void LogToEnviron(const std::string& text);
 
+// Appends one day-log line to the day file of now's date in folder: the
+// time, this process's letter and the text with line breaks and tabs made
+// blanks and runs of blanks one blank. Code that has no environment of its
+// own (the barcode library inside another program) logs through it.
+// False when the day file could not be opened or locked (told to the
+// system log); written, when given, receives the line without CR LF.
+bool AppendDayLogLine(const std::string& folder, const platform::SYSTEMTIME& now, const char* text,
+                      std::string* written = nullptr);
+
 // Guards "EafdssFwd.log"; the processor creates it at start, null elsewhere.
 extern platform::TCriticalSection* LogEafdssLock;
 
