@@ -2,6 +2,7 @@
 
 #include "platform/base/text.h"
 #include "support/environ/environ.h"
+#include "support/text/strutil.h"
 
 #include <exception>
 #include <set>
@@ -247,16 +248,7 @@ void CheckFilesMy(platform::TADOConnection& connection)
 
 int CompareNoCase(const std::u16string& a, const std::u16string& b)
 {
-    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const char16_t x = platform::WideLowerChar(a[i]);
-        const char16_t y = platform::WideLowerChar(b[i]);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    if (a.size() == b.size())
-        return 0;
-    return a.size() < b.size() ? -1 : 1;
+    return WideCompareNoCase(a, b);
 }
 
 std::string QuoteIdentifier(const std::string& name, bool ms_sql)
