@@ -58,7 +58,7 @@ private:
 std::string NowText()
 {
     const platform::SYSTEMTIME t = platform::GetLocalTime();
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
                   t.wSecond);
     return text;
