@@ -208,7 +208,7 @@ TEST_F(MoveRequests, UnreadableFolderDoesNotCountAsMoved)
     chmod((Src() + "/locked").c_str(), 0);
 
     ChildLines helper;
-    ASSERT_EQ(helper.Start({TestHelperProgram("jobs_helper_mover"), "movreqs"}), 0u);
+    ASSERT_EQ(helper.Start({TestHelperProgram("jobs_helper_jobs"), "movreqs"}), 0u);
     EXPECT_EQ(helper.WaitLine("done"), "done 0");
     EXPECT_EQ(helper.WaitExit(), 0);
     chmod((Src() + "/locked").c_str(), 0755);
