@@ -1,6 +1,9 @@
 #include "platform/ipc/presence.h"
 
 #include "platform/ipc/namedobj.h"
+#include "platform/base/text.h"
+#include "platform/fs/fspath.h"
+#include "platform/proc/sysinfo.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -9,6 +12,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <climits>
+#include <cstdlib>
 
 namespace platform {
 
@@ -46,6 +51,21 @@ DWORD GetNamedMutexOwner(const std::string& name, DWORD& pid)
     }
     std::fclose(locks);
     return ERROR_SUCCESS;
+}
+
+bool ProcessRunsProgram(DWORD pid, const std::string& program_path)
+{
+    std::string running;
+    if (pid == 0 || GetProcessProgramPath(pid, running) != ERROR_SUCCESS)
+        return false;
+    // The kernel marks a program file that was replaced or removed since.
+    const std::string deleted = " (deleted)";
+    if (running.size() > deleted.size() && running.compare(running.size() - deleted.size(), deleted.size(), deleted) == 0)
+        running.resize(running.size() - deleted.size());
+    char resolved[PATH_MAX];
+    if (!realpath(SysPath(program_path).c_str(), resolved))
+        return false;
+    return Utf8ToCp1253(resolved) == running;
 }
 
 DWORD GetWindowProcessId(HWND hwnd)

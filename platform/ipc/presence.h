@@ -23,6 +23,11 @@ namespace platform {
 // the table or the runtime folder.
 DWORD GetNamedMutexOwner(const std::string& name, DWORD& pid);
 
+// True when process pid runs the program file at program_path (1253 text):
+// the same file, however the path names it (links resolved). A program file
+// replaced since the process started (an update) still counts as its.
+bool ProcessRunsProgram(DWORD pid, const std::string& program_path);
+
 // GetWindowThreadProcessId's process part: the id of the process that owns
 // the window, as its handle carries it; 0 for a null handle.
 DWORD GetWindowProcessId(HWND hwnd);

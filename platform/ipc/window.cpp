@@ -775,9 +775,15 @@ std::uintptr_t RemoveProp(HWND hwnd, const std::string& name)
     return core ? core->RemoveProp(name) : 0;
 }
 
-HWND FindWindowByProp(const std::string& name)
+namespace {
+
+// The first window that carries a non-zero property of that name, of any
+// process (only_pid 0) or of that process alone: windows of this process
+// first, then published windows of other programs that still run.
+HWND FindCarrier(const std::string& name, std::uint32_t only_pid)
 {
-    {
+    const std::uint32_t self = static_cast<std::uint32_t>(getpid());
+    if (only_pid == 0 || only_pid == self) {
         auto& registry = detail::Windows();
         std::lock_guard<std::mutex> lock(registry.mutex);
         for (const auto& core : registry.windows) {
@@ -805,13 +811,12 @@ HWND FindWindowByProp(const std::string& name)
         char tail[8] = {};
         if (std::sscanf(e->d_name, "window.%u.%8x.%7s", &pid, &id, tail) != 3)
             continue;
-        if (PropsEntry(pid, id) == e->d_name)
+        if (PropsEntry(pid, id) == e->d_name && (only_pid == 0 || pid == only_pid))
             found.emplace_back(pid, id);
     }
     closedir(dir);
     std::sort(found.begin(), found.end());
 
-    std::uint32_t self = static_cast<std::uint32_t>(getpid());
     for (const auto& [pid, id] : found) {
         if (pid == self)
             continue;
@@ -828,6 +833,18 @@ HWND FindWindowByProp(const std::string& name)
         }
     }
     return nullptr;
+}
+
+} // namespace
+
+HWND FindWindowByProp(const std::string& name)
+{
+    return FindCarrier(name, 0);
+}
+
+HWND FindWindowByPropOfProcess(const std::string& name, DWORD pid)
+{
+    return pid == 0 ? nullptr : FindCarrier(name, pid);
 }
 
 } // namespace platform
