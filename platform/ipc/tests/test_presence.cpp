@@ -2,6 +2,7 @@
 #include "platform/ipc/named_mutex.h"
 #include "platform/ipc/presence.h"
 #include "platform/ipc/window.h"
+#include "platform/proc/sysinfo.h"
 #include "platform/tests/childlines.h"
 #include "platform/tests/scratch.h"
 
@@ -66,6 +67,36 @@ TEST_F(Presence, WindowOwner)
     ASSERT_TRUE(window.SetProp("Orvikex.Exe", 1));
     EXPECT_EQ(GetWindowProcessId(FindWindowByProp("Orvikex.Exe")), static_cast<DWORD>(getpid()));
     EXPECT_EQ(GetWindowProcessId(nullptr), 0u);
+}
+
+// A window of another program with the same property does not hide the one
+// of the process asked about, nor the other way round.
+TEST_F(Presence, WindowOfOneProcess)
+{
+    ChildLines other;
+    ASSERT_EQ(other.Start({TestHelperProgram("platform_helper_objects"), "window", "Orvikex.Exe"}), 0u);
+    ASSERT_NE(other.WaitLine("ready"), "");
+    Window mine;
+    ASSERT_TRUE(mine.SetProp("Orvikex.Exe", 1));
+    const DWORD other_pid = static_cast<DWORD>(other.Pid());
+    EXPECT_EQ(FindWindowByPropOfProcess("Orvikex.Exe", static_cast<DWORD>(getpid())), mine.Handle());
+    EXPECT_EQ(GetWindowProcessId(FindWindowByPropOfProcess("Orvikex.Exe", other_pid)), other_pid);
+    EXPECT_EQ(FindWindowByPropOfProcess("Orvikdb.Exe", other_pid), nullptr);
+    EXPECT_EQ(FindWindowByPropOfProcess("Orvikex.Exe", 0), nullptr);
+}
+
+TEST_F(Presence, ProgramOfAProcess)
+{
+    const std::string me = GetProgramPath();
+    EXPECT_TRUE(ProcessRunsProgram(static_cast<DWORD>(getpid()), me));
+    // However the path names the file.
+    std::filesystem::create_symlink(me, scratch_ / "alias");
+    EXPECT_TRUE(ProcessRunsProgram(static_cast<DWORD>(getpid()), scratch_ / "alias"));
+    // A copy is another program file.
+    std::filesystem::copy_file(me, scratch_ / "copy");
+    EXPECT_FALSE(ProcessRunsProgram(static_cast<DWORD>(getpid()), scratch_ / "copy"));
+    EXPECT_FALSE(ProcessRunsProgram(static_cast<DWORD>(getpid()), scratch_ / "missing"));
+    EXPECT_FALSE(ProcessRunsProgram(0, me));
 }
 
 } // namespace
