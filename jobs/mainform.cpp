@@ -122,8 +122,8 @@ bool TMainForm::FormCreate()
 
     // The first purge 20 seconds after the start, then once a day.
     SetTimer(kTimerPurgeLogs, 20000, [this] {
-        SetTimer(kTimerPurgeLogs, 86400000u, [this] { PurgeOldFiles(); });
-        PurgeOldFiles();
+        SetTimer(kTimerPurgeLogs, 86400000u, [this] { PurgeOldFiles(Env()); });
+        PurgeOldFiles(Env());
     });
     SetTimer(kTimerMSlot, 3000, [this] {
         const platform::DWORD rc = CheckWorkingMemory();
@@ -193,12 +193,12 @@ void TMainForm::ReloadSettings()
     StartThreads();
 }
 
-void TMainForm::PurgeOldFiles()
+void PurgeOldFiles(cENVIRON& env)
 {
-    const std::shared_ptr<const cSETTINGS> settings = Env().Settings();
+    const std::shared_ptr<const cSETTINGS> settings = env.Settings();
     const platform::TDateTime today = std::floor(platform::Now());
     if (settings->keep_logs_for > 0)
-        Env().ClearOldLogs(nullptr, ".log", today - settings->keep_logs_for);
+        env.ClearOldLogs(nullptr, ".log", today - settings->keep_logs_for);
     const std::string pskeep = IncludeTrailingPathDelimiter(platform::WideTo1253(settings->TempAscii)) + "pskeep";
     DeleteOldFiles(pskeep, today - settings->keep_ps_for);
 }

@@ -44,9 +44,6 @@ public:
     void StopThreads();
     void ReloadSettings();
 
-    // Deletes the old day logs and kept PostScript files (the daily timer).
-    void PurgeOldFiles();
-
     // The running threads, for tests; empty when none run.
     TMoveFileThread* Mover() const { return mover_.get(); }
     std::size_t SchedulerCount() const { return schedulers_.size(); }
@@ -66,6 +63,13 @@ private:
     std::vector<std::unique_ptr<TSchedulerThread>> schedulers_;
     bool started_ = false;
 };
+
+// The daily purge: deletes the day logs (".log" files named by their day in
+// the log folder) older than keep_logs_for days when that is above 0, and
+// every file in the spool root's "pskeep" folder and its subfolders written
+// before today's midnight less keep_ps_for days (with 0: before today).
+// Symbolic links are neither followed nor deleted.
+void PurgeOldFiles(cENVIRON& env);
 
 // The program: builds the main window and runs it until it closes (or the
 // stop signals SIGTERM and SIGINT close it). Returns the exit code.

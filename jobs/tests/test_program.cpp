@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 
@@ -76,6 +77,26 @@ TEST_F(Orvikcpy, StartsRecordsItselfAndCloses)
     struct stat st;
     ASSERT_EQ(stat(env_file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    // The output mover runs at the lowest priority by default: ten steps
+    // of nice below the program's main thread.
+    auto nice_of = [&](const std::string& task) {
+        std::string line = ReadFileText("/proc/" + std::to_string(program_.Pid()) + "/task/" + task + "/stat");
+        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i <= 19 && rest >> field; ++i) {
+        }
+        return std::stoi(field);
+    };
+    const int main_nice = nice_of(std::to_string(program_.Pid()));
+    bool lowered = false;
+    for (int attempt = 0; attempt < 100 && !lowered; ++attempt) {
+        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(program_.Pid()) + "/task"))
+            lowered = lowered || nice_of(task.path().filename().string()) == std::min(main_nice + 10, 19);
+        if (!lowered)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(lowered);
 
     // A second copy cannot claim the names and ends.
     platform::Process second;
