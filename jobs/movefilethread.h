@@ -45,10 +45,11 @@ public:
     ~TMoveFileThread() override;
 
     // One pass over the output queue; the number of deliveries made (copies
-    // and PDF files made that succeeded).
-    int ProcessForBin();
+    // and PDF files made that succeeded). Virtual, as the passes are what
+    // the loop runs (a test runs one that fails).
+    virtual int ProcessForBin();
     // One pass over the move requests; the number carried out.
-    int ProcessForMov();
+    virtual int ProcessForMov();
     // Moves the content of source into destination, subfolders included,
     // removing each emptied subfolder (source itself stays). True when
     // everything moved; false when anything stayed behind (it is logged).

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
 #include <filesystem>
 
 namespace {
@@ -235,6 +238,39 @@ TEST_F(Mover, PdfDestinationOfABinThatIsAPdfAlready)
     EXPECT_EQ(Thread().ProcessForBin(), 1);
     EXPECT_EQ(ReadFileText(Dest() + "/doc.pdf"), "%PDF-1.7 body");
     EXPECT_TRUE(std::filesystem::is_empty(Outdir()));
+}
+
+// A pass that failed with an exception used to end the mover thread for
+// good: nothing was delivered any more until the program restarted.
+class FailingOnce : public TMoveFileThread {
+public:
+    using TMoveFileThread::TMoveFileThread;
+    ~FailingOnce() override
+    {
+        Terminate();
+        WaitFor();
+    }
+    int ProcessForBin() override
+    {
+        if (!failed_.exchange(true))
+            throw std::runtime_error("disk on fire");
+        return TMoveFileThread::ProcessForBin();
+    }
+
+private:
+    std::atomic<bool> failed_{false};
+};
+
+TEST_F(Mover, FailedPassIsLoggedAndTheMoverGoesOn)
+{
+    Seed();
+    FailingOnce mover(Env());
+    mover.Resume();
+    ASSERT_TRUE(WaitLog("TMoveFileThread::Execute: error: disk on fire"));
+    Queue("after.bin", "RAW", "OUTPATH=" + Dest() + "/after.bin\r\n");
+    for (int i = 0; i < 500 && !Exists(Dest() + "/after.bin"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ReadFileText(Dest() + "/after.bin"), "RAW");
 }
 
 TEST_F(Mover, FailedConversionKeepsTheFile)

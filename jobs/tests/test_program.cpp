@@ -244,7 +244,8 @@ TEST_F(Orvikcpy, ScheduledUserQueries)
            "CREDAYTIME DATETIME, STARTRUN DATETIME NULL, ENDRUN DATETIME NULL, QRESULT TEXT NULL)");
     db.Run("CREATE TABLE orvik_usrquery (RXID INT, EMAILTO VARCHAR(200))");
     db.Run("INSERT INTO orvik_uxquery VALUES (21, 'SELECT 6 * 7', 'Answer', NULL, NOW(), NULL, NULL, NULL)");
-    db.Run("INSERT INTO orvik_usrquery VALUES (21, 'asker@example.com')");
+    const std::string asker = UniqueAddress("asker");
+    db.Run("INSERT INTO orvik_usrquery VALUES (21, '" + asker + "')");
     std::string costr;
     for (char c : db.Odbc()) {
         if (c == '\\' || c == '"')
@@ -259,12 +260,9 @@ TEST_F(Orvikcpy, ScheduledUserQueries)
          "[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik\\SCHEDULE\\1]\r\n"
          "\"MINUTE\"=\"*\"\r\n\"HOUR\"=\"*\"\r\n\"MDAY\"=\"*\"\r\n\"MONTH\"=\"*\"\r\n"
          "\"COMMAND\"=\"RUNQUERIES\"\r\n\"PARAMS\"=\"reports\"\r\n");
-    const std::size_t before = SinkMessages().size();
     Start();
     ASSERT_TRUE(WaitFile(results + "/21.zip"));
-    const std::vector<std::string> mail = NewSinkMessages(before, 1);
-    ASSERT_EQ(mail.size(), 1u);
-    EXPECT_NE(ReadFileText(mail[0] + ".json").find("asker@example.com"), std::string::npos);
+    EXPECT_EQ(SinkMessagesTo(asker, 1).size(), 1u);
     EXPECT_EQ(CloseProgram(kProgram), 0);
     const std::vector<ZipItem> zip = ReadZip(results + "/21.zip");
     ASSERT_EQ(zip.size(), 1u);

@@ -87,10 +87,10 @@ protected:
 
 TEST_F(UserQueries, AnswerIsZippedRecordedAndAnnounced)
 {
+    const std::string clerk = UniqueAddress("clerk"), boss = UniqueAddress("boss");
     AddRequest(7, "SELECT ID, NAME, NOTE, AMOUNT FROM customers ORDER BY ID", "Πελάτες 2024", "2024-01-02 10:00:00",
-               {"clerk@example.com", "boss@example.com", "clerk@example.com"});
+               {clerk, boss, clerk});
     AddRequest(3, "SELECT COUNT(*) FROM customers", "Count", "2024-01-01 09:00:00", {});
-    const std::size_t before = SinkMessages().size();
     RunQueries();
 
     const std::vector<ZipItem> zip = ReadZip(Results() + "/7.zip");
@@ -108,8 +108,11 @@ TEST_F(UserQueries, AnswerIsZippedRecordedAndAnnounced)
     EXPECT_LT(DayLog().find("SELECT COUNT(*) FROM customers"), DayLog().find("SELECT ID, NAME"));
 
     // One notice per distinct recipient; none for the request without any.
-    const std::vector<std::string> mail = NewSinkMessages(before, 2);
-    ASSERT_EQ(mail.size(), 2u);
+    std::vector<std::string> mail = SinkMessagesTo(clerk, 1);
+    ASSERT_EQ(mail.size(), 1u) << "one notice to each recipient, also when listed twice";
+    const std::vector<std::string> to_boss = SinkMessagesTo(boss, 1);
+    ASSERT_EQ(to_boss.size(), 1u);
+    mail.push_back(to_boss[0]);
     std::vector<std::string> to;
     for (const std::string& m : mail) {
         const std::string eml = ReadFileText(m + ".eml");
@@ -120,23 +123,21 @@ TEST_F(UserQueries, AnswerIsZippedRecordedAndAnnounced)
         EXPECT_EQ(mailtest::Header(headers, "Cc"), "copy@example.com");
         EXPECT_EQ(mailtest::Parts(eml).at(0).Body, "Your query with Id=7 is ready!\n\n");
     }
-    std::sort(to.begin(), to.end());
-    EXPECT_EQ(to, (std::vector<std::string>{"boss@example.com", "clerk@example.com"}));
-    EXPECT_EQ(NewSinkMessages(before, 3, 300).size(), 2u);
+    EXPECT_EQ(to, (std::vector<std::string>{clerk, boss}));
     EXPECT_TRUE(WaitLog("TUqueriesThread::Execute: Got 2 records"));
 }
 
 TEST_F(UserQueries, FailingQueryIsRecordedWithItsError)
 {
-    AddRequest(9, "SELEC nonsense FROM nowhere", "Broken", "2024-01-01 09:00:00", {"clerk@example.com"});
-    const std::size_t before = SinkMessages().size();
+    const std::string clerk = UniqueAddress("clerk");
+    AddRequest(9, "SELEC nonsense FROM nowhere", "Broken", "2024-01-01 09:00:00", {clerk});
     RunQueries();
     EXPECT_EQ(Row(9, "QREADY, ENDRUN IS NOT NULL"), "1|1");
     EXPECT_NE(Row(9, "QRESULT").find("SQL syntax"), std::string::npos) << Row(9, "QRESULT");
     EXPECT_EQ(ReadFileText(Results() + "/9.csv"), "Broken\r\n");
     EXPECT_FALSE(fs::exists(Results() + "/9.zip"));
     EXPECT_TRUE(WaitLog("TUqueriesThread::Execute: error on get UQUERY: "));
-    EXPECT_EQ(NewSinkMessages(before, 1, 500).size(), 0u) << "no notice for a failed query";
+    EXPECT_EQ(SinkMessagesTo(clerk, 1, 500).size(), 0u) << "no notice for a failed query";
 }
 
 TEST_F(UserQueries, StoredQueryCannotChangeTheDatabase)
@@ -156,28 +157,29 @@ TEST_F(UserQueries, StoredQueryCannotChangeTheDatabase)
 // request as answered and announced.
 TEST_F(UserQueries, FailedPackingKeepsTheAnswerAndTheRequest)
 {
-    AddRequest(5, "SELECT NAME FROM customers WHERE ID = 2", "Acme", "2024-01-01 09:00:00", {"clerk@example.com"});
+    const std::string clerk = UniqueAddress("clerk");
+    AddRequest(5, "SELECT NAME FROM customers WHERE ID = 2", "Acme", "2024-01-01 09:00:00", {clerk});
     fs::create_directories(Results() + "/5.zip"); // nothing can be packed there
-    const std::size_t before = SinkMessages().size();
     RunQueries();
     EXPECT_EQ(ReadFileText(Results() + "/5.csv"), "Acme\r\n\"Acme, Ltd\",\r\n");
     EXPECT_EQ(Row(5, "QREADY"), "0");
     EXPECT_TRUE(WaitLog("ZIP error: AddFilesToZip: File is a directory: "));
-    EXPECT_EQ(NewSinkMessages(before, 1, 500).size(), 0u);
+    EXPECT_EQ(SinkMessagesTo(clerk, 1, 500).size(), 0u);
 
-    // The next run packs it.
+    // The next run packs it, and tells.
     fs::remove(Results() + "/5.zip");
     RunQueries();
     EXPECT_EQ(ReadZip(Results() + "/5.zip").at(0).data, "Acme\r\n\"Acme, Ltd\",\r\n");
     EXPECT_EQ(Row(5, "QREADY"), "1");
+    EXPECT_EQ(SinkMessagesTo(clerk, 1).size(), 1u);
 }
 
 // Two runs of one source used to read the same pending requests and answer
 // them twice.
 TEST_F(UserQueries, OverlappingRunsDoNotAnswerTwice)
 {
-    AddRequest(1, "SELECT SLEEP(2)", "Slow", "2024-01-01 09:00:00", {"clerk@example.com"});
-    const std::size_t before = SinkMessages().size();
+    const std::string clerk = UniqueAddress("clerk");
+    AddRequest(1, "SELECT SLEEP(2)", "Slow", "2024-01-01 09:00:00", {clerk});
     TUqueriesThread first(Env(), "Sales");
     first.Resume();
     ASSERT_TRUE(WaitLog("About to execute: SELECT SLEEP(2)"));
@@ -185,7 +187,7 @@ TEST_F(UserQueries, OverlappingRunsDoNotAnswerTwice)
     first.WaitFor();
     EXPECT_TRUE(WaitLog("TUqueriesThread::Execute: Queries of SALES are still being answered by an earlier run"));
     EXPECT_EQ(CountLog("About to execute: SELECT SLEEP(2)"), 1);
-    EXPECT_EQ(NewSinkMessages(before, 2, 1000).size(), 1u);
+    EXPECT_EQ(SinkMessagesTo(clerk, 2, 1000).size(), 1u);
 }
 
 TEST_F(UserQueries, SourceLookup)
@@ -206,7 +208,7 @@ TEST_F(UserQueries, SourceLookup)
 TEST_F(UserQueries, MailWithoutARelay)
 {
     Put("", [&](platform::TRegistry& reg) { reg.WriteString("SmtpHostPort", ""); });
-    AddRequest(4, "SELECT 1", "One", "2024-01-01 09:00:00", {"a@example.com", "b@example.com"});
+    AddRequest(4, "SELECT 1", "One", "2024-01-01 09:00:00", {UniqueAddress("a"), UniqueAddress("b")});
     RunQueries();
     EXPECT_EQ(Row(4, "QREADY"), "1");
     EXPECT_EQ(CountLog("TUqueriesThread::SendEmailForQuery: Email host not set!"), 2);

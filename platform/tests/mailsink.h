@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 // The sink's port; a test that needs the sink fails without it.
@@ -43,15 +44,26 @@ inline std::vector<std::string> SinkMessages()
     return stems;
 }
 
-// The messages kept after the first `before`, waiting up to limit_ms for at
-// least `count` of them.
-inline std::vector<std::string> NewSinkMessages(std::size_t before, std::size_t count, int limit_ms = 20000)
+// An address that no other test sends to (tests share the sink):
+// local.<pid>.<n>@example.com.
+inline std::string UniqueAddress(const std::string& local)
+{
+    static int counter = 0;
+    return local + "." + std::to_string(getpid()) + "." + std::to_string(++counter) + "@example.com";
+}
+
+// The kept messages whose envelope names the recipient, oldest first,
+// waiting up to limit_ms for at least `count` of them.
+inline std::vector<std::string> SinkMessagesTo(const std::string& address, std::size_t count = 0, int limit_ms = 20000)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
     for (;;) {
-        std::vector<std::string> all = SinkMessages();
-        if (all.size() >= before + count || std::chrono::steady_clock::now() > deadline)
-            return std::vector<std::string>(all.begin() + static_cast<long>(std::min(before, all.size())), all.end());
+        std::vector<std::string> found;
+        for (const std::string& stem : SinkMessages())
+            if (ReadFileText(stem + ".json").find("\"" + address + "\"") != std::string::npos)
+                found.push_back(stem);
+        if (found.size() >= count || std::chrono::steady_clock::now() > deadline)
+            return found;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <string>
 #include <unistd.h>
 
 using namespace platform;
@@ -52,7 +54,14 @@ TEST_F(Presence, MutexOwnerInAnotherProgram)
     ChildLines holder;
     ASSERT_EQ(holder.Start({TestHelperProgram("platform_helper_objects"), "mutex", "Global\\Orvikdb.Exe"}), 0u);
     ASSERT_EQ(holder.WaitLine("0"), "0");
-    ASSERT_NE(holder.WaitLine("spawned"), "");
+    // The holder leaves a child running (it shows that the mutex stays with
+    // its holder); that child goes with the test.
+    const std::string spawned = holder.WaitLine("spawned ");
+    ASSERT_NE(spawned, "");
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() { kill(pid, SIGKILL); }
+    } reaper{static_cast<pid_t>(std::stol(spawned.substr(8)))};
     DWORD pid = 0;
     ASSERT_EQ(GetNamedMutexOwner("Global\\Orvikdb.Exe", pid), 0u);
     EXPECT_EQ(pid, static_cast<DWORD>(holder.Pid()));

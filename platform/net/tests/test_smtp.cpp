@@ -13,11 +13,11 @@ using namespace platform;
 
 namespace {
 
-SmtpMessage Notice()
+SmtpMessage Notice(const std::string& to = "clerk@example.com")
 {
     SmtpMessage m;
     m.From = "orvik@example.com";
-    m.To = {"clerk@example.com"};
+    m.To = {to};
     m.Subject = "Your query is ready";
     m.Parts.push_back({"text/plain; charset=UTF-8", "Your query with Id=7 is ready!\n\n", ""});
     return m;
@@ -31,33 +31,33 @@ TEST(Smtp, MessageWithTextAndAttachment)
         pdf += static_cast<char>(i);
     WriteFileText(scratch / "12_345.pdf", pdf);
 
-    SmtpMessage m = Notice();
-    m.Cc = {"boss@example.com"};
-    m.Bcc = {"audit@example.com"};
+    const std::string clerk = UniqueAddress("clerk"), boss = UniqueAddress("boss"), audit = UniqueAddress("audit");
+    SmtpMessage m = Notice(clerk);
+    m.Cc = {boss};
+    m.Bcc = {audit};
     m.Subject = "Τιμολόγιο 12 — ready";
     m.Parts = {{"text/plain; charset=UTF-8", "Γεια σας, line one\r\nline two with = sign\r\n", ""},
                {"text/html", "<p>hello</p>", ""},
                {"application/pdf", "", scratch / "12_345.pdf"}};
 
-    const std::size_t before = SinkMessages().size();
     SmtpClient client("127.0.0.1", SmtpSinkPort());
     EXPECT_FALSE(client.Connected());
     ASSERT_TRUE(client.Send(m)) << client.ErrorText();
     EXPECT_TRUE(client.Connected());
 
-    const std::vector<std::string> kept = NewSinkMessages(before, 1);
+    const std::vector<std::string> kept = SinkMessagesTo(audit, 1);
     ASSERT_EQ(kept.size(), 1u);
     const std::string envelope = ReadFileText(kept[0] + ".json");
     EXPECT_NE(envelope.find("\"mail_from\": \"orvik@example.com\""), std::string::npos) << envelope;
-    for (const char* rcpt : {"clerk@example.com", "boss@example.com", "audit@example.com"})
+    for (const std::string& rcpt : {clerk, boss, audit})
         EXPECT_NE(envelope.find(rcpt), std::string::npos) << rcpt << " in " << envelope;
 
     const std::string eml = ReadFileText(kept[0] + ".eml");
     std::string headers, body;
     mailtest::SplitHeaders(eml, headers, body);
     EXPECT_EQ(mailtest::Header(headers, "From"), "orvik@example.com");
-    EXPECT_EQ(mailtest::Header(headers, "To"), "clerk@example.com");
-    EXPECT_EQ(mailtest::Header(headers, "Cc"), "boss@example.com");
+    EXPECT_EQ(mailtest::Header(headers, "To"), clerk);
+    EXPECT_EQ(mailtest::Header(headers, "Cc"), boss);
     EXPECT_EQ(mailtest::Header(headers, "Bcc"), "") << "blind copies stay out of the headers";
     EXPECT_EQ(mailtest::DecodeWords(mailtest::Header(headers, "Subject")), "Τιμολόγιο 12 — ready");
     EXPECT_NE(mailtest::Header(headers, "Date"), "");
@@ -73,8 +73,8 @@ TEST(Smtp, MessageWithTextAndAttachment)
     EXPECT_EQ(parts[2].Body, pdf);
 
     // The kept connection serves the next message.
-    ASSERT_TRUE(client.Send(Notice())) << client.ErrorText();
-    EXPECT_EQ(NewSinkMessages(before, 2).size(), 2u);
+    ASSERT_TRUE(client.Send(Notice(clerk))) << client.ErrorText();
+    EXPECT_EQ(SinkMessagesTo(clerk, 2).size(), 2u);
 }
 
 TEST(Smtp, RefusedBeforeAnythingIsSent)
@@ -94,17 +94,18 @@ TEST(Smtp, RefusedBeforeAnythingIsSent)
         {"no part", [](SmtpMessage& m) { m.Parts.clear(); }},
         {"missing attachment", [](SmtpMessage& m) { m.Parts.push_back({"application/pdf", "", "/no/such.pdf"}); }},
     };
-    const std::size_t before = SinkMessages().size();
+    const std::string clerk = UniqueAddress("clerk");
     SmtpClient client("127.0.0.1", SmtpSinkPort());
     for (const Case& c : cases) {
-        SmtpMessage m = Notice();
+        SmtpMessage m = Notice(clerk);
         c.change(m);
         EXPECT_FALSE(client.Send(m)) << c.what;
         EXPECT_NE(client.ErrorText(), "") << c.what;
     }
     // The sink got none of them (a correct one afterwards shows it is there).
-    ASSERT_TRUE(client.Send(Notice())) << client.ErrorText();
-    EXPECT_EQ(NewSinkMessages(before, 1).size(), 1u);
+    ASSERT_TRUE(client.Send(Notice(clerk))) << client.ErrorText();
+    EXPECT_EQ(SinkMessagesTo(clerk, 1).size(), 1u);
+    EXPECT_EQ(SinkMessagesTo(clerk, 2, 500).size(), 1u);
 }
 
 TEST(Smtp, RelayThatIsNotThere)
