@@ -116,9 +116,9 @@ TEST_F(Orvikcpy, StartsRecordsItselfAndCloses)
 
 TEST_F(Orvikcpy, StopSignalClosesItAsWmCloseDoes)
 {
-    Seed();
+    Seed("\"DebugFlags\"=dword:00000001\r\n");
     Start();
-    ASSERT_NE(ProgramWindow(kProgram), nullptr);
+    ASSERT_TRUE(WaitLog("TMoveFileThread running"));
     kill(static_cast<pid_t>(program_.Pid()), SIGTERM);
     EXPECT_EQ(WaitProgramExit(), 0);
     EXPECT_TRUE(LogHasInOrder({"About to close...", "Terminated cp2file thread", "Orvikcpy.Exe quit!"}));
