@@ -2,6 +2,7 @@
 
 #include "jobs/movefilethread.h"
 #include "jobs/schedulerthread.h"
+#include "jobs/uqueriesthread.h"
 #include "platform/base/text.h"
 #include "platform/base/time.h"
 #include "platform/fs/filefind.h"
@@ -255,6 +256,15 @@ int RunOrvikcpy()
         closing.store(true);
         stop_signals.Raise();
         watcher.join();
+    }
+    // Users' queries still running use the settings and the log: they end
+    // first. One that does not end in time (a long query) is not waited for
+    // beyond it; the program ends at once instead of pulling the settings
+    // from under it.
+    if (!StopUserQueries(30000)) {
+        if (TheEnviron)
+            TheEnviron->LogMessage("User queries still running; ending without them");
+        std::_Exit(rc);
     }
     TheEnviron = nullptr;
     program_environ.reset();

@@ -14,8 +14,10 @@
 #include "support/text/charconv.h"
 #include "support/text/pathnames.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -24,6 +26,11 @@ namespace {
 
 const char kLabel[] = "TUqueriesThread::Execute";
 const char kMailLabel[] = "TUqueriesThread::SendEmailForQuery";
+
+// The runs that exist now, so that the program's end can wait for them.
+std::mutex runs_mutex;
+std::condition_variable runs_changed;
+std::set<TUqueriesThread*> live_runs;
 
 // The database sources that a run works on now.
 std::mutex running_mutex;
@@ -99,12 +106,28 @@ std::string UqueryCsvLine(platform::TADOQuery& query)
     return line;
 }
 
-TUqueriesThread::TUqueriesThread(cENVIRON& env, std::string alias) : env_(env), alias_(std::move(alias)) {}
+TUqueriesThread::TUqueriesThread(cENVIRON& env, std::string alias) : env_(env), alias_(std::move(alias))
+{
+    std::lock_guard<std::mutex> lock(runs_mutex);
+    live_runs.insert(this);
+}
 
 TUqueriesThread::~TUqueriesThread()
 {
     Terminate();
     WaitFor();
+    connections_.CloseAll();
+    std::lock_guard<std::mutex> lock(runs_mutex);
+    live_runs.erase(this);
+    runs_changed.notify_all();
+}
+
+bool StopUserQueries(unsigned timeout_ms)
+{
+    std::unique_lock<std::mutex> lock(runs_mutex);
+    for (TUqueriesThread* run : live_runs)
+        run->Terminate();
+    return runs_changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), [] { return live_runs.empty(); });
 }
 
 void TUqueriesThread::Log(const char* label, const std::string& text)

@@ -64,6 +64,11 @@ private:
 // it ends (the scheduler's "RUNQUERIES").
 void StartUserQueries(cENVIRON& env, const std::string& alias);
 
+// Asks every run still going to stop after the request in hand and waits up
+// to timeout_ms for all of them to end (the program is ending: the runs use
+// its settings and log). True when none is left.
+bool StopUserQueries(unsigned timeout_ms);
+
 // One line of the result file for the row the query stands on: each value's
 // text without leading and trailing blanks and control characters, in
 // double quotes with every quote inside doubled, followed by a comma; then

@@ -236,38 +236,64 @@ TEST_F(Orvikcpy, RunsScheduledCommandsAndRestartsThemOnReload)
     EXPECT_EQ(CloseProgram(kProgram), 0);
 }
 
-TEST_F(Orvikcpy, ScheduledUserQueries)
-{
-    TestDatabase db;
-    ASSERT_TRUE(db.Ready());
-    db.Run("CREATE TABLE orvik_uxquery (RXID INT PRIMARY KEY, UQUERY TEXT, QRYTITLE VARCHAR(200), QREADY INT NULL, "
-           "CREDAYTIME DATETIME, STARTRUN DATETIME NULL, ENDRUN DATETIME NULL, QRESULT TEXT NULL)");
-    db.Run("CREATE TABLE orvik_usrquery (RXID INT, EMAILTO VARCHAR(200))");
-    db.Run("INSERT INTO orvik_uxquery VALUES (21, 'SELECT 6 * 7', 'Answer', NULL, NOW(), NULL, NULL, NULL)");
-    const std::string asker = UniqueAddress("asker");
-    db.Run("INSERT INTO orvik_usrquery VALUES (21, '" + asker + "')");
-    std::string costr;
-    for (char c : db.Odbc()) {
-        if (c == '\\' || c == '"')
-            costr += '\\';
-        costr += c;
+// The tables of users' queries with one request, and the registry of a
+// program that answers the requests of that database every minute.
+class OrvikcpyQueries : public Orvikcpy {
+protected:
+    void Prepare(const std::string& query, const std::string& recipient)
+    {
+        ASSERT_TRUE(db_.Ready());
+        db_.Run("CREATE TABLE orvik_uxquery (RXID INT PRIMARY KEY, UQUERY TEXT, QRYTITLE VARCHAR(200), QREADY INT NULL, "
+                "CREDAYTIME DATETIME, STARTRUN DATETIME NULL, ENDRUN DATETIME NULL, QRESULT TEXT NULL)");
+        db_.Run("CREATE TABLE orvik_usrquery (RXID INT, EMAILTO VARCHAR(200))");
+        db_.Run("INSERT INTO orvik_uxquery VALUES (21, '" + query + "', 'Answer', NULL, NOW(), NULL, NULL, NULL)");
+        db_.Run("INSERT INTO orvik_usrquery VALUES (21, '" + recipient + "')");
+        std::string costr;
+        for (char c : db_.Odbc()) {
+            if (c == '\\' || c == '"')
+                costr += '\\';
+            costr += c;
+        }
+        Seed("\"UqueriesDir\"=\"" + Results() + "\"\r\n\"SmtpHostPort\"=\"127.0.0.1:" + std::to_string(SmtpSinkPort()) +
+                 "\"\r\n\"SmtpFrom\"=\"orvik@example.com\"\r\n",
+             "[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik\\ADO\\1]\r\n\"AdoAlias\"=\"Reports\"\r\n"
+             "\"dbType\"=\"mysql\"\r\n\"AdoCoStr\"=\"" + costr + "\"\r\n\r\n"
+             "[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik\\SCHEDULE\\1]\r\n"
+             "\"MINUTE\"=\"*\"\r\n\"HOUR\"=\"*\"\r\n\"MDAY\"=\"*\"\r\n\"MONTH\"=\"*\"\r\n"
+             "\"COMMAND\"=\"RUNQUERIES\"\r\n\"PARAMS\"=\"reports\"\r\n");
     }
-    const std::string results = scratch_ / "uq";
-    Seed("\"UqueriesDir\"=\"" + results + "\"\r\n\"SmtpHostPort\"=\"127.0.0.1:" + std::to_string(SmtpSinkPort()) +
-             "\"\r\n\"SmtpFrom\"=\"orvik@example.com\"\r\n",
-         "[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik\\ADO\\1]\r\n\"AdoAlias\"=\"Reports\"\r\n"
-         "\"dbType\"=\"mysql\"\r\n\"AdoCoStr\"=\"" + costr + "\"\r\n\r\n"
-         "[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik\\SCHEDULE\\1]\r\n"
-         "\"MINUTE\"=\"*\"\r\n\"HOUR\"=\"*\"\r\n\"MDAY\"=\"*\"\r\n\"MONTH\"=\"*\"\r\n"
-         "\"COMMAND\"=\"RUNQUERIES\"\r\n\"PARAMS\"=\"reports\"\r\n");
+    std::string Results() const { return scratch_ / "uq"; }
+
+    TestDatabase db_;
+};
+
+TEST_F(OrvikcpyQueries, ScheduledUserQueries)
+{
+    const std::string asker = UniqueAddress("asker");
+    Prepare("SELECT 6 * 7", asker);
     Start();
-    ASSERT_TRUE(WaitFile(results + "/21.zip"));
+    ASSERT_TRUE(WaitFile(Results() + "/21.zip"));
     EXPECT_EQ(SinkMessagesTo(asker, 1).size(), 1u);
     EXPECT_EQ(CloseProgram(kProgram), 0);
-    const std::vector<ZipItem> zip = ReadZip(results + "/21.zip");
+    const std::vector<ZipItem> zip = ReadZip(Results() + "/21.zip");
     ASSERT_EQ(zip.size(), 1u);
     EXPECT_EQ(zip[0].data, "Answer\r\n\"42\",\r\n");
-    EXPECT_EQ(db.Scalar("SELECT QREADY FROM orvik_uxquery WHERE RXID = 21"), "1");
+    EXPECT_EQ(db_.Scalar("SELECT QREADY FROM orvik_uxquery WHERE RXID = 21"), "1");
+}
+
+// A run of users' queries that is still busy when the program closes used
+// to go on with the settings and the log taken from under it.
+TEST_F(OrvikcpyQueries, CloseWaitsForARunningQuery)
+{
+    const std::string asker = UniqueAddress("asker");
+    Prepare("SELECT SLEEP(2)", asker);
+    Start();
+    ASSERT_TRUE(WaitLog("About to execute: SELECT SLEEP(2)"));
+    EXPECT_EQ(CloseProgram(kProgram), 0);
+    // The request in hand was finished before the program ended.
+    EXPECT_EQ(db_.Scalar("SELECT QREADY FROM orvik_uxquery WHERE RXID = 21"), "1");
+    EXPECT_TRUE(fs::exists(Results() + "/21.zip"));
+    EXPECT_TRUE(LogHasInOrder({"About to execute: SELECT SLEEP(2)", "Orvikcpy.Exe quit!"}));
 }
 
 } // namespace
