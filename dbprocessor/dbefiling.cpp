@@ -10,12 +10,6 @@
 
 namespace {
 
-std::string FileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 bool cDOCFILER::processDbeFile(const std::string& path, std::int32_t db)
@@ -46,17 +40,17 @@ bool cDOCFILER::processDbeFile(const std::string& path, std::int32_t db)
         }
     }
 
+    std::int32_t station = 0, seq_no = 0;
+    if (!DocumentKey(path, station, seq_no))
+        return false;
     platform::TADOConnection* connection = Connection(db);
     if (!connection)
         return false;
-    const std::shared_ptr<const cSETTINGS> s = env_.Settings();
-    std::int32_t station = 0, seq_no = 0;
-    GetStationSeqno(FileNameOf(path), s->StationId, station, seq_no);
     const std::string key = "STATIONID=" + std::to_string(station) + " AND SEQNO=" + std::to_string(seq_no);
     try {
         platform::TADOQuery query(connection);
         query.SetSQL("SELECT COUNT(*) FROM ORVIK_MAIN WHERE " + key);
-        query.CommandTimeout = 300;
+        query.CommandTimeout = kFilingTimeout;
         query.Open();
         if (query.Eof() || query.Fields(0).AsInteger() == 0) {
             Log("Not yet in main table");

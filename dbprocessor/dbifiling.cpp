@@ -10,12 +10,6 @@
 
 namespace {
 
-std::string FileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Blanks and control characters at both ends go.
 std::string TrimControls(const std::string& text)
 {
@@ -61,7 +55,8 @@ bool cDOCFILER::processDbIdxFile(const std::string& path, std::int32_t db)
 {
     const std::shared_ptr<const cSETTINGS> s = env_.Settings();
     std::int32_t station = 0, seq_no = 0;
-    GetStationSeqno(FileNameOf(path), s->StationId, station, seq_no);
+    if (!DocumentKey(path, station, seq_no))
+        return false;
     cPROPERTYMAP properties;
     if (!LoadIndexFile(path, properties))
         return false;
@@ -80,7 +75,7 @@ bool cDOCFILER::processDbIdxFile(const std::string& path, std::int32_t db)
         platform::TADOQuery query(connection);
         query.SetSQL("SELECT 1 FROM ORVIK_MAIN WHERE STATIONID=" + std::to_string(station) +
                      " AND SEQNO=" + std::to_string(seq_no));
-        query.CommandTimeout = 300;
+        query.CommandTimeout = kFilingTimeout;
         query.Open();
         if (query.Eof() || query.Fields(0).AsInteger() < 1) {
             Log("DBI: did not find master record for sequence " + std::to_string(seq_no));

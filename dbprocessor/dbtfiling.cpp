@@ -77,11 +77,27 @@ void cDOCFILER::Log(const char* label, const std::string& text)
 
 platform::TADOConnection* cDOCFILER::Connection(std::int32_t db)
 {
-    return connections_.Ready(db);
+    // A connection that answered a moment ago is not asked again: tested
+    // at most once a second (a connection lost within it fails its next
+    // statement, is closed and made anew for the next file).
+    const platform::DWORD now = platform::GetTickCount();
+    platform::TADOConnection* known = connections_.Find(db);
+    if (known && known == tested_ && known->Connected() && now - tested_at_ < 1000)
+        return known;
+    platform::TADOConnection* connection = connections_.Ready(db);
+    tested_ = connection;
+    tested_at_ = now;
+    // One time limit for the statements of filing (the longest the lookups
+    // are given), so that the server is not told a new limit between two
+    // statements.
+    if (connection)
+        connection->CommandTimeout = kFilingTimeout;
+    return connection;
 }
 
 void cDOCFILER::CloseAfterError(platform::TADOConnection* connection)
 {
+    tested_ = nullptr;
     if (connection) {
         try {
             connection->Close();
@@ -89,6 +105,15 @@ void cDOCFILER::CloseAfterError(platform::TADOConnection* connection)
         }
     }
     Log("DB closed");
+}
+
+bool cDOCFILER::DocumentKey(const std::string& path, std::int32_t& station, std::int32_t& seq_no)
+{
+    GetStationSeqno(FileNameOf(path), env_.Settings()->StationId, station, seq_no);
+    if (seq_no > 0)
+        return true;
+    Log("No document number in the name of " + path);
+    return false;
 }
 
 bool cDOCFILER::processDbTFile(std::string& path, std::int32_t db)
@@ -104,18 +129,18 @@ bool cDOCFILER::processDbTFile(std::string& path, std::int32_t db)
         return true;
     }
     const cPDFINDEX& source_db = def->second;
+    const std::string name = FileNameOf(path);
+    std::int32_t station = 0, seq_no = 0;
+    if (!DocumentKey(path, station, seq_no))
+        return false;
     platform::TADOConnection* connection = Connection(db);
     if (!connection)
         return false;
 
-    const std::string name = FileNameOf(path);
-    std::int32_t station = 0, seq_no = 0;
-    GetStationSeqno(name, s->StationId, station, seq_no);
-
     try {
         platform::TADOQuery query(connection);
         query.SetSQL(Sql("SELECT 1 FROM ORVIK_MAIN WHERE STATIONID=%d AND SEQNO=%d", station, seq_no));
-        query.CommandTimeout = 300;
+        query.CommandTimeout = kFilingTimeout;
         query.Open();
         if (!query.Eof() && query.Fields(0).AsInteger() >= 1) {
             std::ostringstream line;
@@ -140,7 +165,7 @@ bool cDOCFILER::processDbTFile(std::string& path, std::int32_t db)
             query.SetSQL("SELECT SEQNO FROM ORVIK_MAIN WHERE STATIONID=" + std::to_string(station) +
                          " AND DOCID=:DOCID ORDER BY SEQNO");
             query.Parameters().ParamByName("DOCID").SetString(doc_id);
-            query.CommandTimeout = 300;
+            query.CommandTimeout = kFilingTimeout;
             query.Open();
             found = query.Eof() ? 0 : query.Fields(0).AsInteger();
             query.Close();

@@ -75,6 +75,11 @@ private:
     void CloseAfterError(platform::TADOConnection* connection);
     void Log(const std::string& text);
     void Log(const char* label, const std::string& text);
+    // Station and sequence number of a hand-off or document file; false
+    // (logged) when the name carries no document number: such a file is
+    // never filed under number 0, where a second one would be taken for
+    // the first and dropped.
+    bool DocumentKey(const std::string& path, std::int32_t& station, std::int32_t& seq_no);
     // The configured StationId of this machine.
     std::int32_t OwnStation() const;
     // The tax files into the archive of the row created at created; false
@@ -86,7 +91,13 @@ private:
     cENVIRON& env_;
     cCONNECTIONS& connections_;
     cSRCCACHE& sources_;
+    // The connection last found working, and when.
+    platform::TADOConnection* tested_ = nullptr;
+    platform::DWORD tested_at_ = 0;
 };
+
+// Seconds a statement of filing may run: the limit of the row lookups.
+constexpr int kFilingTimeout = 300;
 
 // The properties of a ".dbi" (name=value lines): names as written, values
 // cut to 1000 characters and trimmed, replaced by the settings'

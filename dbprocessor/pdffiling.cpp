@@ -115,7 +115,8 @@ bool cDOCFILER::processPdfFile(const std::string& path, std::int32_t db)
         return false;
     Log("In processPdfFile()");
     std::int32_t station = 0, seq_no = 0;
-    GetStationSeqno(name, s->StationId, station, seq_no);
+    if (!DocumentKey(path, station, seq_no))
+        return false;
     platform::TADOConnection* connection = Connection(db);
     if (!connection)
         return false;
@@ -127,7 +128,7 @@ bool cDOCFILER::processPdfFile(const std::string& path, std::int32_t db)
         query.SetSQL("SELECT CREDAYTIME, SRC FROM ORVIK_MAIN WHERE STATIONID=:STATIONID AND SEQNO=:SEQNO");
         query.Parameters().ParamByName("STATIONID").SetInteger(station);
         query.Parameters().ParamByName("SEQNO").SetInteger(seq_no);
-        query.CommandTimeout = 300;
+        query.CommandTimeout = kFilingTimeout;
         query.Open();
         if (query.Eof()) {
             Log("processPdfFile(" + path + ") returning FALSE because RecordCount=0");

@@ -81,7 +81,7 @@ int cDOCFILER::dbSaveTaxPrepare(std::int32_t db, const cPROPERTYMAP& properties,
             query.SetSQL("SELECT SEQNO, CREDAYTIME FROM ORVIK_MAIN WHERE STATIONID=" + std::to_string(station) +
                          " AND DOCID=:DOCID ORDER BY SEQNO");
             query.Parameters().ParamByName("DOCID").SetString(doc_id);
-            query.CommandTimeout = 300;
+            query.CommandTimeout = kFilingTimeout;
             query.Open();
             if (!query.Eof()) {
                 seq_no = query.FieldByName("SEQNO").AsInteger();

@@ -151,6 +151,19 @@ TEST_F(Filing, TextWithoutPropertiesGetsTheFilingDay)
     EXPECT_THAT(DayLog(), HasSubstr("TMainForm::GetDocId: File does not exist: " + Handoff() + "/x_5-9_0.dbi"));
 }
 
+TEST_F(Filing, NamesWithoutADocumentNumberAreNotFiled)
+{
+    for (const char* name : {"garbage.dbt", "junk_.dbt", "x_abc_0.dbt"}) {
+        std::string path = File(name, "text that must not be lost");
+        EXPECT_FALSE(Filer().processDbTFile(path, 1)) << name;
+        EXPECT_THAT(DayLog(), HasSubstr("No document number in the name of " + path));
+    }
+    EXPECT_FALSE(Filer().processDbIdxFile(File("x_0_0.dbi", "A=1\r\n"), 1));
+    EXPECT_FALSE(Filer().processDbeFile(File("x_0_0.dbe", "SIGNATURE=s\r\n"), 1));
+    EXPECT_FALSE(Filer().processPdfFile(File("kvell_.pdf", "%PDF"), 1));
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_MAIN"), "0");
+}
+
 TEST_F(Filing, KnownDocumentIdMovesTheFilesToItsRow)
 {
     Db().Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO, DOCID, TEXTIN) VALUES (1, 77, 'INV-9', 'old')");
@@ -406,6 +419,18 @@ TEST_F(Filing, ZReportAndFiscalFilesThatCannotBeFiled)
     WriteFileText(tax + "/ABC1234567824013100010025_b.txt", "a b 78 d e");
     EXPECT_FALSE(Filer().dbSaveABEtaxFile(tax + "/ABC1234567824013100010025_b.txt", 9));
     EXPECT_THAT(DayLog(), HasSubstr("9 pref. not in DB list!"));
+}
+
+TEST_F(Filing, FiscalFilesOfASourceWithoutArchiveWait)
+{
+    const std::string tax = root_ + "/spool/1/tax";
+    fs::create_directories(tax);
+    const std::string z = tax + "/ABC1234567824013123590050_s.txt";
+    WriteFileText(z, "Z");
+    EXPECT_FALSE(Filer().dbSaveZtaxFile(z, 1));
+    EXPECT_THAT(DayLog(), HasSubstr("TMainForm::dbSaveZtaxFile: No archive folder (PdfDbCatalog) for Main, kept: " + z));
+    EXPECT_TRUE(fs::exists(z));
+    EXPECT_FALSE(fs::exists("/" + Q("SELECT DATE_FORMAT(CREDAYTIME, '%Y%m%d') FROM ORVIK_MAIN")));
 }
 
 TEST_F(Filing, DocumentFileGoesIntoTheArchiveOfItsCreationDay)

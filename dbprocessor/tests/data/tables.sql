@@ -2,8 +2,9 @@
 -- the tables that the system uses but no program creates (ORVIK_WORD,
 -- ORVIK_LEX, ORVIK_SCANPATH, ORVIK_SOURCE). ORVIK_MAIN lacks the columns
 -- that filing writes (CREDAYTIME, DOCDATE, SRC ...): the database
--- processor adds them when it connects. Statements end with ";" at the end
--- of a line.
+-- processor adds them when it connects. The table maker's index statements
+-- follow, those that succeed on its MySQL layout. Statements end with ";"
+-- at the end of a line.
 CREATE TABLE ORVIK_MAIN (
   STATIONID INT NOT NULL,
   SEQNO INT NOT NULL,
@@ -26,6 +27,9 @@ CREATE TABLE ORVIK_PROP (
   PRIMARY KEY (PRID),
   UNIQUE (STATIONID, SEQNO, PNAME, PRID)
 ) ENGINE=InnoDb;
+CREATE INDEX K1 ON ORVIK_PROP (STATIONID, PNAME);
+CREATE INDEX K2 ON ORVIK_PROP (STATIONID, SEQNO, PNAME);
+CREATE INDEX K4 ON ORVIK_MAIN ( STATIONID, DOCID, SEQNO);
 CREATE TABLE ORVIK_WORD (
   WID INT NOT NULL AUTO_INCREMENT,
   WSTR VARCHAR(200) NOT NULL,
