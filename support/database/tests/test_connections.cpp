@@ -119,11 +119,11 @@ TEST_F(Connections, NumberWithoutSourceLeavesAnUnopenedEntryThatIsReplacedNextTi
     EXPECT_FALSE(first->Connected());
     EXPECT_FALSE(list.ADO_Reset1(7));
     ASSERT_NE(list.Find(7), nullptr);
-    EXPECT_EQ(list.Map().size(), 1u);
+    EXPECT_EQ(list.Map.size(), 1u);
     EXPECT_EQ(list.Ready(7), nullptr);
 
     list.CloseAll();
-    EXPECT_TRUE(list.Map().empty());
+    EXPECT_TRUE(list.Map.empty());
     list.CloseAll();
 }
 
