@@ -98,6 +98,7 @@ DWORD FindFiles(const std::string& pattern, std::vector<FileInfo>& entries)
             continue;
         FileInfo info;
         info.Name = Utf8ToCp1253(sys_name);
+        info.NameLossy = Cp1253ToUtf8(info.Name) != sys_name;
         if (!WildcardMatch(info.Name, mask))
             continue;
         struct statx sx;

@@ -26,6 +26,9 @@ struct FileInfo {
     FILETIME CreationTime;  // birth time where the file system keeps one, else LastWriteTime
     FILETIME LastAccessTime;
     FILETIME LastWriteTime;
+    // The system's name holds characters that code page 1253 lacks (Name
+    // shows "?" in their place), so the entry cannot be opened by Name.
+    bool NameLossy = false;
 
     bool IsFolder() const { return Attributes & FILE_ATTRIBUTE_DIRECTORY; }
 };

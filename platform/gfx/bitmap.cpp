@@ -340,4 +340,61 @@ bool TBitmap::SaveToPng(const std::string& file) const
     return true;
 }
 
+void TBitmap::MakeMonochrome()
+{
+    if (!surface_)
+        return;
+    cairo_surface_flush(surface_);
+    unsigned char* data = cairo_image_surface_get_data(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    for (int y = 0; y < height_; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride));
+        for (int x = 0; x < width_; ++x) {
+            const COLORREF c = GetPixel(x, y);
+            // Rec. 601 luma of the colour over white.
+            const unsigned luma = (299 * (c & 0xFF) + 587 * ((c >> 8) & 0xFF) + 114 * ((c >> 16) & 0xFF)) / 1000;
+            row[x] = luma >= 128 ? 0xFFFFFFFFu : 0xFF000000u;
+        }
+    }
+    alpha_ = false;
+    cairo_surface_mark_dirty(surface_);
+}
+
+bool TBitmap::SaveToBmp(const std::string& file) const
+{
+    if (!surface_) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width_, height_);
+    if (!pixbuf) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    unsigned char* out = gdk_pixbuf_get_pixels(pixbuf);
+    const int out_stride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (int y = 0; y < height_; ++y) {
+        for (int x = 0; x < width_; ++x) {
+            const COLORREF c = GetPixel(x, y);
+            unsigned char* px = out + static_cast<std::size_t>(y) * out_stride + static_cast<std::size_t>(x) * 3;
+            px[0] = c & 0xFF;
+            px[1] = (c >> 8) & 0xFF;
+            px[2] = (c >> 16) & 0xFF;
+        }
+    }
+    const std::string path = SysPath(file);
+    GError* error = nullptr;
+    const gboolean saved = gdk_pixbuf_save(pixbuf, path.c_str(), "bmp", &error, nullptr);
+    g_object_unref(pixbuf);
+    if (!saved) {
+        const bool could_open = !error || error->domain != G_FILE_ERROR;
+        if (error)
+            g_error_free(error);
+        std::remove(path.c_str());
+        SetLastError(could_open ? ERROR_WRITE_FAULT : PathError(errno, path));
+        return false;
+    }
+    return true;
+}
+
 } // namespace platform

@@ -54,8 +54,17 @@ public:
     // when the file cannot be read or decoded; the bitmap is then left as
     // it was.
     bool LoadFromFile(const std::string& file, std::string& error);
+    // Makes every pixel black or white, whichever is nearer to its
+    // lightness on white paper (a one-bit picture's colours); an opaque
+    // bitmap results.
+    void MakeMonochrome();
+
     // Writes a PNG file (1253 name); false with the last error set.
     bool SaveToPng(const std::string& file) const;
+    // Writes a 24-bit BMP file (1253 name) through gdk-pixbuf, the picture
+    // as it looks on white paper; false with the last error set and no file
+    // left behind.
+    bool SaveToBmp(const std::string& file) const;
 
     // The pixels as cairo holds them; for this layer's drawing code.
     cairo_surface_t* Surface() const { return surface_; }

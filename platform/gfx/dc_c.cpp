@@ -19,13 +19,14 @@ struct TDCBridge {
     }
 
     static double TextOut(orvik_dc* handle, double x, double baseline, const char* utf8, const char* face,
-                          double height, unsigned color, int align)
+                          double height, int weight, unsigned color, int align)
     {
         TDeviceContext* dc = Dc(handle);
         if (!dc || !utf8 || !(height > 0) || !std::isfinite(height))
             return -1;
         LOGFONT font;
         font.lfHeight = -static_cast<std::int32_t>(std::lround(height));
+        font.lfWeight = weight;
         if (!SetFaceName(font, Utf8ToCp1253(face && *face ? face : "Arial")))
             SetFaceName(font, "Arial");
         const TResolvedFont& f = dc->text_->Resolve(font, dc->setup_.ResY);
@@ -91,7 +92,13 @@ void orvik_dc_fill_rect(orvik_dc* dc, double left, double top, double right, dou
 double orvik_dc_text_out(orvik_dc* dc, double x, double baseline, const char* utf8, const char* face, double height,
                          unsigned int color, int align)
 {
-    return TDCBridge::TextOut(dc, x, baseline, utf8, face, height, color, align);
+    return TDCBridge::TextOut(dc, x, baseline, utf8, face, height, platform::FW_NORMAL, color, align);
+}
+
+double orvik_dc_text_out_weight(orvik_dc* dc, double x, double baseline, const char* utf8, const char* face,
+                                double height, int weight, unsigned int color, int align)
+{
+    return TDCBridge::TextOut(dc, x, baseline, utf8, face, height, weight, color, align);
 }
 
 void orvik_dc_draw_pixels(orvik_dc* dc, const unsigned int* pixels, int width, int height, int stride, double left,

@@ -27,6 +27,10 @@ void orvik_dc_fill_rect(orvik_dc* dc, double left, double top, double right, dou
 double orvik_dc_text_out(orvik_dc* dc, double x, double baseline, const char* utf8, const char* face,
                          double height, unsigned int color, int align);
 
+/* orvik_dc_text_out in a face of the given weight (400 regular, 700 bold). */
+double orvik_dc_text_out_weight(orvik_dc* dc, double x, double baseline, const char* utf8, const char* face,
+                                double height, int weight, unsigned int color, int align);
+
 /* Draws rows of 0x00RRGGBB pixels (stride in bytes) stretched into the
  * rectangle, each pixel a sharp block. */
 void orvik_dc_draw_pixels(orvik_dc* dc, const unsigned int* pixels, int width, int height, int stride,

@@ -8,9 +8,20 @@ namespace platform {
 
 namespace {
 
-std::mutex name_mutex;
-std::string program_name;
-bool name_set = false;
+// Made at its first use: code that runs while a library is being loaded
+// (its constructor functions) may ask for the name before the library's
+// own globals are made.
+struct cPROGRAMNAME {
+    std::mutex mutex;
+    std::string name;
+    bool set = false;
+};
+
+cPROGRAMNAME& Name()
+{
+    static cPROGRAMNAME name;
+    return name;
+}
 
 std::string BinaryFileName()
 {
@@ -22,19 +33,21 @@ std::string BinaryFileName()
 
 void SetProgramFileName(const std::string& name)
 {
-    std::lock_guard<std::mutex> lock(name_mutex);
-    program_name = name;
-    name_set = true;
+    cPROGRAMNAME& n = Name();
+    std::lock_guard<std::mutex> lock(n.mutex);
+    n.name = name;
+    n.set = true;
 }
 
 std::string ProgramFileName()
 {
-    std::lock_guard<std::mutex> lock(name_mutex);
-    if (!name_set) {
-        program_name = BinaryFileName();
-        name_set = true;
+    cPROGRAMNAME& n = Name();
+    std::lock_guard<std::mutex> lock(n.mutex);
+    if (!n.set) {
+        n.name = BinaryFileName();
+        n.set = true;
     }
-    return program_name;
+    return n.name;
 }
 
 } // namespace platform

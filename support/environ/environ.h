@@ -307,8 +307,11 @@ public:
     std::unique_ptr<platform::TCriticalSection> LogLock;
     // The log forwarder; null when none runs.
     std::unique_ptr<cLOGFORWARDER> LogThread;
-    // Printer name -> its running print thread (under PrintThreadsLock).
-    std::map<std::string, platform::TThread*, NoCaseCompare> PrintThreads;
+    // Printer name -> the print thread last started for it (under
+    // PrintThreadsLock). Shared: a folder thread that waits for its print
+    // thread still reads the result after a stop of all threads has taken
+    // the thread out of the map.
+    std::map<std::string, std::shared_ptr<platform::TThread>, NoCaseCompare> PrintThreads;
     // Character tables for regular expressions on 1253 text; null: none.
     std::unique_ptr<const unsigned char, cPCRETABLESFREE> PcreTables;
 
@@ -334,6 +337,15 @@ extern cENVIRON* TheEnviron;
 // A line for the day log of the program's environment; library code used
 // before there is one (or without one, as the tools do) stays silent.
 void LogToEnviron(const std::string& text);
+
+// Appends one day-log line to the day file of now's date in folder: the
+// time, this process's letter and the text with line breaks and tabs made
+// blanks and runs of blanks one blank. Code that has no environment of its
+// own (the barcode library inside another program) logs through it.
+// False when the day file could not be opened or locked (told to the
+// system log); written, when given, receives the line without CR LF.
+bool AppendDayLogLine(const std::string& folder, const platform::SYSTEMTIME& now, const char* text,
+                      std::string* written = nullptr);
 
 // Guards "EafdssFwd.log"; the processor creates it at start, null elsewhere.
 extern platform::TCriticalSection* LogEafdssLock;

@@ -99,33 +99,41 @@ void cENVIRON::LogMessage(const char* text)
     LogMessageAt(platform::GetLocalTime(), text);
 }
 
+bool AppendDayLogLine(const std::string& folder, const platform::SYSTEMTIME& now, const char* text,
+                      std::string* written)
+{
+    const std::string line = LinePrefix(now) + FilterLogText(text ? text : "");
+    if (written)
+        *written = line;
+
+    char day[32];
+    std::snprintf(day, sizeof day, "/%04d%02d%02d.log", now.wYear, now.wMonth, now.wDay);
+    cFILEEX file(folder + day, platform::GENERIC_READ | platform::GENERIC_WRITE,
+                 platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE, platform::OPEN_ALWAYS,
+                 platform::FILE_FLAG_SEQUENTIAL_SCAN);
+    if (file.IsInvalid()) {
+        WriteEventLog("Failed to open Logbook, error " + UIntToStr(file.LastError));
+        return false;
+    }
+    // The first 10 bytes are the day file's lock between all writers.
+    if (!file.Lock(10, 3000)) {
+        WriteEventLog("Failed to lock Logbook, error " + UIntToStr(file.LastError));
+        return false;
+    }
+    if (!file.Seek(0, platform::FILE_END))
+        WriteEventLog("Failed to move inside Logbook, error " + UIntToStr(file.LastError));
+    else if (!file.Write(line + "\r\n"))
+        WriteEventLog("Failed to update Logbook, error " + UIntToStr(file.LastError));
+    return true;
+}
+
 void cENVIRON::LogMessageAt(const platform::SYSTEMTIME& now, const char* text)
 {
     if (!text)
         return;
-    const std::string line = LinePrefix(now) + FilterLogText(text);
-
-    char day[32];
-    std::snprintf(day, sizeof day, "/%04d%02d%02d.log", now.wYear, now.wMonth, now.wDay);
-    {
-        cFILEEX file(DataDir + day, platform::GENERIC_READ | platform::GENERIC_WRITE,
-                     platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE, platform::OPEN_ALWAYS,
-                     platform::FILE_FLAG_SEQUENTIAL_SCAN);
-        if (file.IsInvalid()) {
-            WriteEventLog("Failed to open Logbook, error " + UIntToStr(file.LastError));
-            return;
-        }
-        // The first 10 bytes are the day file's lock between all writers.
-        if (!file.Lock(10, 3000)) {
-            WriteEventLog("Failed to lock Logbook, error " + UIntToStr(file.LastError));
-            return;
-        }
-        if (!file.Seek(0, platform::FILE_END))
-            WriteEventLog("Failed to move inside Logbook, error " + UIntToStr(file.LastError));
-        else if (!file.Write(line + "\r\n"))
-            WriteEventLog("Failed to update Logbook, error " + UIntToStr(file.LastError));
-    }
-    QueueLogLine(now, line);
+    std::string line;
+    if (AppendDayLogLine(DataDir, now, text, &line))
+        QueueLogLine(now, line);
 }
 
 void cENVIRON::QueueLogLine(const platform::SYSTEMTIME& now, const std::string& line)

@@ -149,6 +149,14 @@ TEST_F(Listing, NamesThatTheCodePageLacksComeBackWithQuestionMarks)
     std::vector<FileInfo> entries;
     ASSERT_EQ(FindFiles(dir_ / "*.jp", entries), 0u);
     EXPECT_EQ(Names(entries), std::vector<std::string>{"??.jp"});
+    EXPECT_TRUE(entries[0].NameLossy);
+
+    // A Greek name and a real question mark come back as they are.
+    std::ofstream(dir_.Path() + "/" + Cp1253ToUtf8(G("Τιμή?.jp"))) << "x";
+    ASSERT_EQ(FindFiles(dir_ / "*.jp", entries), 0u);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].Name, G("Τιμή?.jp"));
+    EXPECT_FALSE(entries[1].NameLossy);
 }
 
 TEST_F(Listing, AttributesAndExistence)
