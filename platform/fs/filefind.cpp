@@ -107,6 +107,10 @@ DWORD FindFiles(const std::string& pattern, std::vector<FileInfo>& entries)
         if (!StatxAt(fd, e->d_name, 0, sx) && !StatxAt(fd, e->d_name, AT_SYMLINK_NOFOLLOW, sx))
             continue;
         FillInfo(sx, info);
+        struct statx link;
+        info.SymbolicLink = e->d_type == DT_LNK ||
+                            (e->d_type == DT_UNKNOWN && StatxAt(fd, e->d_name, AT_SYMLINK_NOFOLLOW, link) &&
+                             S_ISLNK(link.stx_mode));
         entries.push_back(std::move(info));
     }
     if (entries.empty())

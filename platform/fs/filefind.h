@@ -29,6 +29,9 @@ struct FileInfo {
     // The system's name holds characters that code page 1253 lacks (Name
     // shows "?" in their place), so the entry cannot be opened by Name.
     bool NameLossy = false;
+    // FindFiles: the entry is a symbolic link; the facts above are those of
+    // what it points to (of the link itself when that is missing).
+    bool SymbolicLink = false;
 
     bool IsFolder() const { return Attributes & FILE_ATTRIBUTE_DIRECTORY; }
 };

@@ -8,18 +8,14 @@ namespace platform {
 
 namespace {
 
-// Made at its first use: code that runs while a library is being loaded
-// (its constructor functions) may ask for the name before the library's
-// own globals are made.
-struct cPROGRAMNAME {
-    std::mutex mutex;
-    std::string name;
-    bool set = false;
-};
+// Constant-initialised, or made at first use: a library's load-time code
+// may ask for the name before the library's other globals are made.
+constinit std::mutex name_mutex;
+constinit bool name_set = false;
 
-cPROGRAMNAME& Name()
+std::string& program_name()
 {
-    static cPROGRAMNAME name;
+    static std::string name;
     return name;
 }
 
@@ -33,21 +29,19 @@ std::string BinaryFileName()
 
 void SetProgramFileName(const std::string& name)
 {
-    cPROGRAMNAME& n = Name();
-    std::lock_guard<std::mutex> lock(n.mutex);
-    n.name = name;
-    n.set = true;
+    std::lock_guard<std::mutex> lock(name_mutex);
+    program_name() = name;
+    name_set = true;
 }
 
 std::string ProgramFileName()
 {
-    cPROGRAMNAME& n = Name();
-    std::lock_guard<std::mutex> lock(n.mutex);
-    if (!n.set) {
-        n.name = BinaryFileName();
-        n.set = true;
+    std::lock_guard<std::mutex> lock(name_mutex);
+    if (!name_set) {
+        program_name() = BinaryFileName();
+        name_set = true;
     }
-    return n.name;
+    return program_name();
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 #include "processor/app/mainform.h"
 
 #include "platform/base/text.h"
+#include "processor/parse/parsedirthread.h"
 #include "support/environ/environ.h"
 
 void TMainForm::StartThreads()
@@ -28,6 +29,13 @@ void TMainForm::StartThreads()
         auto thread = std::make_unique<TProcDirThread>(static_cast<int>(i));
         thread->Resume();
         ProcDirThreads.push_back(std::move(thread));
+    }
+    for (std::size_t i = 0; i < definitions; ++i) {
+        if (env.Settings()->Maps[i].ScanFolder.empty())
+            continue;
+        auto thread = std::make_unique<TParseDirThread>(static_cast<int>(i));
+        thread->Resume();
+        ParseDirThreads.push_back(std::move(thread));
     }
 
     const std::size_t started = ProcDirThreads.size() + (Ps2PdfThread ? 1 : 0);

@@ -9,12 +9,6 @@
 #include <mutex>
 #include <random>
 
-std::string FileNamePart(const std::string& path)
-{
-    const std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string FolderPart(const std::string& path)
 {
     const std::string::size_type slash = path.rfind('/');

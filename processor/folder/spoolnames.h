@@ -8,13 +8,14 @@
 // the system's first home did. Text is code page 1253, paths use "/".
 #pragma once
 
+#include "support/parse/parsetext.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The file name part of a path (after the last "/").
-std::string FileNamePart(const std::string& path);
+// FileNamePart (the name after the last "/") is the support library's.
 // The folder part of a path with its trailing "/" ("" when there is none).
 std::string FolderPart(const std::string& path);
 // The extension of a name or path: from the last "." of its file name

@@ -13,6 +13,8 @@
 #   orvik_ppd     the same device behind CUPS' sample Generic PostScript
 #                 driver, for what a driven queue reports (300 dpi, margins);
 #                 the tests send it no jobs
+#   orvik_barcode raw, its device on ORVIK_TEST_CUPS_BARCODE_PORT: the jobs
+#                 the barcode library prints on its own
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/lib.sh"
@@ -24,7 +26,7 @@ mkdir -p "$dir/etc" "$dir/spool/tmp" "$dir/cache" "$dir/state"
 # cupsd runs its backends as user lp: they must be able to reach the spool.
 chmod 0711 "$ORVIK_SVC_DIR" "$dir"
 sock=$dir/cups.sock
-read -r ipp_port capture_port print_port < <(svc_free_ports 3)
+read -r ipp_port capture_port print_port barcode_port < <(svc_free_ports 4)
 
 # Anyone who reaches the scheduler may print and see jobs; changing queues
 # takes a member of the system group (root), known by the peer credentials
@@ -102,6 +104,7 @@ add_queue orvik_print "$print_port"
 add_queue orvik_psfile "$print_port" -o orvik-driver-kind-default=postscript
 add_queue orvik_reject "$print_port"
 add_queue orvik_ppd "$print_port" -m drv:///sample.drv/generic.ppd
+add_queue orvik_barcode "$barcode_port"
 cupsreject -r "the printing layer's tests need a queue that refuses jobs" orvik_reject \
     || svc_fail "cupsreject could not stop orvik_reject taking jobs"
 lpstat -a orvik_reject | grep -q 'not accepting' \
@@ -111,4 +114,5 @@ svc_env CUPS_SERVER "$sock"
 svc_env ORVIK_TEST_CUPS_PORT "$ipp_port"
 svc_env ORVIK_TEST_CUPS_CAPTURE_PORT "$capture_port"
 svc_env ORVIK_TEST_CUPS_PRINT_PORT "$print_port"
+svc_env ORVIK_TEST_CUPS_BARCODE_PORT "$barcode_port"
 echo "services: CUPS on $sock and 127.0.0.1:$ipp_port"

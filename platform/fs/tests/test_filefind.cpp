@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unistd.h>
 
 using namespace platform;
 using platform::G;
@@ -129,6 +130,21 @@ TEST_F(Listing, EntriesCarryFolderFlagSizeAndWriteTime)
         if (e.Name == G("πελάτης.dat")) {
             EXPECT_EQ(FileTimeToU64(e.LastWriteTime), FileTimeToU64(stamp));
         }
+    }
+}
+
+TEST_F(Listing, SymbolicLinksAreToldFromWhatTheyPointTo)
+{
+    ASSERT_EQ(symlink((dir_ / "a.txt").c_str(), (dir_ / "link.txt").c_str()), 0);
+    ASSERT_EQ(symlink((dir_ / "sub").c_str(), (dir_ / "linkdir").c_str()), 0);
+    ASSERT_EQ(symlink((dir_ / "gone").c_str(), (dir_ / "broken.txt").c_str()), 0);
+    std::vector<FileInfo> entries;
+    ASSERT_EQ(FindFiles(dir_ / "*", entries), 0u);
+    for (const auto& e : entries) {
+        const bool link = e.Name == "link.txt" || e.Name == "linkdir" || e.Name == "broken.txt";
+        EXPECT_EQ(e.SymbolicLink, link) << e.Name;
+        // The facts are those of the target.
+        EXPECT_EQ(e.IsFolder(), e.Name == "linkdir" || e.Name == "sub") << e.Name;
     }
 }
 
