@@ -492,6 +492,32 @@ ZRESULT UnzipItem(HZIP hz, int index, void* buffer, unsigned size)
     return UnzipItemEx(hz, index, buffer, size, ZIP_MEMORY);
 }
 
+ZRESULT FindZipItem(HZIP hz, const char* name, bool ignore_case, int* index, sZIPENTRY* ze)
+{
+    if (ZRESULT r = CheckReader(hz))
+        return Result(r);
+    if (!name || !index || !ze || std::strlen(name) > 263)
+        return Result(ZR_ARGS);
+    sZIPENTRY count;
+    if (ZRESULT r = hz->Unzip->Get(-1, &count))
+        return Result(r);
+    for (int i = 0; i < count.Index; ++i) {
+        sZIPENTRY e;
+        if (ZRESULT r = hz->Unzip->Get(i, &e))
+            return Result(r);
+        const bool same = ignore_case ? platform::AnsiCompareText(e.Name, name) == 0 : e.Name == name;
+        if (same) {
+            *index = i;
+            *ze = e;
+            return Result(ZR_OK);
+        }
+    }
+    *index = -1;
+    *ze = sZIPENTRY{};
+    ze->Index = -1;
+    return Result(ZR_NOTFOUND);
+}
+
 ZRESULT SetUnzipBaseDir(HZIP hz, const std::string& folder)
 {
     if (ZRESULT r = CheckReader(hz))

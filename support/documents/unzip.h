@@ -96,6 +96,13 @@ ZRESULT UnzipItem(HZIP hz, int index, const std::string& file);
 // next call goes on where this one stopped.
 ZRESULT UnzipItem(HZIP hz, int index, void* buffer, unsigned size);
 ZRESULT SetUnzipBaseDir(HZIP hz, const std::string& folder);
+// Positions the archive on the entry of that name (at most 263
+// characters; compared without regard to case when ignore_case is set):
+// ZR_OK with its index and ze filled; ZR_NOTFOUND with index -1 and ze
+// cleared but for its Index -1; ZR_ARGS for a null handle or name,
+// ZR_ZMODE for a handle that is not a reader. An entry open for reading is
+// closed first.
+ZRESULT FindZipItem(HZIP hz, const char* name, bool ignore_case, int* index, sZIPENTRY* ze);
 // Closes the archive and frees the handle.
 ZRESULT CloseZip(HZIP hz);
 bool IsUnzipHandle(HZIP hz);
