@@ -78,7 +78,7 @@ void DeleteOldFiles(const std::string& folder, platform::TDateTime cut_off)
     if (platform::FindFiles(folder + "/*.*", entries) != platform::ERROR_SUCCESS)
         return;
     for (const platform::FileInfo& entry : entries) {
-        if (entry.IsLink())
+        if (entry.SymbolicLink)
             continue;
         const std::string path = folder + "/" + entry.Name;
         platform::TDateTime written = 0;

@@ -69,7 +69,7 @@ int TMoveFileThread::ProcessForMov()
         const std::string request_file = folder + "/" + entry.Name;
         std::string owner = "?";
         platform::GetFileOwnerName(request_file, owner);
-        if (entry.IsLink()) {
+        if (entry.SymbolicLink) {
             LogRefusal(request_file, "Refused request " + request_file + " of " + owner + ": a symbolic link");
             continue;
         }
@@ -134,7 +134,7 @@ bool TMoveFileThread::MoveDirectory(const std::string& source, const std::string
             break;
         }
         Action action = Action::Move;
-        if (entry.IsLink())
+        if (entry.SymbolicLink)
             action = Action::Link;
         else if (entry.IsFolder())
             action = Action::Folder;

@@ -137,7 +137,7 @@ int TMoveFileThread::ProcessForBin()
             continue;
         const std::string& name = entry.Name;
         const std::string path = queue + "/" + name;
-        if (entry.IsLink()) {
+        if (entry.SymbolicLink) {
             // The processor writes plain files; a link would deliver whatever
             // it points to.
             LogRefusal(path, "ProcessForBin() not a file of the queue (a symbolic link): " + name);

@@ -174,18 +174,18 @@ void TUqueriesThread::Run(std::int32_t number)
         Log(kLabel, "vconnections.ADO_Reset1(1) failed!");
         return;
     }
-    if (connections_.Map().empty()) {
+    if (connections_.Map.empty()) {
         Log(kLabel, std::to_string(number) + " not in connections list!");
         return;
     }
     platform::TADOQuery query;
-    query.SetConnection(connections_.Map().begin()->second.get());
+    query.SetConnection(connections_.Map.begin()->second.get());
     if (!query.Connection() || !query.Connection()->Connected()) {
         if (!connections_.ADO_Reset1(number)) {
             Log(kLabel, "vconnections.ADO_Reset1(2) failed!");
             return;
         }
-        query.SetConnection(connections_.Map().begin()->second.get());
+        query.SetConnection(connections_.Map.begin()->second.get());
     }
     const auto source = settings->AdoMap.find(number);
     const bool read_only = source != settings->AdoMap.end() && source->second.dbType != "adomssql";

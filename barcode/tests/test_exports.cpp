@@ -108,13 +108,17 @@ TEST_F(Exports, WithoutAPrinterTheCallFailsWithItsReason)
 {
     auto print = Bind<barwrap_print_barcodeEx_fn>("_print_barcodeEx");
     auto make = Bind<barwrap_make_barcodeEx2_fn>("_make_barcodeEx2");
+    // A default printer that no scheduler knows.
+    EnvVar lpdest("LPDEST", "orvik_nowhere");
+    EnvVar printer("PRINTER", "orvik_nowhere");
     EXPECT_EQ(print(kActionKey, nullptr, "1"), 0);
     EXPECT_EQ(make(kActionKey, "Nope", "p", "1"), 0);
     EXPECT_EQ(make(kActionKey, nullptr, "p", "1"), 0);
     const std::string log = DayLog();
-    EXPECT_NE(log.find("Could not print the barcode on a job of its own: "), std::string::npos) << log;
-    EXPECT_NE(log.find("Failed to set printer: cannot look up printer Nope"), std::string::npos) << log;
-    EXPECT_NE(log.find("Could not get the printer's resolution: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Could not print the barcode on a job of its own: no default printer: "), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Failed to set printer: no printer is named Nope"), std::string::npos) << log;
+    EXPECT_NE(log.find("Could not get the printer's resolution: no default printer: "), std::string::npos) << log;
 }
 
 TEST_F(Exports, DialogsAndAboutWithoutADesktopGoToTheLog)

@@ -315,8 +315,11 @@ TEST_F(Render, SettingsOfOneCallDoNotCarryOverIntoTheNext)
 
 TEST_F(Render, WithoutADeviceContextTheReasonIsLogged)
 {
+    // A default printer that no scheduler knows.
+    EnvVar lpdest("LPDEST", "orvik_nowhere");
+    EnvVar printer("PRINTER", "orvik_nowhere");
     EXPECT_EQ(PrintBarcodeImages(Plain(0), nullptr, "ABC", false), 0);
-    EXPECT_NE(DayLog().find("Could not print the barcode on a job of its own: no printing layer"), std::string::npos)
+    EXPECT_NE(DayLog().find("Could not print the barcode on a job of its own: no default printer: "), std::string::npos)
         << DayLog();
 }
 

@@ -176,6 +176,18 @@ void append_utf8(std::string& out, char32_t c)
     }
 }
 
+// iconv's name of a Windows code page: the ISO 8859 pages (28591 to 28605)
+// by their ISO names, the others as "CPnnn".
+std::string IconvName(unsigned codepage)
+{
+    char name[16];
+    if (codepage >= 28591 && codepage <= 28605)
+        std::snprintf(name, sizeof name, "ISO-8859-%u", codepage - 28590);
+    else
+        std::snprintf(name, sizeof name, "CP%u", codepage);
+    return name;
+}
+
 // Single-byte code pages without a table here (737, 869, 875, 1252 ...)
 // get one from glibc's iconv, built once per code page. A byte the code
 // page leaves undefined reads as U+FFFD.
@@ -193,9 +205,8 @@ const SingleByteTable& iconv_table(unsigned codepage)
     if (it != tables.end())
         return it->second;
     SingleByteTable& t = tables[codepage];
-    char name[16];
-    std::snprintf(name, sizeof name, "CP%u", codepage);
-    iconv_t cd = iconv_open("UTF-16LE", name);
+    const std::string name = IconvName(codepage);
+    iconv_t cd = iconv_open("UTF-16LE", name.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1))
         return t;
     t.valid = true;
@@ -462,12 +473,11 @@ bool WideToMultiByte(unsigned codepage, std::u16string_view in, std::string& out
         out = WideToUtf16Le(in);
         return true;
     default: {
-        char name[16];
-        std::snprintf(name, sizeof name, "CP%u", codepage);
+        const std::string name = IconvName(codepage);
         std::string bytes = WideToUtf16Le(in);
         // One unit at a time, so that a character the target lacks becomes
         // exactly one "?".
-        iconv_t cd = iconv_open(name, "UTF-16LE");
+        iconv_t cd = iconv_open(name.c_str(), "UTF-16LE");
         if (cd == reinterpret_cast<iconv_t>(-1)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return false;

@@ -28,8 +28,9 @@ char16_t Cp1253ToUnicode(unsigned char b);
 int UnicodeToCp1253(char16_t c);
 
 // --- Windows MultiByteToWideChar / WideCharToMultiByte -------------------
-// Code pages: 1253 (tables), 65001 (UTF-8) and any code page glibc's iconv
-// knows by the name "CPnnn" (737, 869, 875, 1252, ...). Invalid UTF-8 gives
+// Code pages: 1253 (tables), 65001 (UTF-8), the ISO 8859 pages 28591 to
+// 28605 (28597 is ISO 8859-7, Greek) and any code page glibc's iconv knows
+// by the name "CPnnn" (737, 869, 875, 1252, ...). Invalid UTF-8 gives
 // U+FFFD as Windows does; characters a code page lacks become "?" and set
 // *used_default. The result is false (and the last error set) only for an
 // unknown code page.

@@ -107,10 +107,12 @@ const char* ErrorText(DWORD err)
     case ERROR_INVALID_DATA: return "The data is invalid.";
     case ERROR_NOT_SAME_DEVICE: return "The system cannot move the file to a different disk drive.";
     case ERROR_NO_MORE_FILES: return "There are no more files.";
+    case ERROR_WRITE_FAULT: return "The system cannot write to the specified device.";
     case ERROR_GEN_FAILURE: return "A device attached to the system is not functioning.";
     case ERROR_SHARING_VIOLATION: return "The process cannot access the file because it is being used by another process.";
     case ERROR_LOCK_VIOLATION: return "The process cannot access the file because another process has locked a portion of the file.";
     case ERROR_HANDLE_EOF: return "Reached the end of the file.";
+    case ERROR_PRINT_CANCELLED: return "Your file waiting to be printed was deleted.";
     case ERROR_NOT_SUPPORTED: return "The request is not supported.";
     case ERROR_FILE_EXISTS: return "The file exists.";
     case ERROR_INVALID_PARAMETER: return "The parameter is incorrect.";
@@ -120,6 +122,7 @@ const char* ErrorText(DWORD err)
     case ERROR_INVALID_NAME: return "The filename, directory name, or volume label syntax is incorrect.";
     case ERROR_DIR_NOT_EMPTY: return "The directory is not empty.";
     case ERROR_ALREADY_EXISTS: return "Cannot create a file when that file already exists.";
+    case ERROR_BUSY: return "The requested resource is in use.";
     case ERROR_FILENAME_EXCED_RANGE: return "The filename or extension is too long.";
     case ERROR_MORE_DATA: return "More data is available.";
     case WAIT_TIMEOUT: return "The wait operation timed out.";
@@ -134,6 +137,10 @@ const char* ErrorText(DWORD err)
     case ERROR_CANTWRITE: return "The configuration registry key could not be written.";
     case ERROR_CONNECTION_REFUSED: return "The remote computer refused the network connection.";
     case ERROR_NOT_FOUND: return "Element not found.";
+    case RPC_S_SERVER_UNAVAILABLE: return "The RPC server is unavailable.";
+    case ERROR_INVALID_PRINTER_NAME: return "The printer name is invalid.";
+    case ERROR_INVALID_DATATYPE: return "The specified datatype is invalid.";
+    case ERROR_PRINTER_DELETED: return "The printer has been deleted.";
     case WSAECONNREFUSED: return "No connection could be made because the target machine actively refused it.";
     case WSAETIMEDOUT: return "A connection attempt failed because the connected party did not properly respond after a period of time, or established connection failed because connected host has failed to respond.";
     case WSAECONNRESET: return "An existing connection was forcibly closed by the remote host.";

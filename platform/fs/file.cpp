@@ -97,6 +97,7 @@ DWORD FileHandle::Open(const std::string& name, DWORD desired_access, DWORD shar
     if (flags_and_attributes & FILE_FLAG_WRITE_THROUGH)
         oflags |= O_DSYNC;
     const std::string path = SysPath(name);
+    const mode_t create_mode = (flags_and_attributes & FILE_FLAG_OWNER_ONLY) ? 0600 : 0666;
 
     // Nothing is truncated before the share lock is held: a refused open must
     // leave the file as it was.
@@ -104,7 +105,7 @@ DWORD FileHandle::Open(const std::string& name, DWORD desired_access, DWORD shar
     bool existed = true;
     switch (creation_disposition) {
     case CREATE_NEW:
-        fd = ::open(path.c_str(), oflags | O_CREAT | O_EXCL, 0666);
+        fd = ::open(path.c_str(), oflags | O_CREAT | O_EXCL, create_mode);
         if (fd < 0)
             return FileError(errno == EEXIST ? ERROR_FILE_EXISTS : PathError(errno, path));
         existed = false;
@@ -117,7 +118,7 @@ DWORD FileHandle::Open(const std::string& name, DWORD desired_access, DWORD shar
         break;
     default: // OPEN_ALWAYS, CREATE_ALWAYS: create it, or open what is there.
         for (int attempt = 0; fd < 0; ++attempt) {
-            fd = ::open(path.c_str(), oflags | O_CREAT | O_EXCL, 0666);
+            fd = ::open(path.c_str(), oflags | O_CREAT | O_EXCL, create_mode);
             if (fd >= 0) {
                 existed = false;
                 break;
@@ -143,6 +144,13 @@ DWORD FileHandle::Open(const std::string& name, DWORD desired_access, DWORD shar
     }
     if (existed && (creation_disposition == CREATE_ALWAYS || creation_disposition == TRUNCATE_EXISTING) &&
         ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return FileError(WinErrorFromErrno(err));
+    }
+    // A file replaced under this flag loses whatever access it gave before.
+    if (existed && creation_disposition == CREATE_ALWAYS && (flags_and_attributes & FILE_FLAG_OWNER_ONLY) &&
+        ::fchmod(fd, 0600) != 0) {
         const int err = errno;
         ::close(fd);
         return FileError(WinErrorFromErrno(err));

@@ -54,11 +54,13 @@ enum : DWORD {
     FILE_ATTRIBUTE_DIRECTORY = 0x10u,
     FILE_ATTRIBUTE_ARCHIVE = 0x20u,
     FILE_ATTRIBUTE_NORMAL = 0x80u,
-    // A folder entry that is a symbolic link (FindFiles), besides the
-    // attributes of what it points to.
-    FILE_ATTRIBUTE_REPARSE_POINT = 0x400u,
     FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000u,
     FILE_FLAG_WRITE_THROUGH = 0x80000000u, // each write reaches the disk
+    // This layer's own flag, in the place of a Windows attribute that it
+    // ignores: a file that the open creates (or replaces, CREATE_ALWAYS) is
+    // readable and writable by its owner alone (mode 0600), for files that
+    // others must not read.
+    FILE_FLAG_OWNER_ONLY = 0x00010000u,
 };
 
 // Move methods of Seek.

@@ -64,15 +64,6 @@ void FillInfo(const struct statx& sx, FileInfo& info)
     info.CreationTime = (sx.stx_mask & STATX_BTIME) ? FileTimeFromStatx(sx.stx_btime) : info.LastWriteTime;
 }
 
-// Whether a folder entry is a symbolic link itself.
-bool IsLinkEntry(int dirfd, const dirent* e)
-{
-    if (e->d_type != DT_UNKNOWN)
-        return e->d_type == DT_LNK;
-    struct statx sx;
-    return StatxAt(dirfd, e->d_name, AT_SYMLINK_NOFOLLOW, sx) && S_ISLNK(sx.stx_mode);
-}
-
 struct DirCloser {
     void operator()(DIR* d) const { closedir(d); }
 };
@@ -107,6 +98,7 @@ DWORD FindFiles(const std::string& pattern, std::vector<FileInfo>& entries)
             continue;
         FileInfo info;
         info.Name = Utf8ToCp1253(sys_name);
+        info.NameLossy = Cp1253ToUtf8(info.Name) != sys_name;
         if (!WildcardMatch(info.Name, mask))
             continue;
         struct statx sx;
@@ -115,8 +107,10 @@ DWORD FindFiles(const std::string& pattern, std::vector<FileInfo>& entries)
         if (!StatxAt(fd, e->d_name, 0, sx) && !StatxAt(fd, e->d_name, AT_SYMLINK_NOFOLLOW, sx))
             continue;
         FillInfo(sx, info);
-        if (IsLinkEntry(fd, e))
-            info.Attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        struct statx link;
+        info.SymbolicLink = e->d_type == DT_LNK ||
+                            (e->d_type == DT_UNKNOWN && StatxAt(fd, e->d_name, AT_SYMLINK_NOFOLLOW, link) &&
+                             S_ISLNK(link.stx_mode));
         entries.push_back(std::move(info));
     }
     if (entries.empty())

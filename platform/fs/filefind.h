@@ -26,9 +26,14 @@ struct FileInfo {
     FILETIME CreationTime;  // birth time where the file system keeps one, else LastWriteTime
     FILETIME LastAccessTime;
     FILETIME LastWriteTime;
+    // The system's name holds characters that code page 1253 lacks (Name
+    // shows "?" in their place), so the entry cannot be opened by Name.
+    bool NameLossy = false;
+    // FindFiles: the entry is a symbolic link; the facts above are those of
+    // what it points to (of the link itself when that is missing).
+    bool SymbolicLink = false;
 
     bool IsFolder() const { return Attributes & FILE_ATTRIBUTE_DIRECTORY; }
-    bool IsLink() const { return Attributes & FILE_ATTRIBUTE_REPARSE_POINT; }
 };
 
 // Windows wildcard match of one name, ignoring case as the Greek Windows
@@ -44,9 +49,7 @@ bool WildcardMatch(std::string_view name, std::string_view pattern);
 // lists them in). Names that code page 1253 lacks come back with "?" in
 // place of such characters. Errors: ERROR_PATH_NOT_FOUND (3) when the folder
 // is missing or no folder, ERROR_FILE_NOT_FOUND (2) when nothing matches
-// (entries is then empty). An entry that is a symbolic link carries the
-// attributes of what it points to (of itself when that is missing) and
-// FILE_ATTRIBUTE_REPARSE_POINT.
+// (entries is then empty).
 DWORD FindFiles(const std::string& pattern, std::vector<FileInfo>& entries);
 
 // GetFileAttributesEx: the entry of a file or folder (Name is the last part

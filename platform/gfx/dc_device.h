@@ -1,6 +1,7 @@
 // Inside the device context: what a kind of device (a page in memory, a PDF
-// or PostScript file, later a printer) gives the drawing code. Only the dc*
-// and bitmap files of this layer include this header.
+// or PostScript file, a printer) gives the drawing code. Only the dc* and
+// bitmap files of this layer and the printer device of platform/print
+// include this header.
 #pragma once
 
 #include "platform/gfx/dc.h"
@@ -70,5 +71,10 @@ private:
 
 // A context over a bitmap's pixels that starts with its page open.
 std::unique_ptr<TDeviceContext> NewBitmapCanvas(TBitmap* bitmap);
+
+// The device of CreatePdfDC and CreatePostScriptDC (a 1253 file name that
+// StartDoc's output replaces when given), for devices that write files of
+// their own.
+std::unique_ptr<TDCDevice> NewFileDevice(bool postscript, const std::string& file);
 
 } // namespace platform

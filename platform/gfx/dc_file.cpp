@@ -1,16 +1,17 @@
 // PDF and PostScript files as devices: one sheet per page, drawn by cairo
 // in points and scaled so that the drawing code works in device pixels.
+// The file is held open sharing nothing while it is written, so that the
+// programs that take such files (after an exclusive open) leave it alone
+// until it is complete.
 #include "platform/gfx/dc.h"
 
 #include "platform/gfx/dc_device.h"
-#include "platform/fs/fspath.h"
+#include "platform/fs/file.h"
+#include "platform/fs/fileops.h"
 #include "platform/base/text.h"
 
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
-
-#include <cerrno>
-#include <cstdio>
 
 namespace platform {
 
@@ -27,10 +28,9 @@ public:
 
     DWORD StartDoc(const std::string& doc_name, const std::string& output, const TPageSetup& setup) override
     {
-        path_ = SysPath(output.empty() ? file_ : output);
-        file_handle_ = std::fopen(path_.c_str(), "wb");
-        if (!file_handle_)
-            return PathError(errno, path_);
+        path_ = output.empty() ? file_ : output;
+        if (const DWORD error = file_handle_.Open(path_, GENERIC_WRITE, 0, CREATE_ALWAYS))
+            return error;
         write_failed_ = false;
         const double w = Points(setup.PaperWidth, setup.ResX), h = Points(setup.PaperHeight, setup.ResY);
         if (kind_ == FileKind::Pdf) {
@@ -89,13 +89,13 @@ public:
         if (!surface_)
             return ERROR_INVALID_PARAMETER;
         cairo_surface_finish(surface_);
+        FlushBuffer();
         const bool drawn = cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS && !write_failed_;
         cairo_surface_destroy(surface_);
         surface_ = nullptr;
-        const bool closed = std::fclose(file_handle_) == 0;
-        file_handle_ = nullptr;
-        if (!drawn || !closed) {
-            std::remove(path_.c_str());
+        file_handle_.Close();
+        if (!drawn) {
+            DeleteFile(path_);
             return ERROR_WRITE_FAULT;
         }
         return 0;
@@ -108,30 +108,41 @@ public:
             cairo_surface_destroy(surface_);
             surface_ = nullptr;
         }
-        if (file_handle_) {
-            std::fclose(file_handle_);
-            file_handle_ = nullptr;
-            std::remove(path_.c_str());
+        if (file_handle_.IsOpen()) {
+            file_handle_.Close();
+            DeleteFile(path_);
         }
+        buffer_.clear();
     }
 
 private:
     static double Points(int pixels, int res) { return pixels * 72.0 / res; }
 
+    // cairo hands its output over in many small pieces: they are gathered
+    // and written in blocks.
     static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length)
     {
         auto* self = static_cast<TFileDevice*>(closure);
-        if (!self->file_handle_ || std::fwrite(data, 1, length, self->file_handle_) != length) {
-            self->write_failed_ = true;
-            return CAIRO_STATUS_WRITE_ERROR;
-        }
-        return CAIRO_STATUS_SUCCESS;
+        self->buffer_.append(reinterpret_cast<const char*>(data), length);
+        if (self->buffer_.size() >= kBlock)
+            self->FlushBuffer();
+        return self->write_failed_ ? CAIRO_STATUS_WRITE_ERROR : CAIRO_STATUS_SUCCESS;
     }
+
+    void FlushBuffer()
+    {
+        if (!buffer_.empty() && (!file_handle_.IsOpen() || file_handle_.Write(buffer_.data(), buffer_.size()) != 0))
+            write_failed_ = true;
+        buffer_.clear();
+    }
+
+    static constexpr std::size_t kBlock = 65536;
 
     FileKind kind_;
     std::string file_;
     std::string path_;
-    std::FILE* file_handle_ = nullptr;
+    FileHandle file_handle_;
+    std::string buffer_;
     cairo_surface_t* surface_ = nullptr;
     bool write_failed_ = false;
 };
@@ -145,6 +156,11 @@ public:
 };
 
 } // namespace
+
+std::unique_ptr<TDCDevice> NewFileDevice(bool postscript, const std::string& file)
+{
+    return std::make_unique<TFileDevice>(postscript ? FileKind::PostScript : FileKind::Pdf, file);
+}
 
 std::unique_ptr<TDeviceContext> CreatePdfDC(const std::string& file, const TPageSetup& setup)
 {

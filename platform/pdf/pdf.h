@@ -25,6 +25,7 @@ namespace platform {
 struct PdfDocument;
 struct PdfImage;
 struct PdfDirectFile;
+class TDeviceContext;
 
 class PdfLibrary {
 public:
@@ -164,6 +165,14 @@ public:
     // Renders the page as displayed at dpi dots per inch into a picture file.
     // options: 0 BMP (24 bits); other values are refused.
     int DARenderPageToFile(int handle, int page_ref, int options, double dpi, const std::u16string& file);
+    // Draws the page as displayed (its rotation applied) onto the open page
+    // of a device context, at its own size (a point is ResX / 72 device
+    // pixels across, ResY / 72 down) with its top-left corner at the
+    // context's origin. What the page holds as vectors and text stays so;
+    // dpi (above 0, at most 2400) is the resolution the library's
+    // rasterising would have used and changes nothing here. 0 without an
+    // open page or for a page that cannot be read.
+    int DARenderPageToDC(int handle, int page_ref, double dpi, TDeviceContext& dc);
     int DACloseFile(int handle);
 
 private:

@@ -1,13 +1,18 @@
 // Direct access to PDF files: page count, sizes and rotation, and rendering
-// a page to a picture file, without loading the document for changes.
+// a page to a picture file or onto a device context, without loading the
+// document for changes.
 #include "platform/pdf/pdf.h"
 
 #include "platform/pdf/pdfdoc.h"
 #include "platform/base/text.h"
+#include "platform/gfx/dc.h"
 
 #include <poppler/cpp/poppler-image.h>
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
+#include <poppler.h>
+
+#include <cairo.h>
 
 #include <cmath>
 #include <cstdint>
@@ -92,7 +97,9 @@ int PdfLibrary::DAOpenFileReadOnly(const std::u16string& file, const std::u16str
 {
     const std::string pw = WideToUtf8(password);
     auto direct = std::make_unique<PdfDirectFile>();
-    direct->Doc.reset(poppler::document::load_from_file(PdfSysName(file), pw, pw));
+    direct->SysName = PdfSysName(file);
+    direct->Password = pw;
+    direct->Doc.reset(poppler::document::load_from_file(direct->SysName, pw, pw));
     if (!direct->Doc || direct->Doc->is_locked())
         return 0;
     const int handle = next_direct_++;
@@ -151,6 +158,43 @@ int PdfLibrary::DARenderPageToFile(int handle, int page_ref, int options, double
     if (!img.is_valid() || img.format() != poppler::image::format_argb32)
         return 0;
     return PdfWriteFile(file, BitmapFile(img, dpi)) ? 1 : 0;
+}
+
+int PdfLibrary::DARenderPageToDC(int handle, int page_ref, double dpi, TDeviceContext& dc)
+{
+    cairo_t* cr = dc.Cairo();
+    if (!cr || !(dpi > 0) || dpi > 2400 || !FileWithPage(direct_, handle, page_ref))
+        return 0;
+    const PdfDirectFile& file = *direct_.at(handle);
+    // poppler's cairo renderer keeps the page's vectors and text; it reads
+    // the file through a document of its own.
+    GError* error = nullptr;
+    gchar* uri = g_filename_to_uri(file.SysName.c_str(), nullptr, &error);
+    if (!uri) {
+        g_clear_error(&error);
+        return 0;
+    }
+    PopplerDocument* doc = poppler_document_new_from_file(uri, file.Password.c_str(), &error);
+    g_free(uri);
+    g_clear_error(&error);
+    if (!doc)
+        return 0;
+    PopplerPage* page = poppler_document_get_page(doc, page_ref - 1);
+    if (!page) {
+        g_object_unref(doc);
+        return 0;
+    }
+    // poppler draws the page as displayed, its rotation applied, from the
+    // top-left corner, one unit a point.
+    const int res_x = dc.GetDeviceCaps(LOGPIXELSX), res_y = dc.GetDeviceCaps(LOGPIXELSY);
+    cairo_save(cr);
+    cairo_scale(cr, res_x / 72.0, res_y / 72.0);
+    poppler_page_render_for_printing(page, cr);
+    cairo_restore(cr);
+    const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    g_object_unref(page);
+    g_object_unref(doc);
+    return drawn ? 1 : 0;
 }
 
 int PdfLibrary::DACloseFile(int handle)

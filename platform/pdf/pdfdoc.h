@@ -128,6 +128,10 @@ struct PdfImage {
 // A file opened for direct access.
 struct PdfDirectFile {
     std::unique_ptr<poppler::document> Doc;
+    // The file's UTF-8 name and password, for renderers that open it
+    // themselves.
+    std::string SysName;
+    std::string Password;
 };
 
 // The UTF-8 name the system calls take.

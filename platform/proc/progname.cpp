@@ -8,9 +8,16 @@ namespace platform {
 
 namespace {
 
-std::mutex name_mutex;
-std::string program_name;
-bool name_set = false;
+// Constant-initialised, or made at first use: a library's load-time code
+// may ask for the name before the library's other globals are made.
+constinit std::mutex name_mutex;
+constinit bool name_set = false;
+
+std::string& program_name()
+{
+    static std::string name;
+    return name;
+}
 
 std::string BinaryFileName()
 {
@@ -23,7 +30,7 @@ std::string BinaryFileName()
 void SetProgramFileName(const std::string& name)
 {
     std::lock_guard<std::mutex> lock(name_mutex);
-    program_name = name;
+    program_name() = name;
     name_set = true;
 }
 
@@ -31,10 +38,10 @@ std::string ProgramFileName()
 {
     std::lock_guard<std::mutex> lock(name_mutex);
     if (!name_set) {
-        program_name = BinaryFileName();
+        program_name() = BinaryFileName();
         name_set = true;
     }
-    return program_name;
+    return program_name();
 }
 
 } // namespace platform

@@ -4,7 +4,19 @@
 # spool, cache, state and logs all live in ORVIK_SVC_DIR/cups. Clients reach
 # it through CUPS_SERVER (its local socket). Adds the raw queue orvik_raw,
 # whose socket:// device is ORVIK_TEST_CUPS_CAPTURE_PORT on loopback, where a
-# test's capture server listens.
+# test's capture server listens; and the printing layer's own queues, so
+# that its tests never wait on another test's capture server:
+#   orvik_print   raw, its device on ORVIK_TEST_CUPS_PRINT_PORT
+#   orvik_psfile  the same device; its driver kind is PostScript (the
+#                 option orvik-driver-kind), for output files
+#   orvik_reject  refuses every job (cupsreject)
+#   orvik_ppd     the same device behind CUPS' sample Generic PostScript
+#                 driver, for what a driven queue reports (300 dpi, margins);
+#                 the tests send it no jobs
+#   orvik_barcode raw, its device on ORVIK_TEST_CUPS_BARCODE_PORT: the jobs
+#                 the barcode library prints on its own
+#   orvik_dispatch raw, its device on ORVIK_TEST_CUPS_DISPATCH_PORT, for the
+#                 processor's printing tests
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/lib.sh"
@@ -16,7 +28,7 @@ mkdir -p "$dir/etc" "$dir/spool/tmp" "$dir/cache" "$dir/state"
 # cupsd runs its backends as user lp: they must be able to reach the spool.
 chmod 0711 "$ORVIK_SVC_DIR" "$dir"
 sock=$dir/cups.sock
-read -r ipp_port capture_port < <(svc_free_ports 2)
+read -r ipp_port capture_port print_port barcode_port dispatch_port < <(svc_free_ports 5)
 
 # Anyone who reaches the scheduler may print and see jobs; changing queues
 # takes a member of the system group (root), known by the peer credentials
@@ -81,7 +93,30 @@ lpadmin -p orvik_raw -E -v "socket://127.0.0.1:$capture_port/?contimeout=60" \
 lpstat -p orvik_raw | grep -q 'enabled' \
     || { lpstat -p orvik_raw >&2; svc_fail "queue orvik_raw is not enabled"; }
 
+# add_queue NAME PORT [lpadmin options...]: a raw queue whose device is a
+# capture server on PORT.
+add_queue() {
+    local name=$1 port=$2
+    shift 2
+    lpadmin -p "$name" -E -v "socket://127.0.0.1:$port/?contimeout=60" \
+        -o printer-error-policy=abort-job "$@" 2>"$dir/lpadmin.log" \
+        || { cat "$dir/lpadmin.log" >&2; svc_fail "lpadmin could not add $name"; }
+}
+add_queue orvik_print "$print_port"
+add_queue orvik_psfile "$print_port" -o orvik-driver-kind-default=postscript
+add_queue orvik_reject "$print_port"
+add_queue orvik_ppd "$print_port" -m drv:///sample.drv/generic.ppd
+add_queue orvik_barcode "$barcode_port"
+add_queue orvik_dispatch "$dispatch_port"
+cupsreject -r "the printing layer's tests need a queue that refuses jobs" orvik_reject \
+    || svc_fail "cupsreject could not stop orvik_reject taking jobs"
+lpstat -a orvik_reject | grep -q 'not accepting' \
+    || { lpstat -a orvik_reject >&2; svc_fail "queue orvik_reject still accepts jobs"; }
+
 svc_env CUPS_SERVER "$sock"
 svc_env ORVIK_TEST_CUPS_PORT "$ipp_port"
 svc_env ORVIK_TEST_CUPS_CAPTURE_PORT "$capture_port"
+svc_env ORVIK_TEST_CUPS_PRINT_PORT "$print_port"
+svc_env ORVIK_TEST_CUPS_BARCODE_PORT "$barcode_port"
+svc_env ORVIK_TEST_CUPS_DISPATCH_PORT "$dispatch_port"
 echo "services: CUPS on $sock and 127.0.0.1:$ipp_port"

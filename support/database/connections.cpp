@@ -77,14 +77,14 @@ cCONNECTIONS::~cCONNECTIONS()
 
 bool cCONNECTIONS::ADO_Reset1(std::int32_t number)
 {
-    if (auto it = map_.find(number); it != map_.end()) {
+    if (auto it = Map.find(number); it != Map.end()) {
         try {
             it->second->Close();
         } catch (const std::exception&) {
         }
         it->second.reset();
     }
-    auto& entry = map_[number];
+    auto& entry = Map[number];
     entry = NewDriver ? std::make_unique<platform::TADOConnection>(NewDriver())
                       : std::make_unique<platform::TADOConnection>();
     entry->LoginPrompt = false;
@@ -127,7 +127,7 @@ bool cCONNECTIONS::ADO_Reset1(std::int32_t number)
 
 void cCONNECTIONS::CloseAll()
 {
-    for (auto& [number, connection] : map_) {
+    for (auto& [number, connection] : Map) {
         (void)number;
         try {
             if (connection && connection->Connected())
@@ -136,13 +136,13 @@ void cCONNECTIONS::CloseAll()
         }
         connection.reset();
     }
-    map_.clear();
+    Map.clear();
 }
 
 platform::TADOConnection* cCONNECTIONS::Find(std::int32_t number) const
 {
-    const auto it = map_.find(number);
-    return it == map_.end() ? nullptr : it->second.get();
+    const auto it = Map.find(number);
+    return it == Map.end() ? nullptr : it->second.get();
 }
 
 platform::TADOConnection* cCONNECTIONS::Ready(std::int32_t number)

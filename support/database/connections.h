@@ -57,15 +57,12 @@ public:
     // ADO_Reset1. Null when no working connection can be made.
     platform::TADOConnection* Ready(std::int32_t number);
 
-    // The entries, in ascending number.
-    const std::map<std::int32_t, std::unique_ptr<platform::TADOConnection>>& Map() const { return map_; }
+    // The entries, ascending by number.
+    std::map<std::int32_t, std::unique_ptr<platform::TADOConnection>> Map;
 
     // What talks to the servers: unixODBC unless set (tests record the
     // statements meant for an engine that has no server here).
     std::function<std::unique_ptr<platform::TDbDriver>()> NewDriver;
-
-private:
-    std::map<std::int32_t, std::unique_ptr<platform::TADOConnection>> map_;
 };
 
 // Schema upkeep of an MS SQL Server database: ORVIK_PROP without a PRID

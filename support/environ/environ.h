@@ -310,8 +310,11 @@ public:
     std::unique_ptr<platform::TCriticalSection> LogLock;
     // The log forwarder; null when none runs.
     std::unique_ptr<cLOGFORWARDER> LogThread;
-    // Printer name -> its running print thread (under PrintThreadsLock).
-    std::map<std::string, platform::TThread*, NoCaseCompare> PrintThreads;
+    // Printer name -> the print thread last started for it (under
+    // PrintThreadsLock). Shared: a folder thread that waits for its print
+    // thread still reads the result after a stop of all threads has taken
+    // the thread out of the map.
+    std::map<std::string, std::shared_ptr<platform::TThread>, NoCaseCompare> PrintThreads;
     // Character tables for regular expressions on 1253 text; null: none.
     std::unique_ptr<const unsigned char, cPCRETABLESFREE> PcreTables;
 

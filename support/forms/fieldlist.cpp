@@ -4,7 +4,22 @@
 #include "support/environ/environ.h"
 #include "support/forms/xmlpage.h"
 
+#include <algorithm>
 #include <cstring>
+
+bool FieldAreaText(const TDocPage& page, const cOBJECT& object, std::string& text)
+{
+    const ObjectCell cell = GetObjectCell(object);
+    if (cell.Line <= 0 || static_cast<std::size_t>(cell.Line) > page.size() || cell.Col <= 0 || cell.Width <= 0)
+        return false;
+    const char* line = page[static_cast<std::size_t>(cell.Line) - 1];
+    const std::size_t length = line ? std::strlen(line) : 0;
+    if (length < static_cast<std::size_t>(cell.Col))
+        return false;
+    const std::size_t from = static_cast<std::size_t>(cell.Col) - 1;
+    text.assign(line + from, std::min(length - from, static_cast<std::size_t>(cell.Width)));
+    return true;
+}
 
 void ExtractFieldValues(platform::TMemoryStream& stream, const cIFKEYMAP& definition, const cXMLPAGEDATA& form,
                         platform::TStringList& list)
@@ -38,18 +53,9 @@ void CollectFieldValues(const TDocPages& pages, const cXMLPAGEDATA& form, const 
             if (name.empty() || values.count(name))
                 continue;
             if (object.Kind == OBJ_SOURCE) {
-                const ObjectCell cell = GetObjectCell(object);
-                if (cell.Line <= 0 || static_cast<std::size_t>(cell.Line) > page.size() || cell.Col <= 0 ||
-                    cell.Width <= 0)
-                    continue;
-                const char* line = page[static_cast<std::size_t>(cell.Line) - 1];
-                const std::size_t length = std::strlen(line);
-                if (length < static_cast<std::size_t>(cell.Col))
-                    continue;
-                const std::string value(line + cell.Col - 1,
-                                        std::min(length - static_cast<std::size_t>(cell.Col - 1),
-                                                 static_cast<std::size_t>(cell.Width)));
-                values.emplace(name, platform::Trim(value));
+                std::string value;
+                if (FieldAreaText(page, object, value))
+                    values.emplace(name, platform::Trim(value));
             } else if (object.Kind == OBJ_TEXT) {
                 values.emplace(name, platform::Trim(object.GetValue("Text")));
             }

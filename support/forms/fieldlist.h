@@ -16,10 +16,18 @@
 #include <string>
 
 class cIFKEYMAP;
+class cOBJECT;
 class cXMLPAGEDATA;
 
 // Property names that are never written, compared without regard to case.
 using TNeglectedNames = std::set<std::string, NoCaseCompare>;
+
+// The text of the field area that a form object's Line, Col and Width
+// (each from 1; 0 when missing or not a number) select on a page: line Line
+// from character Col on, cut to Width characters. False, with text left as
+// it was, when the page has no such area: Line, Col or Width below 1, fewer
+// than Line lines, or a line shorter than Col characters.
+bool FieldAreaText(const TDocPage& page, const cOBJECT& object, std::string& text);
 
 // Splits the stream into pages (SplitDocumentPages) and appends the field
 // list of the form to list.

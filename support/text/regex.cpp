@@ -123,6 +123,45 @@ std::string Format(const char* format, int n)
 bool RegexMatch(const std::string& subject, const std::string& pattern, std::string& result,
                 const unsigned char* tables)
 {
+    cREGEX re;
+    if (!re.Compile(pattern, tables, &result))
+        return false;
+    const int rc = re.Match(subject);
+    // PCRE2 numbers "no match" -1 as PCRE did; other failures keep PCRE2's
+    // own negative codes.
+    if (rc < 1) {
+        result = Format("pcre_exec() returned %d", rc);
+        return false;
+    }
+    std::size_t start = 0, end = 0;
+    const std::size_t length = std::strlen(subject.c_str());
+    if (!re.GroupSpan(0, start, end) || start >= end || end > length) {
+        result = "pcre_exec() ovector error";
+        return false;
+    }
+    result = subject.substr(start, end - start);
+    return true;
+}
+
+cREGEX::cREGEX() = default;
+
+cREGEX::~cREGEX()
+{
+    Release();
+}
+
+void cREGEX::Release()
+{
+    pcre2_match_data_free(match_);
+    pcre2_code_free(code_);
+    match_ = nullptr;
+    code_ = nullptr;
+    last_ = -1;
+}
+
+bool cREGEX::Compile(const std::string& pattern, const unsigned char* tables, std::string* error)
+{
+    Release();
     std::unique_ptr<pcre2_compile_context, CompileContextFree> context;
     if (tables) {
         context.reset(pcre2_compile_context_create(nullptr));
@@ -131,41 +170,51 @@ bool RegexMatch(const std::string& subject, const std::string& pattern, std::str
     }
     // A pattern is a C string in the callers' hands: it ends at its first NUL.
     const std::size_t pattern_length = std::strlen(pattern.c_str());
-    int error = 0;
+    int code = 0;
     PCRE2_SIZE error_offset = 0;
-    std::unique_ptr<pcre2_code, CodeFree> code(
-        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.c_str()), pattern_length, 0, &error, &error_offset,
-                      context.get()));
-    if (!code) {
-        PCRE2_UCHAR message[256];
-        pcre2_get_error_message(error, message, sizeof message);
-        char buf[400];
-        std::snprintf(buf, sizeof buf, "PCRE compilation failed at expression offset %d: %s\n",
-                      static_cast<int>(error_offset), reinterpret_cast<const char*>(message));
-        result = buf;
+    std::unique_ptr<pcre2_code, CodeFree> compiled(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.c_str()),
+                                                                 pattern_length, 0, &code, &error_offset,
+                                                                 context.get()));
+    if (!compiled) {
+        if (error) {
+            PCRE2_UCHAR message[256];
+            pcre2_get_error_message(code, message, sizeof message);
+            char buf[400];
+            std::snprintf(buf, sizeof buf, "PCRE compilation failed at expression offset %d: %s\n",
+                          static_cast<int>(error_offset), reinterpret_cast<const char*>(message));
+            *error = buf;
+        }
         return false;
     }
-
     std::unique_ptr<pcre2_match_data, MatchDataFree> match(pcre2_match_data_create(kOvectorPairs, nullptr));
     if (!match) {
-        result = Format("pcre_exec() returned %d", PCRE2_ERROR_NOMEMORY);
+        if (error)
+            *error = Format("pcre_exec() returned %d", PCRE2_ERROR_NOMEMORY);
         return false;
     }
+    code_ = compiled.release();
+    match_ = match.release();
+    return true;
+}
+
+int cREGEX::Match(const std::string& subject)
+{
+    if (!code_)
+        return last_ = PCRE2_ERROR_NULL;
     const std::size_t length = std::strlen(subject.c_str());
-    const int rc =
-        pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(subject.c_str()), length, 0, 0, match.get(), nullptr);
-    // PCRE2 numbers "no match" -1 as PCRE did; other failures keep PCRE2's
-    // own negative codes.
-    if (rc < 1) {
-        result = Format("pcre_exec() returned %d", rc);
+    last_ = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(subject.c_str()), length, 0, 0, match_, nullptr);
+    return last_;
+}
+
+bool cREGEX::GroupSpan(int n, std::size_t& start, std::size_t& end) const
+{
+    if (last_ < 1 || n < 0 || n >= last_)
         return false;
-    }
-    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match.get());
-    if (ovector[0] >= ovector[1] || ovector[1] > length) {
-        result = "pcre_exec() ovector error";
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match_);
+    if (ovector[2 * n] == PCRE2_UNSET)
         return false;
-    }
-    result = subject.substr(ovector[0], ovector[1] - ovector[0]);
+    start = ovector[2 * n];
+    end = ovector[2 * n + 1];
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unistd.h>
 
 using namespace platform;
 using platform::G;
@@ -132,6 +133,21 @@ TEST_F(Listing, EntriesCarryFolderFlagSizeAndWriteTime)
     }
 }
 
+TEST_F(Listing, SymbolicLinksAreToldFromWhatTheyPointTo)
+{
+    ASSERT_EQ(symlink((dir_ / "a.txt").c_str(), (dir_ / "link.txt").c_str()), 0);
+    ASSERT_EQ(symlink((dir_ / "sub").c_str(), (dir_ / "linkdir").c_str()), 0);
+    ASSERT_EQ(symlink((dir_ / "gone").c_str(), (dir_ / "broken.txt").c_str()), 0);
+    std::vector<FileInfo> entries;
+    ASSERT_EQ(FindFiles(dir_ / "*", entries), 0u);
+    for (const auto& e : entries) {
+        const bool link = e.Name == "link.txt" || e.Name == "linkdir" || e.Name == "broken.txt";
+        EXPECT_EQ(e.SymbolicLink, link) << e.Name;
+        // The facts are those of the target.
+        EXPECT_EQ(e.IsFolder(), e.Name == "linkdir" || e.Name == "sub") << e.Name;
+    }
+}
+
 TEST_F(Listing, NothingFoundAndNoFolder)
 {
     std::vector<FileInfo> entries(1);
@@ -149,6 +165,14 @@ TEST_F(Listing, NamesThatTheCodePageLacksComeBackWithQuestionMarks)
     std::vector<FileInfo> entries;
     ASSERT_EQ(FindFiles(dir_ / "*.jp", entries), 0u);
     EXPECT_EQ(Names(entries), std::vector<std::string>{"??.jp"});
+    EXPECT_TRUE(entries[0].NameLossy);
+
+    // A Greek name and a real question mark come back as they are.
+    std::ofstream(dir_.Path() + "/" + Cp1253ToUtf8(G("Τιμή?.jp"))) << "x";
+    ASSERT_EQ(FindFiles(dir_ / "*.jp", entries), 0u);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].Name, G("Τιμή?.jp"));
+    EXPECT_FALSE(entries[1].NameLossy);
 }
 
 TEST_F(Listing, AttributesAndExistence)

@@ -92,7 +92,7 @@ TEST_F(Beneath, ListingsMarkLinks)
     ASSERT_EQ(FindFiles(root_ + "/in/*.*", entries), 0u);
     ASSERT_EQ(entries.size(), 3u);
     for (const FileInfo& e : entries)
-        EXPECT_EQ(e.IsLink(), e.Name != "deep") << e.Name;
+        EXPECT_EQ(e.SymbolicLink, e.Name != "deep") << e.Name;
 }
 
 TEST(FileOwner, IsTheAccountThatMadeIt)

@@ -1,4 +1,5 @@
 #include "platform/pdf/pdf.h"
+#include "platform/gfx/dc.h"
 #include "platform/tests/pdf_fixture.h"
 #include "platform/tests/scratch.h"
 #include "platform/base/text.h"
@@ -437,6 +438,81 @@ TEST_F(PdfLayer, DirectAccessReportsSizesRotationAndRendersAsDisplayed)
     EXPECT_EQ(lib.DACloseFile(h), 1);
     EXPECT_EQ(lib.DAGetPageCount(h), 0);
     EXPECT_EQ(lib.DAOpenFileReadOnly(W(Path("missing.pdf")), u""), 0);
+}
+
+// A page of w x h points with a black box of 40 x 20 points whose top-left
+// corner is 10, 10 points from the page's top-left corner.
+void MakeBoxPage(const std::string& file, double w, double h)
+{
+    cairo_surface_t* surface = cairo_pdf_surface_create(file.c_str(), w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_rectangle(cr, 10, 10, 40, 20);
+    cairo_fill(cr);
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+bool DarkAt(const TRasterDC& dc, int x, int y)
+{
+    const COLORREF c = dc.GetPixel(x, y);
+    return (c & 0xFF) < 80 && ((c >> 8) & 0xFF) < 80 && ((c >> 16) & 0xFF) < 80;
+}
+
+TEST_F(PdfLayer, PagesRenderOntoADeviceContextAsDisplayedAtItsResolution)
+{
+    const std::string flat = Path("flat.pdf"), turned = Path("turned.pdf");
+    MakeBoxPage(flat, 200, 100);
+    MakeBoxPage(turned, 200, 100);
+    pdf_fixture::SetPageKey(turned, 0, "/Rotate", "90");
+
+    // Two device pixels per point; the printable area starts 10 pixels in.
+    TPageSetup setup;
+    setup.ResX = setup.ResY = 144;
+    setup.PaperWidth = setup.PaperHeight = 500;
+    setup.OffsetX = setup.OffsetY = 10;
+    PdfLibrary lib;
+    {
+        TRasterDC dc(setup);
+        const int h = lib.DAOpenFileReadOnly(W(flat), u"");
+        ASSERT_EQ(lib.DARenderPageToDC(h, lib.DAFindPage(h, 1), 600, dc), 1);
+        EXPECT_TRUE(DarkAt(dc, 21, 21));   // the box: 20..100 x 20..60 pixels
+        EXPECT_TRUE(DarkAt(dc, 99, 59));
+        EXPECT_FALSE(DarkAt(dc, 101, 40));
+        EXPECT_FALSE(DarkAt(dc, 60, 61));
+        EXPECT_FALSE(DarkAt(dc, 19, 40));
+        EXPECT_EQ(lib.DARenderPageToDC(h, 2, 600, dc), 0);
+        EXPECT_EQ(lib.DARenderPageToDC(h, 1, 0, dc), 0);
+    }
+    {
+        // Turned clockwise: the box lies at 70..90 x 10..50 points.
+        TRasterDC dc(setup);
+        const int h = lib.DAOpenFileReadOnly(W(turned), u"");
+        ASSERT_EQ(lib.DARenderPageToDC(h, lib.DAFindPage(h, 1), 600, dc), 1);
+        EXPECT_TRUE(DarkAt(dc, 160, 60));
+        EXPECT_FALSE(DarkAt(dc, 40, 40));
+    }
+}
+
+TEST_F(PdfLayer, PagesRenderedOntoAPdfContextKeepTheirText)
+{
+    const std::string source = Path("source.pdf"), printed = Path("printed.pdf");
+    pdf_fixture::MakePdf(source, {{TextRun{72, 100, "Τιμολόγιο 42", 14}}});
+    TPageSetup setup = TPageSetup::FromTenthsMm(2100, 2970, 600, 600);
+    auto dc = CreatePdfDC(printed, setup);
+    PdfLibrary lib;
+    const int h = lib.DAOpenFileReadOnly(W(source), u"");
+    // Only on an open page.
+    ASSERT_GT(dc->StartDoc("Orvik PDF printout"), 0);
+    EXPECT_EQ(lib.DARenderPageToDC(h, 1, 600, *dc), 0);
+    ASSERT_GT(dc->StartPage(), 0);
+    ASSERT_EQ(lib.DARenderPageToDC(h, 1, 600, *dc), 1);
+    ASSERT_GT(dc->EndDoc(), 0);
+
+    PdfLibrary check;
+    ASSERT_EQ(check.LoadFromFile(W(printed), u""), 1);
+    ASSERT_EQ(check.SelectPage(1), 1);
+    EXPECT_NE(WideToUtf8(check.GetPageText(7)).find("Τιμολόγιο 42"), std::string::npos);
 }
 
 TEST_F(PdfLayer, FilesThatAreNotPdfsDoNotLoad)

@@ -1,0 +1,313 @@
+#include "listener/protocol.h"
+
+#include "listener/dataset.h"
+#include "listener/httpget.h"
+#include "listener/listenlog.h"
+#include "listener/pricecheck.h"
+#include "listener/queries.h"
+#include "listener/uploads.h"
+#include "platform/fs/safename.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 64;
+
+std::int32_t ReadBigEndian(const char* at)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(at);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
+                                     static_cast<std::uint32_t>(b[2]) << 8 | b[3]);
+}
+
+// A payload the listener will not take: longer than its limit, or of a
+// negative length.
+bool PayloadRefused(const cCLIENT& client, std::int32_t length)
+{
+    if (length >= 0 && length <= client.Limits.MaxPayload)
+        return false;
+    ListenLog("Payload of %d bytes refused, the limit is %lld", length,
+              static_cast<long long>(client.Limits.MaxPayload));
+    return true;
+}
+
+// An HTTP request whose header has ended (a blank line) is complete: the
+// listener reads nothing after it, however its bytes fell into pieces.
+bool HttpHeaderEnded(const platform::TMemoryStream& stream)
+{
+    const std::string_view text(stream.Memory(), static_cast<std::size_t>(stream.Size()));
+    return text.find("\r\n\r\n") != std::string_view::npos || text.find("\n\n") != std::string_view::npos;
+}
+
+// The rest of an HTTP request whose first 64 bytes have arrived.
+void ReadHttpRest(cCLIENT& client, platform::TMemoryStream& stream)
+{
+    char piece[64];
+    for (;;) {
+        if (HttpHeaderEnded(stream))
+            return;
+        platform::DWORD error = 0;
+        const long peeked = client.Sock.Receive(piece, sizeof piece, client.Limits.TimeoutMs, error, true);
+        if (peeked <= 0)
+            return;
+        const long take = peeked == 64 ? 63 : peeked;
+        const long got = client.Sock.Receive(piece, static_cast<std::size_t>(take), client.Limits.TimeoutMs, error);
+        if (got <= 0)
+            return;
+        stream.Write(piece, got);
+        if (peeked < 64)
+            return;
+    }
+}
+
+// The text of a 1024 request cut at colons (runs of colons count as one,
+// leading ones are skipped).
+std::vector<std::string> ColonParts(const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t end = text.find(':', pos);
+        const std::string part = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        if (!part.empty())
+            parts.push_back(part);
+        if (end == std::string::npos)
+            break;
+        pos = end + 1;
+    }
+    return parts;
+}
+
+} // namespace
+
+std::string BigEndian32(std::int32_t value)
+{
+    const auto v = static_cast<std::uint32_t>(value);
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+}
+
+platform::DWORD SendBytes(cCLIENT& client, const void* data, std::size_t size)
+{
+    return client.Sock.SendAll(data, size, client.Limits.TimeoutMs);
+}
+
+long ReceivePiece(cCLIENT& client, void* buffer, std::size_t size)
+{
+    platform::DWORD error = 0;
+    return client.Sock.Receive(buffer, size, client.Limits.TimeoutMs, error);
+}
+
+void SendStatusReply(cCLIENT& client, std::int32_t status)
+{
+    const std::string reply = BigEndian32(status) + BigEndian32(0);
+    const platform::DWORD error = SendBytes(client, reply.data(), reply.size());
+    if (error != 0)
+        ListenLog("Failed to return socket answer, error %u", error);
+}
+
+platform::DWORD GetSocketMaxLen(cCLIENT& client)
+{
+    platform::DWORD size = 0;
+    const platform::DWORD error = client.Sock.GetMaxMessageSize(size);
+    if (error != 0) {
+        ListenLog("getsockoption error %u", error);
+        return 0;
+    }
+    if (size == 0) {
+        ListenLog("Got 0 SO_MAX_MSG_SIZE");
+        return 0;
+    }
+    return size > 8192 ? 8192 : size;
+}
+
+void DiscardPayload(cCLIENT& client, std::int32_t length)
+{
+    char piece[64];
+    std::int32_t left = length;
+    while (left > 0) {
+        const long got = ReceivePiece(client, piece, left < 64 ? static_cast<std::size_t>(left) : sizeof piece);
+        if (got <= 0)
+            return;
+        left -= static_cast<std::int32_t>(got);
+    }
+}
+
+bool SendHeaderAndPieces(cCLIENT& client, const std::string& data, platform::DWORD piece)
+{
+    const std::string header = BigEndian32(0) + BigEndian32(static_cast<std::int32_t>(data.size()));
+    platform::DWORD error = SendBytes(client, header.data(), header.size());
+    for (std::size_t at = 0; error == 0 && at < data.size(); at += piece) {
+        const std::size_t size = data.size() - at < piece ? data.size() - at : piece;
+        error = SendBytes(client, data.data() + at, size);
+    }
+    if (error != 0) {
+        ListenLog("Socket send error %u", error);
+        return false;
+    }
+    return true;
+}
+
+std::int32_t read_mesg(cCLIENT& client, cREQUEST& request)
+{
+    request.action = -1;
+    char buffer[kHeaderSize + 1] = {};
+    std::size_t received = 0;
+    bool barcode = false;
+    bool http = false;
+    while (received < kHeaderSize) {
+        platform::DWORD error = 0;
+        const long peeked =
+            client.Sock.Receive(buffer + received, kHeaderSize - received, client.Limits.TimeoutMs, error, true);
+        if (peeked == 0)
+            break;
+        if (peeked < 0) {
+            ListenLog("recv error %u", error);
+            break;
+        }
+        const long got =
+            client.Sock.Receive(buffer + received, static_cast<std::size_t>(peeked), client.Limits.TimeoutMs, error);
+        if (got == 0)
+            continue;
+        if (got < 0) {
+            ListenLog("recv error %u", error);
+            break;
+        }
+        received += static_cast<std::size_t>(got);
+        buffer[received] = '\0';
+        if (received >= 8 && std::memcmp(buffer, "BARCODE ", 8) == 0) {
+            char* end = std::strchr(buffer, '\r');
+            if (!end)
+                end = std::strchr(buffer, '\n');
+            if (!end)
+                continue;
+            *end = '\0';
+            barcode = true;
+            break;
+        }
+        if (received >= 4 && std::memcmp(buffer, "GET ", 4) == 0) {
+            http = true;
+            break;
+        }
+    }
+    if (received < 8)
+        return 1;
+    if (barcode) {
+        request.barcode = buffer;
+        request.action = ACTION_PRICE_CHECK;
+        return PriceCheck(client, request.barcode, request.reply);
+    }
+    if (http) {
+        request.http.Write(buffer, static_cast<std::int64_t>(received));
+        if (received == kHeaderSize)
+            ReadHttpRest(client, request.http);
+        request.action = ACTION_HTTP;
+        return 0;
+    }
+    if (received < kHeaderSize)
+        return 1;
+
+    request.action = ReadBigEndian(buffer);
+    request.length = ReadBigEndian(buffer + 4);
+    // The text runs to its NUL, at most to the end of the header.
+    request.text = buffer + 8;
+    ListenLog("action=%d btot=%d str=%s", request.action, request.length, request.text.c_str());
+
+    switch (request.action) {
+    case ACTION_JOB:
+    case ACTION_JOB_2:
+    case ACTION_JOB_3:
+    case ACTION_JOB_4:
+        if (PayloadRefused(client, request.length))
+            return 4;
+        return ReceiveJobFile(client, request.length, request.text, "");
+    case ACTION_JOB_NOTE: {
+        const std::vector<std::string> parts = ColonParts(request.text);
+        if (parts.size() < 2)
+            return 6;
+        if (PayloadRefused(client, request.length))
+            return 4;
+        // The note names a file later on: it may never name a path.
+        return ReceiveJobFile(client, request.length, parts[0], platform::SafeFileNameComponent(parts[1]));
+    }
+    case ACTION_FILE_TIME:
+    case ACTION_FILE_CONTENT:
+        DiscardPayload(client, request.length);
+        return 0;
+    case ACTION_VERSION:
+    case ACTION_DATABASES:
+    case ACTION_NEXT_NUMBER:
+    case ACTION_ALIAS_LIST:
+    case ACTION_DEFINITIONS:
+    case ACTION_HTTP:
+        return 0;
+    case ACTION_SQL_QUERY:
+        return PayloadRefused(client, request.length) ? 3 : 0;
+    case ACTION_STORE_DBT:
+    case ACTION_STORE_DBI:
+    case ACTION_STORE_IMG: {
+        if (PayloadRefused(client, request.length))
+            return 4;
+        const char* extension = request.action == ACTION_STORE_DBT   ? ".dbt"
+                                : request.action == ACTION_STORE_DBI ? ".dbi"
+                                                                     : ".img";
+        return ReceiveStoreFile(client, request.text, request.length, extension);
+    }
+    case ACTION_PRICE_CHECK:
+        return PriceCheck(client, request.barcode, request.reply);
+    default:
+        return 7;
+    }
+}
+
+std::int32_t ServeRequest(cCLIENT& client)
+{
+    cREQUEST request;
+    const std::int32_t status = read_mesg(client, request);
+    ListenLog("read_mesg ret %d", status);
+    if (status != 0) {
+        SendStatusReply(client, status);
+        return request.action;
+    }
+    switch (request.action) {
+    case ACTION_FILE_TIME:
+        SendFileTime(client, request.text);
+        break;
+    case ACTION_FILE_CONTENT:
+        SendFileContent(client, request.text);
+        break;
+    case ACTION_VERSION:
+        SendVersion(client);
+        break;
+    case ACTION_DATABASES:
+        SendDatabaseDump(client);
+        break;
+    case ACTION_NEXT_NUMBER:
+        SendNextNumber(client);
+        break;
+    case ACTION_ALIAS_LIST:
+        SendAliasList(client);
+        break;
+    case ACTION_SQL_QUERY:
+        if (const std::int32_t result = ProcessSqlQuery(client, request.length); result != 0)
+            SendStatusReply(client, result);
+        break;
+    case ACTION_DEFINITIONS:
+        SendDefinitionList(client);
+        break;
+    case ACTION_PRICE_CHECK:
+        if (const platform::DWORD error = SendBytes(client, request.reply.data(), request.reply.size()); error != 0)
+            ListenLog("Failed to return socket answer, error %u", error);
+        break;
+    case ACTION_HTTP:
+        ProcessHttpGet(client, request.http);
+        break;
+    default:
+        // The uploads: stored.
+        SendStatusReply(client, 0);
+        break;
+    }
+    return request.action;
+}

@@ -1,0 +1,82 @@
+// The listener's TCP server: one listening socket on the listen port, one
+// accept thread for it, one thread per connection. Each connection carries
+// one request (protocol.h); then the server waits a second for the peer to
+// take the reply, shuts its sending side down and closes.
+//
+// The server counts the connections it serves, so that closing it (before
+// a settings reload, and at the end) waits until none is served. Every
+// connection's receives and sends have a time limit, so no peer holds a
+// close up for longer than that. Peers outside the allow-list are closed
+// unanswered (and logged once a minute per address); a peer beyond the
+// connection cap gets the status reply 3 and is closed.
+#pragma once
+
+#include "listener/protocol.h"
+#include "platform/net/acceptor.h"
+#include "platform/proc/sync.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class cFORMTCP {
+public:
+    cFORMTCP() = default;
+    ~cFORMTCP();
+    cFORMTCP(const cFORMTCP&) = delete;
+    cFORMTCP& operator=(const cFORMTCP&) = delete;
+
+    // Opens the server on the port (with the limits of the settings base
+    // key): true when it listens. "Opening TCP...", and each failed step
+    // logged with its socket error.
+    bool OpenTcp(int port);
+    // Closes the server: no new connection is served, the call returns once
+    // every connection has ended, then the listening socket is closed.
+    // Harmless when the server is closed.
+    void CloseTcp();
+
+    // The database connections that the queries share (the main window's).
+    cLISTENDATABASES* Databases = nullptr;
+
+    // Connections being served now.
+    std::int32_t Running();
+    bool Stopped() const { return stop_.load(); }
+
+    // Milliseconds a closing waits between looks at the running count.
+    platform::DWORD CloseCheckMs = 500;
+
+private:
+    // One listening socket (an entry whose socket could not be made or
+    // bound has none).
+    struct Entry {
+        platform::Socket Pending; // made and bound, not yet listening
+        std::shared_ptr<platform::TcpAcceptor> Acceptor;
+    };
+
+    std::vector<Entry> CreateListenSockets(int port, const cLISTENLIMITS& limits);
+    void AcceptLoop(std::shared_ptr<platform::TcpAcceptor> acceptor, std::shared_ptr<const cLISTENLIMITS> limits);
+    void ServeConnection(platform::Socket socket, std::shared_ptr<platform::TcpAcceptor> acceptor,
+                         std::shared_ptr<const cLISTENLIMITS> limits);
+    // A refused peer is logged once per address and minute.
+    void LogRefused(const std::string& address);
+
+    std::vector<Entry> sockets_;
+    // Ended by CloseTcp, which stops their acceptors and joins them.
+    std::vector<std::thread> accept_threads_;
+    std::atomic<bool> stop_{true};
+    platform::TCriticalSection lock_; // guards running_
+    std::int32_t running_ = 0;
+    std::mutex refused_lock_;
+    std::map<std::string, std::chrono::steady_clock::time_point> refused_;
+};
+
+// The listener's limits from the settings base key (see cLISTENLIMITS);
+// values that cannot be read keep their defaults, and a bad allow-list
+// entry is logged and leaves only loopback and this machine's networks.
+cLISTENLIMITS ReadListenLimits(const cSETTINGS& settings);

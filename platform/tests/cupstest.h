@@ -1,0 +1,142 @@
+// Helpers for tests that print on the private CUPS scheduler of the test
+// services (scripts/services/start-cups.sh): a capture server standing in
+// for the printer behind a raw queue's socket:// device, and what the
+// scheduler recorded of a job. A missing service is a test failure.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cups/cups.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+// The value of a connection fact that start-all.sh exports, or a failure
+// that says how to get it.
+inline std::string CupsServiceEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (value && *value)
+        return value;
+    ADD_FAILURE() << name << " is not set: the test services are not running "
+                  << "(scripts/test.sh starts them; by hand: scripts/services/start-all.sh, "
+                  << "then source $ORVIK_SVC_DIR/env)";
+    return {};
+}
+
+// A loopback TCP server on a queue's device port: each job the queue sends
+// arrives as one connection that ends with the job.
+class CupsCapture {
+public:
+    explicit CupsCapture(const std::string& port)
+    {
+        int number = 0;
+        std::from_chars(port.data(), port.data() + port.size(), number);
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(number));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(fd_, 4) != 0)
+            error_ = "capture port " + port + ": " + std::strerror(errno);
+    }
+    ~CupsCapture()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    CupsCapture(const CupsCapture&) = delete;
+    CupsCapture& operator=(const CupsCapture&) = delete;
+
+    // Empty when the server listens, else why not.
+    const std::string& Error() const { return error_; }
+
+    // The bytes of the next job; false when no job came, or it stopped
+    // coming, within the time limit (which only keeps a broken service from
+    // hanging the run).
+    bool Receive(std::string& bytes, int time_limit_ms = 60000)
+    {
+        bytes.clear();
+        if (!Readable(fd_, time_limit_ms))
+            return false;
+        const int peer = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (peer < 0)
+            return false;
+        char buffer[65536];
+        bool complete = false;
+        while (Readable(peer, time_limit_ms)) {
+            const ssize_t n = read(peer, buffer, sizeof buffer);
+            if (n <= 0) {
+                complete = n == 0;
+                break;
+            }
+            bytes.append(buffer, static_cast<size_t>(n));
+        }
+        close(peer);
+        return complete;
+    }
+
+private:
+    static bool Readable(int fd, int time_limit_ms)
+    {
+        pollfd p{fd, POLLIN, 0};
+        return poll(&p, 1, time_limit_ms) == 1;
+    }
+
+    int fd_ = -1;
+    std::string error_;
+};
+
+// The attributes the scheduler keeps of a job, each value as ippAttributeString
+// writes it ("landscape", "iso_a4_210x297mm", "2"); empty when the job is
+// unknown.
+inline std::map<std::string, std::string> CupsJobAttributes(int job_id)
+{
+    std::map<std::string, std::string> out;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", job_id);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (!response)
+        return out;
+    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+        if (ippGetGroupTag(a) != IPP_TAG_JOB || !ippGetName(a))
+            continue;
+        char value[4096];
+        ippAttributeString(a, value, sizeof value);
+        out[ippGetName(a)] = value;
+    }
+    ippDelete(response);
+    return out;
+}
+
+// Cancels and forgets every job of a queue, so that no job left by an
+// earlier run waits for a capture server.
+inline void CupsPurgeQueue(const char* queue)
+{
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, queue, CUPS_JOBID_ALL, 1);
+}
+
+// The number of jobs a queue holds, finished ones included.
+inline int CupsJobCount(const char* queue)
+{
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
+    cupsFreeJobs(count, jobs);
+    return count;
+}

@@ -1,0 +1,174 @@
+// The database hand-off of a document: its database copy "!{name}.txx"
+// becomes "!{name}.dbt" (the document's text) and "!{name}.dbi" (the
+// form's field values, "name=value" lines) beside it, which the database
+// processor files; a PCL document gives its text runs as the ".dbt" only.
+//
+// The database processor takes every ".dbt" and ".dbi" it finds, so both
+// are written under temporary names and put into place together, the
+// ".dbi" first: a ".dbt", which starts the filing, never shows before its
+// properties, nor half-written. They go together or not at all: a ".dbi"
+// without its ".dbt" is never filed, so a text that cannot be written
+// keeps the database copy for the next pass.
+#include "processor/folder/procdirthread.h"
+
+#include "platform/base/text.h"
+#include "platform/fs/filefind.h"
+#include "platform/fs/fileops.h"
+#include "support/decode/filebytes.h"
+#include "support/environ/logstream.h"
+#include "support/environ/profiler.h"
+#include "support/forms/fieldlist.h"
+#include "support/parse/handoff.h"
+#include "processor/folder/spoolnames.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The whole file into stream, read as the other readers of the spool folder
+// read (others may read meanwhile, none may write); false with the last
+// error set.
+bool LoadShared(const std::string& path, platform::TMemoryStream& stream)
+{
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes, platform::FILE_SHARE_READ))
+        return false;
+    stream.Clear();
+    stream.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    return true;
+}
+
+std::string LoadErrorText(const std::string& path)
+{
+    return "Cannot open file \"" + path + "\". " + platform::ErrorText(platform::GetLastError());
+}
+
+// Lines ended by CR LF.
+std::string JoinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+} // namespace
+
+void TProcDirThread::ProcessFileTXX(const std::string& path)
+{
+    cPROFILER profiler("TProcDirThread::ProcessFileTXX", 1000);
+    const cSNAPSHOT snapshot = Snapshot();
+    const cIFKEYMAP& definition = *snapshot.Definition;
+
+    bool result = true;
+    if (definition.Encoding == 2001 || definition.Encoding == 2002) {
+        LogLine("X-Processing PCL " + path);
+        result = XProcessPCL(path);
+        LogLine("X-Processed PCL " + path);
+    } else {
+        const auto form = std::find_if(Forms.begin(), Forms.end(),
+                                       [](const auto& entry) { return entry.second.PageData.Count() > 0; });
+        if (form == Forms.end()) {
+            // Without a form there are no properties to file, and a copy
+            // deleted here would never reach the database: it stays, and
+            // the operator is told once.
+            LogOnce(path, cTOPIC::Dispatch,
+                    "TProcDirThread::ProcessFileTXX: no print action of definition " + std::to_string(definition.Id) +
+                        " has a form with objects; " + path + " is kept for the database");
+            return;
+        }
+        LogLine("X-Processing " + path);
+        result = XProcessFile(path, definition, form->second.PageData);
+        LogLine("X-Processed " + path);
+    }
+    if (result && platform::FileExists(path)) {
+        const platform::DWORD error = platform::DeleteFile(path);
+        if (error != platform::ERROR_SUCCESS) {
+            Log << CLR(nullptr) << "Error " << error << ", while deleting " << path;
+            LogLine(Log.str());
+        }
+    }
+}
+
+bool TProcDirThread::XProcessPCL(const std::string& path)
+{
+    cPROFILER profiler("TProcDirThread::XProcessPCL", 1000);
+    const cSNAPSHOT snapshot = Snapshot();
+    platform::TMemoryStream stream;
+    if (!LoadShared(path, stream)) {
+        LogLine("Failed to load " + path + " error: " + LoadErrorText(path));
+        return false;
+    }
+    std::vector<cPCLCOMMAND> commands;
+    ParsePclStream(stream, commands, snapshot.Definition->Encoding);
+    std::vector<std::string> lines;
+    for (const cPCLCOMMAND& command : commands)
+        if (!command.IsCommand() && !command.text.empty() && !StartsWithNoCase(command.text, "@PJL"))
+            lines.push_back(command.text);
+
+    cHANDOFFSET set;
+    const std::string text = set.Add(ChangeFileExt(path, ".dbt"), true);
+    std::string failed;
+    platform::DWORD error = set.Write(text, JoinLines(lines));
+    if (error == platform::ERROR_SUCCESS)
+        error = set.Commit(failed);
+    if (error != platform::ERROR_SUCCESS) {
+        LogLine(std::string("Failed to save DBT, error: ") + platform::ErrorText(error));
+        return false;
+    }
+    if (platform::FileExists(path)) {
+        error = platform::DeleteFile(path);
+        if (error != platform::ERROR_SUCCESS) {
+            Log << CLR(nullptr) << "Error " << error << ", while deleting " << path;
+            LogLine(Log.str());
+        }
+    }
+    return true;
+}
+
+bool TProcDirThread::XProcessFile(const std::string& path, const cIFKEYMAP& definition, const cXMLPAGEDATA& form)
+{
+    cPROFILER profiler("TProcDirThread::XProcessFile", 1000);
+    platform::TMemoryStream stream;
+    if (!LoadShared(path, stream)) {
+        LogLine("Failed to load " + path + " error: " + LoadErrorText(path));
+        return false;
+    }
+    const std::string dbt = ChangeFileExt(path, ".dbt");
+    const std::string dbi = ChangeFileExt(path, ".dbi");
+
+    // The text, a copy of the database copy.
+    cHANDOFFSET set;
+    platform::DWORD error = set.Copy(path, set.Add(dbt, true));
+    if (error != platform::ERROR_SUCCESS) {
+        Log << CLR(nullptr) << "TProcDirThread::XProcessFile copy failed for " << dbt << " error: " << error;
+        LogLine(Log.str());
+        return false;
+    }
+
+    platform::TStringList list;
+    ExtractFieldValues(stream, definition, form, list);
+    Log << CLR(nullptr) << "Created " << list.Count() << " entries for DBI.";
+    LogLine(Log.str());
+    std::vector<std::string> lines;
+    for (int i = 0; i < list.Count(); ++i)
+        lines.push_back(list[i]);
+
+    std::string failed;
+    error = set.Write(set.Add(dbi, true), JoinLines(lines));
+    if (error == platform::ERROR_SUCCESS)
+        error = set.Commit(failed);
+    if (error != platform::ERROR_SUCCESS) {
+        LogLine("XProcessFile: SaveToFile() failed for " + dbi + ": " + platform::ErrorText(error));
+        return false;
+    }
+    if (platform::FileExists(path)) {
+        error = platform::DeleteFile(path);
+        if (error != platform::ERROR_SUCCESS) {
+            Log << CLR(nullptr) << "Error " << error << ", while deleting " << path;
+            LogLine(Log.str());
+        }
+    }
+    return true;
+}
