@@ -60,11 +60,14 @@ public:
     cREPLACEMENT& operator=(const cREPLACEMENT&) = delete;
 
     // Makes the destination's folder with its missing parents and the
-    // temporary file in it: 0 or the error.
+    // temporary file in it: 0 or the error. A destination without a
+    // folder (an empty setting) is ERROR_PATH_NOT_FOUND.
     platform::DWORD Create()
     {
         const std::size_t slash = destination_.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : destination_.substr(0, slash);
+        if (slash == std::string::npos || slash + 1 == destination_.size())
+            return platform::ERROR_PATH_NOT_FOUND;
+        const std::string folder = slash == 0 ? "/" : destination_.substr(0, slash);
         if (const platform::DWORD error = platform::ForceDirectories(folder); error != platform::ERROR_SUCCESS)
             return error;
         return platform::GetTempFileName(folder, "upd", temp_);

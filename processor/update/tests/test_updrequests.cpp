@@ -272,6 +272,10 @@ TEST_F(UpdateRequests, ALocalCopyThatCannotBeMadeLeavesTheDestinationAsItWas)
     CopyUpdateFile(Env(), source, blocked);
     EXPECT_EQ(CountLog("Failed to copy " + source + " to " + blocked + ", error "), 1) << DayLog();
 
+    // A request without a destination (an empty setting) makes nothing.
+    CopyUpdateFile(Env(), source, "");
+    EXPECT_EQ(CountLog("Failed to copy " + source + " to , error 3"), 1) << DayLog();
+
     // A source that is not there.
     CopyUpdateFile(Env(), source + ".gone", stuck);
     EXPECT_EQ(CountLog("Could not open file " + source + ".gone, error 2"), 1);
