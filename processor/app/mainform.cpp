@@ -159,7 +159,7 @@ void TMainForm::TimerStopTimer()
 void TMainForm::TimerFileUpdTimer()
 {
     if (!closing_ && TheEnviron)
-        FileUpdates.Start(*TheEnviron);
+        FileUpdates.Start(*TheEnviron, MaiComm3.load());
 }
 
 void TMainForm::OnClose()

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-TFileUpdThread::TFileUpdThread(cENVIRON& env, int step_seconds)
-    : run_{env, env.Settings(), MaiComm3.load(), step_seconds, [this] { return Terminated(); }}
+TFileUpdThread::TFileUpdThread(cENVIRON& env, ztax_maicomm3_fn maicomm3, int step_seconds)
+    : run_{env, env.Settings(), maicomm3, step_seconds, [this] { return Terminated(); }}
 {
 }
 
@@ -23,12 +23,12 @@ void TFileUpdThread::Execute()
     }
 }
 
-bool cFILEUPDATES::Start(cENVIRON& env)
+bool cFILEUPDATES::Start(cENVIRON& env, ztax_maicomm3_fn maicomm3)
 {
     if (stopped_ || Busy())
         return false;
     run_.reset();
-    run_ = std::make_unique<TFileUpdThread>(env, StepSeconds);
+    run_ = std::make_unique<TFileUpdThread>(env, maicomm3, StepSeconds);
     run_->Resume();
     return true;
 }

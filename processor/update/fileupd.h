@@ -20,9 +20,9 @@
 // step.
 class TFileUpdThread : public platform::TThread {
 public:
-    // A suspended run on env's settings with the spooler client's
-    // _maicomm3 as it is bound at this moment.
-    TFileUpdThread(cENVIRON& env, int step_seconds);
+    // A suspended run on env's settings in force now, through the spooler
+    // client's _maicomm3 (null: remote requests are skipped).
+    TFileUpdThread(cENVIRON& env, ztax_maicomm3_fn maicomm3, int step_seconds);
     ~TFileUpdThread() override;
 
 protected:
@@ -36,7 +36,7 @@ class cFILEUPDATES {
 public:
     // The timer's work: starts a run unless the last one still runs or
     // Stop was called. True when a run was started.
-    bool Start(cENVIRON& env);
+    bool Start(cENVIRON& env, ztax_maicomm3_fn maicomm3);
     // True while a run is going.
     bool Busy() const;
     // No run starts any more; a running one is asked to end after its

@@ -19,9 +19,9 @@
 // listener answers for a file it cannot open) replaces nothing.
 #pragma once
 
-#include "processor/app/runtimelibs.h"
 #include "support/environ/environ.h"
 #include "support/settings/records.h"
+#include "taxclient/ztaxapi.h"
 
 #include <functional>
 #include <map>
@@ -42,8 +42,8 @@ struct cUPDATERUN {
     // The snapshot read for the whole run: file_upd_ms and the
     // update-service list.
     std::shared_ptr<const cSETTINGS> Settings;
-    // The spooler client's entry point; null: remote requests are skipped.
-    TMaiComm3 MaiComm3 = nullptr;
+    // The spooler client's _maicomm3; null: remote requests are skipped.
+    ztax_maicomm3_fn MaiComm3 = nullptr;
     int StepSeconds = UPDATE_STEP_SECONDS;
     // True when the run is to end: asked between requests and between the
     // steps of a remote request. None: the run goes to its end.
