@@ -142,6 +142,22 @@ TEST_F(DocPages, LayoutSettingsBeforeAndAfter)
     }
 }
 
+// The line that FloatFieldReset names lies in the document's stream behind
+// the lines before it; a negative column once overwrote them on every page.
+TEST_F(DocPages, FloatFieldResetColumnBelowOneLeavesTheOtherLinesWhole)
+{
+    const struct { std::int32_t c1, c2; } cases[] = {{-6, 12}, {5, -9}};
+    for (const auto& c : cases) {
+        cIFKEYMAP def(1);
+        def.FloatFieldReset[0] = 2;
+        def.FloatFieldReset[1] = c.c1;
+        def.FloatFieldReset[2] = c.c2;
+        EXPECT_EQ(Split(def, "HEADER LINE\nX              12.50            EUR\fNEXT PAGE\nY    7.00    USD"),
+                  (Pages{{"HEADER LINE", "X              12.50            EUR"}, {"NEXT PAGE", "Y    7.00    USD"}}))
+            << c.c1 << "," << c.c2;
+    }
+}
+
 TEST_F(DocPages, LinesPointIntoTheStream)
 {
     cIFKEYMAP def(1);
