@@ -272,7 +272,9 @@ public:
     // (environ_counter.cpp, environ_srvinfo.cpp)
 
     // Draws from "counter.dat" in DataDir: with increment the next number,
-    // without it the last one drawn; -1 on any failure (logged).
+    // without it the last one drawn; -1 on any failure (logged). A counter
+    // at its largest value (2147483647) draws no more: -1 and a log line,
+    // the file unchanged.
     std::int32_t GetCounter(bool increment);
     // Sets ParentPath and StartedByService, then WriteServiceInfo.
     void UpdateServiceInfo(const std::string& program_file_name);
