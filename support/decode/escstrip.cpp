@@ -6,6 +6,7 @@
 #include "support/decode/escremoval.h"
 #include "support/decode/filebytes.h"
 
+#include "platform/base/text.h"
 #include "platform/fs/file.h"
 #include "platform/fs/filefind.h"
 #include "platform/fs/fileops.h"
@@ -130,20 +131,37 @@ void MarkControlBytes(std::string& d, const EscControlBytes& cb, char marker, bo
     }
 }
 
+// The 1253 bytes that are no text and go once the data is in 1253: DEL,
+// 0x81 to 0xA0, the soft hyphen and the two bytes 1253 leaves empty (0x80,
+// the euro sign, stays). Data decoded from UTF-8 or UTF-16 came through the
+// code page's own characters, so there the bytes from 0x81 to 0xA0 that
+// 1253 defines (the typographic quotes, dashes, ellipsis, bullet, the
+// no-break space and the like) are text and stay; only those it leaves
+// undefined go.
+bool IsNoText(unsigned char c, unsigned char type)
+{
+    if (c >= 0x81 && c <= 0xA0) {
+        if (type != ENC_UTF8 && type != ENC_UTF16)
+            return true;
+        const char16_t u = platform::Cp1253ToUnicode(c);
+        return u >= 0x80 && u <= 0x9F;
+    }
+    return c == 0x7F || c == 0xAD || c == 0xD2 || c == 0xFF;
+}
+
 // The conversion to 1253 (through table, when the encoding maps byte to
 // byte) and what follows it: the bytes that are no text go, every LF becomes
 // CR LF and every run of CRs one CR. Fed a piece at a time, it writes its
 // result to the file in large blocks.
 class TextFinisher {
 public:
-    TextFinisher(const unsigned char* table, platform::FileHandle& file)
+    TextFinisher(const unsigned char* table, unsigned char type, platform::FileHandle& file)
         : buffer_(std::make_unique<char[]>(kBuffer)), file_(file)
     {
         for (int b = 0; b < 256; ++b) {
             to_[b] = table ? table[b] : static_cast<unsigned char>(b);
             const unsigned char c = to_[b];
-            copy_[b] = !(c == 0x7F || (c >= 0x81 && c <= 0xA0) || c == 0xAD || c == 0xD2 || c == 0xFF ||
-                         c == '\n' || c == '\r');
+            copy_[b] = !(IsNoText(c, type) || c == '\n' || c == '\r');
         }
     }
 
@@ -354,7 +372,7 @@ bool StripFile(cTRANSINFO& tables, const std::string& in_path, std::string& out_
         // Without the placeholder's first byte in the data no placeholder
         // text can stand in it: the filter's output goes straight on to the
         // conversion and the file, a piece at a time.
-        TextFinisher finish(table, out);
+        TextFinisher finish(table, type, out);
         RemoveEscapes(data, tables.Plain, tables.Fixed, tables.Variable, true, cr_is_newline, type,
                       [&](const char* p, std::size_t n) {
                           tail.Feed(p, n);
@@ -368,7 +386,7 @@ bool StripFile(cTRANSINFO& tables, const std::string& in_path, std::string& out_
     ends_with_ff = tail.EndsWithFormFeed();
     if (!bytewise)
         ConvertToWindows(text, type);
-    TextFinisher finish(bytewise ? table : nullptr, out);
+    TextFinisher finish(bytewise ? table : nullptr, type, out);
     finish.Feed(text.data(), text.size());
     return finish.Finish();
 }

@@ -368,6 +368,32 @@ TEST_F(PrintFile, Utf8DataReachesCodePage1253)
     EXPECT_EQ(out.substr(out.size() - 4), ".txt");
 }
 
+// UTF print data decodes to 1253, whose typographic punctuation lies in
+// 0x80 to 0xA0; the clean-up once deleted it with the bytes that are no
+// text, and "O’Brien" came out as "OBrien".
+TEST_F(PrintFile, TypographicPunctuationOfUtfDataStays)
+{
+    const std::string text = "O’Brien “Ά” – — … • ‘x’ €\u00A0y\u00AD.";
+    const std::string want = G("O’Brien “Ά” – — … • ‘x’ €\u00A0y.") + "\r\n";
+    {
+        const std::string in = scratch_ / "typo.prn";
+        WriteFileText(in, text + "\n");
+        cTRANSINFO t;
+        std::string out = scratch_ / "typo.txt";
+        bool ff = false;
+        ASSERT_TRUE(StripFile(t, in, out, decodetest::DataFile("generic.esc"), ff, ENC_UTF8, false));
+        EXPECT_EQ(Hex(ReadFileText(out)), Hex(want));
+    }
+    // The same bytes in print data of a single-byte code are no text.
+    const std::string in = scratch_ / "raw.prn";
+    WriteFileText(in, Bytes({'O', 0x92, 'B', 0x93, 0x96, 0x85, 0x95, 0xA0, '\n'}));
+    cTRANSINFO t;
+    std::string out = scratch_ / "raw.txt";
+    bool ff = false;
+    ASSERT_TRUE(StripFile(t, in, out, decodetest::DataFile("generic.esc"), ff, ENC_NONE, false));
+    EXPECT_EQ(ReadFileText(out), "OB\r\n");
+}
+
 TEST_F(PrintFile, Ebcdic)
 {
     const std::string in = scratch_ / "ebcdic.prn";
