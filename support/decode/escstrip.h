@@ -16,7 +16,7 @@
 
 // The filter. drop_cr deletes lone CRs; cr_is_newline makes them line ends
 // (before drop_cr is looked at). type is the encoding type of the data.
-std::string StripEscapes(const std::string& data, const std::vector<std::string>& plain,
+std::string StripEscapes(std::string_view data, const std::vector<std::string>& plain,
                          const std::vector<EscPrm>& fixed, const std::vector<EscPrm>& variable,
                          unsigned char marker, bool drop_cr, bool cr_is_newline, unsigned char type);
 
