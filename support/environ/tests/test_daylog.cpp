@@ -258,6 +258,9 @@ TEST_F(DayLog, TheForwarderDeliversInOrderOnceTheServiceIsBack)
     ASSERT_TRUE(service.WaitForLines(sent.size(), 30000));
     EXPECT_EQ(service.Lines(), sent);
     EXPECT_EQ(service.Apps().front(), "Orvikex");
+    // The lines leave the queue once the forwarder has the service's answers
+    // to its whole batch: its run ends before the queue is looked at.
+    env.LogThread->Stop();
     EXPECT_TRUE(Queue(env).empty());
 }
 
