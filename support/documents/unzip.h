@@ -89,8 +89,13 @@ HZIP OpenZipFile(const std::string& name, const char* password);
 // Fills ze for entry index, or with index -1 puts the number of entries into
 // ze->Index.
 ZRESULT GetZipItem(HZIP hz, int index, sZIPENTRY* ze);
+// An entry whose name ends in "/" (or "\") is a folder, whatever its
+// attributes say. An entry's data must give exactly the size its headers
+// claim: data that ends early, fails its checksum or cannot be inflated is
+// ZR_FLATE, never data padded with zeros.
 ZRESULT UnzipItemEx(HZIP hz, int index, void* target, unsigned length, int kind);
-// Into a file named under the base folder (or an absolute name), replacing it.
+// Into a file named under the base folder (or an absolute name), replacing
+// it; on failure the file made for it is removed again.
 ZRESULT UnzipItem(HZIP hz, int index, const std::string& file);
 // Into a memory block: ZR_MORE when the block is full and data remains; the
 // next call goes on where this one stopped.
