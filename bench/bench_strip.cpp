@@ -7,10 +7,16 @@
 // escape sequences of a dot-matrix printer between them (plain, fixed,
 // length-byte and terminated rules). StripFile reads it, strips it,
 // converts it and writes the result; iconv converts it in memory.
+// StripFile runs with each kind of vector instructions the processor has
+// (StripKernel: plain, AVX2, AVX-512), the best one first.
 //
-// Prints both throughputs and their ratio after the benchmark table.
+// Both are timed in CPU seconds of the running thread (the kernel's time
+// for reading and writing the files included), so that other work on the
+// machine does not tilt the ratio; the repetitions run interleaved. Prints
+// the median throughputs and their ratios after the benchmark table.
 #include "platform/fs/folders.h"
 #include "support/decode/codepage.h"
+#include "support/decode/escremoval.h"
 #include "support/decode/escstrip.h"
 
 #include "rate_collector.h"
@@ -23,6 +29,7 @@
 #include <iconv.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -107,9 +114,17 @@ Files& TheFiles()
     return files;
 }
 
+// The argument: the most capable kind of vector instructions StripFile may
+// take (cSTRIPKERNEL); kinds above what the processor has are left out.
 void BM_StripFile737(benchmark::State& state)
 {
     Files& f = TheFiles();
+    LimitStripKernel(static_cast<cSTRIPKERNEL>(state.range(0)));
+    if (static_cast<int>(StripKernel()) != state.range(0)) {
+        LimitStripKernel(cSTRIPKERNEL::Avx512);
+        state.SkipWithError("the processor lacks these instructions");
+        return;
+    }
     for (auto _ : state) {
         // Each job is stripped into a new file, as the processor does.
         state.PauseTiming();
@@ -120,13 +135,14 @@ void BM_StripFile737(benchmark::State& state)
         bool ff = false;
         if (!StripFile(tables, f.input, out, f.esc, ff, ENC_DOS737, false)) {
             state.SkipWithError("StripFile failed");
-            return;
+            break;
         }
         benchmark::DoNotOptimize(ff);
     }
+    LimitStripKernel(cSTRIPKERNEL::Avx512);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.data.size()));
 }
-BENCHMARK(BM_StripFile737)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StripFile737)->Arg(2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_ConvertToWindows737(benchmark::State& state)
 {
@@ -139,7 +155,7 @@ void BM_ConvertToWindows737(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.data.size()));
 }
-BENCHMARK(BM_ConvertToWindows737)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertToWindows737)->Unit(benchmark::kMillisecond);
 
 void BM_Iconv737To1253(benchmark::State& state)
 {
@@ -165,26 +181,44 @@ void BM_Iconv737To1253(benchmark::State& state)
     iconv_close(cd);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.data.size()));
 }
-BENCHMARK(BM_Iconv737To1253)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Iconv737To1253)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Five interleaved repetitions unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    std::string reps = "--benchmark_repetitions=5", mix = "--benchmark_enable_random_interleaving=true";
+    bool given = false;
+    for (int i = 1; i < argc; ++i)
+        given = given || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    if (!given) {
+        args.push_back(reps.data());
+        args.push_back(mix.data());
+    }
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
     RateCollector collector("bytes_per_second");
-    if (!collector.RunAll(argc, argv))
+    if (!collector.RunAll(count, args.data()))
         return 1;
     auto rate = [&](const std::string& prefix) { return collector.Rate(prefix); };
-    const double strip = rate("BM_StripFile737");
-    const double convert = rate("BM_ConvertToWindows737");
     const double iconv_rate = rate("BM_Iconv737To1253");
+    const double convert = rate("BM_ConvertToWindows737");
     std::printf("\nPrint file: %.1f MB of Greek DOS 737 text with escapes\n", TheFiles().data.size() / 1048576.0);
-    std::printf("StripFile (read, strip, convert, write):  %8.1f MB/s\n", strip / 1048576.0);
-    std::printf("ConvertToWindows 737 alone (in memory):   %8.1f MB/s\n", convert / 1048576.0);
     std::printf("glibc iconv CP737 -> CP1253 (in memory):  %8.1f MB/s\n", iconv_rate / 1048576.0);
-    if (iconv_rate > 0) {
-        std::printf("Ratio StripFile / iconv:                  %8.2f\n", strip / iconv_rate);
-        std::printf("Ratio ConvertToWindows / iconv:           %8.2f\n", convert / iconv_rate);
+    std::printf("ConvertToWindows 737 alone (in memory):   %8.1f MB/s\n", convert / 1048576.0);
+    const char* const kinds[] = {"plain", "AVX2", "AVX-512"};
+    for (int k = 2; k >= 0; --k) {
+        const double strip = rate("BM_StripFile737/" + std::to_string(k));
+        if (strip <= 0)
+            continue;
+        std::printf("StripFile, %-8s (read, strip, convert, write): %8.1f MB/s", kinds[k], strip / 1048576.0);
+        if (iconv_rate > 0)
+            std::printf(", %.2f times iconv", strip / iconv_rate);
+        std::printf("\n");
     }
+    if (iconv_rate > 0)
+        std::printf("Ratio ConvertToWindows / iconv:           %8.2f\n", convert / iconv_rate);
     return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs missing Debian packages, configures and builds
 # into build/, starts the test services (MariaDB, CUPS, SMTP sink) in a
-# temporary folder, runs every test with ctest, and stops the services again
+# temporary folder, runs every test with ctest, runs the fuzz targets
+# briefly (scripts/fuzz.sh, into build-fuzz/), and stops the services again
 # however the run ends. Exits non-zero when anything fails.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -52,3 +53,7 @@ set -a
 . "$ORVIK_SVC_DIR/env"
 set +a
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+# Every fuzz target for a few seconds over its corpus, after its kept
+# crash inputs.
+bash "$root/scripts/fuzz.sh" 5

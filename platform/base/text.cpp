@@ -662,6 +662,26 @@ char16_t WideUpperChar(char16_t c)
     return c;
 }
 
+char16_t WideLowerChar(char16_t c)
+{
+    if (c >= u'A' && c <= u'Z')
+        return static_cast<char16_t>(c + 32);
+    if (c < 0x80)
+        return c;
+    int b = UnicodeToCp1253(c);
+    if (b >= 0) {
+        unsigned char l = AnsiLowerChar(static_cast<unsigned char>(b));
+        return Cp1253ToUnicode(l);
+    }
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return static_cast<char16_t>(c + 32);
+    if (c >= 0x410 && c <= 0x42F)
+        return static_cast<char16_t>(c + 32);
+    if (c >= 0x400 && c <= 0x40F)
+        return static_cast<char16_t>(c + 80);
+    return c;
+}
+
 std::u16string WideUpperCase(std::u16string_view s)
 {
     std::u16string out(s);

@@ -82,6 +82,8 @@ std::string TrimRight(std::string_view s);
 
 // UTF-16 case mapping used for wide names (registry keys and values).
 char16_t WideUpperChar(char16_t c);
+// The reverse mapping, for orderings that lower both sides (towlower).
+char16_t WideLowerChar(char16_t c);
 std::u16string WideUpperCase(std::u16string_view s);
 
 } // namespace platform

@@ -164,10 +164,8 @@ void TParameter::LoadFromFile(const std::string& file_name, TFieldType type)
 
 TParameter* TParameters::FindParam(std::string_view name)
 {
-    for (auto& p : items_)
-        if (AnsiSameText(p->Name(), name))
-            return p.get();
-    return nullptr;
+    const auto it = index_.find(AnsiUpperCase(name));
+    return it == index_.end() ? nullptr : items_[it->second].get();
 }
 
 TParameter& TParameters::ParamByName(std::string_view name)
@@ -180,9 +178,11 @@ TParameter& TParameters::ParamByName(std::string_view name)
 void TParameters::Rebuild(const TParsedSql& parsed)
 {
     items_.clear();
-    for (const std::string& name : parsed.names)
-        if (!FindParam(name))
+    index_.clear();
+    for (const std::string& name : parsed.names) {
+        if (index_.emplace(AnsiUpperCase(name), items_.size()).second)
             items_.push_back(std::make_unique<TParameter>(name));
+    }
 }
 
 std::vector<TDbValue> TParameters::Values(const TParsedSql& parsed)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -153,7 +154,11 @@ public:
     TParameter& ParamByName(std::string_view name);
     TParameter* FindParam(std::string_view name);
     // Removes every parameter.
-    void Clear() { items_.clear(); }
+    void Clear()
+    {
+        items_.clear();
+        index_.clear();
+    }
     // Makes the parameters of a parsed statement anew (no values).
     void Rebuild(const TParsedSql& parsed);
     // The value of each marker of the statement, in marker order. Throws
@@ -162,6 +167,9 @@ public:
 
 private:
     std::vector<std::unique_ptr<TParameter>> items_;
+    // Upper-cased name -> position in items_: statements of many rows carry
+    // thousands of parameters, each looked up by name.
+    std::unordered_map<std::string, std::size_t> index_;
 };
 
 } // namespace platform

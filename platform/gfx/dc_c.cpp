@@ -30,13 +30,12 @@ struct TDCBridge {
         if (!SetFaceName(font, Utf8ToCp1253(face && *face ? face : "Arial")))
             SetFaceName(font, "Arial");
         const TResolvedFont& f = dc->text_->Resolve(font, dc->setup_.ResY);
-        PangoLayout* layout = dc->text_->Layout(f, utf8);
+        PangoLayout* layout = dc->text_->Line(f, utf8);
         const double width = dc->text_->Width(f, layout);
         if (cairo_t* cr = dc->Cairo()) {
             const unsigned horizontal = align == 1 ? TA_CENTER : align == 2 ? TA_RIGHT : TA_LEFT;
             dc->text_->Draw(cr, f, layout, x, baseline, horizontal | TA_BASELINE, 0, nullptr, color & 0xFFFFFF);
         }
-        g_object_unref(layout);
         return width;
     }
 

@@ -87,41 +87,83 @@ std::string KeyOf(const LOGFONT& f, int res_y)
 
 TResolvedFont::~TResolvedFont()
 {
+    for (auto& [text, layout] : Lines)
+        g_object_unref(layout);
     if (Description)
         pango_font_description_free(Description);
 }
 
-TDCText::TDCText()
+// The Pango objects and the fonts of one thread.
+struct TTextEngine {
+    TTextEngine()
+    {
+        AddFaceAliases();
+        map = pango_cairo_font_map_new();
+        context = pango_font_map_create_context(map);
+        // Metrics are not snapped to the device's pixels: a text measures
+        // the same on every device and at every transformation.
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        pango_cairo_context_set_font_options(context, options);
+        cairo_font_options_destroy(options);
+        pango_context_set_round_glyph_positions(context, FALSE);
+    }
+    ~TTextEngine()
+    {
+        fonts.clear();
+        g_object_unref(context);
+        g_object_unref(map);
+    }
+    TTextEngine(const TTextEngine&) = delete;
+    TTextEngine& operator=(const TTextEngine&) = delete;
+
+    const TResolvedFont& Resolve(const LOGFONT& font, int res_y);
+
+    PangoFontMap* map = nullptr;
+    PangoContext* context = nullptr;
+    std::map<std::string, std::unique_ptr<TResolvedFont>> fonts;
+    // Counts the times the fonts were let go, so that a context holding on
+    // to one of them knows it is gone.
+    unsigned long generation = 0;
+};
+
+namespace {
+
+TTextEngine& ThreadEngine()
 {
-    AddFaceAliases();
-    map_ = pango_cairo_font_map_new();
-    context_ = pango_font_map_create_context(map_);
-    // Metrics are not snapped to the device's pixels: a text measures the
-    // same on every device and at every transformation.
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(context_, options);
-    cairo_font_options_destroy(options);
-    pango_context_set_round_glyph_positions(context_, FALSE);
+    thread_local TTextEngine engine;
+    return engine;
 }
 
-TDCText::~TDCText()
-{
-    fonts_.clear();
-    g_object_unref(context_);
-    g_object_unref(map_);
-}
+} // namespace
 
 const TResolvedFont& TDCText::Resolve(const LOGFONT& font, int res_y)
 {
+    TTextEngine& engine = ThreadEngine();
+    if (last_ && last_engine_ == &engine && last_generation_ == engine.generation && last_res_ == res_y &&
+        std::memcmp(&last_font_, &font, sizeof font) == 0)
+        return *last_;
+    const TResolvedFont& resolved = engine.Resolve(font, res_y);
+    last_font_ = font;
+    last_res_ = res_y;
+    last_ = &resolved;
+    last_engine_ = &engine;
+    last_generation_ = engine.generation;
+    return resolved;
+}
+
+const TResolvedFont& TTextEngine::Resolve(const LOGFONT& font, int res_y)
+{
     const std::string key = KeyOf(font, res_y);
-    auto found = fonts_.find(key);
-    if (found != fonts_.end())
+    auto found = fonts.find(key);
+    if (found != fonts.end())
         return *found->second;
-    if (fonts_.size() > 64)
-        fonts_.clear();
+    if (fonts.size() > 64) {
+        fonts.clear();
+        ++generation;
+    }
 
     auto f = std::make_unique<TResolvedFont>();
     f->Description = pango_font_description_new();
@@ -134,7 +176,7 @@ const TResolvedFont& TDCText::Resolve(const LOGFONT& font, int res_y)
     // The face at a reference size gives the proportions the height needs.
     constexpr double reference = 1000;
     pango_font_description_set_absolute_size(f->Description, reference * PANGO_SCALE);
-    PangoFont* probe = pango_font_map_load_font(map_, context_, f->Description);
+    PangoFont* probe = pango_font_map_load_font(map, context, f->Description);
     Os2Metrics os2 = probe ? ReadOs2(probe) : Os2Metrics{};
     double ascent_ratio = 0.905, descent_ratio = 0.212, avg_ratio = 0.5;
     if (os2.Present) {
@@ -178,14 +220,32 @@ const TResolvedFont& TDCText::Resolve(const LOGFONT& font, int res_y)
     f->StrikeOut = font.lfStrikeOut != 0;
     f->Angle = font.lfEscapement / 10.0 * M_PI / 180.0;
 
-    auto& slot = fonts_[key];
+    auto& slot = fonts[key];
     slot = std::move(f);
     return *slot;
 }
 
-PangoLayout* TDCText::Layout(const TResolvedFont& font, const std::string& utf8)
+PangoLayout* TDCText::Line(const TResolvedFont& font, const std::string& utf8)
 {
-    PangoLayout* layout = pango_layout_new(context_);
+    // The lines are the font's own, on this thread.
+    constexpr std::size_t kLinesPerFont = 256;
+    auto& f = const_cast<TResolvedFont&>(font);
+    auto found = f.Lines.find(utf8);
+    if (found != f.Lines.end())
+        return found->second;
+    if (f.Lines.size() >= kLinesPerFont) {
+        for (auto& [text, layout] : f.Lines)
+            g_object_unref(layout);
+        f.Lines.clear();
+    }
+    PangoLayout* layout = NewLine(font, utf8);
+    f.Lines.emplace(utf8, layout);
+    return layout;
+}
+
+PangoLayout* TDCText::NewLine(const TResolvedFont& font, const std::string& utf8)
+{
+    PangoLayout* layout = pango_layout_new(ThreadEngine().context);
     pango_layout_set_font_description(layout, font.Description);
     pango_layout_set_single_paragraph_mode(layout, TRUE);
     pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
@@ -212,7 +272,9 @@ void TDCText::Draw(cairo_t* cr, const TResolvedFont& font, PangoLayout* layout, 
                    unsigned align, double angle, const COLORREF* background, COLORREF color)
 {
     const TEXTMETRIC& tm = font.Metrics;
-    const double width = Width(font, layout);
+    // The width only where it places or fills something.
+    const bool left_aligned = (align & TA_CENTER) != TA_CENTER && (align & TA_CENTER) != TA_RIGHT;
+    const double width = left_aligned && !background ? 0 : Width(font, layout);
     double left = 0;
     if ((align & TA_CENTER) == TA_CENTER)
         left = -width / 2;
@@ -224,6 +286,22 @@ void TDCText::Draw(cairo_t* cr, const TResolvedFont& font, PangoLayout* layout, 
     else if ((align & TA_BASELINE) == TA_BOTTOM)
         top = -tm.tmHeight;
 
+    // Pango's own line box may differ from the Windows cell; the baseline
+    // is what counts.
+    const double baseline = pango_layout_get_baseline(layout) / static_cast<double>(PANGO_SCALE);
+    if (angle == 0 && font.HScale == 1 && !background) {
+        // Level text at its own size: drawn where it stands, with no state
+        // saved around it (fewer operators in a PDF page), the source put
+        // back afterwards.
+        cairo_pattern_t* before = cairo_pattern_reference(cairo_get_source(cr));
+        SetCairoColor(cr, color);
+        cairo_move_to(cr, x + left, y + top + tm.tmAscent - baseline);
+        pango_cairo_show_layout(cr, layout);
+        cairo_set_source(cr, before);
+        cairo_pattern_destroy(before);
+        cairo_new_path(cr);
+        return;
+    }
     cairo_save(cr);
     cairo_translate(cr, x, y);
     if (angle != 0)
@@ -234,9 +312,6 @@ void TDCText::Draw(cairo_t* cr, const TResolvedFont& font, PangoLayout* layout, 
         cairo_fill(cr);
     }
     SetCairoColor(cr, color);
-    // Pango's own line box may differ from the Windows cell; the baseline
-    // is what counts.
-    const double baseline = pango_layout_get_baseline(layout) / static_cast<double>(PANGO_SCALE);
     cairo_translate(cr, left, top + tm.tmAscent - baseline);
     if (font.HScale != 1)
         cairo_scale(cr, font.HScale, 1);
@@ -280,11 +355,10 @@ void TDeviceContext::TextOutUtf8(int x, int y, const std::string& utf8)
     if (!cr)
         return;
     const TResolvedFont& f = text_->Resolve(font_, setup_.ResY);
-    PangoLayout* layout = text_->Layout(f, utf8);
+    PangoLayout* layout = text_->Line(f, utf8);
     const COLORREF bk = ColorToRGB(bk_color_);
     text_->Draw(cr, f, layout, x, y, text_align_, f.Angle, bk_mode_ == OPAQUE ? &bk : nullptr,
                 ColorToRGB(text_color_));
-    g_object_unref(layout);
 }
 
 void TDeviceContext::TextOut(int x, int y, const std::string& text)
@@ -309,7 +383,7 @@ int TDeviceContext::DrawTextUtf8(const std::string& utf8, TRect& rect, unsigned 
     std::vector<double> widths;
     double widest = 0;
     for (const auto& line : lines) {
-        layouts.push_back(text_->Layout(f, line));
+        layouts.push_back(text_->NewLine(f, line));
         widths.push_back(text_->Width(f, layouts.back()));
         widest = std::max(widest, widths.back());
     }
@@ -359,9 +433,7 @@ int TDeviceContext::DrawTextW(const std::u16string& text, TRect& rect, unsigned 
 TSize TDeviceContext::ExtentUtf8(const std::string& utf8)
 {
     const TResolvedFont& f = text_->Resolve(font_, setup_.ResY);
-    PangoLayout* layout = text_->Layout(f, utf8);
-    const double width = text_->Width(f, layout);
-    g_object_unref(layout);
+    const double width = text_->Width(f, text_->Line(f, utf8));
     return {static_cast<int>(std::lround(width)), f.Metrics.tmHeight};
 }
 

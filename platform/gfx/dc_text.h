@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -27,20 +28,35 @@ struct TResolvedFont {
     bool Underline = false;
     bool StrikeOut = false;
     double Angle = 0;           // radians, counter-clockwise
+
+    // The lines this font laid out, by their text, kept for the next time
+    // the text comes (measured and then drawn, or on the next page of the
+    // same form): each is shaped once. A bounded number; when full, they
+    // are let go together.
+    std::unordered_map<std::string, PangoLayout*> Lines;
 };
 
-// The text engine of one context: its own Pango font map and context, so
-// that contexts on different threads share nothing.
+struct TTextEngine;
+
+// The text engine of one context. The Pango font map and context, the
+// resolved fonts and their laid-out lines belong to the thread that uses
+// them (one engine per thread, made when the thread first draws text and
+// kept until it ends), so contexts on different threads share nothing and
+// the contexts one thread makes one after the other (a PDF file for each
+// document) find the faces loaded and measured already.
 struct TDCText {
-    TDCText();
-    ~TDCText();
+    TDCText() = default;
     TDCText(const TDCText&) = delete;
     TDCText& operator=(const TDCText&) = delete;
 
-    // The font for a LOGFONT at a vertical resolution (for height 0).
+    // The font for a LOGFONT at a vertical resolution (for height 0). The
+    // reference holds until the next Resolve.
     const TResolvedFont& Resolve(const LOGFONT& font, int res_y);
-    // One line of text (UTF-8) in a font; the caller unrefs it.
-    PangoLayout* Layout(const TResolvedFont& font, const std::string& utf8);
+    // One line of text (UTF-8) in a font, laid out; it belongs to the font
+    // and holds until the next Line or Resolve (do not unref it).
+    PangoLayout* Line(const TResolvedFont& font, const std::string& utf8);
+    // A line of its own, for several lines at once; the caller unrefs it.
+    PangoLayout* NewLine(const TResolvedFont& font, const std::string& utf8);
     // The advance width of a laid-out line in pixels, stretch included.
     double Width(const TResolvedFont& font, PangoLayout* layout);
     // Draws a laid-out line whose reference point is (x, y), placed by
@@ -51,9 +67,12 @@ struct TDCText {
               double angle, const COLORREF* background, COLORREF color);
 
 private:
-    PangoFontMap* map_ = nullptr;
-    PangoContext* context_ = nullptr;
-    std::map<std::string, std::unique_ptr<TResolvedFont>> fonts_;
+    // The last font resolved here, while the engine still holds it.
+    LOGFONT last_font_{};
+    int last_res_ = -1;
+    const TResolvedFont* last_ = nullptr;
+    const TTextEngine* last_engine_ = nullptr;
+    unsigned long last_generation_ = 0;
 };
 
 } // namespace platform

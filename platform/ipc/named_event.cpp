@@ -13,8 +13,8 @@ namespace platform {
 
 namespace {
 
-// The datagram that sets an event. Its content does not matter; the
-// sender's credentials do.
+// The datagram that sets an event. Its content does not matter; who could
+// send it does.
 constexpr char SET_DATAGRAM[4] = {'S', 'E', 'T', '\n'};
 
 // Sends the set datagram to the event's entry; an owner whose queue is full
@@ -32,12 +32,7 @@ DWORD SendSet(const std::string& entry)
 } // namespace
 
 struct NamedEvent::State {
-    int fd = -1;
-    ~State()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
+    namedobj::BoundSocket socket;
 };
 
 NamedEvent::NamedEvent() = default;
@@ -65,14 +60,13 @@ DWORD NamedEvent::Create(const std::string& name)
     }
     // Holding the lock, we are the only owner: whatever socket lies under
     // the name belonged to an owner that is gone and is replaced.
-    int fd = namedobj::BindSocket(run, entry, error);
-    if (fd < 0) {
+    auto state = std::make_shared<State>();
+    if ((error = state->socket.Bind(run, entry)) != 0) {
         close(lock_fd);
         SetLastError(error);
         return error;
     }
-    state_ = std::make_shared<State>();
-    state_->fd = fd;
+    state_ = std::move(state);
     entry_ = entry;
     lock_fd_ = lock_fd;
     SetLastError(ERROR_SUCCESS);
@@ -126,12 +120,13 @@ bool Stopped(int stop_fd)
     return poll(&p, 1, 0) > 0;
 }
 
-void WaitLoop(std::shared_ptr<void> event_state, int event_fd, std::shared_ptr<WaitStop> stop,
+// The socket shares the ownership of the event's state, so it stays open
+// while the wait runs.
+void WaitLoop(std::shared_ptr<namedobj::BoundSocket> socket, std::shared_ptr<WaitStop> stop,
               std::function<void()> callback)
 {
-    (void)event_state; // keeps the socket open while the wait runs
     for (;;) {
-        pollfd fds[2] = {{event_fd, POLLIN, 0}, {stop->fd, POLLIN, 0}};
+        pollfd fds[2] = {{socket->Fd(), POLLIN, 0}, {stop->fd, POLLIN, 0}};
         int n = poll(fds, 2, -1);
         if (n < 0) {
             if (errno == EINTR)
@@ -147,7 +142,7 @@ void WaitLoop(std::shared_ptr<void> event_state, int event_fd, std::shared_ptr<W
         bool signalled = false;
         for (;;) {
             char buf[16];
-            auto r = namedobj::ReceiveFrom(event_fd, buf, sizeof buf, nullptr);
+            auto r = socket->Receive(buf, sizeof buf, nullptr);
             if (r == namedobj::Received::Nothing)
                 break;
             if (r == namedobj::Received::Accepted)
@@ -175,8 +170,8 @@ DWORD RegisteredWait::Register(NamedEvent& event, std::function<void()> callback
         return error;
     }
     try {
-        thread_ = std::thread(WaitLoop, std::shared_ptr<void>(event.state_), event.state_->fd, stop,
-                              std::move(callback));
+        thread_ = std::thread(WaitLoop, std::shared_ptr<namedobj::BoundSocket>(event.state_, &event.state_->socket),
+                              stop, std::move(callback));
     } catch (const std::system_error&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return ERROR_NOT_ENOUGH_MEMORY;

@@ -6,8 +6,9 @@
 // mode 0660); setting it sends one datagram. It behaves as an auto-reset
 // event that starts not signalled: sets that come before the owner's wait
 // has woken count once, a set after that counts again. Only root, the
-// owner's user and members of the owner's group may set it: the receiver
-// checks every sender's credentials (SO_PASSCRED) and ignores the others.
+// owner's user and members of the system's group (primary or
+// supplementary) may set it, decided when the set is sent (namedobj.h);
+// sets from others are ignored.
 // The owner holds a lock file beside the socket for the event's life, so two
 // owners of one name cannot exist; a killed owner's stale socket is replaced
 // by the next owner.

@@ -2,6 +2,7 @@
 
 #include "platform/fs/folders.h"
 #include "platform/fs/fspath.h"
+#include "platform/ipc/groupaccess.h"
 #include "platform/base/text.h"
 
 #include <cerrno>
@@ -14,7 +15,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-#include <vector>
 
 namespace platform::namedobj {
 
@@ -36,34 +36,6 @@ bool MakeAddress(const RunFolder& run, const std::string& entry, sockaddr_un& ad
 int DatagramSocket()
 {
     return socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-}
-
-// The supplementary groups of a process, from /proc.
-std::vector<gid_t> GroupsOf(pid_t pid)
-{
-    std::vector<gid_t> groups;
-    char name[64];
-    std::snprintf(name, sizeof name, "/proc/%d/status", static_cast<int>(pid));
-    FILE* f = std::fopen(name, "re");
-    if (!f)
-        return groups;
-    char line[4096];
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, "Groups:", 7) != 0)
-            continue;
-        const char* p = line + 7;
-        for (;;) {
-            char* end = nullptr;
-            unsigned long g = std::strtoul(p, &end, 10);
-            if (end == p)
-                break;
-            groups.push_back(static_cast<gid_t>(g));
-            p = end;
-        }
-        break;
-    }
-    std::fclose(f);
-    return groups;
 }
 
 } // namespace
@@ -148,16 +120,14 @@ int OpenLockFile(const RunFolder& run, const std::string& entry, bool& locked, D
     return fd;
 }
 
-int BindSocket(const RunFolder& run, const std::string& entry, DWORD& error)
+DWORD BoundSocket::Bind(const RunFolder& run, const std::string& entry)
 {
-    error = run.Error();
-    if (error)
-        return -1;
+    Close();
+    if (run.Error())
+        return run.Error();
     int fd = DatagramSocket();
-    if (fd < 0) {
-        error = WinErrorFromErrno(errno);
-        return -1;
-    }
+    if (fd < 0)
+        return WinErrorFromErrno(errno);
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &one, sizeof one);
 
@@ -165,22 +135,49 @@ int BindSocket(const RunFolder& run, const std::string& entry, DWORD& error)
     sockaddr_un addr, final_addr;
     if (!MakeAddress(run, entry, final_addr) || !MakeAddress(run, tmp, addr)) {
         close(fd);
-        error = ERROR_FILENAME_EXCED_RANGE;
-        return -1;
+        return ERROR_FILENAME_EXCED_RANGE;
     }
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        error = WinErrorFromErrno(errno);
+        DWORD error = WinErrorFromErrno(errno);
         close(fd);
-        return -1;
+        return error;
     }
-    if (fchmodat(run.Fd(), tmp.c_str(), 0660, 0) != 0 ||
+    // The handle on the file follows it through the rename and any link
+    // made to it; the name may later be another's.
+    int file = openat(run.Fd(), tmp.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0 || fchmodat(run.Fd(), tmp.c_str(), 0660, 0) != 0 ||
         renameat(run.Fd(), tmp.c_str(), run.Fd(), entry.c_str()) != 0) {
-        error = WinErrorFromErrno(errno);
+        DWORD error = WinErrorFromErrno(errno);
         unlinkat(run.Fd(), tmp.c_str(), 0);
+        if (file >= 0)
+            close(file);
         close(fd);
-        return -1;
+        return error;
     }
-    return fd;
+    fd_ = fd;
+    file_ = file;
+    return ERROR_SUCCESS;
+}
+
+void BoundSocket::Close()
+{
+    if (fd_ >= 0)
+        close(fd_);
+    if (file_ >= 0)
+        close(file_);
+    fd_ = file_ = -1;
+}
+
+bool BoundSocket::FileAdmitsOnlyUsAndOurGroup() const
+{
+    struct stat st;
+    if (file_ < 0 || fstat(file_, &st) != 0 || !S_ISSOCK(st.st_mode))
+        return false;
+    // Only the owner (or root) can change these, so what they say now they
+    // said when the datagram was sent, unless the owner opened the file
+    // wider since: then the credentials decide alone.
+    return st.st_uid == geteuid() && (st.st_mode & S_IWOTH) == 0 &&
+           (st.st_gid == getegid() || st.st_gid == SystemGroup());
 }
 
 DWORD SendTo(const RunFolder& run, const std::string& entry, const void* data, std::size_t size)
@@ -230,8 +227,10 @@ Probe ProbeSocket(const RunFolder& run, const std::string& entry)
     return (err == ECONNREFUSED || err == ENOENT) ? Probe::Gone : Probe::Unknown;
 }
 
-Received ReceiveFrom(int fd, void* buf, std::size_t capacity, std::size_t* size)
+Received BoundSocket::Receive(void* buf, std::size_t capacity, std::size_t* size)
 {
+    if (fd_ < 0)
+        return Received::Nothing;
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
     iovec iov{buf, capacity};
     msghdr msg{};
@@ -241,7 +240,7 @@ Received ReceiveFrom(int fd, void* buf, std::size_t capacity, std::size_t* size)
     msg.msg_controllen = sizeof control;
     ssize_t n;
     do {
-        n = recvmsg(fd, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+        n = recvmsg(fd_, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
     } while (n < 0 && errno == EINTR);
     if (n < 0)
         return Received::Nothing;
@@ -251,21 +250,19 @@ Received ReceiveFrom(int fd, void* buf, std::size_t capacity, std::size_t* size)
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS) {
             ucred cred;
             std::memcpy(&cred, CMSG_DATA(c), sizeof cred);
-            return PeerMayTalk(cred.pid, cred.uid, cred.gid) ? Received::Accepted : Received::Refused;
+            if (PeerMayTalk(cred.uid, cred.gid))
+                return Received::Accepted;
+            break;
         }
     }
-    // Without credentials (the socket lost SO_PASSCRED) nobody is trusted.
-    return Received::Refused;
+    // A sender of our group through a supplementary group only: its
+    // credentials do not show it, but the kernel let it write to the file.
+    return FileAdmitsOnlyUsAndOurGroup() ? Received::Accepted : Received::Refused;
 }
 
-bool PeerMayTalk(pid_t pid, uid_t uid, gid_t gid)
+bool PeerMayTalk(uid_t uid, gid_t gid)
 {
-    if (uid == 0 || uid == geteuid() || gid == getegid())
-        return true;
-    for (gid_t g : GroupsOf(pid))
-        if (g == getegid())
-            return true;
-    return false;
+    return uid == 0 || uid == geteuid() || gid == getegid();
 }
 
 } // namespace platform::namedobj

@@ -4,11 +4,15 @@
 // files and Unix datagram sockets whose senders are checked by their
 // credentials.
 //
-// Who may talk to an object: the runtime folder's entries are created with
-// mode 0660, and a receiver takes a datagram only from root, from its own
-// user, or from a process of its own group (primary or supplementary). So
-// "any process may set it" becomes "any process of the system's account or
-// group may set it".
+// Who may talk to an object: root, the owner's user and the processes of
+// the system's group (primary or supplementary). This is decided when a
+// datagram is sent, never by looking the sender up afterwards (it may have
+// ended, and its process id may be another's by then): the runtime folder
+// (0770) and the socket file (0660, the owner's, in the system's group) let
+// the kernel refuse everyone else at the send, and the credentials that
+// travel with each datagram say who sent it when the file has been opened
+// wider than that. So "any process may set it" becomes "any process of the
+// system's account or group may set it".
 #pragma once
 
 #include "platform/base/winerror.h"
@@ -58,12 +62,6 @@ std::string TemporaryEntryName();
 // the Windows error on failure.
 int OpenLockFile(const RunFolder& run, const std::string& entry, bool& locked, DWORD& error);
 
-// Creates a datagram socket bound to `entry` of the runtime folder, mode
-// 0660, receiving its senders' credentials. The socket appears under its
-// name complete (bound, mode set) or not at all: it is bound under a
-// temporary name and renamed over any stale entry. Returns the descriptor
-// (close-on-exec, non-blocking) or -1 with the Windows error.
-int BindSocket(const RunFolder& run, const std::string& entry, DWORD& error);
 
 // Sends one datagram to the socket `entry` without waiting. 0, or
 // ERROR_FILE_NOT_FOUND when no socket is bound there (missing, or its owner
@@ -78,13 +76,47 @@ enum class Probe { Live, Gone, Unknown };
 Probe ProbeSocket(const RunFolder& run, const std::string& entry);
 
 enum class Received { Nothing, Accepted, Refused };
-// Reads one waiting datagram into buf without waiting. Accepted when its
-// sender may talk to us (root, our user or our group), Refused when not
-// (the datagram is consumed), Nothing when none waits. *size gets the
-// datagram's length (truncated to capacity).
-Received ReceiveFrom(int fd, void* buf, std::size_t capacity, std::size_t* size);
 
-// The access rule for a sender's credentials, as the receiver applies it.
-bool PeerMayTalk(pid_t pid, uid_t uid, gid_t gid);
+// The socket of a named object's owner: a datagram socket bound to an entry
+// of the runtime folder, mode 0660, receiving its senders' credentials, and
+// a handle on the socket's file, whose permissions say whom the kernel let
+// send. Closing it (or its end) closes both; the entry stays until the
+// owner removes it.
+class BoundSocket {
+public:
+    BoundSocket() = default;
+    ~BoundSocket() { Close(); }
+    BoundSocket(const BoundSocket&) = delete;
+    BoundSocket& operator=(const BoundSocket&) = delete;
+
+    // Binds the socket to `entry`. It appears under its name complete
+    // (bound, mode set) or not at all: it is bound under a temporary name
+    // and renamed over any stale entry. 0, or the Windows error (the object
+    // then stays closed).
+    DWORD Bind(const RunFolder& run, const std::string& entry);
+    bool IsOpen() const { return fd_ >= 0; }
+    // The socket's descriptor (close-on-exec, non-blocking) to wait on.
+    int Fd() const { return fd_; }
+    // Reads one waiting datagram into buf without waiting. Accepted when its
+    // sender may talk to us: its credentials name root, our user or our
+    // group, or the socket's file admitted nobody but our user and our
+    // group when it was sent. Refused when not (the datagram is consumed),
+    // Nothing when none waits. *size gets the datagram's length (truncated
+    // to capacity).
+    Received Receive(void* buf, std::size_t capacity, std::size_t* size);
+    void Close();
+
+private:
+    // The socket's file is ours, in our group or the system's, and lets no
+    // one else write to it.
+    bool FileAdmitsOnlyUsAndOurGroup() const;
+
+    int fd_ = -1;
+    int file_ = -1; // O_PATH on the socket's file
+};
+
+// The access rule for a sender's credentials as they travel with its
+// datagram: root, our user, or our group as its primary group.
+bool PeerMayTalk(uid_t uid, gid_t gid);
 
 } // namespace platform::namedobj

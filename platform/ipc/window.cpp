@@ -201,7 +201,7 @@ struct WindowCore {
     int event_fd = -1; // posts from this process
     int timer_fd = -1; // the earliest due timer
     int epoll_fd = -1; // what a foreign event loop watches
-    int socket_fd = -1; // posts from other programs, once published
+    namedobj::BoundSocket socket; // posts from other programs, once published
 
     std::mutex mutex;
     std::deque<Pending> queue;
@@ -213,7 +213,8 @@ struct WindowCore {
 
     ~WindowCore()
     {
-        for (int fd : {socket_fd, epoll_fd, timer_fd, event_fd})
+        socket.Close();
+        for (int fd : {epoll_fd, timer_fd, event_fd})
             if (fd >= 0)
                 close(fd);
     }
@@ -262,21 +263,18 @@ struct WindowCore {
     {
         if (published)
             return ERROR_SUCCESS;
-        DWORD error = 0;
         std::uint32_t pid = HandlePid(hwnd);
-        int fd = namedobj::BindSocket(run, SocketEntry(pid, id), error);
-        if (fd < 0)
+        if (DWORD error = socket.Bind(run, SocketEntry(pid, id)))
             return error;
         epoll_event ev{};
         ev.events = EPOLLIN;
-        ev.data.fd = fd;
-        if (epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd, &ev) != 0) {
-            error = WinErrorFromErrno(errno);
+        ev.data.fd = socket.Fd();
+        if (epoll_ctl(epoll_fd, EPOLL_CTL_ADD, socket.Fd(), &ev) != 0) {
+            DWORD error = WinErrorFromErrno(errno);
             unlinkat(run.Fd(), SocketEntry(pid, id).c_str(), 0);
-            close(fd);
+            socket.Close();
             return error;
         }
-        socket_fd = fd;
         published = true;
         return ERROR_SUCCESS;
     }
@@ -346,12 +344,12 @@ struct WindowCore {
     // Takes the datagrams waiting at the socket into the queue. Under mutex.
     void ReceiveLocked()
     {
-        if (socket_fd < 0)
+        if (!socket.IsOpen())
             return;
         for (;;) {
             Wire wire;
             std::size_t size = 0;
-            auto r = namedobj::ReceiveFrom(socket_fd, &wire, sizeof wire, &size);
+            auto r = socket.Receive(&wire, sizeof wire, &size);
             if (r == namedobj::Received::Nothing)
                 break;
             if (r != namedobj::Received::Accepted || size != sizeof wire ||
@@ -775,9 +773,15 @@ std::uintptr_t RemoveProp(HWND hwnd, const std::string& name)
     return core ? core->RemoveProp(name) : 0;
 }
 
-HWND FindWindowByProp(const std::string& name)
+namespace {
+
+// The first window that carries a non-zero property of that name, of any
+// process (only_pid 0) or of that process alone: windows of this process
+// first, then published windows of other programs that still run.
+HWND FindCarrier(const std::string& name, std::uint32_t only_pid)
 {
-    {
+    const std::uint32_t self = static_cast<std::uint32_t>(getpid());
+    if (only_pid == 0 || only_pid == self) {
         auto& registry = detail::Windows();
         std::lock_guard<std::mutex> lock(registry.mutex);
         for (const auto& core : registry.windows) {
@@ -805,13 +809,12 @@ HWND FindWindowByProp(const std::string& name)
         char tail[8] = {};
         if (std::sscanf(e->d_name, "window.%u.%8x.%7s", &pid, &id, tail) != 3)
             continue;
-        if (PropsEntry(pid, id) == e->d_name)
+        if (PropsEntry(pid, id) == e->d_name && (only_pid == 0 || pid == only_pid))
             found.emplace_back(pid, id);
     }
     closedir(dir);
     std::sort(found.begin(), found.end());
 
-    std::uint32_t self = static_cast<std::uint32_t>(getpid());
     for (const auto& [pid, id] : found) {
         if (pid == self)
             continue;
@@ -828,6 +831,18 @@ HWND FindWindowByProp(const std::string& name)
         }
     }
     return nullptr;
+}
+
+} // namespace
+
+HWND FindWindowByProp(const std::string& name)
+{
+    return FindCarrier(name, 0);
+}
+
+HWND FindWindowByPropOfProcess(const std::string& name, DWORD pid)
+{
+    return pid == 0 ? nullptr : FindCarrier(name, pid);
 }
 
 } // namespace platform

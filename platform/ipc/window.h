@@ -14,8 +14,8 @@
 // properties beside it. FindWindowByProp in any program finds it there,
 // and never one whose program has ended (its pid must be alive and its
 // socket must answer). PostMessage to such a handle sends a datagram, which
-// the owner takes only from root, its own user or its own group, and queues
-// as a posted message.
+// the owner takes only from root, its own user or the system's group
+// (decided when it is sent, namedobj.h), and queues as a posted message.
 //
 // A program with its own event loop (Qt) watches Fd() for reading and calls
 // ProcessMessages when it is ready, in place of Run; its own loop then
@@ -176,5 +176,9 @@ std::uintptr_t RemoveProp(HWND hwnd, const std::string& name);
 // of other programs that still run. Null when none does. Entries that
 // programs left behind when they were killed are removed on the way.
 HWND FindWindowByProp(const std::string& name);
+// The same among the windows of one process alone (null for pid 0), so that
+// a window that another program published under the same property never
+// hides the one looked for.
+HWND FindWindowByPropOfProcess(const std::string& name, DWORD pid);
 
 } // namespace platform

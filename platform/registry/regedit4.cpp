@@ -16,10 +16,6 @@ namespace platform {
 
 namespace {
 
-// Regedit continues a hex line once it is longer than this, so that the
-// line with its "\" stays within 80 columns.
-constexpr std::size_t kHexBreakColumn = 76;
-
 struct KeyCloser {
     void operator()(RegKey* key) const { RegCloseKey(key); }
 };
@@ -57,12 +53,6 @@ void AppendName(std::string& out, std::string_view name, const Regedit4Style& st
         out += '"';
     }
     out += '=';
-}
-
-std::size_t Column(const std::string& out)
-{
-    std::size_t nl = out.rfind('\n');
-    return nl == std::string::npos ? out.size() : out.size() - nl - 1;
 }
 
 // --- Reading ---------------------------------------------------------------
@@ -383,9 +373,7 @@ void Regedit4HexValue(std::string& out, std::string_view name, DWORD type,
         if (i + 1 == bytes.size())
             break;
         out += ',';
-        bool wrap = style.hex_bytes_per_line ? on_line == style.hex_bytes_per_line
-                                             : Column(out) > kHexBreakColumn;
-        if (wrap) {
+        if (on_line == kRegedit4HexBytesPerLine) {
             out += "\\\r\n  ";
             on_line = 0;
         }

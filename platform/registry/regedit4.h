@@ -9,7 +9,8 @@
 //   "Path"="c:\\data\\\"x\""
 //   "ListenPort"=dword:00004e24
 //   "Blob"=hex:01,02,...            (long data goes on in lines that
-//     03,04                          begin with two blanks, after ",\")
+//     15,16                          begin with two blanks, after ",\"
+//                                    and every twentieth byte)
 //   "Expand"=hex(2):25,54,...,00       (1253 bytes with the ending NUL)
 //   "Multi"=hex(7):61,00,62,00,00      (1253 bytes)
 //   "Big"=hex(b):01,00,00,00,00,00,00,00
@@ -22,6 +23,7 @@
 // which writers differ.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,11 +39,11 @@ struct Regedit4Style {
     bool default_as_at = true;
     // Value names escaped like string data; false: written as they are.
     bool escape_names = true;
-    // Where hex data goes on to a continuation line ("," "\" CR LF and two
-    // blanks): 0 where regedit breaks, before the line would pass 80
-    // columns; n: after every n-th byte.
-    unsigned hex_bytes_per_line = 0;
 };
+
+// Hex data goes on to a continuation line ("," "\" CR LF and two blanks)
+// after every twentieth byte that is followed by more, in every export.
+inline constexpr std::size_t kRegedit4HexBytesPerLine = 20;
 
 // Backslashes doubled, then double quotes preceded by a backslash.
 std::string Regedit4Escape(std::string_view text);

@@ -93,9 +93,18 @@ bool TMainForm::FormCreate()
 void TMainForm::OnIdle(bool& done)
 {
     done = true;
-    // Once: a reload that came first has started them already.
-    if (!started_ && TheEnviron)
+    if (idle_seen_ || !TheEnviron)
+        return;
+    idle_seen_ = true;
+    // A reload that came first has started them already.
+    if (!started_)
         StartThreads();
+    // Armed once: a reload changes neither the interval nor whether it runs.
+    const std::int32_t interval = TheEnviron->Settings()->file_upd_ms;
+    if (interval >= 1000) {
+        TimerFileUpdTimer();
+        SetTimer(FILE_UPD_TIMER, static_cast<platform::UINT>(interval), [this] { TimerFileUpdTimer(); });
+    }
 }
 
 void TMainForm::OnMessage(platform::MSG& msg, bool& handled)
@@ -147,6 +156,12 @@ void TMainForm::TimerStopTimer()
     }
 }
 
+void TMainForm::TimerFileUpdTimer()
+{
+    if (!closing_ && TheEnviron)
+        FileUpdates.Start(*TheEnviron, MaiComm3.load());
+}
+
 void TMainForm::OnClose()
 {
     FormClose();
@@ -158,6 +173,8 @@ void TMainForm::FormClose()
         return;
     closing_ = true;
     TheEnviron->LogMessage("About to close...");
+    KillTimer(FILE_UPD_TIMER);
+    FileUpdates.Stop();
     StopAllThreads();
 }
 
@@ -175,6 +192,9 @@ void TMainForm::FormDestroy()
     // early has none) end before the libraries they call go.
     if (!ProcDirThreads.empty() || !ParseDirThreads.empty() || Ps2PdfThread)
         StopAllThreads();
+    // A run of the update requests may be inside the spooler client.
+    FileUpdates.Stop();
+    FileUpdates.WaitFor();
     Libraries.FreeBarcodeWrapper();
     Libraries.FreeTaxClient();
     RemoveProp(PROCESSOR_FILE_NAME);

@@ -8,9 +8,11 @@
 // replace one folder thread (0x8002, from that thread); closing it stops
 // the threads; destroying it frees the libraries and the names.
 //
-// Two timers run on it: the print-spooler status line (every 20 s, a line
-// every PSTimerCheck seconds) and the stop timer (200 ms: the close request
-// of the threads, and the working-set check every 2 s).
+// Three timers run on it: the print-spooler status line (every 20 s, a line
+// every PSTimerCheck seconds), the stop timer (200 ms: the close request of
+// the threads, and the working-set check every 2 s) and, from the first idle
+// moment when file_upd_ms is 1000 or more, the update requests (every
+// file_upd_ms, each run on a thread of its own).
 #pragma once
 
 #include "platform/ipc/window.h"
@@ -18,6 +20,7 @@
 #include "support/environ/handles.h"
 #include "processor/app/runtimelibs.h"
 #include "processor/folder/procdirthread.h"
+#include "processor/update/fileupd.h"
 
 #include <cstdint>
 #include <memory>
@@ -64,6 +67,9 @@ public:
     void SpoolerCheckTimerTimer();
     // Every 200 ms: the close request, and the working set every 2 s.
     void TimerStopTimer();
+    // Every file_upd_ms: a run of the update requests, unless the last one
+    // still runs or the window is closing.
+    void TimerFileUpdTimer();
 
     // --- Closing ------------------------------------------------------------------
 
@@ -76,6 +82,7 @@ public:
     std::vector<std::unique_ptr<TProcDirThread>> ProcDirThreads;
     std::vector<std::unique_ptr<platform::TThread>> ParseDirThreads;
     std::unique_ptr<platform::TThread> Ps2PdfThread;
+    cFILEUPDATES FileUpdates;
 
     // The pause between asking the threads to stop and awaiting them.
     platform::DWORD StopPauseMs = 2000;
@@ -83,6 +90,7 @@ public:
     platform::DWORD LastMemoryCheck = 0;
 
     static constexpr platform::UINT_PTR SPOOLER_CHECK_TIMER = 1;
+    static constexpr platform::UINT_PTR FILE_UPD_TIMER = 2;
     static constexpr platform::UINT_PTR STOP_TIMER = 3;
 
 protected:
@@ -93,6 +101,7 @@ protected:
 
 private:
     bool started_ = false;
+    bool idle_seen_ = false;
     bool closing_ = false;
     bool stopping_ = false;
     bool destroyed_ = false;

@@ -147,12 +147,30 @@ public:
     // Deletes the raw companion of a working file, then the file; failures
     // are not reported.
     void DeleteActionFiles(const std::string& path);
-    // Hands the working file's raw companion to the destination (another
-    // machine's listener, or another definition here); true when it was
-    // handed on.
+    // Hands the working file's raw companion to the destination
+    // "[alias[#action]@]host[:port]" (forward.cpp): to another machine's
+    // listener, or, with no host or exactly "localhost" or "127.0.0.1", to
+    // another definition here. No alias means this definition's. True when
+    // it was handed on.
     bool SendTcpFile(const std::string& path, const std::string& destination);
-    // Queues the signing device's file base + "_" + letter + ".txt" for the
-    // output folder.
+    // Uploads the companion to the listener at host ("host[:port]", port
+    // 20004 when it names none) through the spooler client, with id as the
+    // request's string id. True when the listener took it, or when the id
+    // asked not to wait for the answer ("!") and the request went out
+    // whole. False, with nothing logged, for a companion that cannot be read
+    // or a spooler client that is not bound; the client's errors are logged.
+    bool SendToListener(const std::string& companion, const std::string& id, const std::string& host);
+    // Moves the companion into the spool folder of the definition that
+    // alias_part ("alias[#action]") names, under the next number of the
+    // shared counter: ".sc1" for the action "Master", ".sc2" for "Copy"
+    // (any case), ".txt" for all its actions otherwise. True when it was
+    // moved; false (logged) for this definition itself, an alias that no
+    // definition has, or a folder that cannot be made.
+    bool ChainOnLocalServer(const std::string& companion, const std::string& alias_part);
+    // Queues the signing device's file base + "_" + letter + ".txt" in the
+    // output queue for out_dir (outqueue.cpp), with its ".say" description.
+    // A destination that exists already, a missing source and a failure to
+    // queue are written to the fiscal forwarding log and the day log.
     void AddFileForCopy(const std::u16string& out_dir, const std::u16string& base, const std::string& letter);
 
     // --- Database copies and the print spooler (processor/dispatch/) -------------

@@ -31,11 +31,6 @@ std::string ExtensionOf(const std::string& name)
     return name.substr(dot);
 }
 
-std::string ChangeFileExt(const std::string& path, const std::string& ext)
-{
-    return path.substr(0, path.size() - ExtensionOf(path).size()) + ext;
-}
-
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
     if (text.size() < prefix.size())

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "support/parse/parsetext.h"
+#include "support/text/pathnames.h"
 
 #include <cstdint>
 #include <string>
@@ -23,8 +24,8 @@ std::string WithSlash(std::string folder);
 // The extension of a name or path: from the last "." of its file name
 // part on; "" when that part has no ".".
 std::string ExtensionOf(const std::string& name);
-// The path with its extension replaced (or ext appended when it has none).
-std::string ChangeFileExt(const std::string& path, const std::string& ext);
+// ChangeFileExt (the path with its extension replaced) is the support
+// library's (support/text/pathnames.h).
 
 // True when text begins (ends) with prefix (suffix), ignoring case.
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);

@@ -25,12 +25,15 @@ fi
 
 # Debian's own configuration makes utf8mb4 the server's character set; with
 # --no-defaults it has to be said here, or new tables would be latin1.
-mariadbd --no-defaults --datadir="$dir/data" --socket="$sock" --port="$port" \
-    --bind-address=127.0.0.1 --user=root --lower-case-table-names=1 \
-    --skip-name-resolve --character-set-server=utf8mb4 \
-    --collation-server=utf8mb4_general_ci --tmpdir="$dir/tmp" \
-    --pid-file="$dir/mariadbd.pid" --log-error="$dir/server.log" \
-    </dev/null >"$dir/console.log" 2>&1 &
+# The server's arguments, kept for mariadb-ctl.sh, which stops and starts
+# the same server again (tests of a database that goes away).
+args=(--no-defaults --datadir="$dir/data" --socket="$sock" --port="$port"
+    --bind-address=127.0.0.1 --user=root --lower-case-table-names=1
+    --skip-name-resolve --character-set-server=utf8mb4
+    --collation-server=utf8mb4_general_ci --tmpdir="$dir/tmp"
+    --pid-file="$dir/mariadbd.pid" --log-error="$dir/server.log")
+printf '%s\0' "${args[@]}" >"$dir/args"
+mariadbd "${args[@]}" </dev/null >"$dir/console.log" 2>&1 &
 svc_record mariadb $! || { tail -n 30 "$dir"/*.log >&2; svc_fail "mariadbd ended at once"; }
 svc_wait mariadb 60 mariadb-admin --no-defaults --socket="$sock" -uroot ping \
     || svc_fail "mariadbd did not answer"

@@ -82,17 +82,21 @@ bool ExecuteStdOutErr(const std::string& command, std::string* std_out, std::str
             *message = "O/S error. " + *message;
             return false;
         }
-        if (!std_err->empty()) {
-            *message = "EXE error. " + *std_err;
-            return false;
-        }
 
         err = process.ReadAvailable(std_out, nullptr);
         if (err != 0 && err != platform::ERROR_BROKEN_PIPE)
             *message = "PeekNamedPipe(hStdOut_Rd) error " + std::to_string(err);
 
-        if (ended)
+        if (ended) {
+            // Text on standard error makes the run a failure, but only once
+            // the command has ended: a warning must not leave it running
+            // unwatched with its output half read.
+            if (!std_err->empty() && message->empty()) {
+                *message = "EXE error. " + *std_err;
+                return false;
+            }
             return message->empty();
+        }
 
         if (limit != 0 && platform::GetTickCount() - start > limit) {
             char text[64];

@@ -16,8 +16,9 @@
 // for the caller's own. False, without running anything, when any of the
 // three output texts is missing. True when the command started (start
 // only), or ended without writing to its standard error (watched); on false
-// message says why. A command still running when its time limit passes is
-// ended with every process it started; one that writes to its standard
-// error ends the watch at once and is left running.
+// message says why ("EXE error. " and the error text for a command that
+// wrote to its standard error). A watched command is watched to its end,
+// also after it wrote to its standard error; one still running when its time
+// limit passes is ended with every process it started.
 bool ExecuteStdOutErr(const std::string& command, std::string* std_out, std::string* std_err,
                       std::string* message, int timeout, const char* folder);

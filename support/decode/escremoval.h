@@ -33,3 +33,42 @@ void RemoveEscapes(std::string_view data, const std::vector<std::string>& plain,
 std::string RemoveEscapes(std::string_view data, const std::vector<std::string>& plain,
                           const std::vector<EscPrm>& fixed, const std::vector<EscPrm>& variable, bool drop_cr,
                           bool cr_is_newline, unsigned char type);
+
+// The text StripFile writes, for data whose code maps byte to byte (table:
+// its conversion to 1253): the filter in removal mode with lone CRs
+// dropped, the result converted, the bytes that are no text dropped
+// (IsNoText), every LF made CR LF and every run of CRs one CR; out gets it
+// in pieces, in order. ends_with_ff tells whether the filter's output ends
+// with a form feed followed by nothing above the blank. The data must hold
+// no placeholder text (the caller makes sure of that; one would have to
+// become a line end).
+//
+// Mostly this is one walk through the data with the rules, the line-end
+// steps and the conversion in it; where the rules meet each other in a way
+// the walk cannot vouch for, restart is called (out must then forget what
+// it got) and the rules run pass by pass instead. Both give the same text.
+void StripToWindows(std::string_view data, const std::vector<std::string>& plain, const std::vector<EscPrm>& fixed,
+                    const std::vector<EscPrm>& variable, bool cr_is_newline, unsigned char type,
+                    const unsigned char (&table)[256], bool& ends_with_ff, const EscOutput& out,
+                    const std::function<void()>& restart);
+
+// The vector instructions the one walk of StripToWindows uses: the best the
+// processor has, up to the limit set here (the tests and the benchmarks
+// set it to see every kind at work). Every kind gives the same text.
+enum class cSTRIPKERNEL { Plain = 0, Avx2 = 1, Avx512 = 2 };
+void LimitStripKernel(cSTRIPKERNEL most);
+// The kind StripToWindows takes now.
+cSTRIPKERNEL StripKernel();
+
+// The finishing of StripFile for text in 1253 already (data that was not
+// converted byte by byte): the bytes that are no text dropped, every LF made
+// CR LF and every run of CRs one CR.
+void FinishWindowsText(std::string_view text, unsigned char type, const EscOutput& out);
+
+// The 1253 bytes that are no text once print data of the type is in 1253:
+// DEL, 0x81 to 0xA0, the soft hyphen 0xAD and the undefined 0xD2 and 0xFF
+// (0x80, the euro sign, stays). Data decoded from UTF-8 or UTF-16 came
+// through the code page's own characters, so there the bytes from 0x81 to
+// 0xA0 that 1253 defines (typographic quotes, dashes, ellipsis, bullet, the
+// no-break space and the like) are text; only the undefined ones go.
+bool IsNoText(unsigned char c, unsigned char type);

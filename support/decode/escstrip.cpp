@@ -6,6 +6,7 @@
 #include "support/decode/escremoval.h"
 #include "support/decode/filebytes.h"
 
+#include "platform/base/text.h"
 #include "platform/fs/file.h"
 #include "platform/fs/filefind.h"
 #include "platform/fs/fileops.h"
@@ -130,84 +131,6 @@ void MarkControlBytes(std::string& d, const EscControlBytes& cb, char marker, bo
     }
 }
 
-// The conversion to 1253 (through table, when the encoding maps byte to
-// byte) and what follows it: the bytes that are no text go, every LF becomes
-// CR LF and every run of CRs one CR. Fed a piece at a time, it writes its
-// result to the file in large blocks.
-class TextFinisher {
-public:
-    TextFinisher(const unsigned char* table, platform::FileHandle& file)
-        : buffer_(std::make_unique<char[]>(kBuffer)), file_(file)
-    {
-        for (int b = 0; b < 256; ++b) {
-            to_[b] = table ? table[b] : static_cast<unsigned char>(b);
-            const unsigned char c = to_[b];
-            copy_[b] = !(c == 0x7F || (c >= 0x81 && c <= 0xA0) || c == 0xAD || c == 0xD2 || c == 0xFF ||
-                         c == '\n' || c == '\r');
-        }
-    }
-
-    void Feed(const char* data, std::size_t n)
-    {
-        const auto* in = reinterpret_cast<const unsigned char*>(data);
-        for (std::size_t from = 0; from < n; from += kPiece) {
-            // A byte gives at most two.
-            if (kBuffer - used_ < 2 * kPiece)
-                WriteOut();
-            const std::size_t end = std::min(n, from + kPiece);
-            char* const start = buffer_.get();
-            char* o = start + used_;
-            std::size_t i = from;
-            while (i < end) {
-                while (i < end && copy_[in[i]])
-                    *o++ = static_cast<char>(to_[in[i++]]);
-                if (i == end)
-                    break;
-                const unsigned char b = to_[in[i++]];
-                const char before = o == start ? last_ : o[-1];
-                if (b == '\n') {
-                    if (before != '\r')
-                        *o++ = '\r';
-                    *o++ = '\n';
-                } else if (b == '\r') {
-                    if (before != '\r')
-                        *o++ = '\r';
-                } // else: no text, it goes
-            }
-            used_ = static_cast<std::size_t>(o - start);
-        }
-    }
-
-    // Writes what is left; true when everything fed reached the file.
-    bool Finish()
-    {
-        WriteOut();
-        return written_;
-    }
-
-private:
-    static constexpr std::size_t kPiece = 32768;
-    static constexpr std::size_t kBuffer = 1 << 20;
-
-    void WriteOut()
-    {
-        if (used_ == 0)
-            return;
-        last_ = buffer_[used_ - 1];
-        if (written_ && file_.Write(buffer_.get(), used_) != 0)
-            written_ = false;
-        used_ = 0;
-    }
-
-    unsigned char to_[256];
-    bool copy_[256]; // converted to a byte that is written as it is
-    std::unique_ptr<char[]> buffer_;
-    std::size_t used_ = 0;
-    platform::FileHandle& file_;
-    bool written_ = true;
-    char last_ = 0; // the last byte written out
-};
-
 // Whether the data ends with a form feed followed by nothing above the
 // blank; fed a piece at a time.
 class FormFeedTail {
@@ -282,7 +205,7 @@ unsigned char ChooseMarkerByte(std::string_view data)
     return 0;
 }
 
-std::string StripEscapes(const std::string& data, const std::vector<std::string>& plain,
+std::string StripEscapes(std::string_view data, const std::vector<std::string>& plain,
                          const std::vector<EscPrm>& fixed, const std::vector<EscPrm>& variable,
                          unsigned char marker, bool drop_cr, bool cr_is_newline, unsigned char type)
 {
@@ -298,7 +221,7 @@ std::string StripEscapes(const std::string& data, const std::vector<std::string>
     // Marking mode, for the preview: the rules and steps one after the
     // other, each over the whole data. Line ends keep their bytes.
     const char mark = static_cast<char>(marker);
-    std::string d = data;
+    std::string d(data);
     for (const EscPrm& rule : variable)
         MarkVariableRule(d, rule, mark);
     for (const EscPrm& rule : fixed)
@@ -337,40 +260,42 @@ bool StripFile(cTRANSINFO& tables, const std::string& in_path, std::string& out_
 
     platform::FileHandle in;
     platform::FileHandle out;
-    std::string input;
+    cFILEBYTES input;
     if (in.Open(in_path, platform::GENERIC_READ, platform::FILE_SHARE_READ, platform::OPEN_EXISTING) != 0)
         return false;
     if (out.Open(out_path, platform::GENERIC_WRITE, platform::FILE_SHARE_READ, platform::CREATE_ALWAYS) != 0)
         return false;
-    if (!ReadOpenFile(in, input))
+    if (!input.Read(in))
         return false;
-    const std::string_view data = input;
+    const std::string_view data = input.View();
 
     unsigned char table[256];
     const bool bytewise = ToWindowsTable(type, table);
-    FormFeedTail tail(type);
     const ControlBytes cb(type);
+    bool written = true;
+    auto write = [&](const char* p, std::size_t n) { written = written && out.Write(p, n) == 0; };
     if (bytewise && data.find(cb.placeholder[0]) == std::string_view::npos) {
         // Without the placeholder's first byte in the data no placeholder
-        // text can stand in it: the filter's output goes straight on to the
-        // conversion and the file, a piece at a time.
-        TextFinisher finish(table, out);
-        RemoveEscapes(data, tables.Plain, tables.Fixed, tables.Variable, true, cr_is_newline, type,
-                      [&](const char* p, std::size_t n) {
-                          tail.Feed(p, n);
-                          finish.Feed(p, n);
-                      });
-        ends_with_ff = tail.EndsWithFormFeed();
-        return finish.Finish();
+        // text can stand in it: the filter, the conversion and the
+        // finishing go together.
+        StripToWindows(data, tables.Plain, tables.Fixed, tables.Variable, cr_is_newline, type, table, ends_with_ff,
+                       write, [&] {
+                           // What went out so far is taken back.
+                           written = out.Seek(0, platform::FILE_BEGIN) == 0 && out.SetEndOfFile() == 0;
+                       });
+        return written;
     }
-    std::string text = StripEscapes(input, tables.Plain, tables.Fixed, tables.Variable, 0, true, cr_is_newline, type);
+    std::string text = StripEscapes(data, tables.Plain, tables.Fixed, tables.Variable, 0, true, cr_is_newline, type);
+    FormFeedTail tail(type);
     tail.Feed(text.data(), text.size());
     ends_with_ff = tail.EndsWithFormFeed();
-    if (!bytewise)
+    if (bytewise)
+        for (char& c : text)
+            c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+    else
         ConvertToWindows(text, type);
-    TextFinisher finish(bytewise ? table : nullptr, out);
-    finish.Feed(text.data(), text.size());
-    return finish.Finish();
+    FinishWindowsText(text, type, write);
+    return written;
 }
 
 std::string StripFileToTemp(cTRANSINFO& tables, const std::u16string& in_path, std::u16string& out_path,

@@ -16,7 +16,7 @@
 
 // The filter. drop_cr deletes lone CRs; cr_is_newline makes them line ends
 // (before drop_cr is looked at). type is the encoding type of the data.
-std::string StripEscapes(const std::string& data, const std::vector<std::string>& plain,
+std::string StripEscapes(std::string_view data, const std::vector<std::string>& plain,
                          const std::vector<EscPrm>& fixed, const std::vector<EscPrm>& variable,
                          unsigned char marker, bool drop_cr, bool cr_is_newline, unsigned char type);
 
@@ -36,7 +36,9 @@ unsigned char ChooseMarkerByte(std::string_view data);
 
 // Converts a captured print file into 1253 text with CR LF line ends: the
 // escapes of esc_file removed, the data converted from the encoding type,
-// the bytes that are no text dropped. An empty out_path on entry makes a new
+// the bytes that are no text dropped (DEL, 0x81 to 0xA0, 0xAD, 0xD2, 0xFF;
+// of 0x81 to 0xA0 only those 1253 leaves undefined for data decoded from
+// UTF-8 or UTF-16, whose typographic punctuation lands there). An empty out_path on entry makes a new
 // temporary ".txt" file. ends_with_ff tells whether the data ends with a
 // form feed followed by nothing printable. When esc_file yields no rule the
 // input is copied as it is (true, ends_with_ff untouched). False with

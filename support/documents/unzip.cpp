@@ -206,11 +206,37 @@ private:
     // cannot be read with any password: it answers as a wrong password.
     bool Encrypted() const { return (current_flag_ & 1) != 0; }
 
+    // Opens the data of the entry Get fetched last, counting what it gives
+    // against what its headers claim.
+    bool OpenData()
+    {
+        if (unzOpenCurrentFile(archive_) != UNZ_OK)
+            return false;
+        claimed_ = cached_.UncompressedSize;
+        produced_ = 0;
+        return true;
+    }
+    // Reads the next piece of the open entry; -1 on an inflate or read
+    // error. minizip never gives more than the headers claim.
+    int ReadData(void* buffer, unsigned size)
+    {
+        const int n = unzReadCurrentFile(archive_, buffer, size);
+        if (n > 0)
+            produced_ += n;
+        return n;
+    }
+    // The data has ended: it must have given all the headers claim. minizip
+    // checks the CRC only then, and would otherwise end a short entry
+    // without a word.
+    bool DataComplete() const { return produced_ == claimed_; }
+
     platform::FileHandle file_;
     unzFile archive_ = nullptr;
     int count_ = 0;
     int position_ = -1;  // the entry minizip stands on
     int open_entry_ = -1;
+    std::int64_t claimed_ = 0;  // the open entry's size as its headers claim it
+    std::int64_t produced_ = 0; // what its data has given so far
     sZIPENTRY cached_;
     int cached_index_ = -1;
     unsigned long current_flag_ = 0;
@@ -298,6 +324,10 @@ ZRESULT TUnzip::Get(int index, sZIPENTRY* ze)
     } else {
         e.SymLink = ((ext >> 16) & 0170000) == 0120000;
     }
+    // Many tools mark a folder by the "/" that ends its name alone, with
+    // no folder attribute.
+    if (!e.StoredName.empty() && IsSlash(e.StoredName.back()))
+        folder = true;
     e.Attributes = 0;
     if (folder)
         e.Attributes |= ZIP_ATTR_FOLDER;
@@ -358,11 +388,11 @@ ZRESULT TUnzip::UnzipToMemory(int index, void* buffer, unsigned size)
             return r;
         if (Encrypted())
             return ZR_PASSWORD;
-        if (unzOpenCurrentFile(archive_) != UNZ_OK)
+        if (!OpenData())
             return ZR_FLATE;
         open_entry_ = index;
     }
-    const int n = unzReadCurrentFile(archive_, buffer, size);
+    const int n = ReadData(buffer, size);
     if (n < 0) {
         CloseEntry();
         return ZR_FLATE;
@@ -371,8 +401,8 @@ ZRESULT TUnzip::UnzipToMemory(int index, void* buffer, unsigned size)
         return ZR_MORE;
     const int closed = unzCloseCurrentFile(archive_);
     open_entry_ = -1;
-    if (closed != UNZ_OK)
-        return ZR_FLATE; // the data did not match its checksum
+    if (closed != UNZ_OK || !DataComplete())
+        return ZR_FLATE; // the data did not match its checksum, or ended early
     return ZR_OK;
 }
 
@@ -398,8 +428,9 @@ ZRESULT TUnzip::Unzip(int index, void* target, unsigned length, int kind)
 
     platform::FileHandle own;
     platform::FileHandle* out = static_cast<platform::FileHandle*>(target);
+    std::string path;
     if (kind == ZIP_FILENAME) {
-        const std::string path = Target(static_cast<const char*>(target));
+        path = Target(static_cast<const char*>(target));
         const std::size_t slash = path.find_last_of('/');
         if (slash != std::string::npos && slash > 0)
             platform::ForceDirectories(path.substr(0, slash));
@@ -409,31 +440,39 @@ ZRESULT TUnzip::Unzip(int index, void* target, unsigned length, int kind)
         out = &own;
     }
 
-    if (unzOpenCurrentFile(archive_) != UNZ_OK)
-        return ZR_FLATE;
-    open_entry_ = index;
-    if (transfer_.empty())
-        transfer_.resize(kTransferSize);
     ZRESULT result = ZR_OK;
-    for (;;) {
-        const int n = unzReadCurrentFile(archive_, transfer_.data(), kTransferSize);
-        if (n < 0) {
-            result = ZR_FLATE;
-            break;
+    if (OpenData()) {
+        open_entry_ = index;
+        if (transfer_.empty())
+            transfer_.resize(kTransferSize);
+        for (;;) {
+            const int n = ReadData(transfer_.data(), kTransferSize);
+            if (n < 0) {
+                result = ZR_FLATE;
+                break;
+            }
+            if (n == 0)
+                break;
+            if (out->Write(transfer_.data(), static_cast<std::size_t>(n)) != 0) {
+                result = ZR_WRITE;
+                break;
+            }
         }
-        if (n == 0)
-            break;
-        if (out->Write(transfer_.data(), static_cast<std::size_t>(n)) != 0) {
-            result = ZR_WRITE;
-            break;
-        }
+        const int closed = unzCloseCurrentFile(archive_);
+        open_entry_ = -1;
+        if (result == ZR_OK && (closed != UNZ_OK || !DataComplete()))
+            result = ZR_FLATE; // the data did not match its checksum, or ended early
+    } else {
+        result = ZR_FLATE;
     }
-    const int closed = unzCloseCurrentFile(archive_);
-    open_entry_ = -1;
-    if (result == ZR_OK && closed != UNZ_OK)
-        result = ZR_FLATE; // the data did not match its checksum
-    if (result == ZR_OK)
+    if (result == ZR_OK) {
         out->SetFileTime(&ze.CreationTime, &ze.AccessTime, &ze.WriteTime);
+    } else if (kind == ZIP_FILENAME) {
+        // A file made here holds part of an entry at best: it goes, so that
+        // nobody takes it for the whole.
+        own.Close();
+        platform::DeleteFile(path);
+    }
     return result;
 }
 
@@ -490,6 +529,32 @@ ZRESULT UnzipItem(HZIP hz, int index, const std::string& file)
 ZRESULT UnzipItem(HZIP hz, int index, void* buffer, unsigned size)
 {
     return UnzipItemEx(hz, index, buffer, size, ZIP_MEMORY);
+}
+
+ZRESULT FindZipItem(HZIP hz, const char* name, bool ignore_case, int* index, sZIPENTRY* ze)
+{
+    if (ZRESULT r = CheckReader(hz))
+        return Result(r);
+    if (!name || !index || !ze || std::strlen(name) > 263)
+        return Result(ZR_ARGS);
+    sZIPENTRY count;
+    if (ZRESULT r = hz->Unzip->Get(-1, &count))
+        return Result(r);
+    for (int i = 0; i < count.Index; ++i) {
+        sZIPENTRY e;
+        if (ZRESULT r = hz->Unzip->Get(i, &e))
+            return Result(r);
+        const bool same = ignore_case ? platform::AnsiCompareText(e.Name, name) == 0 : e.Name == name;
+        if (same) {
+            *index = i;
+            *ze = e;
+            return Result(ZR_OK);
+        }
+    }
+    *index = -1;
+    *ze = sZIPENTRY{};
+    ze->Index = -1;
+    return Result(ZR_NOTFOUND);
 }
 
 ZRESULT SetUnzipBaseDir(HZIP hz, const std::string& folder)

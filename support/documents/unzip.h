@@ -89,13 +89,25 @@ HZIP OpenZipFile(const std::string& name, const char* password);
 // Fills ze for entry index, or with index -1 puts the number of entries into
 // ze->Index.
 ZRESULT GetZipItem(HZIP hz, int index, sZIPENTRY* ze);
+// An entry whose name ends in "/" (or "\") is a folder, whatever its
+// attributes say. An entry's data must give exactly the size its headers
+// claim: data that ends early, fails its checksum or cannot be inflated is
+// ZR_FLATE, never data padded with zeros.
 ZRESULT UnzipItemEx(HZIP hz, int index, void* target, unsigned length, int kind);
-// Into a file named under the base folder (or an absolute name), replacing it.
+// Into a file named under the base folder (or an absolute name), replacing
+// it; on failure the file made for it is removed again.
 ZRESULT UnzipItem(HZIP hz, int index, const std::string& file);
 // Into a memory block: ZR_MORE when the block is full and data remains; the
 // next call goes on where this one stopped.
 ZRESULT UnzipItem(HZIP hz, int index, void* buffer, unsigned size);
 ZRESULT SetUnzipBaseDir(HZIP hz, const std::string& folder);
+// Positions the archive on the entry of that name (at most 263
+// characters; compared without regard to case when ignore_case is set):
+// ZR_OK with its index and ze filled; ZR_NOTFOUND with index -1 and ze
+// cleared but for its Index -1; ZR_ARGS for a null handle or name,
+// ZR_ZMODE for a handle that is not a reader. An entry open for reading is
+// closed first.
+ZRESULT FindZipItem(HZIP hz, const char* name, bool ignore_case, int* index, sZIPENTRY* ze);
 // Closes the archive and frees the handle.
 ZRESULT CloseZip(HZIP hz);
 bool IsUnzipHandle(HZIP hz);

@@ -6,6 +6,8 @@
 #include "platform/base/text.h"
 #include "support/text/charconv.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsSlash(char c)
@@ -184,17 +186,37 @@ bool cZIP::UnzipTo(platform::TMemoryStream& stream)
         stream.Clear();
         return true;
     }
-    try {
-        if (ze.UncompressedSize > 0x7FFFFFFF)
-            throw std::length_error("the entry does not fit into a memory stream");
-        stream.SetSize(ze.UncompressedSize);
-    } catch (const std::exception& e) {
-        Message("ms->SetSize(" + std::to_string(ze.UncompressedSize) + ") error: " + e.what());
+    if (ze.UncompressedSize > 0x7FFFFFFF) {
+        Message("ms->SetSize(" + std::to_string(ze.UncompressedSize) +
+                ") error: the entry does not fit into a memory stream");
         return false;
     }
-    if (ZRESULT r = UnzipItem(handle_, index_, stream.Memory(), static_cast<unsigned>(ze.UncompressedSize))) {
-        Message("UnzipItem" + at + " error: " + ZipResultText(r));
-        return false;
+    // The headers only claim the size: the stream grows with what the data
+    // gives, so an entry that claims gigabytes over a few bytes of data
+    // takes no more memory than those give. The last piece ends at the
+    // claimed size, where the data must end too.
+    const std::int64_t claimed = ze.UncompressedSize;
+    std::int64_t have = 0;
+    stream.Clear();
+    for (;;) {
+        const std::int64_t piece = std::min(claimed - have, std::max<std::int64_t>(have, 65536));
+        try {
+            stream.SetSize(have + piece);
+        } catch (const std::exception& e) {
+            stream.Clear();
+            Message("ms->SetSize(" + std::to_string(have + piece) + ") error: " + e.what());
+            return false;
+        }
+        const ZRESULT r = UnzipItem(handle_, index_, stream.Memory() + have, static_cast<unsigned>(piece));
+        have += piece;
+        if (r == ZR_MORE && have < claimed)
+            continue;
+        if (r != ZR_OK) {
+            // ZR_MORE at the claimed size: the data holds more than claimed.
+            stream.Clear();
+            Message("UnzipItem" + at + " error: " + ZipResultText(r == ZR_MORE ? ZR_FLATE : r));
+            return false;
+        }
+        return true;
     }
-    return true;
 }

@@ -27,7 +27,9 @@ public:
     // Selects the first entry whose name is `name`, or with a "*" in it,
     // whose name ends with what follows the first "*"; case is ignored.
     bool FindItem(const std::string& name);
-    // The selected entry's data, replacing the stream's content.
+    // The selected entry's data, replacing the stream's content. The stream
+    // grows with what the data gives, never to a size the headers merely
+    // claim; on failure it is left empty.
     bool UnzipTo(platform::TMemoryStream& stream);
     // The last message (each one replaces the one before).
     std::string LastMessage() const { return message_.str(); }

@@ -22,6 +22,7 @@
 #include "platform/base/winerror.h"
 #include "support/text/strutil.h"
 // Settings records filled by the registry readers.
+#include "support/environ/logforward.h"
 #include "support/settings/batchdata.h"
 #include "support/settings/einvfield.h"
 #include "support/settings/pdfindex.h"
@@ -90,6 +91,9 @@ struct cSETTINGS {
     std::string ps2pdf_params;
     std::string SmtpHostPort, SmtpFrom, SmtpCc, SmtpBcc, SmtpSubject;
     std::string EmailSendFolder;
+    // Folders (separated by ";") that output delivery and folder move
+    // requests may act in; empty: the system's own folders.
+    std::string DeliveryRoots;
     std::string ClientSaveDir;
     // No reader: the control program's preferences show them.
     std::string SignRptSources, SignRptOutDir;
@@ -271,7 +275,9 @@ public:
     // (environ_counter.cpp, environ_srvinfo.cpp)
 
     // Draws from "counter.dat" in DataDir: with increment the next number,
-    // without it the last one drawn; -1 on any failure (logged).
+    // without it the last one drawn; -1 on any failure (logged). A counter
+    // at its largest value (2147483647) draws no more: -1 and a log line,
+    // the file unchanged.
     std::int32_t GetCounter(bool increment);
     // Sets ParentPath and StartedByService, then WriteServiceInfo.
     void UpdateServiceInfo(const std::string& program_file_name);
@@ -297,9 +303,9 @@ public:
     platform::DWORD Ps2PdfTimeLimitMs = 10 * 60 * 1000;
 
     // Log lines waiting for the log service, oldest first, under LogLock.
-    // Past LogQueueLimit lines the oldest go, and the first line of the
-    // queue then says how many went.
-    std::vector<std::string> LogQueue;
+    // Past LogQueueLimit lines the oldest that are not being sent go, and a
+    // note in their place says how many went.
+    cLOGQUEUE LogQueue;
     std::size_t LogQueueLimit = 10000;
 
     std::unique_ptr<platform::TCriticalSection> PrinterCheckLock;
@@ -325,10 +331,6 @@ private:
     std::mutex settings_writer_;
     std::shared_ptr<const cSETTINGS> settings_;
 
-    // The note at the head of LogQueue that counts dropped lines.
-    std::string drop_note_prefix_;
-    std::string drop_note_;
-    std::size_t dropped_ = 0;
 };
 
 // The program's one environment; null until its main window creates it.

@@ -39,6 +39,11 @@ std::int32_t cENVIRON::GetCounter(bool increment)
                                static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
         if (!increment) {
             result = static_cast<std::int32_t>(number);
+        } else if (number >= 0x7FFFFFFFu) {
+            // One more would store a negative number, and every later draw
+            // would fail on it: the counter stays where it is.
+            LogMessage("Counter " + std::to_string(static_cast<std::int32_t>(number)) + " of file " + path +
+                       " cannot grow past 2147483647, no number drawn");
         } else {
             number += 1;
             const unsigned char out[4] = {static_cast<unsigned char>(number), static_cast<unsigned char>(number >> 8),

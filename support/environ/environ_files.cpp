@@ -12,6 +12,7 @@
 #include "platform/base/text.h"
 #include "support/environ/fileage.h"
 #include "support/environ/profiler.h"
+#include "support/text/pathnames.h"
 #include "support/text/sha1.h"
 
 #include <cstring>
@@ -34,23 +35,6 @@ platform::DWORD FileSize(const std::string& name, std::uint64_t& size, bool flus
     if (err == 0 && flush)
         err = file.Flush();
     return err;
-}
-
-// The name part of a path.
-std::string FileNameOf(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The path with its extension (from the last "." of the name) replaced.
-std::string ChangeFileExt(const std::string& path, const std::string& ext)
-{
-    std::size_t slash = path.rfind('/');
-    std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return path + ext;
-    return path.substr(0, dot) + ext;
 }
 
 // The command line as Windows would have run it, for the log.
@@ -242,7 +226,7 @@ void CopyPsIfNeeded(cENVIRON* env, const std::string& ps_path, const std::string
     std::string folder = platform::WideTo1253(s->TempAscii);
     if (folder.empty() || folder.back() != '/')
         folder += '/';
-    const std::string target = folder + "pskeep/" + FileNameOf(ps_path);
+    const std::string target = folder + "pskeep/" + ExtractFileName(ps_path);
     platform::DWORD err = platform::CopyFile(ps_path, target, false);
     if (err != 0) {
         env->LogMessage("CopyPsIfNeeded() failed to copy " + ps_path + " to " + target + ", error " +

@@ -141,25 +141,7 @@ void cENVIRON::QueueLogLine(const platform::SYSTEMTIME& now, const std::string& 
     if (!LogLock)
         return;
     cAUTOLOCK hold(LogLock.get(), "cENVIRON::LogMessage");
-    const std::size_t limit = LogQueueLimit < 2 ? 2 : LogQueueLimit;
-    if (LogQueue.size() >= limit) {
-        // The oldest lines go. The head of the queue becomes a note that
-        // counts them, so the service learns where lines are missing; the
-        // note stays the head until the service has taken it.
-        bool note_at_head = dropped_ > 0 && LogQueue.front() == drop_note_;
-        if (!note_at_head) {
-            dropped_ = 1;
-            drop_note_prefix_ = LinePrefix(now);
-        }
-        while (LogQueue.size() >= limit) {
-            LogQueue.erase(LogQueue.begin() + 1);
-            ++dropped_;
-        }
-        drop_note_ = drop_note_prefix_ + "Log queue full: " + UIntToStr(static_cast<std::uint32_t>(dropped_)) +
-                     " older lines dropped";
-        LogQueue.front() = drop_note_;
-    }
-    LogQueue.push_back(line);
+    LogQueue.Push(LinePrefix(now), line, LogQueueLimit);
 }
 
 void cENVIRON::LogFileError(platform::DWORD error, const char* what, const std::string& path)

@@ -38,6 +38,16 @@ void ReadDefinitionValues(cREGVALUES& v, cIFKEYMAP& map)
         cANSISTRSPLIT parts(reg.ReadString("FloatFieldReset"), ",", 3);
         for (unsigned i = 0; i < 3; ++i)
             map.FloatFieldReset[i] = StrToIntDef(parts[i], 0);
+        // Columns count from 1 (0: none given). A column below that would
+        // move the words in front of their line on every page, so it is
+        // refused and the line stays as it is.
+        for (unsigned i = 1; i < 3; ++i) {
+            if (map.FloatFieldReset[i] < 0) {
+                v.Log("Definition " + std::to_string(map.Id) + ": FloatFieldReset column " +
+                      std::to_string(map.FloatFieldReset[i]) + " is below 1, ignored");
+                map.FloatFieldReset[i] = 0;
+            }
+        }
     });
     v.Int("TxtDbPref", map.TxtDbPref);
     v.Text("Alias", map.Alias);

@@ -82,6 +82,7 @@ void ReadGeneralValues(cREGVALUES& v, cSETTINGS& s)
     v.Text("SmtpBcc", s.SmtpBcc);
     v.Text("SmtpSubject", s.SmtpSubject);
     v.Text("EmailSendFolder", s.EmailSendFolder);
+    v.Text("DeliveryRoots", s.DeliveryRoots);
     v.Int("EmailSendHow", s.EmailSendHow);
     v.Int("EmailSendAt", s.EmailSendAt);
     v.Int("ADrunAt", s.ADrunAt);

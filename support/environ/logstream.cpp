@@ -50,6 +50,13 @@ std::string IntToStdString(std::int32_t number)
     return buf;
 }
 
+std::string DoubleToLogText(double number)
+{
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%lf", number);
+    return buf;
+}
+
 std::u16string WideSubString(const std::u16string& text, int pos, int count)
 {
     if (pos < 1)

@@ -30,6 +30,9 @@ std::ostringstream& operator<<(std::ostringstream& os, const std::string& text);
 
 // "%d".
 std::string IntToStdString(std::int32_t number);
+// A floating-point number for a log line, as "%lf" writes it (six
+// decimals, the classic locale): `os << DoubleToLogText(day)`.
+std::string DoubleToLogText(double number);
 // count characters from position pos (counted from 1; below 1 counts as 1),
 // or up to the end.
 std::u16string WideSubString(const std::u16string& text, int pos, int count);

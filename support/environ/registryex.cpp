@@ -11,9 +11,8 @@ using namespace platform;
 namespace {
 
 // How this export spells what REGEDIT4 writers differ in: the default value
-// as "" (not @), value names unescaped, binary data broken after every 20th
-// byte.
-const Regedit4Style kExportStyle{false, false, 20};
+// as "" (not @), value names unescaped.
+const Regedit4Style kExportStyle{false, false};
 
 } // namespace
 

@@ -60,9 +60,11 @@ public:
 
     platform::TRegistry& Registry() { return reg_; }
 
-private:
+    // A line of the reader's own into the environment's log.
+    void Log(const std::string& text) { Log(text.c_str()); }
     void Log(const char* text);
 
+private:
     platform::TRegistry& reg_;
     cENVIRON& env_;
 };

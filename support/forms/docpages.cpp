@@ -158,37 +158,64 @@ void MoveItems(const cIFKEYMAP& def, TDocPages& pages)
 // 7. Footers: the text after two blank lines that follow a line starting
 // with text moves down to line a, or to line c when it starts left of
 // column b.
+//
+// Every line of the walk that starts with text looks for the first two
+// blank lines after it and the footer after them. All lines from one such
+// line up to that pair find the same pair and the same footer, which is in
+// place once the first of them has moved it, and the blank lines moved in
+// stand before the footer, so the next line that starts with text lies at
+// or after the footer. So one walk down the page does it: each search
+// starts where the last one ended, and the page is built anew as it goes.
 void MoveFooters(const std::int32_t footer[4], TDocPages& pages)
 {
     const std::int32_t a = footer[0], b = footer[1], c = footer[2];
     for (TDocPage& page : pages) {
+        // The walk covers the lines at the places the page had at the start
+        // of this step, counted on the page as it is being changed.
         const std::size_t walk = page.size();
-        for (std::size_t idx = 0; idx < walk && idx < page.size(); ++idx) {
-            if (Blank(page[idx]) || StartsWithBlank(page[idx]))
-                continue;
-            std::size_t pair = 0;
-            bool found = false;
-            for (std::size_t j = idx + 1; j + 1 < page.size(); ++j)
-                if (Blank(page[j]) && Blank(page[j + 1])) {
-                    pair = j;
-                    found = true;
-                    break;
-                }
-            if (!found) {
-                LogToEnviron("Failed to locate firstEmpty");
-                break;
+        TDocPage out;
+        out.reserve(page.size());
+        bool walking = true;
+        std::size_t pair_end = 0;     // the line after the pair found last
+        std::size_t footer_at = 0;    // the footer of that pair, in page
+        std::int32_t target = 0;      // its line, once found
+        bool pending = false;         // the footer is still ahead
+        for (std::size_t i = 0; i < page.size(); ++i) {
+            if (pending && i == footer_at) {
+                while (static_cast<std::int64_t>(out.size()) + 1 < target)
+                    out.push_back(kEmptyLine);
+                pending = false;
             }
-            const long footer_line = FirstNonBlank(page, pair + 2);
-            if (footer_line < 0)
-                break;
-            const char* text = page[static_cast<std::size_t>(footer_line)];
-            int column = 0;
-            while (text[column] == ' ')
-                ++column;
-            const std::int32_t target = column < b ? c : a;
-            for (long at = footer_line; at + 1 < target; ++at)
-                InsertEmpty(page, static_cast<std::size_t>(at));
+            const char* line = page[i];
+            if (walking && out.size() >= walk)
+                walking = false;
+            if (walking && !pending && i >= pair_end && !Blank(line) && !StartsWithBlank(line)) {
+                std::size_t j = i + 1;
+                while (j + 1 < page.size() && !(Blank(page[j]) && Blank(page[j + 1])))
+                    ++j;
+                if (j + 1 >= page.size()) {
+                    LogToEnviron("Failed to locate firstEmpty");
+                    walking = false;
+                } else {
+                    std::size_t f = j + 2;
+                    while (f < page.size() && Blank(page[f]))
+                        ++f;
+                    if (f >= page.size()) {
+                        walking = false;
+                    } else {
+                        int column = 0;
+                        while (page[f][column] == ' ')
+                            ++column;
+                        target = column < b ? c : a;
+                        pair_end = j + 2;
+                        footer_at = f;
+                        pending = true;
+                    }
+                }
+            }
+            out.push_back(line);
         }
+        page.swap(out);
     }
 }
 

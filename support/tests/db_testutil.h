@@ -4,11 +4,13 @@
 // the program's cENVIRON for the log.
 #pragma once
 
+#include "platform/registry/registry.h"
 #include "platform/tests/dbtest.h"
 #include "support/environ/environ.h"
 #include "support/tests/worker_testutil.h"
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,6 +49,16 @@ protected:
     }
 
     void Load(const std::string& script) { db_->RunScript(FixturePath(script)); }
+
+    // Writes values into a key under the settings key (made when missing);
+    // an empty key is the settings key itself.
+    static void PutSettings(const std::string& key, const std::function<void(platform::TRegistry&)>& fill)
+    {
+        platform::TRegistry reg;
+        reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Tesk Marlov\\Orvik" + (key.empty() ? "" : "\\" + key), true)) << key;
+        fill(reg);
+    }
     TestDatabase& Db() { return *db_; }
 
     std::unique_ptr<TestDatabase> db_;

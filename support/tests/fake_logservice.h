@@ -1,6 +1,6 @@
 // A loopback fake of the local log-message service for tests: it records
-// every AddLog request, can refuse one of them, and answers QueryLog with a
-// fixed text.
+// every AddLog request, can refuse one of them or hold every answer back
+// (a service that hangs), and answers QueryLog with a fixed text.
 #pragma once
 
 #include "loopback_http.h"
@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,7 +21,11 @@ public:
     explicit FakeLogService(int port = 0, int refuse_at = 0) : refuse_at_(refuse_at)
     {
         server_.Post("/msg/AddLog", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::unique_lock<std::mutex> lock(mutex_);
+            ++arrived_;
+            changed_.notify_all();
+            // A held request waits for Release (or the fake's end).
+            changed_.wait(lock, [this] { return !holding_; });
             ++requests_;
             bodies_.push_back(req.body);
             if (requests_ == refuse_at_) {
@@ -37,6 +42,28 @@ public:
             res.set_content("42\r\n12:00:00.000 X first\r\n12:00:01.000 X \xce\xb1\r\n", "text/plain");
         });
         runner_.Start(port);
+    }
+    ~FakeLogService() { Release(); }
+
+    // From now on every AddLog request waits before it is answered.
+    void Hold()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holding_ = true;
+    }
+    // The waiting requests are answered, and the later ones at once.
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holding_ = false;
+        changed_.notify_all();
+    }
+    // Waits up to limit_ms until count AddLog requests have arrived
+    // (answered or held).
+    bool WaitForArrivals(int count, int limit_ms)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(limit_ms), [&] { return arrived_ >= count; });
     }
     // 0 or less when the port could not be bound.
     int Port() const { return runner_.Port(); }
@@ -70,7 +97,10 @@ private:
     httplib::Server server_;
     int refuse_at_;
     int requests_ = 0;
+    int arrived_ = 0;
+    bool holding_ = false;
     std::mutex mutex_;
+    std::condition_variable changed_;
     std::vector<std::string> lines_, bodies_, apps_;
     // Last, so that serving stops before the state its handlers use goes.
     LoopbackHttp runner_{server_};

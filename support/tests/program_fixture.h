@@ -49,12 +49,14 @@ protected:
         ASSERT_EQ(tool.ExitCode(), 0u) << "orvikreg import of " << file;
     }
 
-    // Starts the program (a binary name of the build) with the arguments.
-    void StartProgram(const std::string& binary, const std::vector<std::string>& args = {})
+    // Starts the program (a binary name of the build) with the arguments
+    // (and its standard streams and environment as options say).
+    void StartProgram(const std::string& binary, const std::vector<std::string>& args = {},
+                      const platform::ProcessOptions& options = {})
     {
         std::vector<std::string> argv{ProgramFile(binary)};
         argv.insert(argv.end(), args.begin(), args.end());
-        ASSERT_EQ(program_.Start(argv), 0u) << argv[0];
+        ASSERT_EQ(program_.Start(argv, options), 0u) << argv[0];
     }
 
     // Waits until the day log holds the text (from the start of the log, or

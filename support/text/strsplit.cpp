@@ -48,6 +48,23 @@ cANSISTRSPLIT& cANSISTRSPLIT::SplitBuffer(const char* bytes, long long length,
     return *this;
 }
 
+cANSISTRSPLIT& cANSISTRSPLIT::SplitStream(const platform::TMemoryStream& stream, const char* separators,
+                                          int min_count)
+{
+    return SplitBuffer(stream.Memory(), stream.Size(), separators, min_count);
+}
+
+std::string cANSISTRSPLIT::Join(const std::string& separator) const
+{
+    std::string joined;
+    for (const std::string& part : parts_) {
+        if (!joined.empty())
+            joined += separator;
+        joined += part;
+    }
+    return joined;
+}
+
 const std::string& cANSISTRSPLIT::operator[](unsigned index) const
 {
     return index < parts_.size() ? parts_[index] : empty_;

@@ -19,6 +19,13 @@ public:
     // min_count.
     cANSISTRSPLIT& SplitBuffer(const char* bytes, long long length, const char* separators,
                                int min_count = 0);
+    // The whole content of the stream (from its start, whatever its
+    // position), split as Split splits a text.
+    cANSISTRSPLIT& SplitStream(const platform::TMemoryStream& stream, const char* separators, int min_count = 0);
+
+    // The parts in order, the separator put in front of a part only once
+    // the text built so far is not empty: empty leading parts add nothing.
+    std::string Join(const std::string& separator) const;
 
     unsigned Count() const { return static_cast<unsigned>(parts_.size()); }
     bool IsEmpty() const { return parts_.empty(); }

@@ -12,6 +12,25 @@ bool NoCaseCompare::operator()(const std::string& a, const std::string& b) const
     return platform::AnsiCompareText(a, b) < 0;
 }
 
+bool NoCaseCompare::operator()(const std::u16string& a, const std::u16string& b) const
+{
+    return WideCompareNoCase(a, b) < 0;
+}
+
+int WideCompareNoCase(const std::u16string& a, const std::u16string& b)
+{
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t x = platform::WideLowerChar(a[i]);
+        const char16_t y = platform::WideLowerChar(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
 bool EndsWithText(const std::string& suffix, const std::string& text)
 {
     if (text.size() < suffix.size())

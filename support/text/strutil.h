@@ -9,10 +9,19 @@
 #include <cstdint>
 #include <string>
 
-// Orders maps and sets keyed by name: AnsiCompareText below zero.
+// Orders maps and sets keyed by name: single-byte names by AnsiCompareText
+// below zero; wide names character by character, each lowered
+// (WideCompareNoCase below zero), so names that differ only in case are one
+// key.
 struct NoCaseCompare {
     bool operator()(const std::string& a, const std::string& b) const;
+    bool operator()(const std::u16string& a, const std::u16string& b) const;
 };
+
+// Wide texts compared character by character after lowering each, the
+// first difference deciding, a text that begins the other one ordering
+// first: <0, 0, >0.
+int WideCompareNoCase(const std::u16string& a, const std::u16string& b);
 
 bool EndsWithText(const std::string& suffix, const std::string& text);
 // -1 when a is older than b, 1 when newer, 0 when equal (four numeric parts).

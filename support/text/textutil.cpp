@@ -30,7 +30,9 @@ double StrToDouble(const std::string& text)
 
 void AlignLastTwoWords(char* line, int c1, int c2)
 {
-    if (!line || c1 == 0 || c2 == 0)
+    // Columns count from 1: a column below it would move the words in
+    // front of the line.
+    if (!line || c1 < 1 || c2 < 1)
         return;
     int L = static_cast<int>(std::strlen(line));
     while (L > 0 && line[L - 1] == ' ')

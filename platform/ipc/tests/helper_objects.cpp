@@ -14,6 +14,10 @@
 //                         "destroy"
 //   send ENTRY            send one datagram to a runtime-folder socket
 //   asuser UID ARGS...    drop to that user first, then do ARGS
+//   asmember UID GID ARGS...
+//                         drop to that user with GID as its only
+//                         supplementary group (its own group stays its
+//                         primary one), then do ARGS
 #include "platform/ipc/named_event.h"
 #include "platform/ipc/named_mutex.h"
 #include "platform/ipc/namedobj.h"
@@ -23,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <grp.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -71,6 +76,15 @@ int Run(std::vector<std::string> args)
             return 3;
         }
         return Run(std::vector<std::string>(args.begin() + 2, args.end()));
+    }
+    if (what == "asmember" && args.size() >= 4) {
+        uid_t uid = static_cast<uid_t>(std::strtoul(args[1].c_str(), nullptr, 10));
+        gid_t member_of = static_cast<gid_t>(std::strtoul(args[2].c_str(), nullptr, 10));
+        if (setgroups(1, &member_of) != 0 || setresgid(uid, uid, uid) != 0 || setresuid(uid, uid, uid) != 0) {
+            std::perror("setgroups");
+            return 3;
+        }
+        return Run(std::vector<std::string>(args.begin() + 3, args.end()));
     }
     if (what == "mutex" && args.size() == 2) {
         NamedMutex mutex;

@@ -1,6 +1,7 @@
 #include "platform/ipc/named_event.h"
 #include "platform/ipc/named_mutex.h"
 #include "platform/ipc/namedobj.h"
+#include "platform/ipc/window.h"
 
 #include "platform/tests/childlines.h"
 #include "platform/tests/scratch.h"
@@ -56,6 +57,21 @@ struct Counter {
     {
         std::lock_guard<std::mutex> lock(mutex);
         return count;
+    }
+};
+
+// A window of this process that notes the messages posted to it.
+class MessageRecorder : public Window {
+public:
+    std::vector<UINT> posted;
+
+protected:
+    void OnMessage(MSG& msg, bool& handled) override
+    {
+        if (msg.message >= WM_APP) {
+            posted.push_back(msg.message);
+            handled = true;
+        }
     }
 };
 
@@ -248,18 +264,64 @@ TEST_F(NamedObjects, OnlyRootTheOwnersUserOrItsGroupMayTalkToAnObject)
     // With the folder and a socket opened to everyone, the receiver still
     // refuses the datagram by its sender's credentials.
     namedobj::RunFolder run;
-    DWORD error = 0;
-    int fd = namedobj::BindSocket(run, "probe", error);
-    ASSERT_GE(fd, 0) << error;
+    namedobj::BoundSocket socket;
+    ASSERT_EQ(socket.Bind(run, "probe"), 0u);
     ASSERT_EQ(chmod(RunFolderPath().c_str(), 0777), 0);
     ASSERT_EQ(chmod((RunFolderPath() + "/probe").c_str(), 0666), 0);
     ASSERT_EQ(chmod(scratch_.Path().c_str(), 0777), 0);
 
     EXPECT_EQ(RunHelper({"asuser", nobody, "send", "probe"}), "0");
     char buf[8];
-    EXPECT_EQ(namedobj::ReceiveFrom(fd, buf, sizeof buf, nullptr), namedobj::Received::Refused);
-    EXPECT_EQ(namedobj::ReceiveFrom(fd, buf, sizeof buf, nullptr), namedobj::Received::Nothing);
+    EXPECT_EQ(socket.Receive(buf, sizeof buf, nullptr), namedobj::Received::Refused);
+    EXPECT_EQ(socket.Receive(buf, sizeof buf, nullptr), namedobj::Received::Nothing);
     EXPECT_EQ(namedobj::SendTo(run, "probe", "x", 1), 0u);
-    EXPECT_EQ(namedobj::ReceiveFrom(fd, buf, sizeof buf, nullptr), namedobj::Received::Accepted);
-    close(fd);
+    EXPECT_EQ(socket.Receive(buf, sizeof buf, nullptr), namedobj::Received::Accepted);
+}
+
+// An operator of the system's group through a supplementary group only was
+// once refused when the message was read after the sending program had
+// ended, though the send had succeeded: the receiver looked the sender's
+// groups up in /proc, where an ended process is no more. Who may send is
+// decided at the send.
+TEST_F(NamedObjects, AMemberThroughASupplementaryGroupIsHeardAfterTheSenderEnded)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a helper as another user";
+    const std::string nobody = "65534";
+    ASSERT_EQ(chmod(scratch_.Path().c_str(), 0750), 0);
+    namedobj::RunFolder run;
+    ASSERT_EQ(run.Error(), 0u);
+    struct stat st{};
+    ASSERT_EQ(stat(RunFolderPath().c_str(), &st), 0);
+    const std::string group = std::to_string(st.st_gid);
+    ASSERT_NE(group, nobody);
+
+    // A datagram to a socket of the runtime folder.
+    namedobj::BoundSocket socket;
+    ASSERT_EQ(socket.Bind(run, "probe"), 0u);
+    EXPECT_EQ(RunHelper({"asmember", nobody, group, "send", "probe"}), "0");
+    char buf[8];
+    EXPECT_EQ(socket.Receive(buf, sizeof buf, nullptr), namedobj::Received::Accepted);
+
+    // A reload signal: the wait starts only once the setter has ended.
+    NamedEvent event;
+    ASSERT_EQ(event.Create("Global\\EV_Orvikex.Exe"), 0u);
+    EXPECT_EQ(RunHelper({"asmember", nobody, group, "setevent", "Global\\EV_Orvikex.Exe"}), "0");
+    Counter counter;
+    RegisteredWait wait;
+    ASSERT_EQ(wait.Register(event, [&] { counter.Hit(); }), 0u);
+    EXPECT_TRUE(counter.WaitFor(1));
+
+    // A window message, read once the poster has ended.
+    MessageRecorder window;
+    ASSERT_TRUE(window.SetProp("Orvikex.Exe", 1));
+    char handle[32];
+    std::snprintf(handle, sizeof handle, "%lx", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(window.Handle())));
+    EXPECT_EQ(RunHelper({"asmember", nobody, group, "post", handle, "8001", "0", "0"}), "0");
+    EXPECT_TRUE(window.ProcessMessages());
+    ASSERT_EQ(window.posted.size(), 1u);
+    EXPECT_EQ(window.posted[0], 0x8001u);
+
+    // Someone outside the group cannot send at all.
+    EXPECT_EQ(RunHelper({"asuser", nobody, "send", "probe"}), "5");
 }

@@ -533,53 +533,51 @@ TEST_F(RegistryTest, Regedit4SyntaxErrorsChangeNothing)
     EXPECT_EQ(error, "line 2: a value before the first key");
 }
 
-TEST_F(RegistryTest, Regedit4HexLinesBreakBeforeColumn80AsRegeditDoes)
+// Every export breaks hex data after every twentieth byte, whatever the
+// name in front of it; the operators' tool once broke it before column 80
+// as regedit does, unlike the settings export.
+TEST_F(RegistryTest, Regedit4HexLinesBreakAfterEveryTwentiethByte)
 {
-    const std::string bytes(100, '\x5a');
-    for (std::size_t len = 0; len <= 12; ++len) {
-        std::string out;
-        Regedit4HexValue(out, std::string(len, 'n'), REG_BINARY, bytes);
-        std::vector<std::string> lines;
-        std::size_t start = 0, nl;
-        while ((nl = out.find("\r\n", start)) != std::string::npos) {
-            lines.push_back(out.substr(start, nl - start));
-            start = nl + 2;
-        }
-        ASSERT_EQ(start, out.size());
-        ASSERT_GE(lines.size(), 2u);
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const std::string& line = lines[i];
-            if (i > 0) {
-                EXPECT_EQ(line.substr(0, 2), "  ");
+    for (std::size_t count : {0u, 1u, 19u, 20u, 21u, 40u, 45u, 100u}) {
+        std::string bytes;
+        for (std::size_t i = 0; i < count; ++i)
+            bytes += static_cast<char>(0x5a);
+        for (std::size_t len : {0u, 4u, 40u}) {
+            std::string out;
+            Regedit4HexValue(out, std::string(len, 'n'), REG_BINARY, bytes);
+            std::vector<std::string> lines;
+            std::size_t start = 0, nl;
+            while ((nl = out.find("\r\n", start)) != std::string::npos) {
+                lines.push_back(out.substr(start, nl - start));
+                start = nl + 2;
             }
-            if (i + 1 < lines.size()) {
-                // Full: ends ",\" within 80 columns; one more "5a," would
-                // have passed them.
-                EXPECT_EQ(line.substr(line.size() - 2), ",\\") << "name length " << len;
-                EXPECT_LE(line.size(), 80u) << "name length " << len;
-                EXPECT_GT(line.size() + 3, 80u) << "name length " << len;
+            ASSERT_EQ(start, out.size());
+            ASSERT_EQ(lines.size(), count == 0 ? 1u : (count + 19) / 20) << count;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                const std::string& line = lines[i];
+                std::size_t on_line = 0;
+                for (std::size_t p = 0; (p = line.find("5a", p)) != std::string::npos; p += 2)
+                    ++on_line;
+                if (i + 1 < lines.size()) {
+                    EXPECT_EQ(on_line, 20u) << count << " bytes, line " << i;
+                    EXPECT_EQ(line.substr(line.size() - 2), ",\\");
+                } else {
+                    EXPECT_EQ(on_line, count - 20 * i) << count << " bytes, last line";
+                }
+                if (i > 0) {
+                    EXPECT_EQ(line.substr(0, 2), "  ");
+                }
             }
-            for (std::size_t p = 0; (p = line.find("5a", p)) != std::string::npos; p += 2)
-                ++count;
         }
-        EXPECT_EQ(count, bytes.size());
     }
-    // A regedit export of a 22-byte value named "Blob" keeps it on one line
-    // of 77 characters; the 23rd byte goes on.
-    std::string out;
-    Regedit4HexValue(out, "Blob", REG_BINARY, std::string(23, '\x01'));
-    EXPECT_EQ(out.find("\\\r\n"), 77u);
 }
 
 TEST_F(RegistryTest, Regedit4StyleForTheSettingsExport)
 {
-    // The settings export: the default value as "", names as they are, 20
-    // bytes a line.
+    // The settings export: the default value as "", names as they are.
     Regedit4Style style;
     style.default_as_at = false;
     style.escape_names = false;
-    style.hex_bytes_per_line = 20;
     std::string bytes;
     for (int i = 0; i < 45; ++i)
         bytes += static_cast<char>(i);

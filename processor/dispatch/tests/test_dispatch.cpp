@@ -5,90 +5,26 @@
 #include "platform/fs/file.h"
 #include "platform/tests/cupstest.h"
 #include "processor/document/filedata.h"
-#include "processor/folder/procdirthread.h"
 #include "processor/print/printthread.h"
-#include "processor/tests/processor_fixture.h"
+#include "processor/dispatch/tests/dispatch_fixture.h"
 
 #include <chrono>
 #include <filesystem>
 
 namespace {
 
-enum class cEND { Done, SetAside, Untouched };
-
-std::ostream& operator<<(std::ostream& os, cEND end)
-{
-    return os << (end == cEND::Done ? "done" : end == cEND::SetAside ? "set aside" : "untouched");
-}
-
-class Dispatch : public ProcessorTest {
+class Dispatch : public DispatchTest {
 protected:
     void SetUp() override
     {
-        ProcessorTest::SetUp();
+        DispatchTest::SetUp();
         ASSERT_FALSE(CupsServiceEnv("CUPS_SERVER").empty());
-        TProcDirThread::LastXmlCheck = 0;
     }
     void TearDown() override
     {
-        threads_.clear();
         TProcDirThread::SpoolerPollMs = 1000;
-        ProcessorTest::TearDown();
+        DispatchTest::TearDown();
     }
-
-    // The environment with the locks that the processor's start-up makes.
-    cENVIRON& Environment()
-    {
-        cENVIRON& env = Env();
-        if (!env.PrintThreadsLock) {
-            env.PrintThreadsLock = std::make_unique<platform::TCriticalSection>();
-            env.PrinterCheckLock = std::make_unique<platform::TCriticalSection>();
-        }
-        return env;
-    }
-    TProcDirThread& Thread(int index = 0)
-    {
-        Environment();
-        auto& thread = threads_[index];
-        if (!thread)
-            thread = std::make_unique<TProcDirThread>(index);
-        return *thread;
-    }
-
-    // A working file of action 1 of definition number with its raw
-    // companion beside it.
-    std::string Job(int number, const std::string& bytes, const std::string& name = "!orvik_0000000042.tx1")
-    {
-        const std::string path = Folder(number) + "/" + name;
-        WriteFileText(path, bytes);
-        WriteFileText(path.substr(0, path.rfind(".tx")) + ".bin" + path.substr(path.rfind(".tx") + 3), "raw");
-        return path;
-    }
-
-    // How the working file ended: gone with its companion, or still there
-    // with its last write moved at least a minute ahead, or still there.
-    static cEND End(const std::string& path)
-    {
-        const std::string companion = path.substr(0, path.rfind(".tx")) + ".bin" + path.substr(path.rfind(".tx") + 3);
-        if (!Exists(path))
-            return Exists(companion) ? cEND::Untouched : cEND::Done; // a file without companion is a fault
-        EXPECT_TRUE(Exists(companion)) << "the raw companion went without its working file";
-        const auto ahead = std::filesystem::last_write_time(path) - std::filesystem::file_time_type::clock::now();
-        return ahead > std::chrono::seconds(60) ? cEND::SetAside : cEND::Untouched;
-    }
-
-    // Runs the dispatch of action 1 as the intake does, which logs what the
-    // dispatch raises and leaves the file as it is.
-    void Dispatch1(const std::string& path, int index = 0)
-    {
-        try {
-            Thread(index).ProcessFile_1_2(path, 1);
-        } catch (const std::exception& e) {
-            Environment().LogMessage(std::string("ProcessFile_1_2(txN) error: ") + e.what());
-        }
-    }
-
-    std::map<int, std::unique_ptr<TProcDirThread>> threads_;
 };
 
 } // namespace
@@ -106,12 +42,14 @@ TEST_F(Dispatch, EachDestinationTakesItsRoad)
         {"\\\\SOMEWHERE", "", "YES", cEND::Done, "act.ServerIp=\\\\SOMEWHERE"},
         {"\\\\rdbms", "\\\\PROVIDER", "YES", cEND::Done, "act.ServerIp=\\\\rdbms"},
         {"", "orvik_reject", "YES", cEND::SetAside, "Printing {W} on orvik_reject"},
-        {"192.0.2.7", "orvik_reject", "YES", cEND::Untouched, "Sending {W} to 192.0.2.7"},
-        {"SALES#Master@host.example:21000", "", "", cEND::Untouched,
+        // No spooler client is bound in this process: a send fails, and
+        // the document waits for the next try.
+        {"192.0.2.7", "orvik_reject", "YES", cEND::SetAside, "Sending {W} to 192.0.2.7"},
+        {"SALES#Master@host.example:21000", "", "", cEND::SetAside,
          "Sending {W} to SALES#Master@host.example:21000"},
         // A document without recipients is no e-invoice: dropped, or sent on.
         {"\\\\EINVFOREIGN", "orvik_reject", "YES", cEND::Done, "No NEXT instructions"},
-        {"\\\\einvforeign:10.0.0.1:20004", "orvik_reject", "YES", cEND::Untouched, "Not adequate for e-invoice"},
+        {"\\\\einvforeign:10.0.0.1:20004", "orvik_reject", "YES", cEND::SetAside, "Not adequate for e-invoice"},
     };
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < std::size(cases); ++i) {

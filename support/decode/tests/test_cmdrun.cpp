@@ -87,19 +87,40 @@ TEST(CommandRunner, ExitCodeDoesNotCount)
     EXPECT_TRUE(ExecuteStdOutErr(Helper() + " exit 3", &out, &err, &msg, 60, nullptr));
 }
 
-TEST(CommandRunner, OutputOnStandardErrorEndsTheWatch)
+// A warning on standard error used to end the watch at once and leave the
+// command running unwatched, its output half read. The run still counts as
+// failed, but only after the command has ended.
+TEST(CommandRunner, TextOnStandardErrorDoesNotEndARunningCommand)
 {
     decodetest::Scratch scratch;
     const std::string pid_file = scratch / "pid";
     std::string out, err, msg;
-    EXPECT_FALSE(ExecuteStdOutErr(Helper() + " err-sleep " + pid_file + " 30000", &out, &err, &msg, 60, nullptr));
+    EXPECT_FALSE(ExecuteStdOutErr(Helper() + " err-sleep " + pid_file + " 1500", &out, &err, &msg, 60, nullptr));
     EXPECT_EQ(err, "disk almost full\n");
     EXPECT_EQ(msg, "EXE error. disk almost full\n");
-    // The runner did not wait for the command's end, and left it running.
+    // The runner waited for the command's end.
     const std::vector<pid_t> pids = Pids(pid_file);
     ASSERT_EQ(pids.size(), 1u);
-    EXPECT_TRUE(Running(pids[0]));
-    kill(pids[0], SIGKILL);
+    EXPECT_FALSE(Running(pids[0]));
+    if (Running(pids[0]))
+        kill(pids[0], SIGKILL);
+}
+
+// Text on standard error does not stop the time limit either.
+TEST(CommandRunner, TimeLimitAlsoEndsACommandThatWroteToStandardError)
+{
+    decodetest::Scratch scratch;
+    const std::string pid_file = scratch / "pid";
+    const std::string command = Helper() + " err-sleep " + pid_file + " 60000";
+    std::string out, err, msg;
+    EXPECT_FALSE(ExecuteStdOutErr(command, &out, &err, &msg, 1, nullptr));
+    EXPECT_EQ(msg, "Timeout (1000 ms) for '" + command + "'");
+    EXPECT_EQ(err, "disk almost full\n");
+    const std::vector<pid_t> pids = Pids(pid_file);
+    ASSERT_EQ(pids.size(), 1u);
+    EXPECT_FALSE(Running(pids[0]));
+    if (Running(pids[0]))
+        kill(pids[0], SIGKILL);
 }
 
 TEST(CommandRunner, MissingProgram)

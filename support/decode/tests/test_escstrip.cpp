@@ -1,9 +1,11 @@
+#include "support/decode/escremoval.h"
 #include "support/decode/escstrip.h"
 
 #include "support/text/charconv.h"
 #include "support/decode/codepage.h"
 
 #include "decode_testutil.h"
+#include "escliteral.h"
 
 #include "platform/base/text.h"
 
@@ -117,90 +119,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- The filter against its steps taken literally ---------------------------------
 
-// The filter as its steps read: every rule and step one pass over the whole
-// data, deleting and replacing in place. Slow and plain, to hold the real
-// filter against.
-std::string ReplaceEvery(const std::string& s, const std::string& old, const std::string& with)
-{
-    std::string out;
-    std::size_t last = 0;
-    for (std::size_t p = s.find(old); p != std::string::npos; p = s.find(old, last)) {
-        out += s.substr(last, p - last) + with;
-        last = p + old.size();
-    }
-    return out + s.substr(last);
-}
-
-std::string Literal(std::string d, const cTRANSINFO& t, unsigned char marker, bool drop_cr, bool cr_is_newline,
-                    unsigned char type)
-{
-    const bool ebcdic = type == ENC_EBCDIC875;
-    const char cr = 0x0D, lf = ebcdic ? 0x25 : 0x0A, tab = ebcdic ? 0x05 : 0x09, ff = 0x0C;
-    const unsigned char blank = ebcdic ? 0x40 : 0x20;
-    const char del = ebcdic ? 0x07 : 0x7F;
-    std::string ph = "~$~~!!@@";
-    if (type == ENC_EBCDIC875 || type == ENC_TRANSLIT)
-        ConvertFromWindows(ph, type);
-    const std::string line_end{cr, lf}, reversed{lf, cr};
-
-    auto apply = [&](const std::string& seq, auto stretch) {
-        if (seq.empty())
-            return;
-        std::size_t p = d.find(seq);
-        while (p != std::string::npos) {
-            const std::size_t len = std::min(stretch(p), d.size() - p);
-            if (len == 0) {
-                p = d.find(seq, p + 1);
-            } else if (marker != 0) {
-                d.replace(p, len, std::string(len, static_cast<char>(marker)));
-                p = d.find(seq, p + len);
-            } else {
-                d.erase(p, len);
-                p = d.find(seq, p);
-            }
-        }
-    };
-    for (const EscPrm& r : t.Variable) {
-        const std::size_t n = r.Seq.size();
-        const char check = static_cast<char>(r.Prm & 0xFF);
-        apply(r.Seq, [&](std::size_t p) -> std::size_t {
-            if (r.LenByte)
-                return p + n + 1 < d.size() && d[p + n + 1] == check ? n + static_cast<unsigned char>(d[p + n]) : 0;
-            const std::size_t at = d.find(check, p + n);
-            return at == std::string::npos ? 0 : at - p;
-        });
-    }
-    for (const EscPrm& r : t.Fixed)
-        apply(r.Seq, [&](std::size_t) { return r.Seq.size() + static_cast<std::size_t>(r.Prm); });
-    for (const std::string& seq : t.Plain)
-        d = ReplaceEvery(d, seq, marker != 0 ? std::string(seq.size(), static_cast<char>(marker)) : "");
-
-    d = ReplaceEvery(d, line_end, ph);
-    if (marker == 0) {
-        d = ReplaceEvery(d, reversed, line_end);
-        d = ReplaceEvery(d, line_end, ph);
-    }
-    if (cr_is_newline)
-        d = ReplaceEvery(d, std::string(1, cr), ph);
-    std::string kept;
-    for (char c : d) {
-        const auto b = static_cast<unsigned char>(c);
-        bool keep = b >= blank || c == tab || c == lf || c == ff || c == cr || (ebcdic && (b == 0x15 || b == 0x1E));
-        if (c == del || (c == cr && drop_cr))
-            keep = false;
-        if (keep)
-            kept += c;
-        else if (ebcdic && b == 0)
-            kept += static_cast<char>(blank);
-        else if (marker != 0)
-            kept += static_cast<char>(marker);
-    }
-    d = kept;
-    if (marker == 0)
-        d = ReplaceEvery(d, std::string(1, lf), line_end);
-    return ReplaceEvery(d, ph, line_end);
-}
-
 // Random data and random rules over a small alphabet, so that sequences
 // match often, deletions bring new sequences together, rules run off the
 // end of the data and placeholder text turns up.
@@ -244,7 +162,7 @@ TEST(Filter, SameResultAsTheStepsTakenLiterally)
         const unsigned char type = types[pick(4)];
         const unsigned char marker = pick(3) == 0 ? ChooseMarkerByte(data) : 0;
 
-        const std::string expected = Literal(data, t, marker, drop_cr, cr_is_newline, type);
+        const std::string expected = escliteral::Literal(data, t, marker, drop_cr, cr_is_newline, type);
         const std::string got = StripEscapes(data, t.Plain, t.Fixed, t.Variable, marker, drop_cr, cr_is_newline, type);
         ASSERT_EQ(Hex(got), Hex(expected)) << "round " << round << " data " << Hex(data) << " marker " << int(marker)
                                            << " drop " << drop_cr << " crnl " << cr_is_newline << " type "
@@ -265,7 +183,7 @@ TEST(Filter, LongRunsOfLineEnds)
         cTRANSINFO t = Rules("27 64");
         const bool cr_is_newline = round % 2 == 0;
         const unsigned char type = round < 3 ? ENC_NONE : ENC_EBCDIC875;
-        const std::string expected = Literal(data, t, 0, round % 3 == 0, cr_is_newline, type);
+        const std::string expected = escliteral::Literal(data, t, 0, round % 3 == 0, cr_is_newline, type);
         const std::string got = StripEscapes(data, t.Plain, t.Fixed, t.Variable, 0, round % 3 == 0, cr_is_newline, type);
         ASSERT_EQ(got.size(), expected.size()) << "round " << round;
         EXPECT_TRUE(got == expected) << "round " << round;
@@ -368,6 +286,32 @@ TEST_F(PrintFile, Utf8DataReachesCodePage1253)
     EXPECT_EQ(out.substr(out.size() - 4), ".txt");
 }
 
+// UTF print data decodes to 1253, whose typographic punctuation lies in
+// 0x80 to 0xA0; the clean-up once deleted it with the bytes that are no
+// text, and "O’Brien" came out as "OBrien".
+TEST_F(PrintFile, TypographicPunctuationOfUtfDataStays)
+{
+    const std::string text = "O’Brien “Ά” – — … • ‘x’ €\u00A0y\u00AD.";
+    const std::string want = G("O’Brien “Ά” – — … • ‘x’ €\u00A0y.") + "\r\n";
+    {
+        const std::string in = scratch_ / "typo.prn";
+        WriteFileText(in, text + "\n");
+        cTRANSINFO t;
+        std::string out = scratch_ / "typo.txt";
+        bool ff = false;
+        ASSERT_TRUE(StripFile(t, in, out, decodetest::DataFile("generic.esc"), ff, ENC_UTF8, false));
+        EXPECT_EQ(Hex(ReadFileText(out)), Hex(want));
+    }
+    // The same bytes in print data of a single-byte code are no text.
+    const std::string in = scratch_ / "raw.prn";
+    WriteFileText(in, Bytes({'O', 0x92, 'B', 0x93, 0x96, 0x85, 0x95, 0xA0, '\n'}));
+    cTRANSINFO t;
+    std::string out = scratch_ / "raw.txt";
+    bool ff = false;
+    ASSERT_TRUE(StripFile(t, in, out, decodetest::DataFile("generic.esc"), ff, ENC_NONE, false));
+    EXPECT_EQ(ReadFileText(out), "OB\r\n");
+}
+
 TEST_F(PrintFile, Ebcdic)
 {
     const std::string in = scratch_ / "ebcdic.prn";
@@ -442,6 +386,94 @@ TEST_F(PrintFile, LargeFileSameAsTheFilterOutputConverted)
         const std::string got = ReadFileText(out);
         ASSERT_EQ(got.size(), expected.size());
         EXPECT_TRUE(got == expected);
+    }
+}
+
+namespace {
+
+// The form feed test on the filter's output, as it reads.
+bool LiteralFormFeed(const std::string& filtered, unsigned char type)
+{
+    const unsigned char blank = type == ENC_EBCDIC875 ? 0x40 : 0x20;
+    const std::size_t ff = filtered.rfind('\f');
+    if (ff == std::string::npos)
+        return false;
+    for (std::size_t i = ff + 1; i < filtered.size(); ++i)
+        if (static_cast<unsigned char>(filtered[i]) > blank)
+            return false;
+    return true;
+}
+
+// Sets the most capable vector instructions for one scope.
+struct KernelLimit {
+    explicit KernelLimit(cSTRIPKERNEL most) { LimitStripKernel(most); }
+    ~KernelLimit() { LimitStripKernel(cSTRIPKERNEL::Avx512); }
+};
+
+} // namespace
+
+// The conversion takes one walk through the data where the rules do not
+// meet, and the rules pass by pass where they do; with every kind of vector
+// instructions the processor has, the file holds what the steps give taken
+// literally, over print data sparse and dense in escapes, short and long.
+TEST_F(PrintFile, ConversionSameAsItsStepsTakenLiterally)
+{
+    std::mt19937 rng(20240611);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    const std::string ESC(1, '\x1B');
+    // Rules as sites write them, and some that meet one another.
+    const std::vector<std::string> rule_sets = {
+        "27 64\n15\n18\n27 69\n27 45 ?1\n27 36 ?2\n27 40 115 #88\n27 38 108 #72\n27 91 @1\n",
+        "27 64\n27 27\n27 40 ?3\n27 38 #13\n27 71 @1\n64 ?1\n",
+        "27\n27 64 ?2\n10 13\n12 #27\n",
+        "27 69\n69 27\n27 70 #27\n",
+    };
+    const std::vector<std::string> text = {
+        "TIMOLOGIO ", "\x80\x81\xE1\xE2\xFF", " 12,50 ", "\r\n", "\n", "\r", "\n\r", "\f", "\t", "\x7F",
+        "\x01", "H", "X", "@", "E",
+    };
+    const std::vector<std::string> escapes = {
+        ESC + "@", ESC + "E", ESC + "-\x01", ESC + "$\x10\x00", ESC + "(s0p12h10v0s0b3X", ESC + "&l6D",
+        ESC + "[\x04\x01" "abc", "\x0F", "\x12", ESC + ESC, ESC + "F\x1B", ESC + "G\x03\x01z", ESC,
+    };
+    const unsigned char types[] = {ENC_DOS737, ENC_NONE, ENC_DOS869, ENC_TRANSLIT, ENC_EBCDIC875};
+    const cSTRIPKERNEL kernels[] = {cSTRIPKERNEL::Plain, cSTRIPKERNEL::Avx2, cSTRIPKERNEL::Avx512};
+    int round = 0;
+    for (const std::string& rules : rule_sets) {
+        const std::string esc = scratch_ / "rules.esc";
+        WriteFileText(esc, rules);
+        cTRANSINFO parsed;
+        ASSERT_TRUE(parsed.LoadEscFile(esc));
+        for (int sample = 0; sample < 40; ++sample, ++round) {
+            // Escapes now and then in text, or packed close together; a
+            // few samples run to several output blocks.
+            const std::size_t pieces = sample % 13 == 0 ? 60000 : 1 + pick(400);
+            const std::size_t every = 1 + pick(sample % 2 ? 2 : 12);
+            std::string data;
+            for (std::size_t k = 0; k < pieces; ++k)
+                data += pick(every) == 0 ? escapes[pick(escapes.size())] : text[pick(text.size())];
+            const bool cr_is_newline = pick(2) == 0;
+            const unsigned char type = types[pick(std::size(types))];
+            const std::string filtered = escliteral::Literal(data, parsed, 0, true, cr_is_newline, type);
+            const std::string want = escliteral::Finish(filtered, type);
+            const bool want_ff = LiteralFormFeed(filtered, type);
+            const std::string in = scratch_ / "walk.prn";
+            WriteFileText(in, data);
+            for (cSTRIPKERNEL kernel : kernels) {
+                KernelLimit limit(kernel);
+                if (StripKernel() != kernel)
+                    continue; // the processor lacks it
+                cTRANSINFO t;
+                std::string out = scratch_ / "walk.txt";
+                bool ff = !want_ff;
+                ASSERT_TRUE(StripFile(t, in, out, esc, ff, type, cr_is_newline));
+                const std::string got = ReadFileText(out);
+                ASSERT_TRUE(got == want) << "round " << round << " kernel " << static_cast<int>(kernel) << " type "
+                                         << int(type) << " size " << data.size() << " got " << got.size()
+                                         << " want " << want.size();
+                ASSERT_EQ(ff, want_ff) << "round " << round << " kernel " << static_cast<int>(kernel);
+            }
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -64,6 +65,31 @@ void WriteZip(const std::string& path, const std::vector<Entry>& entries)
         ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
     }
     ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
+}
+
+// Makes the headers of the archive's only entry claim `claimed` bytes of
+// uncompressed data, in the local header and in the central directory alike.
+void ClaimSize(const std::string& path, std::uint32_t claimed)
+{
+    std::string bytes = ReadFileText(path);
+    auto put = [&](std::size_t at) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((claimed >> (8 * i)) & 0xFF);
+    };
+    ASSERT_EQ(bytes.compare(0, 4, "PK\x03\x04"), 0);
+    put(22);
+    const std::size_t central = bytes.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    put(central + 24);
+    WriteFileText(path, bytes);
+}
+
+// The largest resident set of this process so far, in kilobytes.
+long PeakKilobytes()
+{
+    struct rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 // An "UT" extra field record with the given flags and Unix times.
@@ -325,6 +351,93 @@ TEST_F(Unzip, ExtractsFoldersEmptyFilesAndGreekNames)
     EXPECT_EQ(ReadFileText(receipt), G("Σύνολο 12,40"));
     EXPECT_EQ(UnixWriteTime(receipt), write);
     EXPECT_EQ(fs::file_size(root + "/out/docs/empty.txt"), 0u);
+}
+
+// Many tools write a folder as an entry whose name ends in "/" and which
+// carries no folder attribute; it was once taken for an empty file, and
+// the extraction failed on it.
+TEST_F(Unzip, AFolderEntryNamedWithASlashWithoutTheFolderAttributeIsAFolder)
+{
+    const std::string zip = root + "/slashes.zip";
+    WriteZip(zip, {
+                      Entry{"dos/", "", 0, 0x20},
+                      Entry{"dos/a.txt", "a"},
+                      Entry{"unix/", "", 3, 0100644u << 16},
+                      Entry{"unix/b.txt", "b"},
+                      Entry{"back\\", "", 0, 0},
+                  });
+    HZIP hz = OpenZipFile(zip, nullptr);
+    ASSERT_NE(hz, nullptr);
+    for (int i : {0, 2, 4}) {
+        sZIPENTRY ze;
+        ASSERT_EQ(GetZipItem(hz, i, &ze), ZR_OK);
+        EXPECT_TRUE(ze.Attributes & ZIP_ATTR_FOLDER) << ze.Name;
+    }
+    sZIPENTRY file;
+    ASSERT_EQ(GetZipItem(hz, 1, &file), ZR_OK);
+    EXPECT_FALSE(file.Attributes & ZIP_ATTR_FOLDER);
+    CloseZip(hz);
+
+    std::string error;
+    ASSERT_TRUE(ExtractZipFileTo(platform::WideFrom1253(zip), platform::WideFrom1253(root + "/out"), error)) << error;
+    EXPECT_EQ(Tree(root + "/out"), (std::vector<std::string>{"back/", "dos/", "dos/a.txt", "unix/", "unix/b.txt"}));
+    EXPECT_EQ(ReadFileText(root + "/out/unix/b.txt"), "b");
+}
+
+// An entry whose headers claim more bytes than its data gives was once
+// handed out as its data followed by zeros.
+TEST_F(Unzip, AnEntryShorterThanItsHeadersClaimIsAnError)
+{
+    const std::string data = "Invoice 2024/117: total 37,50";
+    const std::string zip = root + "/short.zip";
+    WriteZip(zip, {Entry{"short.txt", data}});
+    ClaimSize(zip, static_cast<std::uint32_t>(data.size() + 1000));
+
+    cZIP reader(zip);
+    ASSERT_TRUE(reader.FindItem("short.txt"));
+    platform::TMemoryStream ms;
+    EXPECT_FALSE(reader.UnzipTo(ms));
+    EXPECT_EQ(reader.LastMessage(), "UnzipItem(0) error: Zip-bug: an internal error during flation");
+    EXPECT_EQ(ms.Size(), 0);
+
+    HZIP hz = OpenZipFile(zip, nullptr);
+    ASSERT_NE(hz, nullptr);
+    std::string block(data.size() + 1000, '\0');
+    EXPECT_EQ(UnzipItem(hz, 0, block.data(), static_cast<unsigned>(block.size())), ZR_FLATE);
+    // Into a file: an error, and no file that holds part of the entry.
+    EXPECT_EQ(UnzipItem(hz, 0, root + "/out/direct.txt"), ZR_FLATE);
+    EXPECT_FALSE(fs::exists(root + "/out/direct.txt"));
+    CloseZip(hz);
+
+    std::string error;
+    EXPECT_FALSE(ExtractZipFileTo(platform::WideFrom1253(zip), platform::WideFrom1253(root + "/out"), error));
+    EXPECT_EQ(error, "ExtractZipFileTo: UnzipItem error for short.txt: Zip-bug: an internal error during flation");
+    EXPECT_TRUE(Tree(root + "/out").empty());
+
+    // The whole entry, as claimed, still comes out whole.
+    const std::string good = root + "/good.zip";
+    WriteZip(good, {Entry{"big.bin", std::string(300000, 'z')}});
+    cZIP whole(good);
+    ASSERT_TRUE(whole.FindItem("big.bin"));
+    ASSERT_TRUE(whole.UnzipTo(ms)) << whole.LastMessage();
+    EXPECT_EQ(ms.AsString(), std::string(300000, 'z'));
+}
+
+// The memory an entry takes is bounded by what its data gives, not by the
+// size its headers claim: a claim of nearly 2 GB over a few bytes was once
+// allocated (and zero-filled) whole.
+TEST_F(Unzip, AnEntryClaimingGigabytesTakesOnlyTheMemoryItsDataGives)
+{
+    const std::string zip = root + "/claims.zip";
+    WriteZip(zip, {Entry{"bomb.txt", "a few bytes"}});
+    ClaimSize(zip, 0x7FFF0000u);
+    const long before = PeakKilobytes();
+    cZIP reader(zip);
+    ASSERT_TRUE(reader.FindItem("bomb.txt"));
+    platform::TMemoryStream ms;
+    EXPECT_FALSE(reader.UnzipTo(ms));
+    EXPECT_EQ(reader.LastMessage(), "UnzipItem(0) error: Zip-bug: an internal error during flation");
+    EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
 }
 
 TEST_F(Unzip, ExtractReportsMissingFolderUnopenableAndDamagedArchives)

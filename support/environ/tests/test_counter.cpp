@@ -51,6 +51,28 @@ TEST_F(Counter, DrawsAndReadsTheLittleEndianNumber)
     }
 }
 
+// A counter at its largest value once stored the next number as a negative
+// one, and every draw after it failed.
+TEST_F(Counter, ACounterAtItsLargestValueRefusesTheDraw)
+{
+    WriteFile(std::string("\xFE\xFF\xFF\x7F", 4));
+    cENVIRON env;
+    TheEnviron = &env;
+    EXPECT_EQ(env.GetCounter(true), 2147483647);
+    EXPECT_EQ(env.GetCounter(true), -1);
+    EXPECT_EQ(env.GetCounter(true), -1);
+    EXPECT_EQ(FileBytes(), std::string("\xFF\xFF\xFF\x7F", 4));
+    EXPECT_EQ(env.GetCounter(false), 2147483647);
+    EXPECT_TRUE(LogHasInOrder({"Counter 2147483647 of file " + CounterFile() + " cannot grow past 2147483647, no number drawn",
+                               "Counter 2147483647 of file " + CounterFile() + " cannot grow past 2147483647, no number drawn"}));
+
+    // A negative number left by an older version is not counted on from.
+    WriteFile(std::string("\x00\x00\x00\x80", 4));
+    EXPECT_EQ(env.GetCounter(true), -1);
+    EXPECT_EQ(FileBytes(), std::string("\x00\x00\x00\x80", 4));
+    TheEnviron = nullptr;
+}
+
 TEST_F(Counter, FileThatCannotBeOpenedGivesMinusOneAndTheLine)
 {
     std::filesystem::create_directories(CounterFile()); // a folder in its place

@@ -68,7 +68,7 @@ platform::SYSTEMTIME Time(int y, int mo, int d, int h, int mi, int s, int ms)
 std::vector<std::string> Queue(cENVIRON& env)
 {
     cAUTOLOCK hold(env.LogLock.get(), "test");
-    return env.LogQueue;
+    return env.LogQueue.Lines();
 }
 
 // Each test gets empty folders of its own for ORVIK_ROOT and TESKLOGD.
@@ -258,6 +258,9 @@ TEST_F(DayLog, TheForwarderDeliversInOrderOnceTheServiceIsBack)
     ASSERT_TRUE(service.WaitForLines(sent.size(), 30000));
     EXPECT_EQ(service.Lines(), sent);
     EXPECT_EQ(service.Apps().front(), "Orvikex");
+    // The lines leave the queue once the forwarder has the service's answers
+    // to its whole batch: its run ends before the queue is looked at.
+    env.LogThread->Stop();
     EXPECT_TRUE(Queue(env).empty());
 }
 
@@ -269,6 +272,10 @@ TEST_F(DayLog, AFullQueueDropsItsOldestLinesAndSaysHowMany)
     env.LogPort = port;
     env.LogQueueLimit = 10;
     env.StartLogForwarder();
+    // The forwarder rests while the lines come, so that none is out being
+    // sent when the queue fills.
+    env.LogThread->Stop();
+    env.LogThread.reset();
     for (int i = 0; i < 25; ++i)
         env.LogMessageAt(Time(2024, 3, 5, 11, 0, 0, i), ("line " + std::to_string(i)).c_str());
 
@@ -280,6 +287,7 @@ TEST_F(DayLog, AFullQueueDropsItsOldestLinesAndSaysHowMany)
 
     FakeLogService service(port);
     ASSERT_EQ(service.Port(), port);
+    env.StartLogForwarder();
     ASSERT_TRUE(service.WaitForLines(10, 30000));
     EXPECT_EQ(service.Lines(), queue);
 
@@ -291,6 +299,92 @@ TEST_F(DayLog, AFullQueueDropsItsOldestLinesAndSaysHowMany)
     ASSERT_EQ(queue.size(), 10u);
     EXPECT_EQ(queue[0], "12:00:00.010 X Log queue full: 2 older lines dropped");
     EXPECT_EQ(queue[1], "12:00:00.002 X more 2");
+}
+
+// Loggers once waited while the forwarder posted to the log service, up to
+// the HTTP client's time limit when the service hung: the forwarder held
+// the log lock for its whole run.
+TEST_F(DayLog, ALoggerDoesNotWaitForAPostToAHangingService)
+{
+    FakeLogService service;
+    ASSERT_GT(service.Port(), 0);
+    service.Hold();
+    cENVIRON env;
+    TheEnviron = &env;
+    env.LogPort = service.Port();
+    env.StartLogForwarder();
+    env.LogMessageAt(Time(2024, 3, 5, 9, 0, 0, 1), "first");
+    ASSERT_TRUE(service.WaitForArrivals(1, 30000));
+
+    // The post of "first" hangs; the log lock is free all the same.
+    ASSERT_TRUE(env.LogLock->TryAcquire());
+    env.LogLock->Release();
+    env.LogMessageAt(Time(2024, 3, 5, 9, 0, 0, 2), "second");
+    // "first" stays queued while it is out: it has not been accepted.
+    EXPECT_EQ(Queue(env), (std::vector<std::string>{"09:00:00.001 X first", "09:00:00.002 X second"}));
+
+    service.Release();
+    ASSERT_TRUE(service.WaitForLines(2, 30000));
+    EXPECT_EQ(service.Lines(), (std::vector<std::string>{"09:00:00.001 X first", "09:00:00.002 X second"}));
+    env.LogThread->Stop();
+    EXPECT_TRUE(Queue(env).empty());
+}
+
+// A line the service refuses goes again, before the lines after it, and a
+// line it accepted is not sent twice.
+TEST_F(DayLog, ARefusedLineIsSentAgainInItsPlace)
+{
+    FakeLogService service(0, 2);
+    ASSERT_GT(service.Port(), 0);
+    cENVIRON env;
+    TheEnviron = &env;
+    env.LogPort = service.Port();
+    env.StartLogForwarder();
+    env.LogThread->Stop();
+    env.LogThread.reset();
+    std::vector<std::string> sent;
+    for (int i = 0; i < 5; ++i) {
+        env.LogMessageAt(Time(2024, 3, 5, 9, 30, 0, i), ("line " + std::to_string(i)).c_str());
+        sent.push_back("09:30:00.00" + std::to_string(i) + " X line " + std::to_string(i));
+    }
+    env.StartLogForwarder();
+    ASSERT_TRUE(service.WaitForLines(5, 30000));
+    EXPECT_EQ(service.Lines(), sent);
+    EXPECT_EQ(service.Bodies().size(), 6u); // line 1 twice, refused once
+    env.LogThread->Stop();
+    EXPECT_TRUE(Queue(env).empty());
+}
+
+// The queue's bound counts the lines out being sent, which nothing touches
+// until the service has answered; notes that meet add up their counts.
+TEST(LogQueue, LinesOutBeingSentStayUntilSettledAndTheBoundHolds)
+{
+    cLOGQUEUE q;
+    const std::string P = "12:00:00.000 X ";
+    for (const char* l : {"a", "b", "c", "d", "e", "f"})
+        q.Push(P, l, 6);
+    EXPECT_EQ(q.Take(3), (std::vector<std::string>{"a", "b", "c"}));
+    // Full while a, b, c are out: d goes first, then e.
+    q.Push("12:00:01.000 X ", "g", 6);
+    q.Push("12:00:02.000 X ", "h", 6);
+    EXPECT_EQ(q.Lines(), (std::vector<std::string>{"a", "b", "c", "12:00:01.000 X Log queue full: 3 older lines dropped",
+                                                   "g", "h"}));
+    EXPECT_LE(q.Size(), 6u);
+    // The service took a only: b and c are sent again, in their place.
+    q.Settle(1);
+    EXPECT_EQ(q.Take(10).front(), "b");
+    q.Settle(0);
+    // Full again with nothing out: b becomes a note, and c and the older
+    // note fold into it: b, c and the three of d, e, f.
+    q.Push("12:00:03.000 X ", "i", 6);
+    q.Push("12:00:04.000 X ", "j", 6);
+    q.Push("12:00:05.000 X ", "k", 6);
+    EXPECT_EQ(q.Lines(), (std::vector<std::string>{"12:00:04.000 X Log queue full: 5 older lines dropped", "g", "h",
+                                                   "i", "j", "k"}));
+    // Everything accepted: the queue is empty.
+    EXPECT_EQ(q.Take(100).size(), 6u);
+    q.Settle(6);
+    EXPECT_TRUE(q.Empty());
 }
 
 TEST_F(DayLog, ClearOldLogsTakesOnlyOldDayLogsOfTheLogFolder)

@@ -105,3 +105,10 @@ TEST(LogStream, RegexFilterOfAFormObject)
     EXPECT_EQ(value, "a 1");
     ApplyRegexFilter(static_cast<std::string*>(nullptr), none);
 }
+
+TEST(LogStream, DoublesAreWrittenWithSixDecimals)
+{
+    std::ostringstream os;
+    os << CLR("TMainForm::processDbTFile") << "RL " << DoubleToLogText(45321.5) << " x " << DoubleToLogText(-0.25);
+    EXPECT_EQ(os.str(), "TMainForm::processDbTFile: RL 45321.500000 x -0.250000");
+}

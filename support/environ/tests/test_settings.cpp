@@ -469,6 +469,31 @@ TEST_F(SettingsTest, ValuesOfTheWrongTypeAreLogged)
     }
 }
 
+// A mistyped definition once made the page layout write in front of a line
+// on every page; its negative columns are refused as they are read.
+TEST_F(SettingsTest, FloatFieldResetColumnBelowOneIsRefusedWithALogLine)
+{
+    ImportText(R"([HKEY_LOCAL_MACHINE\Software\Tesk Marlov\Orvik\maps\7]
+"FloatFieldReset"="3,-4,20"
+[HKEY_LOCAL_MACHINE\Software\Tesk Marlov\Orvik\maps\8]
+"FloatFieldReset"="5,12,-1"
+[HKEY_LOCAL_MACHINE\Software\Tesk Marlov\Orvik\maps\9]
+"FloatFieldReset"="6,0,9"
+)");
+    cENVIRON env;
+    auto s = env.Settings();
+    ASSERT_EQ(s->Maps.size(), 3u);
+    const std::int32_t want[3][3] = {{3, 0, 20}, {5, 12, 0}, {6, 0, 9}};
+    for (int m = 0; m < 3; ++m)
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(s->Maps[m].FloatFieldReset[i], want[m][i]) << "definition " << s->Maps[m].Id << " part " << i;
+    EXPECT_TRUE(InOrder(LogTexts(), {"Definition 7: FloatFieldReset column -4 is below 1, ignored",
+                                     "Definition 8: FloatFieldReset column -1 is below 1, ignored"}));
+    // A column of 0 is the setting's "none given", not a mistake.
+    for (const std::string& line : LogTexts())
+        EXPECT_EQ(line.find("Definition 9"), std::string::npos) << line;
+}
+
 // --- Reload --------------------------------------------------------------------------
 
 TEST_F(SettingsTest, ReloadReadsChangedSettingsWithoutStaleEntries)

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -142,6 +143,22 @@ TEST_F(DocPages, LayoutSettingsBeforeAndAfter)
     }
 }
 
+// The line that FloatFieldReset names lies in the document's stream behind
+// the lines before it; a negative column once overwrote them on every page.
+TEST_F(DocPages, FloatFieldResetColumnBelowOneLeavesTheOtherLinesWhole)
+{
+    const struct { std::int32_t c1, c2; } cases[] = {{-6, 12}, {5, -9}};
+    for (const auto& c : cases) {
+        cIFKEYMAP def(1);
+        def.FloatFieldReset[0] = 2;
+        def.FloatFieldReset[1] = c.c1;
+        def.FloatFieldReset[2] = c.c2;
+        EXPECT_EQ(Split(def, "HEADER LINE\nX              12.50            EUR\fNEXT PAGE\nY    7.00    USD"),
+                  (Pages{{"HEADER LINE", "X              12.50            EUR"}, {"NEXT PAGE", "Y    7.00    USD"}}))
+            << c.c1 << "," << c.c2;
+    }
+}
+
 TEST_F(DocPages, LinesPointIntoTheStream)
 {
     cIFKEYMAP def(1);
@@ -159,6 +176,98 @@ TEST_F(DocPages, LinesPointIntoTheStream)
     EXPECT_EQ(pages[0][3], stream.Memory() + 3);
     EXPECT_EQ(stream.Size(), 5);
     EXPECT_EQ(std::string(stream.Memory(), 5), std::string("A \0B\0", 5));
+}
+
+namespace {
+
+// The footer step as its rule reads, line by line: every line of the walk
+// that starts with text searches the page again for its blank pair and its
+// footer. Slow, and plainly right; the layout must give what it gives.
+int LiteralFooters(std::int32_t a, std::int32_t b, std::int32_t c, std::vector<std::string>& page)
+{
+    auto blank = [](const std::string& line) { return line.find_first_not_of(" ") == std::string::npos; };
+    int logged = 0;
+    const std::size_t walk = page.size();
+    for (std::size_t idx = 0; idx < walk && idx < page.size(); ++idx) {
+        if (blank(page[idx]) || page[idx][0] == ' ')
+            continue;
+        std::size_t pair = 0;
+        bool found = false;
+        for (std::size_t j = idx + 1; j + 1 < page.size(); ++j)
+            if (blank(page[j]) && blank(page[j + 1])) {
+                pair = j;
+                found = true;
+                break;
+            }
+        if (!found) {
+            ++logged;
+            break;
+        }
+        std::size_t f = pair + 2;
+        while (f < page.size() && blank(page[f]))
+            ++f;
+        if (f >= page.size())
+            break;
+        const std::int32_t target =
+            static_cast<std::int32_t>(page[f].find_first_not_of(' ')) < b ? c : a;
+        for (std::size_t at = f; static_cast<std::int64_t>(at) + 1 < target; ++at)
+            page.insert(page.begin() + static_cast<std::ptrdiff_t>(at), "");
+    }
+    return logged;
+}
+
+} // namespace
+
+// Footers were once moved by searching the page again from every line, so a
+// long document without a line limit took minutes; one walk down the page
+// must give the same pages as the searches line by line.
+TEST_F(DocPages, FootersMovedInOneWalkAsByTheSearchFromEveryLine)
+{
+    std::mt19937 rng(13);
+    const char* const shapes[] = {"", "", "", " ", "TEXT", "ITEM 1", "   indented", "TOTAL 9"};
+    for (int round = 0; round < 400; ++round) {
+        std::vector<std::string> lines;
+        const int count = static_cast<int>(rng() % 60);
+        for (int i = 0; i < count; ++i)
+            lines.push_back(shapes[rng() % 8]);
+        // No blank lines at the end: the splitting drops those first.
+        while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos)
+            lines.pop_back();
+        if (lines.empty())
+            continue;
+        const std::int32_t a = static_cast<std::int32_t>(rng() % 80) - 5;
+        const std::int32_t b = static_cast<std::int32_t>(rng() % 6);
+        const std::int32_t c = static_cast<std::int32_t>(rng() % 80) - 5;
+        cIFKEYMAP def(1);
+        def.LinesPerPage = 0;
+        def.FirstFooterPos = std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c);
+        std::vector<std::string> want = lines;
+        const int want_logged = a > 0 ? LiteralFooters(a, b, c, want) : 0;
+        const int logged_before = LogCount("Failed to locate firstEmpty");
+        EXPECT_EQ(Split(def, Text(lines)), Pages{want}) << def.FirstFooterPos << " round " << round;
+        EXPECT_EQ(LogCount("Failed to locate firstEmpty") - logged_before, want_logged) << round;
+    }
+}
+
+// A long document without a line limit is one page: tens of thousands of
+// item lines, two blank lines and the total. Every item line leads to the
+// same footer, which moves once.
+TEST_F(DocPages, FootersOfALongPageWithoutLineLimit)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < 60000; ++i)
+        lines.push_back("ITEM " + std::to_string(i));
+    lines.insert(lines.end(), {"", "", "TOTAL"});
+    cIFKEYMAP def(1);
+    def.LinesPerPage = 0;
+    def.FirstFooterPos = "60010,0,0";
+    const Pages pages = Split(def, Text(lines));
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].size(), 60010u);
+    EXPECT_EQ(pages[0][59999], "ITEM 59999");
+    EXPECT_EQ(pages[0][60009], "TOTAL");
+    for (std::size_t i = 60000; i < 60009; ++i)
+        EXPECT_EQ(pages[0][i], "") << i;
 }
 
 TEST(FooterPositions, LeadingNumbersOfFourParts)

@@ -53,6 +53,20 @@ TEST(TextUtil, AlignLastTwoWords)
     AlignLastTwoWords(nullptr, 1, 2);
 }
 
+// Columns come from the settings unchecked; one below 1 once moved the words
+// in front of the line, over whatever lay there.
+TEST(TextUtil, AlignLastTwoWordsColumnBelowOneWritesNothingOutsideTheLine)
+{
+    const struct { int c1, c2; } cases[] = {{-5, 20}, {10, -3}, {-1, -1}, {0, -7}, {-2147483647, 5}};
+    for (const auto& c : cases) {
+        // The line sits inside a larger buffer, as lines of a page do.
+        std::string buffer = std::string(32, '#') + "TOTAL          12,50     EUR" + std::string(1, '\0') + "###";
+        const std::string before = buffer;
+        AlignLastTwoWords(buffer.data() + 32, c.c1, c.c2);
+        EXPECT_EQ(buffer, before) << c.c1 << "," << c.c2;
+    }
+}
+
 TEST(Records, FontTextRoundTrip)
 {
     platform::TFont f;

@@ -154,3 +154,42 @@ TEST(CharConv, ConversionsAtTheEdges)
     EXPECT_EQ(WideFromAnsi(std::string("a\0b", 3)), u"a"); // inputs end at a NUL
     EXPECT_EQ(JoinWideText(u"ab", u"cd"), u"abcd");
 }
+
+TEST(Split, StreamIsSplitWholeAndJoinSkipsLeadingEmptyParts)
+{
+    platform::TMemoryStream empty;
+    cANSISTRSPLIT none;
+    none.SplitStream(empty, " ", 3);
+    EXPECT_EQ(none.Count(), 3u);
+    EXPECT_EQ(none.Join("_"), "");
+
+    platform::TMemoryStream bytes;
+    const std::string text = "SIG1 0001  x";
+    bytes.Write(text.data(), static_cast<std::int64_t>(text.size()));
+    // The position at the end does not matter: the whole content is split.
+    cANSISTRSPLIT parts;
+    parts.SplitStream(bytes, " ");
+    ASSERT_EQ(parts.Count(), 4u);
+    EXPECT_EQ(parts[2], "");
+    EXPECT_EQ(parts[3], "x");
+
+    cANSISTRSPLIT lead("_a_b", "_");
+    EXPECT_EQ(lead.Join("_"), "a_b");
+    cANSISTRSPLIT inner("a__b", "_");
+    EXPECT_EQ(inner.Join("-"), "a--b") << "empty inner parts keep their separator";
+}
+
+TEST(Words, WideNoCaseCompareLowersEachCharacter)
+{
+    const NoCaseCompare less;
+    EXPECT_TRUE(less(u"abc", u"ABD"));
+    EXPECT_FALSE(less(u"Abc", u"aBC"));
+    EXPECT_FALSE(less(u"aBC", u"Abc"));
+    EXPECT_TRUE(less(u"ab", u"AB_"));
+    std::map<std::u16string, int, NoCaseCompare> map;
+    map[u"Doc.PDF"] = 1;
+    map[u"doc.pdf"] = 2;
+    EXPECT_EQ(map.size(), 1u);
+    EXPECT_EQ(map.begin()->second, 2);
+    EXPECT_EQ(WideCompareNoCase(u"\u03a3\u03a4", u"\u03c3\u03c4"), 0);
+}

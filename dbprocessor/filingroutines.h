@@ -1,0 +1,47 @@
+// What the folder passes hand their files to, and the imports the scan
+// cycle runs at their intervals.
+//
+// The passes of the scan cycle (scancycle.h) find the hand-off files, the
+// tax files and the document files of every folder and give each to the
+// routine of its kind; the routine answers true when the file is done
+// (filed, or not wanted) and may be deleted, false when it must wait (the
+// pass moves it into the folder's "delay" subfolder, or leaves it there in
+// the retry pass). A database that cannot be reached always answers false.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class cFILINGROUTINES {
+public:
+    virtual ~cFILINGROUTINES() = default;
+
+    // A ".dbt" document text. The routine may rename the file (to the
+    // sequence number of a row that has the document's id already) and
+    // leaves the new path in path.
+    virtual bool processDbTFile(std::string& path, std::int32_t db) = 0;
+    // The word index of a ".dbt" filed a moment ago; its result is only
+    // logged by the routine itself.
+    virtual bool processDbTLex(const std::string& path, std::int32_t db) = 0;
+    // The properties of a ".dbi".
+    virtual bool processDbIdxFile(const std::string& path, std::int32_t db) = 0;
+    // The signature and e-mail list of a ".dbe".
+    virtual bool processDbeFile(const std::string& path, std::int32_t db) = 0;
+    // A fiscal signature set, given by its B file.
+    virtual bool dbSaveABEtaxFile(const std::string& path, std::int32_t db) = 0;
+    // A Z-report file (letters C, D, S).
+    virtual bool dbSaveZtaxFile(const std::string& path, std::int32_t db) = 0;
+    // A document file (PDF, XPS, ZIP, CSV, possibly gzipped).
+    virtual bool processPdfFile(const std::string& path, std::int32_t db) = 0;
+};
+
+// The imports and the export of the scan cycle: the price list once at the
+// first cycle, the customer e-mail addresses and the HR users at their
+// intervals. A cycle without them skips those steps.
+class cIMPORTS {
+public:
+    virtual ~cIMPORTS() = default;
+    virtual void DoReadPos() = 0;
+    virtual void processEmailScan() = 0;
+    virtual void processHRScan() = 0;
+};

@@ -1,0 +1,13 @@
+#include "dbprocessor/propcheckthread.h"
+
+PropCheckThread::~PropCheckThread()
+{
+    Terminate();
+    WaitFor();
+}
+
+void PropCheckThread::Execute()
+{
+    while (!Terminated())
+        platform::Sleep(100);
+}

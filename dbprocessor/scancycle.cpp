@@ -1,0 +1,597 @@
+#include "dbprocessor/scancycle.h"
+
+#include "dbprocessor/debugtrace.h"
+#include "platform/base/text.h"
+#include "platform/base/time.h"
+#include "platform/fs/file.h"
+#include "platform/fs/fileops.h"
+#include "support/decode/gzipfile.h"
+#include "support/documents/unzip.h"
+#include "support/environ/fileage.h"
+#include "support/environ/logstream.h"
+
+#include <exception>
+#include <limits>
+#include <sstream>
+
+namespace {
+
+// A number at the start of a text, read as the C library reads it but
+// digits only (a key never holds a sign): 0 without digits, clamped to the
+// largest 32-bit number.
+std::int32_t LeadingNumber(const std::string& text, std::size_t from = 0)
+{
+    long long value = 0;
+    for (std::size_t i = from; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > std::numeric_limits<std::int32_t>::max())
+            return std::numeric_limits<std::int32_t>::max();
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string ChangeExt(const std::string& path, const std::string& ext)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path + ext;
+    return path.substr(0, dot) + ext;
+}
+
+// The extension of a name, from its last dot (dot included); empty without.
+std::string ExtOf(const std::string& name)
+{
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+bool StartsWithText(const std::string& name, const char* prefix)
+{
+    const std::string p(prefix);
+    return name.size() >= p.size() && platform::AnsiCompareText(name.substr(0, p.size()), p) == 0;
+}
+
+bool IsHandOffName(const std::string& name)
+{
+    return StartsWithText(name, "kvell_") || StartsWithText(name, "!orvik_");
+}
+
+std::string WithDelay(const std::string& folder, bool delay)
+{
+    return delay ? folder + "/delay" : folder;
+}
+
+// The spool root as a 1253 path without a trailing "/".
+std::string SpoolRoot(const cSETTINGS& s)
+{
+    std::string root = platform::WideTo1253(s.TempAscii);
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    return root;
+}
+
+} // namespace
+
+void GetStationSeqno(const std::string& name, std::int32_t own_station, std::int32_t& station, std::int32_t& seq_no)
+{
+    // The second token of a split at "_" that skips empty tokens.
+    std::string key;
+    int token = 0;
+    for (std::size_t i = 0; i < name.size();) {
+        while (i < name.size() && name[i] == '_')
+            ++i;
+        if (i >= name.size())
+            break;
+        const std::size_t end = name.find('_', i);
+        ++token;
+        if (token == 2) {
+            key = name.substr(i, end == std::string::npos ? std::string::npos : end - i);
+            break;
+        }
+        i = end == std::string::npos ? name.size() : end;
+    }
+    const std::size_t dash = key.find('-');
+    if (dash != std::string::npos) {
+        station = LeadingNumber(key);
+        seq_no = LeadingNumber(key, dash + 1);
+    } else {
+        station = own_station;
+        seq_no = LeadingNumber(key);
+    }
+}
+
+TImgType ImgTypeOf(const std::string& path, const std::string& first_bytes)
+{
+    if (first_bytes.compare(0, 4, "%PDF") == 0)
+        return TImgType::Pdf;
+    if (first_bytes.compare(0, 2, "PK") == 0)
+        return IsXpsPackage(path) ? TImgType::Xps : TImgType::Zip;
+    if (first_bytes.compare(0, 4, "%!PS") == 0)
+        return TImgType::PostScript;
+    return TImgType::Unknown;
+}
+
+bool IsXpsPackage(const std::string& path)
+{
+    HZIP hz = OpenZipFile(path, nullptr);
+    if (!hz) {
+        LogToEnviron("Failed to open ZIP file " + path);
+        return false;
+    }
+    sZIPENTRY count;
+    if (GetZipItem(hz, -1, &count) != ZR_OK) {
+        LogToEnviron("GetZipItem failed!");
+        CloseZip(hz);
+        return false;
+    }
+    int found = 0;
+    for (int i = 0; i < count.Index && found < 2; ++i) {
+        sZIPENTRY e;
+        if (GetZipItem(hz, i, &e) != ZR_OK) {
+            LogToEnviron("GetZipItem failed!");
+            break;
+        }
+        // The first part of the stored name, separators in a run counting
+        // as one and leading ones skipped.
+        const std::string& name = e.StoredName.empty() ? e.Name : e.StoredName;
+        const std::size_t start = name.find_first_not_of("/\\");
+        if (start == std::string::npos)
+            continue;
+        const std::size_t end = name.find_first_of("/\\", start);
+        const std::string first = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (platform::AnsiCompareText(first, "[Content_Types].xml") == 0 && !(e.Attributes & ZIP_ATTR_FOLDER))
+            ++found;
+        else if (platform::AnsiCompareText(first, "_rels") == 0)
+            ++found;
+    }
+    CloseZip(hz);
+    return found == 2;
+}
+
+cSCANCYCLE::cSCANCYCLE(cENVIRON& env, cFILINGROUTINES& routines, const std::atomic<bool>& stop,
+                       std::function<void()> pump)
+    : env_(env), routines_(routines), stop_(stop), pump_(std::move(pump))
+{
+}
+
+void cSCANCYCLE::doOnTimer1()
+{
+    const std::shared_ptr<const cSETTINGS> s = env_.Settings();
+    if (Imports && !price_list_done_) {
+        Imports->DoReadPos();
+        price_list_done_ = true;
+    }
+
+    auto logged = [this](const char* text, const std::exception& e) {
+        std::ostringstream line;
+        line << CLR("TMainForm::doOnTimer1") << text << e.what();
+        env_.LogMessage(line);
+    };
+
+    if (Imports) {
+        const platform::DWORD tick = platform::GetTickCount();
+        if (tick < email_tick_ || (tick - email_tick_) / 1000 > static_cast<platform::DWORD>(s->EmailScanInterval)) {
+            try {
+                Imports->processEmailScan();
+                email_tick_ = tick;
+            } catch (const std::exception& e) {
+                logged("processEmailScan(0 error: ", e);
+            }
+        }
+        if (tick < hr_tick_ || (tick - hr_tick_) / 1000 > static_cast<platform::DWORD>(s->HRScanInterval)) {
+            try {
+                Imports->processHRScan();
+                hr_tick_ = tick;
+            } catch (const std::exception& e) {
+                logged("processHRScan(0 error: ", e);
+            }
+        }
+    }
+
+    const platform::DWORD tick = platform::GetTickCount();
+    if (!delay_pass_done_ || tick < delay_tick_ || tick - delay_tick_ > RetryIntervalMs.load()) {
+        try {
+            processTimerEvent(true);
+        } catch (const std::exception& e) {
+            logged("processTimerEvent(true) error: ", e);
+        }
+        delay_tick_ = tick;
+        delay_pass_done_ = true;
+    }
+    try {
+        processTimerEvent(false);
+    } catch (const std::exception& e) {
+        logged("processTimerEvent(false) error: ", e);
+    }
+}
+
+void cSCANCYCLE::processTimerEvent(bool delay)
+{
+    const std::shared_ptr<const cSETTINGS> snapshot = env_.Settings();
+    const cSETTINGS& s = *snapshot;
+    const bool trace = (s.DebugFlags & 2) != 0;
+    const std::string root = SpoolRoot(s);
+
+    for (const cIFKEYMAP& map : s.Maps) {
+        if (stop_)
+            return;
+        const std::string folder = WithDelay(root + "/" + std::to_string(map.Id), delay);
+        cDEBUG debug(trace, "processTxtDir(temp) " + std::to_string(map.TxtDbPref));
+        processTxtDir(s, folder, map.TxtDbPref, delay);
+    }
+    for (const auto& [number, source] : s.AdoMap) {
+        if (stop_)
+            return;
+        {
+            cDEBUG debug(trace, "processTxtDir(rdbms) " + std::to_string(number));
+            processTxtDir(s, WithDelay(source.SourceTempDir, delay), number, delay);
+        }
+        if (stop_)
+            return;
+        {
+            cDEBUG debug(trace, "processPdfDir " + std::to_string(number));
+            processPdfDir(s, number, delay);
+        }
+        if (stop_)
+            return;
+        {
+            cDEBUG debug(trace, "processPdfDirPS " + std::to_string(number));
+            processPdfDirPS(s, number, delay);
+        }
+    }
+    for (const cIFKEYMAP& map : s.Maps) {
+        if (stop_)
+            return;
+        const std::string folder = WithDelay(root + "/" + std::to_string(map.Id) + "/tax", delay);
+        cDEBUG debug(trace, "processTaxDir " + std::to_string(map.TxtDbPref));
+        processTaxDir(s, folder, map.TxtDbPref, delay);
+    }
+}
+
+bool cSCANCYCLE::List(const std::string& folder, const char* pattern, const char* label,
+                      std::vector<platform::FileInfo>& out)
+{
+    const std::string full = folder + "/" + pattern;
+    const platform::DWORD err = platform::FindFiles(full, out);
+    if (err == 0)
+        return true;
+    if (err != platform::ERROR_FILE_NOT_FOUND && err != platform::ERROR_PATH_NOT_FOUND) {
+        LastError = err;
+        std::ostringstream line;
+        line << CLR(label) << "FindFirstFile(" << full << ") error " << static_cast<std::uint32_t>(err);
+        env_.LogMessage(line);
+    }
+    return false;
+}
+
+bool cSCANCYCLE::NextFile()
+{
+    if (pump_)
+        pump_();
+    return !stop_;
+}
+
+void cSCANCYCLE::processTxtDir(const cSETTINGS& s, const std::string& folder, std::int32_t db, bool delay)
+{
+    processDbTDir(s, folder, db, delay);
+    if (stop_)
+        return;
+    processDbiDir(s, folder, db, delay);
+    if (stop_)
+        return;
+    processDbeDir(s, folder, db, delay);
+}
+
+void cSCANCYCLE::processDbTDir(const cSETTINGS& s, const std::string& folder, std::int32_t db, bool delay)
+{
+    std::vector<platform::FileInfo> entries;
+    if (!List(folder, "*.dbt", "TMainForm::processDbTDir", entries))
+        return;
+    for (const platform::FileInfo& entry : entries) {
+        if (!NextFile())
+            return;
+        if (entry.IsFolder())
+            continue;
+        const std::string path = folder + "/" + entry.Name;
+        if (s.DbtWaitTime >= 1 && !IsFileOldEnough(entry.LastWriteTime, s.DbtWaitTime))
+            continue;
+        // Taken meanwhile by another hand (an operator, a second pass).
+        if (!platform::FileExists(path))
+            continue;
+        if (db < 0) {
+            platform::DeleteFile(path);
+            continue;
+        }
+        std::string filed = path;
+        if (routines_.processDbTFile(filed, db)) {
+            routines_.processDbTLex(filed, db);
+            platform::DeleteFile(filed);
+        } else if (!delay) {
+            MoveToDelay(filed);
+        }
+    }
+}
+
+void cSCANCYCLE::processDbiDir(const cSETTINGS& s, const std::string& folder, std::int32_t db, bool delay)
+{
+    std::vector<platform::FileInfo> entries;
+    if (!List(folder, "*.dbi", "TMainForm::processDbiDir", entries))
+        return;
+    for (const platform::FileInfo& entry : entries) {
+        if (!NextFile())
+            return;
+        if (entry.IsFolder())
+            continue;
+        const std::string path = folder + "/" + entry.Name;
+        if (s.DbtWaitTime >= 1 && !IsFileOldEnough(entry.LastWriteTime, s.DbtWaitTime))
+            continue;
+        if (!platform::FileExists(path))
+            continue;
+        if (db < 0) {
+            env_.LogMessage("dbPref not found, deleting " + path);
+            platform::DeleteFile(path);
+            continue;
+        }
+        if (routines_.processDbIdxFile(path, db)) {
+            platform::DeleteFile(path);
+        } else if (!delay) {
+            // The text waits with its properties, so that both are filed
+            // together once the row can be made.
+            const std::string text = ChangeExt(path, ".dbt");
+            if (platform::FileExists(text))
+                MoveToDelay(text);
+            MoveToDelay(path);
+        }
+    }
+}
+
+void cSCANCYCLE::processDbeDir(const cSETTINGS& s, const std::string& folder, std::int32_t db, bool delay)
+{
+    std::vector<platform::FileInfo> entries;
+    if (!List(folder, "*.dbe", "TMainForm::processDbeDir", entries))
+        return;
+    for (const platform::FileInfo& entry : entries) {
+        if (!NextFile())
+            return;
+        if (entry.IsFolder())
+            continue;
+        const std::string path = folder + "/" + entry.Name;
+        if (s.DbtWaitTime >= 1 && !IsFileOldEnough(entry.LastWriteTime, s.DbtWaitTime))
+            continue;
+        if (!platform::FileExists(path))
+            continue;
+        if (db < 0) {
+            env_.LogMessage("dbPref not found, deleting " + path);
+            platform::DeleteFile(path);
+            continue;
+        }
+        if (routines_.processDbeFile(path, db))
+            platform::DeleteFile(path);
+        else if (!delay)
+            MoveToDelay(path);
+    }
+}
+
+void cSCANCYCLE::processTaxDir(const cSETTINGS&, const std::string& folder, std::int32_t db, bool delay)
+{
+    std::vector<platform::FileInfo> entries;
+    if (!List(folder, "*_?.txt", "TMainForm::processTaxDir", entries))
+        return;
+    for (const platform::FileInfo& entry : entries) {
+        if (!NextFile())
+            return;
+        if (entry.IsFolder() || entry.Name.size() < 5)
+            continue;
+        const std::string path = folder + "/" + entry.Name;
+        if (!platform::FileExists(path))
+            continue;
+        const char letter = static_cast<char>(platform::AnsiUpperChar(
+            static_cast<unsigned char>(entry.Name[entry.Name.size() - 5])));
+        // Fiscal signature files are the records of signed documents: a
+        // definition that files into no database keeps them where they are,
+        // never deletes them unfiled.
+        if (db < 0 && (letter == 'B' || letter == 'C' || letter == 'D' || letter == 'S'))
+            continue;
+        if (letter == 'B') {
+            const std::string stem = path.substr(0, path.size() - 6);
+            const std::string a = stem + "_a.txt";
+            const std::string e = stem + "_e.txt";
+            if (routines_.dbSaveABEtaxFile(path, db)) {
+                platform::DeleteFile(path);
+                platform::DeleteFile(a);
+                platform::DeleteFile(e);
+            } else if (!delay) {
+                if (platform::FileExists(a))
+                    MoveToDelay(a);
+                if (platform::FileExists(e))
+                    MoveToDelay(e);
+                MoveToDelay(path);
+            }
+        } else if (letter == 'C' || letter == 'D' || letter == 'S') {
+            if (routines_.dbSaveZtaxFile(path, db))
+                platform::DeleteFile(path);
+            else if (!delay)
+                MoveToDelay(path);
+        }
+    }
+}
+
+void cSCANCYCLE::processPdfDir(const cSETTINGS& s, std::int32_t db, bool delay)
+{
+    const auto source = s.AdoMap.find(db);
+    if (source == s.AdoMap.end())
+        return;
+    const std::string folder = WithDelay(source->second.SourceTempDir, delay);
+    std::vector<platform::FileInfo> entries;
+    if (!List(folder, "*_*.*", "TMainForm::processPdfDir", entries))
+        return;
+    for (const platform::FileInfo& entry : entries) {
+        if (!NextFile())
+            return;
+        if (entry.IsFolder() || entry.Size == 0)
+            continue;
+        if (s.DbtWaitTime > 0 && !IsFileOldEnough(entry.LastWriteTime, s.DbtWaitTime))
+            continue;
+        if (entry.Name.size() < 7 || !IsHandOffName(entry.Name))
+            continue;
+        std::string path = folder + "/" + entry.Name;
+        const std::string ext = platform::AnsiLowerCase(ExtOf(entry.Name));
+        if (ext != ".img") {
+            if (ext != ".pdf" && ext != ".xps" && ext != ".zip" && ext != ".gz" && ext != ".csv")
+                continue;
+        } else {
+            std::string head(4, '\0');
+            {
+                platform::FileHandle file;
+                if (file.Open(path, platform::GENERIC_READ | platform::GENERIC_WRITE, 0, platform::OPEN_EXISTING) != 0)
+                    continue;
+                std::size_t got = 0;
+                LastError = file.Read(head.data(), head.size(), &got);
+                head.resize(got);
+            }
+            if (LastError != 0 || head.size() < 4) {
+                std::ostringstream line;
+                line << "Error " << static_cast<std::uint32_t>(LastError) << " while reading file " << path;
+                env_.LogMessage(line);
+                continue;
+            }
+            const TImgType type = ImgTypeOf(path, head);
+            const char* typed = type == TImgType::Pdf          ? ".pdf"
+                                : type == TImgType::Xps        ? ".xps"
+                                : type == TImgType::Zip        ? ".zip"
+                                : type == TImgType::PostScript ? ".ps"
+                                                               : nullptr;
+            if (!typed) {
+                env_.LogMessage("Unknown file type " + path);
+                continue;
+            }
+            const std::string renamed = ChangeExt(path, typed);
+            if (env_.MoveFileVerify(path, renamed,
+                                    platform::MOVEFILE_WRITE_THROUGH | platform::MOVEFILE_COPY_ALLOWED) != 0)
+                continue;
+            path = renamed;
+            if (type == TImgType::PostScript) {
+                const std::string pdf = ChangeExt(path, ".pdf");
+                if (env_.convert_ps2pdf(path, pdf)) {
+                    CopyPsIfNeeded(&env_, path, pdf);
+                    platform::DeleteFile(path);
+                    path = pdf;
+                }
+            }
+        }
+        FileDocument(s, source->second, path, db, delay);
+    }
+}
+
+void cSCANCYCLE::processPdfDirPS(const cSETTINGS& s, std::int32_t db, bool delay)
+{
+    const auto source = s.AdoMap.find(db);
+    if (source == s.AdoMap.end())
+        return;
+    const std::string folder = WithDelay(source->second.SourceTempDir, delay);
+    std::vector<platform::FileInfo> entries;
+    if (!List(folder, "*_*.ps", "TMainForm::processPdfDirPS", entries))
+        return;
+    for (const platform::FileInfo& entry : entries) {
+        if (!NextFile())
+            return;
+        if (entry.IsFolder() || entry.Size == 0 || entry.Name.size() <= 6 || !IsHandOffName(entry.Name))
+            continue;
+        std::string path = folder + "/" + entry.Name;
+        std::string head(4, '\0');
+        {
+            platform::FileHandle file;
+            if (file.Open(path, platform::GENERIC_READ | platform::GENERIC_WRITE, 0, platform::OPEN_EXISTING) != 0)
+                continue;
+            std::size_t got = 0;
+            LastError = file.Read(head.data(), head.size(), &got);
+            head.resize(got);
+        }
+        if (LastError != 0 || head.size() < 4) {
+            std::ostringstream line;
+            line << "Error " << static_cast<std::uint32_t>(LastError) << " while reading file " << path;
+            env_.LogMessage(line);
+            continue;
+        }
+        if (head != "%!PS") {
+            env_.LogMessage("Unknown file type " + path);
+            continue;
+        }
+        if (s.keep_ps_for != 0) {
+            // The keep folder is "pskeep" inside the spool root, whether or
+            // not the setting ends with a separator.
+            platform::CopyFile(path, SpoolRoot(s) + "/pskeep/" + entry.Name, false);
+        }
+        const std::string pdf = ChangeExt(path, ".pdf");
+        if (env_.convert_ps2pdf(path, pdf)) {
+            CopyPsIfNeeded(&env_, path, pdf);
+            platform::DeleteFile(path);
+            path = pdf;
+        }
+        FileDocument(s, source->second, path, db, delay);
+    }
+}
+
+void cSCANCYCLE::FileDocument(const cSETTINGS&, const cPDFINDEX& source, std::string path, std::int32_t db,
+                              bool delay)
+{
+    if (!source.PdfZip) {
+        if (routines_.processPdfFile(path, db))
+            platform::DeleteFile(path);
+        else if (!delay)
+            MoveToDelay(path);
+        return;
+    }
+    const std::string packed = path + ".gz";
+    if (GzipFile(platform::WideFrom1253(path), platform::WideFrom1253(packed))) {
+        if (routines_.processPdfFile(packed, db)) {
+            DeleteLogged(packed);
+            DeleteLogged(path);
+        } else {
+            platform::DeleteFile(packed);
+            if (!delay)
+                MoveToDelay(path);
+        }
+        return;
+    }
+    if (!delay) {
+        MoveToDelay(path);
+        return;
+    }
+    env_.LogMessage("Failed to compress " + path + " into " + packed);
+    if (routines_.processPdfFile(path, db))
+        DeleteLogged(path);
+}
+
+void cSCANCYCLE::DeleteLogged(const std::string& path)
+{
+    if (const platform::DWORD err = platform::DeleteFile(path)) {
+        std::ostringstream line;
+        line << "Failed to delete " << path << ", error " << static_cast<std::uint32_t>(err);
+        env_.LogMessage(line);
+    }
+}
+
+void cSCANCYCLE::MoveToDelay(const std::string& path)
+{
+    const std::string delay = FolderOf(path) + "/delay";
+    if (!platform::DirectoryExists(delay))
+        platform::ForceDirectories(delay);
+    if (!platform::DirectoryExists(delay))
+        return;
+    env_.MoveFileVerify(path, delay + "/" + FileNameOf(path),
+                        platform::MOVEFILE_WRITE_THROUGH | platform::MOVEFILE_REPLACE_EXISTING);
+}

@@ -1,0 +1,109 @@
+// The scan cycle of the database processor: what runs every second on its
+// main thread.
+//
+// Each cycle exports the price list once (the first cycle), runs the e-mail
+// address and HR imports at their intervals, passes over the "delay"
+// folders at the retry interval, and passes over every intake folder:
+//
+//   {TempAscii}/{definition}       *.dbt, *.dbi, *.dbe   -> the definition's TxtDbPref
+//   {source folder}                *.dbt, *.dbi, *.dbe   -> the source's number
+//   {source folder}                *_*.* document files   -> the source's number
+//   {source folder}                *_*.ps PostScript      -> the source's number
+//   {TempAscii}/{definition}/tax   *_?.txt tax files      -> the definition's TxtDbPref
+//
+// A pass lists its folder once, hands each due file to its filing routine
+// (filingroutines.h) and, by the answer, deletes the file or moves it into
+// the folder's "delay" subfolder; a file that fails in the delay pass stays
+// there. Between files the pass lets the main window handle its messages,
+// and ends after the current file once the stop flag is set.
+//
+// A pass reads the settings through the snapshot it takes at its start, so
+// a reload in the middle of a pass (a message handled between files)
+// changes nothing under it; the next pass sees the new settings.
+#pragma once
+
+#include "dbprocessor/filingroutines.h"
+#include "platform/base/winerror.h"
+#include "platform/fs/filefind.h"
+#include "support/environ/environ.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Station and sequence number of a hand-off or document file name (without
+// folder): the second "_"-separated token (runs of "_" count as one) is
+// "{station}-{seqno}" or "{seqno}" alone, the station then being
+// own_station. Numbers are read as the C library reads them: leading digits
+// only, 0 when there are none. kvell_0000001234.pdf gives (own, 1234),
+// x_12-345_0.dbt gives (12, 345), a name without "_" gives (own, 0).
+void GetStationSeqno(const std::string& name, std::int32_t own_station, std::int32_t& station, std::int32_t& seq_no);
+
+// What a ".img" document file holds, by its first bytes.
+enum class TImgType { Pdf, Xps, Zip, PostScript, Unknown };
+// "%PDF" a PDF, "%!PS" PostScript, "PK" an XPS package or else a ZIP file
+// (looked at with IsXpsPackage).
+TImgType ImgTypeOf(const std::string& path, const std::string& first_bytes);
+
+// True when the ZIP-format file is an XPS package: among its entries, the
+// first parts of the names (split at "/" and "\") give "[Content_Types].xml"
+// (a file) and "_rels" twice between them. The reasons it is not are logged.
+bool IsXpsPackage(const std::string& path);
+
+class cSCANCYCLE {
+public:
+    // stop is the main window's stop flag; pump lets the main window handle
+    // its pending messages (a pass calls it before each file).
+    cSCANCYCLE(cENVIRON& env, cFILINGROUTINES& routines, const std::atomic<bool>& stop,
+               std::function<void()> pump);
+
+    // One cycle (TMainForm::doOnTimer1).
+    void doOnTimer1();
+    // One pass over every folder, or over their "delay" subfolders.
+    void processTimerEvent(bool delay);
+
+    // The imports, when the program has them.
+    cIMPORTS* Imports = nullptr;
+    // Milliseconds between two passes over the "delay" folders
+    // (DbRetryTimeout x 1000).
+    std::atomic<std::uint32_t> RetryIntervalMs{600000};
+    // The Windows error of the last failed folder or file call of a pass.
+    platform::DWORD LastError = 0;
+
+    // The passes, with the settings snapshot of the pass.
+    void processTxtDir(const cSETTINGS& s, const std::string& folder, std::int32_t db, bool delay);
+    void processDbTDir(const cSETTINGS& s, const std::string& folder, std::int32_t db, bool delay);
+    void processDbiDir(const cSETTINGS& s, const std::string& folder, std::int32_t db, bool delay);
+    void processDbeDir(const cSETTINGS& s, const std::string& folder, std::int32_t db, bool delay);
+    void processTaxDir(const cSETTINGS& s, const std::string& folder, std::int32_t db, bool delay);
+    void processPdfDir(const cSETTINGS& s, std::int32_t db, bool delay);
+    void processPdfDirPS(const cSETTINGS& s, std::int32_t db, bool delay);
+
+    // Moves the file into the "delay" subfolder of its folder (made when
+    // missing), replacing a file of that name there. A move that fails
+    // leaves the file where it is, for the next normal pass.
+    void MoveToDelay(const std::string& path);
+
+private:
+    // Lists folder/pattern; false (after logging what is not "no such
+    // file" or "no such path") when there is nothing to walk.
+    bool List(const std::string& folder, const char* pattern, const char* label, std::vector<platform::FileInfo>& out);
+    // Pumps messages; true when the pass goes on.
+    bool NextFile();
+    void FileDocument(const cSETTINGS& s, const cPDFINDEX& source, std::string path, std::int32_t db, bool delay);
+    void DeleteLogged(const std::string& path);
+
+    cENVIRON& env_;
+    cFILINGROUTINES& routines_;
+    const std::atomic<bool>& stop_;
+    std::function<void()> pump_;
+
+    bool price_list_done_ = false;
+    platform::DWORD email_tick_ = 0;
+    platform::DWORD hr_tick_ = 0;
+    platform::DWORD delay_tick_ = 0;
+    bool delay_pass_done_ = false;
+};

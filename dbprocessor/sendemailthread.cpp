@@ -1,0 +1,6 @@
+#include "dbprocessor/sendemailthread.h"
+
+std::unique_ptr<platform::TThread> NewSendEmailThread()
+{
+    return nullptr;
+}

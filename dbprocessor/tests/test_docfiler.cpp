@@ -1,0 +1,564 @@
+// The filing routines against the MariaDB server of the test services, on
+// a database made by the table maker's MySQL scripts: rows, words, sources,
+// properties, signatures, fiscal sets, archives and export copies, each
+// read back from the server and the archive files.
+#include "dbprocessor/docfiler.h"
+
+#include "dbprocessor/updatedocthread.h"
+#include "platform/base/text.h"
+#include "platform/fs/file.h"
+#include "support/documents/zipwriter.h"
+#include "support/tests/db_testutil.h"
+#include "support/tests/zip_testutil.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using platform::G;
+
+namespace {
+
+class Filing : public DbWorkerTest {
+protected:
+    void SetUp() override
+    {
+        DbWorkerTest::SetUp();
+        Load("tables.sql");
+        root_ = scratch_.Path();
+        PutSettings("", [&](platform::TRegistry& r) {
+            r.WriteInteger("StationId", 1);
+            r.WriteString("TempAscii", root_ + "/spool");
+            r.WriteString("RdbmsTempDir", root_ + "/rdbms");
+        });
+        Source([](platform::TRegistry&) {});
+        // The columns filing writes, as the upkeep adds them at the first
+        // connection, for the rows the tests put in first.
+        CheckFilesMy(Db().Admin());
+    }
+    void TearDown() override
+    {
+        filer_.reset();
+        connections_.reset();
+        DbWorkerTest::TearDown();
+    }
+
+    // Database source 1 on the test database, with more values.
+    void Source(const std::function<void(platform::TRegistry&)>& more)
+    {
+        PutSettings("ADO\\1", [&](platform::TRegistry& r) {
+            r.WriteString("AdoAlias", "Main");
+            r.WriteString("dbType", "mysql");
+            r.WriteString("AdoCoStr", Db().AdoMySql());
+            more(r);
+        });
+    }
+
+    cDOCFILER& Filer()
+    {
+        if (!filer_) {
+            Env();
+            connections_ = std::make_unique<cCONNECTIONS>();
+            filer_ = std::make_unique<cDOCFILER>(*env_, *connections_, sources_);
+        }
+        return *filer_;
+    }
+
+    std::string Handoff() const { return root_ + "/rdbms/1"; }
+    std::string File(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = Handoff() + "/" + name;
+        fs::create_directories(fs::path(path).parent_path());
+        WriteFileText(path, bytes);
+        return path;
+    }
+    std::string Q(const std::string& sql) { return Db().Scalar(sql); }
+    std::string Today() const
+    {
+        const platform::SYSTEMTIME t = platform::GetLocalTime();
+        return platform::FormatSystemTime(t).substr(0, 10);
+    }
+
+    // Files a ".dbt" as the pass does: text, then words.
+    bool FileText(std::string& path)
+    {
+        if (!Filer().processDbTFile(path, 1))
+            return false;
+        Filer().processDbTLex(path, 1);
+        return true;
+    }
+
+    std::string root_;
+    cSRCCACHE sources_;
+    std::unique_ptr<cCONNECTIONS> connections_;
+    std::unique_ptr<cDOCFILER> filer_;
+};
+
+} // namespace
+
+TEST_F(Filing, TextMakesTheRowWithItsWordsAndSource)
+{
+    const std::string text = G("Τιμολόγιο αρ. 77\r\nΠΕΛΑΤΗΣ Παπαδόπουλος\r\nΣύνολο 12,40\r\n");
+    std::string path = File("!orvik_0000000123_0.dbt", text);
+    File("!orvik_0000000123_0.dbi", "Source=Sales\r\nDOCID=INV-77\r\nDOCDATE=2024-01-31\r\n");
+    ASSERT_TRUE(FileText(path));
+
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_MAIN"), "1");
+    EXPECT_EQ(Q("SELECT HEX(TEXTIN) FROM ORVIK_MAIN WHERE STATIONID=1 AND SEQNO=123"),
+              Q("SELECT HEX(" + std::string("X'") + [&] {
+                  std::string hex;
+                  char b[3];
+                  for (unsigned char c : text) {
+                      std::snprintf(b, sizeof b, "%02X", c);
+                      hex += b;
+                  }
+                  return hex;
+              }() + "')"))
+        << "the file's bytes as they are";
+    EXPECT_EQ(Q("SELECT DOCID FROM ORVIK_MAIN"), "INV-77");
+    EXPECT_EQ(Q("SELECT DOCDATE FROM ORVIK_MAIN"), "2024-01-31 00:00:00");
+    EXPECT_EQ(Q("SELECT SRC FROM ORVIK_MAIN"), "Sales");
+    EXPECT_EQ(Q("SELECT LEFT(CREDAYTIME, 10) FROM ORVIK_MAIN"), Today());
+    EXPECT_EQ(Q("SELECT CONCAT(STATIONID, '|', SRC, '|', FULLNAME) FROM ORVIK_SOURCE"), "1|Sales|Sales");
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_LEX WHERE STATIONID=1 AND SEQNO=123"),
+              Q("SELECT COUNT(*) FROM ORVIK_WORD"));
+    // Normalised: runs of one character collapse ("77" is "7").
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_WORD WHERE WSTR='7'"), "1");
+    EXPECT_THAT(DayLog(), HasSubstr("Got DOCID: INV-77"));
+    EXPECT_THAT(DayLog(), HasSubstr("Insert OK into ORVIK_MAIN for stationid=1, seqno=123, on 1=Main"));
+
+    // The same text again: nothing written, its words linked once.
+    const std::string lex = Q("SELECT COUNT(*) FROM ORVIK_LEX");
+    ASSERT_TRUE(FileText(path));
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_MAIN"), "1");
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_LEX"), lex);
+    EXPECT_THAT(DayLog(), HasSubstr("Already in ORVIK_MAIN (123 for !orvik_0000000123_0.dbt on Main) on 1"));
+}
+
+TEST_F(Filing, TextWithoutPropertiesGetsTheFilingDay)
+{
+    std::string path = File("x_5-9_0.dbt", "plain");
+    ASSERT_TRUE(FileText(path));
+    EXPECT_EQ(Q("SELECT CONCAT(STATIONID, '|', SEQNO, '|', DOCID, '|', LEFT(DOCDATE, 10), '|', ISNULL(SRC)) FROM "
+                "ORVIK_MAIN"),
+              "5|9||" + Today() + "|1");
+    EXPECT_THAT(DayLog(), HasSubstr("TMainForm::GetDocId: File does not exist: " + Handoff() + "/x_5-9_0.dbi"));
+}
+
+TEST_F(Filing, NamesWithoutADocumentNumberAreNotFiled)
+{
+    for (const char* name : {"garbage.dbt", "junk_.dbt", "x_abc_0.dbt"}) {
+        std::string path = File(name, "text that must not be lost");
+        EXPECT_FALSE(Filer().processDbTFile(path, 1)) << name;
+        EXPECT_THAT(DayLog(), HasSubstr("No document number in the name of " + path));
+    }
+    EXPECT_FALSE(Filer().processDbIdxFile(File("x_0_0.dbi", "A=1\r\n"), 1));
+    EXPECT_FALSE(Filer().processDbeFile(File("x_0_0.dbe", "SIGNATURE=s\r\n"), 1));
+    EXPECT_FALSE(Filer().processPdfFile(File("kvell_.pdf", "%PDF"), 1));
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_MAIN"), "0");
+}
+
+TEST_F(Filing, KnownDocumentIdMovesTheFilesToItsRow)
+{
+    Db().Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO, DOCID, TEXTIN) VALUES (1, 77, 'INV-9', 'old')");
+    std::string path = File("!orvik_0000000123_0.dbt", "new text");
+    File("!orvik_0000000123_0.dbi", "DOCID=INV-9\r\nTOTAL=5\r\n");
+    File("delay/!orvik_0000000123_0.pdf", "%PDF");
+    ASSERT_TRUE(FileText(path));
+    EXPECT_EQ(path, Handoff() + "/!orvik_77_0.dbt");
+    EXPECT_TRUE(fs::exists(Handoff() + "/!orvik_77_0.dbt"));
+    EXPECT_TRUE(fs::exists(Handoff() + "/!orvik_77_0.dbi"));
+    EXPECT_TRUE(fs::exists(Handoff() + "/delay/!orvik_0000000077_0.pdf"));
+    EXPECT_FALSE(fs::exists(Handoff() + "/!orvik_0000000123_0.dbi"));
+    EXPECT_EQ(Q("SELECT TEXTIN FROM ORVIK_MAIN WHERE SEQNO=77"), "new text");
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_MAIN"), "1");
+    EXPECT_THAT(DayLog(), HasSubstr("Insert(update) OK into ORVIK_MAIN for stationid=1, seqno=123 on 1=Main"));
+    // Its words belong to row 77.
+    EXPECT_EQ(Q("SELECT COUNT(DISTINCT SEQNO) FROM ORVIK_LEX"), "1");
+    EXPECT_EQ(Q("SELECT MAX(SEQNO) FROM ORVIK_LEX"), "77");
+}
+
+TEST_F(Filing, DocumentIdOfSeveralRowsPicksTheOldest)
+{
+    Db().Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO, DOCID) VALUES (1, 50, 'DUP'), (1, 40, 'DUP'), (2, 10, 'DUP')");
+    std::string path = File("!orvik_0000000123_0.dbt", "t");
+    File("!orvik_0000000123_0.dbi", "DOCID=DUP\r\n");
+    ASSERT_TRUE(Filer().processDbTFile(path, 1));
+    EXPECT_EQ(path, Handoff() + "/!orvik_40_0.dbt");
+    EXPECT_EQ(Q("SELECT TEXTIN FROM ORVIK_MAIN WHERE SEQNO=40"), "t");
+}
+
+TEST_F(Filing, DocumentIdOnItsOwnRowKeepsTheNames)
+{
+    Db().Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO, DOCID) VALUES (1, 123, 'X')");
+    std::string path = File("!orvik_0000000123_0.dbt", "again");
+    File("!orvik_0000000123_0.dbi", "DOCID=X\r\n");
+    // The row exists: the presence check takes it first.
+    ASSERT_TRUE(Filer().processDbTFile(path, 1));
+    EXPECT_EQ(path, Handoff() + "/!orvik_0000000123_0.dbt");
+}
+
+TEST_F(Filing, RenameToATakenNameFailsAndTheTextWaits)
+{
+    Db().Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO, DOCID) VALUES (1, 77, 'INV-9')");
+    std::string path = File("!orvik_0000000123_0.dbt", "new");
+    File("!orvik_0000000123_0.dbi", "DOCID=INV-9\r\n");
+    File("!orvik_77_0.dbt", "already there");
+    EXPECT_FALSE(Filer().processDbTFile(path, 1));
+    EXPECT_THAT(DayLog(), HasSubstr("TMainForm::renameDBT: Could not move " + Handoff() +
+                                    "/!orvik_0000000123_0.dbt into " + Handoff() + "/!orvik_77_0.dbt, error 183"));
+    EXPECT_THAT(DayLog(), HasSubstr("Could not rename (new seqno2) " + path));
+    EXPECT_EQ(Q("SELECT ISNULL(TEXTIN) FROM ORVIK_MAIN"), "1");
+}
+
+TEST_F(Filing, RenamesOfNamesThatCannotTakeAnotherNumber)
+{
+    struct Case {
+        const char* name;
+        const char* renamed; // null: refused
+    };
+    const Case cases[] = {
+        {"!orvik_0000000123_0.dbt", "!orvik_456_0.dbt"},
+        {"x_12-345_0.dbt", "x_12-456_0.dbt"},
+        {"x_1-2-3_0.dbt", nullptr},
+        {"x_5.dbt", "x_456.dbt"},
+        {"nodot", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string path = File(c.name, "t");
+        EXPECT_EQ(Filer().renameDBT(path, 456, Handoff()), c.renamed != nullptr) << c.name;
+        if (c.renamed) {
+            EXPECT_EQ(path, Handoff() + "/" + c.renamed);
+        }
+    }
+}
+
+TEST_F(Filing, SourcesAreRecordedOnceWithTheirFullName)
+{
+    const std::string thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";
+    int n = 0;
+    for (const std::string& source : {std::string("HR"), std::string("hr"), thirty, thirty}) {
+        std::string path = File("d_" + std::to_string(++n) + ".dbt", "t");
+        File("d_" + std::to_string(n) + ".dbi", "Source=" + source + "\r\n");
+        ASSERT_TRUE(Filer().processDbTFile(path, 1));
+    }
+    EXPECT_EQ(Q("SELECT GROUP_CONCAT(CONCAT(SRC, '=', FULLNAME) ORDER BY FULLNAME SEPARATOR '|') FROM ORVIK_SOURCE"),
+              thirty.substr(0, 20) + "=" + thirty + "|HR=Human Resources")
+        << "\"hr\" is the same source as \"HR\" for the cache and the key";
+    EXPECT_EQ(Q("SELECT SRC FROM ORVIK_MAIN WHERE SEQNO=3"), thirty.substr(0, 20));
+    EXPECT_THAT(DayLog(), Not(HasSubstr("TMainForm::UpdateOrvikSrc")));
+}
+
+TEST_F(Filing, DatabaseWithoutWordIndexOrDefinition)
+{
+    Source([](platform::TRegistry& r) { r.WriteInteger("AdoUseFullTextSearch", 0); });
+    std::string path = File("d_1.dbt", "some words here");
+    ASSERT_TRUE(FileText(path));
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_WORD"), "0");
+    std::string other = File("d_2.dbt", "t");
+    EXPECT_TRUE(Filer().processDbTFile(other, 9));
+    EXPECT_THAT(DayLog(), HasSubstr("9 pref. not in DB list!"));
+}
+
+TEST_F(Filing, PropertiesFollowNeglectAndSubstitution)
+{
+    PutSettings("NEGLECT", [](platform::TRegistry& r) { r.WriteString("1", "SECRET"); });
+    PutSettings("SUBSTITUTE\\1", [](platform::TRegistry& r) {
+        r.WriteString("pname", "pay");
+        r.WriteString("origin", "CASH");
+        r.WriteString("newval", G("Μετρητά"));
+    });
+    Db().Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO) VALUES (1, 8)");
+    const std::string name250(250, 'N');
+    const std::string value300(300, 'v');
+    const std::string path = File("x_8_0.dbi", "Source=S\r\nDOCID=D\r\ndocid=small\r\nSECRET=s\r\nPAY=  CASH  \r\n"
+                                               "PAY =CASH\r\nTOTAL=1\r\nTOTAL=2\r\n" +
+                                                   name250 + "=n\r\nLONG=" + value300 + "\r\nno equals sign\r\n");
+    ASSERT_TRUE(Filer().processDbIdxFile(path, 1));
+    const std::string props = Q("SELECT GROUP_CONCAT(CONCAT(PNAME, '=', LEFT(PVALUE, 12)) ORDER BY PNAME SEPARATOR "
+                                "'|') FROM ORVIK_PROP WHERE STATIONID=1 AND SEQNO=8");
+    EXPECT_EQ(props, "docid=small|LONG=vvvvvvvvvvvv|" + name250.substr(0, 200) + "=n|PAY=" + G("Μετρητά") + "|TOTAL=1");
+    EXPECT_EQ(Q("SELECT LENGTH(PVALUE) FROM ORVIK_PROP WHERE PNAME='LONG'"), "250");
+    EXPECT_THAT(DayLog(), HasSubstr("TMainForm::processDbIdxFile: Update ORVIK_PROP done for StationId=1, seqno=8"));
+
+    // Filed again: nothing added, nothing changed.
+    ASSERT_TRUE(Filer().processDbIdxFile(path, 1));
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_PROP"), "5");
+}
+
+TEST_F(Filing, IndexFileLinesAsNamesAndValues)
+{
+    PutSettings("SUBSTITUTE\\1", [](platform::TRegistry& r) {
+        r.WriteString("pname", "PAY");
+        r.WriteString("origin", "CASH");
+        r.WriteString("newval", "CARD");
+    });
+    Env();
+    cPROPERTYMAP map;
+    ASSERT_TRUE(LoadIndexFile(File("x.dbi", "pay=\tCASH \r\nPAY =CASH\r\n=lead\r\nA= b = c \r\nA=second\r\nPAY2=cash"),
+                              map));
+    EXPECT_EQ(map, (cPROPERTYMAP{{"", "lead"}, {"A", "b = c"}, {"PAY ", "CASH"}, {"PAY2", "cash"}, {"pay", "CARD"}}));
+    EXPECT_FALSE(LoadIndexFile(Handoff() + "/missing.dbi", map));
+    EXPECT_THAT(DayLog(), HasSubstr("Failed to load " + Handoff() + "/missing.dbi Error: "));
+}
+
+TEST_F(Filing, PropertiesWaitForTheirRowAndEmptyOnesAreDropped)
+{
+    const std::string path = File("x_9_0.dbi", "A=1\r\n");
+    EXPECT_FALSE(Filer().processDbIdxFile(path, 1));
+    EXPECT_THAT(DayLog(), HasSubstr("DBI: did not find master record for sequence 9"));
+    EXPECT_TRUE(Filer().processDbIdxFile(File("x_10_0.dbi", "nothing here\r\n"), 1));
+    EXPECT_THAT(DayLog(), HasSubstr("No index data for " + Handoff() + "/x_10_0.dbi"));
+}
+
+TEST_F(Filing, SignatureAndRecipients)
+{
+    const std::string early = File("x_11_0.dbe", "SIGNATURE=first\r\n");
+    EXPECT_FALSE(Filer().processDbeFile(early, 1));
+    EXPECT_THAT(DayLog(), HasSubstr("Not yet in main table"));
+
+    Db().Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO) VALUES (1, 11)");
+    const std::string path = File("x_11_0.dbe", "SIGNATURE=first\r\nEMAIL=a@x.gr\r\nOTHER=1\r\nEMAIL=b@x.gr\r\n"
+                                                "SIGNATURE=QUJD+/9=\r\nEMAIL=c@x.gr\r\n");
+    ASSERT_TRUE(Filer().processDbeFile(path, 1));
+    EXPECT_EQ(Q("SELECT SIGNATURE FROM ORVIK_MAIN WHERE SEQNO=11"), "QUJD+/9=") << "a signature holding \"=\" whole";
+    EXPECT_EQ(Q("SELECT EMAILS FROM ORVIK_MAIN WHERE SEQNO=11"), "a@x.gr;b@x.gr;c@x.gr");
+
+    EXPECT_TRUE(Filer().processDbeFile(File("x_12_0.dbe", ""), 1));
+    EXPECT_THAT(DayLog(), HasSubstr("No E-Invoice data for " + Handoff() + "/x_12_0.dbe"));
+}
+
+namespace {
+
+// A fiscal signature set in the tax folder: serial ABC12345678, 31 January
+// 2024, Z 0001, daily number 0020.
+struct cTAXSET {
+    std::string b, a, e;
+};
+
+} // namespace
+
+TEST_F(Filing, FiscalSetMakesOneRowWithPropertiesAndAnArchive)
+{
+    Source([&](platform::TRegistry& r) { r.WriteString("PdfDbCatalog", root_ + "/archive"); });
+    const std::string tax = root_ + "/spool/1/tax";
+    fs::create_directories(tax);
+    const std::string stem = tax + "/ABC1234567824013100010020";
+    WriteFileText(stem + "_b.txt", "ABC12345678 0001 00000042 20240131 SIGN");
+    WriteFileText(stem + "_a.txt", "document text");
+    WriteFileText(stem + "_e.txt", "099999999;088888888;;CARD9;31/01/2024 10:00;;;;173;A;42;10,00;0;0;0;0;2,40;0;0;0;"
+                                   "12,40;EUR");
+    ASSERT_TRUE(Filer().dbSaveABEtaxFile(stem + "_b.txt", 1)) << DayLog();
+    EXPECT_EQ(Q("SELECT CONCAT(STATIONID, '|', DOCID, '|', LEFT(DOCDATE, 10)) FROM ORVIK_MAIN"),
+              "1|EAFDSS.ABC12345678.00000042|2024-01-31");
+    const std::string seq = Q("SELECT SEQNO FROM ORVIK_MAIN");
+    EXPECT_EQ(Q("SELECT GROUP_CONCAT(CONCAT(PNAME, '=', PVALUE) ORDER BY PNAME SEPARATOR '|') FROM ORVIK_PROP WHERE "
+                "PNAME IN ('DateTime', 'ZNR', 'DailyNo', 'EAFDSS', 'Progressive', 'Source', 'DOCID')"),
+              "DailyNo=0020|DateTime=2401310000|EAFDSS=ABC12345678|Progressive=00000042|ZNR=0001");
+    // A fiscal field under its Greek name.
+    platform::TADOQuery q(&Db().Admin());
+    q.SetSQL("SELECT PVALUE FROM ORVIK_PROP WHERE PNAME=:N");
+    q.Parameters().ParamByName("N").SetString(G("Γενικό Σύνολο Παρ/κού"));
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.Fields(0).AsString(), "12,40");
+
+    const std::string day = Q("SELECT DATE_FORMAT(CREDAYTIME, '%Y%m%d') FROM ORVIK_MAIN");
+    const std::string archive = root_ + "/archive/" + day + "/1_" + seq + "_0.zip";
+    EXPECT_THAT(ZipNames(archive), ElementsAre("ABC1234567824013100010020_a.txt", "ABC1234567824013100010020_b.txt",
+                                               "ABC1234567824013100010020_e.txt"));
+    EXPECT_TRUE(UnzipTestOk(archive));
+
+    // Filed again (after a failed archive step, say): the same row.
+    ASSERT_TRUE(Filer().dbSaveABEtaxFile(stem + "_b.txt", 1));
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_MAIN"), "1");
+    EXPECT_EQ(ZipNames(archive).size(), 3u);
+}
+
+TEST_F(Filing, ZReportAndFiscalFilesThatCannotBeFiled)
+{
+    Source([&](platform::TRegistry& r) { r.WriteString("PdfDbCatalog", root_ + "/archive"); });
+    const std::string tax = root_ + "/spool/1/tax";
+    fs::create_directories(tax);
+    const std::string z = tax + "/ABC1234567824013123590050_c.txt";
+    WriteFileText(z, "Z report");
+    ASSERT_TRUE(Filer().dbSaveZtaxFile(z, 1));
+    EXPECT_EQ(Q("SELECT CONCAT(DOCID, '|', LEFT(DOCDATE, 10)) FROM ORVIK_MAIN"), "EAFDSS.Z.ABC12345678.0050|2024-01-31");
+    EXPECT_EQ(Q("SELECT PVALUE FROM ORVIK_PROP WHERE PNAME='DateTime'"), "2401312359");
+
+    struct Case {
+        const char* name;
+        const char* content;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"ABC123456782401310001002_b.txt", "a b c d e", "Name of 30 characters (31 expected), not filed: "},
+        {"ABC12345678240131000100200_b.txt", "a b c d e", "Name of 32 characters (31 expected), not filed: "},
+        {"ABC1234567824013100010021_b.txt", "a b c d", "Contents error for "},
+        {"ABC1234567824013100010022_b.txt", "a b c d e f", "Contents error for "},
+        {"ABC1234567824013100010023_b.txt", "", "No contents in file "},
+    };
+    for (const Case& c : cases) {
+        WriteFileText(tax + "/" + c.name, c.content);
+        EXPECT_FALSE(Filer().dbSaveABEtaxFile(tax + "/" + c.name, 1)) << c.name;
+        EXPECT_THAT(DayLog(), HasSubstr(std::string(c.log) + tax + "/" + c.name));
+    }
+
+    // A set without its E file is filed without the fiscal fields.
+    WriteFileText(tax + "/ABC1234567824013100010024_b.txt", "a b 77 d e");
+    ASSERT_TRUE(Filer().dbSaveABEtaxFile(tax + "/ABC1234567824013100010024_b.txt", 1));
+    EXPECT_THAT(DayLog(), HasSubstr("LoadFromFile(" + tax + "/ABC1234567824013100010024_e.txt) error: "));
+
+    // A database number without a source: the set is kept, not deleted.
+    WriteFileText(tax + "/ABC1234567824013100010025_b.txt", "a b 78 d e");
+    EXPECT_FALSE(Filer().dbSaveABEtaxFile(tax + "/ABC1234567824013100010025_b.txt", 9));
+    EXPECT_THAT(DayLog(), HasSubstr("9 pref. not in DB list!"));
+}
+
+TEST_F(Filing, FiscalFilesOfASourceWithoutArchiveWait)
+{
+    const std::string tax = root_ + "/spool/1/tax";
+    fs::create_directories(tax);
+    const std::string z = tax + "/ABC1234567824013123590050_s.txt";
+    WriteFileText(z, "Z");
+    EXPECT_FALSE(Filer().dbSaveZtaxFile(z, 1));
+    EXPECT_THAT(DayLog(), HasSubstr("TMainForm::dbSaveZtaxFile: No archive folder (PdfDbCatalog) for Main, kept: " + z));
+    EXPECT_TRUE(fs::exists(z));
+    EXPECT_FALSE(fs::exists("/" + Q("SELECT DATE_FORMAT(CREDAYTIME, '%Y%m%d') FROM ORVIK_MAIN")));
+}
+
+TEST_F(Filing, DocumentFileGoesIntoTheArchiveOfItsCreationDay)
+{
+    Source([&](platform::TRegistry& r) { r.WriteString("PdfDbCatalog", root_ + "/archive"); });
+    Db().Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO, CREDAYTIME, PDFZIP) VALUES (1, 123, '2024-01-31 23:59:00', 0)");
+    const std::string pdf = File("kvell_0000000123.pdf", "%PDF-1.4 document");
+    ASSERT_TRUE(Filer().processPdfFile(pdf, 1));
+    const std::string archive = root_ + "/archive/20240131/1_123_0.zip";
+    const std::vector<ZipItem> items = ReadZip(archive);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].name, "1_123_0.pdf");
+    EXPECT_EQ(items[0].data, "%PDF-1.4 document");
+    EXPECT_EQ(Q("SELECT CONCAT(IMGSIZE, '|', PDFZIP, '|', ISNULL(PDFOUT)) FROM ORVIK_MAIN"), "17|0|1");
+    EXPECT_THAT(DayLog(), HasSubstr("Update OK ORVIK_MAIN for 1/123 (pdfzip 100) on 1 pref., out of DB"));
+
+    // A compressed copy of the same document replaces nothing but its own
+    // entry, and is stored as it is.
+    const std::string gz = File("kvell_0000000123.pdf.gz", "gzipped bytes");
+    ASSERT_TRUE(Filer().processPdfFile(gz, 1));
+    const std::vector<ZipItem> both = ReadZip(archive);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[1].name, "1_123_0.gz");
+    EXPECT_EQ(both[1].method, 0);
+    EXPECT_EQ(Q("SELECT IMGSIZE FROM ORVIK_MAIN"), "13");
+    EXPECT_TRUE(UnzipTestOk(archive));
+
+    EXPECT_FALSE(Filer().processPdfFile(File("kvell_0000000124.pdf", "%PDF"), 1));
+    EXPECT_THAT(DayLog(), HasSubstr("processPdfFile(" + Handoff() + "/kvell_0000000124.pdf) returning FALSE because "
+                                    "RecordCount=0"));
+    EXPECT_FALSE(Filer().processPdfFile(File("kvell_0000000123.zip.gz", "x"), 1));
+}
+
+TEST_F(Filing, DocumentFileInTheRowWhenTheSourceHasNoArchive)
+{
+    Db().Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO, CREDAYTIME) VALUES (1, 5, NOW())");
+    ASSERT_TRUE(Filer().processPdfFile(File("kvell_5.XPS", "xps one"), 1));
+    EXPECT_EQ(Q("SELECT CONCAT(PDFOUT, '|', PDFZIP) FROM ORVIK_MAIN"), "xps one|2");
+    ASSERT_TRUE(Filer().processPdfFile(File("kvell_5.csv.gz", "csv two"), 1));
+    EXPECT_EQ(Q("SELECT CONCAT(PDFOUT, '|', PDFZIP) FROM ORVIK_MAIN"), "csv two|9");
+    EXPECT_THAT(DayLog(), HasSubstr("Update OK ORVIK_MAIN for 1/5 (pdfzip 9) on 1 pref."));
+}
+
+TEST_F(Filing, DocumentTypeCodesByName)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"a.pdf", 0}, {"a.PDF", 0}, {"a.pdf.gz", 1}, {"a.xps", 2}, {"a.XPS.GZ", 3}, {"a.zip", 4},
+        {"a.csv", 8}, {"a.csv.gz", 9}, {"a.zip.gz", -1}, {"a.gz", -1}, {"a.ps", -1}, {"pdf", -1},
+    };
+    for (const auto& [name, code] : cases)
+        EXPECT_EQ(DocumentTypeCode(name), code) << name;
+}
+
+TEST_F(Filing, ExportCopyIsNamedByPropertiesAndStaysInItsFolder)
+{
+    const std::string exports = root_ + "/export";
+    Source([&](platform::TRegistry& r) {
+        r.WriteString("PdfDbCatalog", root_ + "/archive");
+        r.WriteString("DexExportDir", exports);
+        r.WriteString("DexSrcFilter", " OTHER ; sales ");
+        r.WriteString("FnExFields", "CUSTOMER;;MISSING;EMPTY;NUMBER");
+    });
+    Db().Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO, CREDAYTIME, SRC) VALUES (1, 123, NOW(), 'Sales')");
+    Db().Run("INSERT INTO ORVIK_PROP (STATIONID, SEQNO, PNAME, PVALUE) VALUES (1, 123, 'CUSTOMER', '../A/B:C*D?'), "
+             "(1, 123, 'EMPTY', ''), (1, 123, 'NUMBER', '7')");
+    const std::string pdf = File("kvell_0000000123.pdf", "%PDF");
+    ASSERT_TRUE(Filer().processPdfFile(pdf, 1));
+    EXPECT_THAT(DayLog(), HasSubstr("Check vfilter for Sales and OTHER # sales "));
+    std::vector<std::string> copies;
+    for (const auto& e : fs::directory_iterator(exports))
+        copies.push_back(e.path().filename().string());
+    EXPECT_THAT(copies, ElementsAre("1_123_._A_B_C_D__7.pdf"));
+
+    // Never over an existing copy.
+    ASSERT_TRUE(Filer().processPdfFile(pdf, 1));
+    EXPECT_THAT(DayLog(), HasSubstr("Could not copy " + pdf + " into " + exports + "/1_123_._A_B_C_D__7.pdf, error 80"));
+
+    // A gzipped file looks for its document under the name without ".gz".
+    ASSERT_TRUE(Filer().processPdfFile(File("kvell_0000000123.xps.gz", "x"), 1));
+    EXPECT_THAT(DayLog(), HasSubstr("Did not find doc. for " + Handoff() + "/kvell_0000000123.xps.gz"));
+}
+
+TEST_F(Filing, ArchiveUpdatesReplaceOnlyWithSoundArchives)
+{
+    const std::string catalog = root_ + "/archive";
+    Source([&](platform::TRegistry& r) { r.WriteString("PdfDbCatalog", catalog); });
+    Env();
+    const std::string update = Handoff() + "/update";
+    fs::create_directories(update);
+    fs::create_directories(catalog + "/20240131");
+    std::string error;
+    const std::string target = catalog + "/20240131/12_345_0.zip";
+    WriteFileText(root_ + "/old.txt", "old");
+    ASSERT_TRUE(CreateZipFile(platform::WideFrom1253(target), {{u"old.txt", platform::WideFrom1253(root_ + "/old.txt")}},
+                              error));
+    WriteFileText(root_ + "/new.txt", "new");
+    ASSERT_TRUE(CreateZipFile(platform::WideFrom1253(update + "/20240131_12_345.zip"),
+                              {{u"new.txt", platform::WideFrom1253(root_ + "/new.txt")}}, error));
+    for (const char* bad : {"2024013_12_345.zip", "202401311_12_345.zip", "20240131_0_345.zip",
+                            "20240131_-1_345.zip", "../../x_1_2.zip", "abcdefgh_1_2.zip"})
+        fs::copy_file(update + "/20240131_12_345.zip", update + "/" + bad);
+    WriteFileText(update + "/20240131_12_346.zip", "PK half written");
+    fs::create_directories(update + "/20240131_12_347.zip");
+
+    TUpdateDocThread thread;
+    thread.UpdateDbDoc();
+    EXPECT_THAT(ZipNames(target), ElementsAre("new.txt"));
+    EXPECT_FALSE(fs::exists(update + "/20240131_12_345.zip"));
+    for (const char* bad : {"2024013_12_345.zip", "202401311_12_345.zip", "20240131_0_345.zip",
+                            "20240131_-1_345.zip", "abcdefgh_1_2.zip"}) {
+        EXPECT_TRUE(fs::exists(update + "/" + bad)) << bad;
+        EXPECT_THAT(DayLog(), HasSubstr(std::string("TUpdateDocThread::UpdateDbDoc: Incorrect filename: ") + bad));
+    }
+    EXPECT_THAT(DayLog(), HasSubstr("TUpdateDocThread::UpdateDbDoc: Not a ZIP archive: " + update +
+                                    "/20240131_12_346.zip"));
+    EXPECT_FALSE(fs::exists(catalog + "/20240131/12_346_0.zip"));
+    EXPECT_FALSE(fs::exists(target + "2"));
+
+    // Held open by the program writing it: passed over until it is done.
+    fs::copy_file(target, update + "/20240131_12_348.zip");
+    {
+        platform::FileHandle writer;
+        ASSERT_EQ(writer.Open(update + "/20240131_12_348.zip", platform::GENERIC_WRITE, 0, platform::OPEN_EXISTING), 0u);
+        thread.UpdateDbDoc();
+        EXPECT_THAT(DayLog(), HasSubstr("TUpdateDocThread::CollectZipFiles: Could not open-lock " + update +
+                                        "/20240131_12_348.zip, error 32"));
+        EXPECT_FALSE(fs::exists(catalog + "/20240131/12_348_0.zip"));
+    }
+    thread.UpdateDbDoc();
+    EXPECT_TRUE(fs::exists(catalog + "/20240131/12_348_0.zip"));
+}

@@ -1,0 +1,66 @@
+// Pieces the fuzz targets share: a scratch folder of the process (removed
+// at its end), files written from an input, and the check that stops a run
+// when a promise of the code does not hold.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace fuzzutil {
+
+// A folder of this process under the temporary folder; ORVIK_ROOT points
+// into it, so the registry and the named objects stay there too.
+inline const std::string& Scratch()
+{
+    static const std::string dir = [] {
+        const std::filesystem::path base =
+            std::filesystem::temp_directory_path() / ("orvik-fuzz." + std::to_string(getpid()));
+        std::filesystem::create_directories(base / "root");
+        setenv("ORVIK_ROOT", (base / "root").c_str(), 1);
+        setenv("TESKLOGD", (base / "data").c_str(), 1);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                                            ("orvik-fuzz." + std::to_string(getpid())),
+                                        ec);
+        });
+        return base.string();
+    }();
+    return dir;
+}
+
+inline std::string Path(const std::string& name)
+{
+    return Scratch() + "/" + name;
+}
+
+// Writes the bytes to the file (replaced) and returns its path.
+inline std::string WriteFile(const std::string& name, const std::uint8_t* data, std::size_t size)
+{
+    const std::string path = Path(name);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return path;
+}
+
+inline std::string Bytes(const std::uint8_t* data, std::size_t size)
+{
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+// Stops the run with the promise that failed; libFuzzer keeps the input.
+inline void Check(bool holds, const char* promise)
+{
+    if (!holds) {
+        std::fprintf(stderr, "promise broken: %s\n", promise);
+        std::abort();
+    }
+}
+
+} // namespace fuzzutil

@@ -1,0 +1,60 @@
+// ZIP extraction: any archive is extracted into a scratch folder or
+// refused, and nothing ever lands outside that folder; an entry taken into
+// memory is as long as its headers say.
+#include "platform/base/text.h"
+#include "support/documents/zipextract.h"
+
+#include "fuzz_util.h"
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The scratch folder holds only the archive and the output folder; every
+// entry under the output folder is a plain file or folder, no link.
+void CheckNothingOutside(const fs::path& scratch, const fs::path& out)
+{
+    for (const auto& e : fs::directory_iterator(scratch)) {
+        const std::string name = e.path().filename().string();
+        fuzzutil::Check(name == "out" || name == "archive.zip" || name == "root" || name == "data",
+                        "nothing is written beside the output folder");
+    }
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(out, fs::directory_options::none, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        struct stat st;
+        fuzzutil::Check(lstat(it->path().c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)),
+                        "the output holds only files and folders");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzutil::Scratch();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const fs::path scratch = fuzzutil::Scratch();
+    const fs::path out = scratch / "out";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const std::string archive = fuzzutil::WriteFile("archive.zip", data, size);
+    std::string error;
+    ExtractZipFileTo(platform::WideFromUtf8(archive), platform::WideFromUtf8(out.string()), error);
+    CheckNothingOutside(scratch, out);
+
+    cZIP reader(archive);
+    if (reader.FindItem("*")) {
+        platform::TMemoryStream stream;
+        reader.UnzipTo(stream);
+    }
+    return 0;
+}

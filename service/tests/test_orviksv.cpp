@@ -1,0 +1,219 @@
+// The service manager as the process it is, with stand-ins for the four
+// worker programs in a folder of its own.
+#include "platform/ipc/presence.h"
+#include "platform/ipc/window.h"
+#include "platform/proc/process.h"
+#include "platform/proc/sysservice.h"
+#include "platform/tests/childlines.h"
+#include "support/tests/program_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kNames[4] = {"Orviklis.Exe", "Orvikex.Exe", "Orvikdb.Exe", "Orvikcpy.Exe"};
+const char* const kBinaries[4] = {"orviklis", "orvikex", "orvikdb", "orvikcpy"};
+
+class ServiceManager : public WorkerTest {
+protected:
+    void SetUp() override
+    {
+        WorkerTest::SetUp();
+        // The service finds the workers in its own folder: a copy of the
+        // service program (a link would lead back to the build's folder)
+        // beside copies of the stand-in under the workers' names.
+        fs::create_directories(Folder());
+        fs::copy_file(ProgramFile("orviksv"), Folder() + "/orviksv");
+        for (const char* binary : kBinaries)
+            fs::copy_file(TestHelperProgram("service_helper_standin"), Folder() + "/" + binary);
+    }
+    void TearDown() override
+    {
+        if (service_.Started() && !service_.HasEnded())
+            service_.Terminate(2000);
+        // Stand-ins still running are ended by their program files.
+        for (int i = 0; i < 4; ++i) {
+            platform::DWORD pid = 0;
+            platform::GetNamedMutexOwner(std::string("Global\\") + kNames[i], pid);
+            if (pid && platform::ProcessRunsProgram(pid, Folder() + "/" + kBinaries[i]))
+                kill(static_cast<pid_t>(pid), SIGKILL);
+        }
+    }
+
+    std::string Folder() const { return scratch_ / "orvik"; }
+
+    void StartService()
+    {
+        platform::ProcessOptions options;
+        options.Stdout = platform::StdStream::Pipe;
+        options.Stderr = platform::StdStream::Stdout;
+        ASSERT_EQ(service_.Start({Folder() + "/orviksv"}, options), 0u);
+    }
+
+    // The pid of the worker that runs from the folder, waiting up to
+    // limit_ms; 0 when none does by then.
+    platform::DWORD WaitWorker(int index, platform::DWORD other_than = 0, int limit_ms = 15000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+        for (;;) {
+            platform::DWORD pid = 0;
+            platform::GetNamedMutexOwner(std::string("Global\\") + kNames[index], pid);
+            if (pid && pid != other_than && platform::ProcessRunsProgram(pid, Folder() + "/" + kBinaries[index]) &&
+                platform::FindWindowByPropOfProcess(kNames[index], pid))
+                return pid;
+            if (std::chrono::steady_clock::now() > deadline)
+                return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    // Every line of the service's output (its event log entries and the
+    // stand-ins' lines) so far.
+    std::string Output()
+    {
+        service_.ReadAvailable(&output_, nullptr);
+        return output_;
+    }
+    // Waits until the output holds the text `times` times; false when the
+    // time ran out.
+    bool WaitText(const std::string& text, int times = 1, int limit_ms = 15000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+        while (Count(text) < times) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    int Count(const std::string& text)
+    {
+        const std::string out = Output();
+        int n = 0;
+        for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
+            ++n;
+        return n;
+    }
+
+    platform::Process service_;
+    std::string output_;
+};
+
+TEST_F(ServiceManager, StartsEachWorkerOnceAndClosesThemOnStop)
+{
+    StartService();
+    std::map<int, platform::DWORD> pids;
+    for (int i = 0; i < 4; ++i) {
+        pids[i] = WaitWorker(i);
+        ASSERT_NE(pids[i], 0u) << kNames[i] << "\n" << Output();
+    }
+    const std::string out = Output();
+    std::size_t at = out.find("Orvik ServiceCreate");
+    EXPECT_NE(at, std::string::npos) << out;
+    at = out.find("Orvik ServiceStart", at);
+    EXPECT_NE(at, std::string::npos) << out;
+    for (const char* binary : kBinaries) {
+        at = out.find("Starting " + Folder() + "/" + binary + "\n", at);
+        EXPECT_NE(at, std::string::npos) << binary << " (in order)\n" << out;
+    }
+
+    // With every worker running, the next checks start nothing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    EXPECT_EQ(Count("Starting "), 4) << Output();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(WaitWorker(i), pids[i]) << kNames[i];
+
+    // Stopping asks every worker to close, and each ends.
+    kill(static_cast<pid_t>(service_.Pid()), SIGTERM);
+    ASSERT_EQ(service_.Wait(30000), platform::WAIT_OBJECT_0);
+    EXPECT_EQ(service_.ExitCode(), 0u);
+    for (int i = 0; i < 4; ++i) {
+        bool ended = false;
+        for (int t = 0; t < 500 && !ended; ++t) {
+            ended = kill(static_cast<pid_t>(pids[i]), 0) != 0;
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(ended) << kNames[i];
+        EXPECT_TRUE(WaitText("close " + std::string(kNames[i]) + " " + std::to_string(pids[i]))) << Output();
+    }
+}
+
+TEST_F(ServiceManager, RestartsAWorkerThatWasKilled)
+{
+    StartService();
+    platform::DWORD pids[4];
+    for (int i = 0; i < 4; ++i)
+        ASSERT_NE(pids[i] = WaitWorker(i), 0u) << kNames[i];
+    kill(static_cast<pid_t>(pids[2]), SIGKILL);
+    // The next check (within 3 seconds) starts it again.
+    const platform::DWORD again = WaitWorker(2, pids[2], 10000);
+    EXPECT_NE(again, 0u) << Output();
+    EXPECT_EQ(Count("Starting " + Folder() + "/orvikdb"), 2);
+    for (int i : {0, 1, 3})
+        EXPECT_EQ(WaitWorker(i), pids[i]) << kNames[i];
+}
+
+TEST_F(ServiceManager, MissingProgramIsReportedAtEveryCheck)
+{
+    fs::remove(Folder() + "/orvikdb");
+    StartService();
+    for (int i : {0, 1, 3})
+        EXPECT_NE(WaitWorker(i), 0u) << kNames[i];
+    EXPECT_TRUE(WaitText("Error 2 starting " + Folder() + "/orvikdb\n", 1)) << Output();
+    EXPECT_GE(Count("Starting " + Folder() + "/orvikdb\n"), 1);
+    EXPECT_TRUE(WaitText("Error 2 starting " + Folder() + "/orvikdb", 2, 10000)) << "again at the next check";
+}
+
+// Any program of the system's group can publish a window with a worker's
+// property; that alone does not count as the worker running, nor does it
+// hide the worker once that runs.
+TEST_F(ServiceManager, ForgedWindowIsNotTakenForTheWorker)
+{
+    ChildLines forger;
+    ASSERT_EQ(forger.Start({TestHelperProgram("platform_helper_objects"), "window", "Orvikex.Exe"}), 0u);
+    ASSERT_NE(forger.WaitLine("ready"), "");
+    StartService();
+    const platform::DWORD pid = WaitWorker(1);
+    ASSERT_NE(pid, 0u) << Output();
+    EXPECT_NE(pid, static_cast<platform::DWORD>(forger.Pid()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    EXPECT_EQ(Count("Starting " + Folder() + "/orvikex"), 1) << Output();
+    EXPECT_EQ(Count("taken Orvikex.Exe"), 0) << "no second copy was started";
+    EXPECT_EQ(WaitWorker(1), pid);
+}
+
+#ifdef ORVIKSRV_UNIT_FILE
+TEST(ServiceUnit, TheShippedUnitIsWhatInstallingWrites)
+{
+    platform::ServiceUnit unit;
+    unit.Name = "orviksrv";
+    unit.Description = "Orvik run service";
+    unit.ExecStart = "/usr/lib/orvik/orviksv";
+    EXPECT_EQ(platform::ServiceUnitText(unit), ReadFileText(ORVIKSRV_UNIT_FILE));
+}
+#endif
+
+TEST(ServiceUnit, ValuesAreQuotedForSystemd)
+{
+    platform::ServiceUnit unit;
+    unit.Name = "orviksrv";
+    unit.Description = "Orvik run service";
+    unit.ExecStart = "/opt/my orvik/orviksv";
+    unit.Environment = {{"ORVIK_ROOT", "/srv/or\"vik%1"}};
+    const std::string text = platform::ServiceUnitText(unit);
+    EXPECT_NE(text.find("\nType=simple\n"), std::string::npos);
+    EXPECT_NE(text.find("\nRestart=on-failure\n"), std::string::npos);
+    EXPECT_NE(text.find("\nExecStart=\"/opt/my orvik/orviksv\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nEnvironment=\"ORVIK_ROOT=/srv/or\\\"vik%%1\"\n"), std::string::npos) << text;
+}
+
+} // namespace
