@@ -446,7 +446,8 @@ TEST_F(TargetPrints, AForeignEinvoiceBecomesTheSpoolersPdfJobInTheRunningProcess
 
     const std::string job = scratch_ / ("cat/mail/" + kSignature.substr(40));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!Exists(job + ".bi3") && std::chrono::steady_clock::now() < deadline)
+    // Converted, and its PostScript gone.
+    while ((!Exists(job + ".bi3") || Exists(job + ".bx3")) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(Exists(job + ".bi3")) << DayLog();
     const std::string pdf = ReadFileText(job + ".bi3");

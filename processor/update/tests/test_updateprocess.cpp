@@ -266,7 +266,7 @@ TEST_F(UpdateProcess, ASilentPeerHoldsUpNeitherTheReloadNorTheClose)
 
     // A reload goes through while the request waits for its answer.
     ASSERT_EQ(platform::SetNamedEvent("Global\\EV_Orvikex.Exe"), 0u);
-    ASSERT_TRUE(WaitLog("Did start 0 threads", 20000, 2)) << DayLog();
+    ASSERT_TRUE(WaitLog("Did start 1 threads", 20000, 2)) << DayLog();
     const std::string stalled = "_maicomm2(" + silent.Host() + ") returned with error -8";
     EXPECT_EQ(CountLog(stalled), 0) << "the request was still waiting";
 
@@ -285,7 +285,7 @@ TEST_F(UpdateProcess, BelowOneSecondTheTimerNeverRunsEvenAfterAReloadRaisesIt)
     StartProcessor();
     Seed({Dw("file_upd_ms", 1000)});
     ASSERT_EQ(platform::SetNamedEvent("Global\\EV_Orvikex.Exe"), 0u);
-    ASSERT_TRUE(WaitLog("Did start 0 threads", 20000, 2)) << DayLog();
+    ASSERT_TRUE(WaitLog("Did start 1 threads", 20000, 2)) << DayLog();
     // Longer than the interval the reload would have set.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_EQ(Runs(), 0);
