@@ -8,6 +8,7 @@
 #include "processor/folder/spoolnames.h"
 #include "support/environ/environ.h"
 #include "support/environ/logstream.h"
+#include "support/environ/profiler.h"
 
 #include <new>
 
@@ -26,6 +27,7 @@ std::string NotePath(const std::string& document)
 
 bool TPrintThread::GetEinvPdfName(const std::string& document, std::string& name)
 {
+    cPROFILER profiler("TPrintThread::GetEinvPdfName", 1000);
     const std::string path = NotePath(document);
     auto fail = [this](const std::string& text) {
         Log << CLR(nullptr) << text;
@@ -58,6 +60,7 @@ bool TPrintThread::GetEinvPdfName(const std::string& document, std::string& name
 
 void TPrintThread::RemovePdfSpec(const std::string& document)
 {
+    cPROFILER profiler("TPrintThread::RemovePdfSpec", 1000);
     const std::string path = NotePath(document);
     if (platform::FileExists(path))
         platform::DeleteFile(path);
