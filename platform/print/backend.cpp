@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace platform {
@@ -56,10 +58,14 @@ BackendCall ReadBackendCall(int argc, const char* const* argv, TBackendJob& job)
     job.Options = argv[5];
     if (argc == 7)
         job.File = argv[6];
-    // libcups reads the URI from the environment (or argv[0]) and leaves
-    // the arguments as they are.
-    if (const char* uri = cupsBackendDeviceURI(const_cast<char**>(argv)))
+    // Read as it is (libcups' own reader refuses some URIs with a message
+    // of its own that shows the whole URI, password and all): the backend
+    // judges the URI of its own scheme itself.
+    const char* uri = std::getenv("DEVICE_URI");
+    if (uri && *uri)
         job.DeviceUri = uri;
+    else if (std::strchr(argv[0], ':'))
+        job.DeviceUri = argv[0];
     return BackendCall::SendJob;
 }
 

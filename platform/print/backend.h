@@ -52,7 +52,9 @@ struct TBackendJob {
     int Copies = 1;        // copies asked for; 1 when the text is no number above 0
     std::string Options;   // the job options, "name=value name2='a b' ..."
     std::string File;      // the job's file; empty when it comes on the standard input
-    std::string DeviceUri; // the queue's device URI (DEVICE_URI, else the program name when it holds a ":")
+    // The queue's device URI (DEVICE_URI, else the program name when it
+    // holds a ":"), as it is: the backend judges it.
+    std::string DeviceUri;
 };
 
 // Reads the call from main's arguments and the environment; job is filled
