@@ -51,12 +51,12 @@ chmod 0755 "$serverbin" "$serverbin/backend" "$dir/capture"
 if [ "$(id -u)" -eq 0 ] && id lp >/dev/null 2>&1; then
     chown lp "$dir/capture-root"
 fi
+ln -s "$dir/capture/orviktcpw" "$serverbin/backend/orviktcpw"
+# A build may be under way beside this start (scripts/test.sh): whatever it
+# holds now is only a first fill, and the tests install their own again.
 build_bin=$here/../../build/bin
 if [ -f "$build_bin/orviktcpw" ] && [ -f "$build_bin/libztaxapi.so" ]; then
-    bash "$here/../install-capture.sh" "$build_bin" "$dir/capture" "$serverbin" >/dev/null \
-        || svc_fail "the capture backend of $build_bin could not be installed"
-else
-    ln -s "$dir/capture/orviktcpw" "$serverbin/backend/orviktcpw"
+    bash "$here/../install-capture.sh" "$build_bin" "$dir/capture" "$serverbin" >/dev/null 2>&1 || true
 fi
 read -r ipp_port capture_port print_port barcode_port < <(svc_free_ports 4)
 
