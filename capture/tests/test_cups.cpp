@@ -153,8 +153,9 @@ TEST_F(CupsCaptureTest, PrintedJobsArriveByteForByte)
     EXPECT_EQ(SpoolNames(1), std::vector<std::string>{JobName(1)});
     EXPECT_EQ(ReadFileText(SpoolFile(1, JobName(1))), first);
 
+    // Copies are the print actions' business: the document comes once.
     const std::string second = JobBytes("second");
-    const int b = Print(copy, JobFile("second.prn", second), {"orvik-note=INV-0007.pdf"});
+    const int b = Print(copy, JobFile("second.prn", second), {"orvik-note=INV-0007.pdf", "copies=2"});
     ASSERT_TRUE(WaitJobs({b}, "completed")) << JobState(b) << "\n" << SchedulerLog();
     EXPECT_EQ(ReadFileText(SpoolFile(1, JobName(2, ".sc2"))), second);
     EXPECT_EQ(ReadFileText(SpoolFile(1, JobName(2, ".tno"))), "INV-0007.pdf");

@@ -59,6 +59,14 @@ TEST(BackendCall, AJobCarriesItsArgumentsAndTheDeviceUri)
     EXPECT_EQ(job.JobNumber, 0);
     EXPECT_EQ(job.Copies, 1);
     EXPECT_EQ(job.File, "");
+
+    // Without DEVICE_URI the scheduler's first argument may carry the URI.
+    EnvVar none("DEVICE_URI", nullptr);
+    const char* by_name[] = {"orviktcpw://10.0.0.7/INVOICES", "1", "anna", "t", "1", ""};
+    ASSERT_EQ(ReadBackendCall(6, by_name, job), BackendCall::SendJob);
+    EXPECT_EQ(job.DeviceUri, "orviktcpw://10.0.0.7/INVOICES");
+    ASSERT_EQ(ReadBackendCall(6, odd, job), BackendCall::SendJob);
+    EXPECT_EQ(job.DeviceUri, "");
 }
 
 TEST(BackendCall, JobOptionsAreReadWithTheirQuoting)
