@@ -114,7 +114,8 @@ cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" \
     </dev/null >"$dir/console.log" 2>&1 &
 svc_record cups $! || { tail -n 30 "$dir"/*.log >&2; svc_fail "cupsd ended at once"; }
 export CUPS_SERVER=$sock
-svc_wait cups 30 lpstat -r || svc_fail "cupsd did not answer"
+# lpstat -r ends with 0 also when nothing answers: its words tell.
+svc_wait cups 30 bash -c 'LC_ALL=C lpstat -r | grep -qx "scheduler is running"' || svc_fail "cupsd did not answer"
 
 # The device gives up connecting after a minute and the queue drops a failed
 # job instead of stopping, so one test's missing listener cannot hang the
