@@ -17,6 +17,8 @@
 #                 the barcode library prints on its own
 #   orvik_dispatch raw, its device on ORVIK_TEST_CUPS_DISPATCH_PORT, for the
 #                 processor's printing tests
+#   orvik_compose raw, its device on ORVIK_TEST_CUPS_COMPOSE_PORT, for the
+#                 processor's page composition tests
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/lib.sh"
@@ -28,7 +30,7 @@ mkdir -p "$dir/etc" "$dir/spool/tmp" "$dir/cache" "$dir/state"
 # cupsd runs its backends as user lp: they must be able to reach the spool.
 chmod 0711 "$ORVIK_SVC_DIR" "$dir"
 sock=$dir/cups.sock
-read -r ipp_port capture_port print_port barcode_port dispatch_port < <(svc_free_ports 5)
+read -r ipp_port capture_port print_port barcode_port dispatch_port compose_port < <(svc_free_ports 6)
 
 # Anyone who reaches the scheduler may print and see jobs; changing queues
 # takes a member of the system group (root), known by the peer credentials
@@ -108,6 +110,7 @@ add_queue orvik_reject "$print_port"
 add_queue orvik_ppd "$print_port" -m drv:///sample.drv/generic.ppd
 add_queue orvik_barcode "$barcode_port"
 add_queue orvik_dispatch "$dispatch_port"
+add_queue orvik_compose "$compose_port"
 cupsreject -r "the printing layer's tests need a queue that refuses jobs" orvik_reject \
     || svc_fail "cupsreject could not stop orvik_reject taking jobs"
 lpstat -a orvik_reject | grep -q 'not accepting' \
@@ -119,4 +122,5 @@ svc_env ORVIK_TEST_CUPS_CAPTURE_PORT "$capture_port"
 svc_env ORVIK_TEST_CUPS_PRINT_PORT "$print_port"
 svc_env ORVIK_TEST_CUPS_BARCODE_PORT "$barcode_port"
 svc_env ORVIK_TEST_CUPS_DISPATCH_PORT "$dispatch_port"
+svc_env ORVIK_TEST_CUPS_COMPOSE_PORT "$compose_port"
 echo "services: CUPS on $sock and 127.0.0.1:$ipp_port"

@@ -25,7 +25,7 @@
 
 namespace {
 
-const char kQueue[] = "orvik_dispatch";
+const char kQueue[] = "orvik_compose";
 
 std::string TestData(const std::string& name)
 {
@@ -114,7 +114,7 @@ protected:
     {
         ProcessorTest::SetUp();
         ASSERT_FALSE(CupsServiceEnv("CUPS_SERVER").empty());
-        port_ = CupsServiceEnv("ORVIK_TEST_CUPS_DISPATCH_PORT");
+        port_ = CupsServiceEnv("ORVIK_TEST_CUPS_COMPOSE_PORT");
         ASSERT_FALSE(port_.empty());
         CupsPurgeQueue(kQueue);
     }
@@ -419,7 +419,7 @@ TEST_F(Compose, APageThatCannotBeWrittenIsNotReportedAsPrinted)
         printed = Print("ONE\r\n\x0cTWO\r\n\x0cTHREE\r\n", form, pdf);
     }
     EXPECT_FALSE(printed);
-    EXPECT_TRUE(LogHasInOrder({"Printing page 1", "Printing page 2", "EndPage() error 29 for orvik_dispatch page 2"}));
+    EXPECT_TRUE(LogHasInOrder({"Printing page 1", "Printing page 2", "EndPage() error 29 for orvik_compose page 2"}));
     EXPECT_EQ(CountLog("Printing page 3"), 0);
     // The job was dropped: nothing reaches the printer.
     cups_job_t* jobs = nullptr;
@@ -458,7 +458,7 @@ TEST_F(Compose, TheRunningProcessorComposesACapturedJobOnItsActionsForm)
     for (int i = 0; i < 500 && !Names(Folder(1)).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(Names(Folder(1)), std::vector<std::string>{});
-    EXPECT_TRUE(LogHasInOrder({"Printing " + working + " on orvik_dispatch", "Printing page 1", "Printing page 3",
+    EXPECT_TRUE(LogHasInOrder({"Printing " + working + " on orvik_compose", "Printing page 1", "Printing page 3",
                                "Finished printing " + working}));
     EXPECT_EQ(CloseProgram("Orvikex.Exe"), 0);
 }
