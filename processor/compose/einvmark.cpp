@@ -45,13 +45,19 @@ void DrawQrCode(cPRINTDC& page, const std::string& text, int pos_x, int pos_y, i
         LogToEnviron(message + symbol.Error);
         return;
     }
+    // The symbol is painted one pixel a module and stretched by the module
+    // size in whole device pixels, each pixel a sharp square: the same
+    // squares at the same places as a picture of module-sized squares drawn
+    // pixel for pixel, but the printer or the PDF file carries a picture of
+    // a few thousand pixels instead of a few hundred thousand.
     platform::TBitmap bitmap;
-    symbol.Draw(bitmap, QrModuleSize(width, page.ResX, symbol.GetSize()), true);
+    symbol.Draw(bitmap, 1, true);
     if (!page.hDC)
         return;
+    const int side = symbol.GetSize() * QrModuleSize(width, page.ResX, symbol.GetSize());
     const int x = static_cast<int>(pos_x / 25.4 * page.ResX - page.OffsetX);
     const int y = static_cast<int>(pos_y / 25.4 * page.ResY - page.OffsetY);
-    page.hDC->StretchDraw({x, y, x + bitmap.Width(), y + bitmap.Height()}, bitmap);
+    page.hDC->StretchDraw({x, y, x + side, y + side}, bitmap);
 }
 
 } // namespace

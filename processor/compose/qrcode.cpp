@@ -78,6 +78,7 @@ void cQRCODE::Render(platform::TBitmap& bitmap, int width, int height, bool mono
             canvas.FillRect({left + start * module, r * module, left + c * module, (r + 1) * module}, black);
         }
     }
-    if (monochrome)
-        bitmap.MakeMonochrome();
+    // Painted black on white, the bitmap holds only the two colours of a
+    // monochrome one already.
+    (void)monochrome;
 }

@@ -37,9 +37,9 @@ public:
     bool Draw(platform::TBitmap& bitmap, int module_size, bool monochrome);
     // Sizes the bitmap to width x height, fills it white and paints the
     // dark modules black as squares of height / size pixels, the symbol
-    // centred across by (width - height) / 2; monochrome makes the bitmap
-    // a black-and-white one. A bitmap that cannot be sized stays empty
-    // (Error "Set bitmap size: not enough memory").
+    // centred across by (width - height) / 2. The bitmap holds only black
+    // and white, monochrome or not. A bitmap that cannot be sized stays
+    // empty (Error "Set bitmap size: not enough memory").
     void Render(platform::TBitmap& bitmap, int width, int height, bool monochrome);
 
     bool Ok = false;
