@@ -77,13 +77,14 @@ std::vector<std::string> FormActionValues(int make_barcode)
 struct cWORD {
     std::string Utf8;
     poppler::rectf Box;
+    double Size = 0; // points
 };
 std::vector<cWORD> Words(poppler::page& page)
 {
     std::vector<cWORD> words;
-    for (const poppler::text_box& box : page.text_list()) {
+    for (const poppler::text_box& box : page.text_list(poppler::page::text_list_include_font)) {
         const poppler::byte_array utf8 = box.text().to_utf8();
-        words.push_back({std::string(utf8.begin(), utf8.end()), box.bbox()});
+        words.push_back({std::string(utf8.begin(), utf8.end()), box.bbox(), box.get_font_size()});
     }
     return words;
 }
@@ -130,12 +131,13 @@ protected:
     // Prints the document with the settings seeded and the form (none when
     // empty) on a print thread; the result, and the PDF the queue delivered
     // when it printed.
-    bool Print(const std::string& document, const std::string& form_file, std::string& pdf)
+    bool Print(const std::string& document, const std::string& form_file, std::string& pdf,
+               const std::string& working_name = "!orvik_0000000042.tx1")
     {
         pdf.clear();
         CupsCapture capture(port_);
         EXPECT_EQ(capture.Error(), "");
-        const std::string working = Folder(1) + "/!orvik_0000000042.tx1";
+        const std::string working = Folder(1) + "/" + working_name;
         WriteFileText(working, document);
         TPrintThread thread;
         thread.Document = cFILEDATA(working, Env().Settings()->Maps.at(0), 1);
@@ -329,10 +331,32 @@ TEST_F(Compose, TheBarcodeWrapperDrawsTheDataBarcodeWhenCode39IsOff)
     EXPECT_EQ(Decode(pdf), (std::vector<std::set<std::string>>{{}, {}, {"CODE-128:0001 0002 0003"}}));
 }
 
+TEST_F(Compose, TheActionsFontIsTheDocumentsOwnPageFont)
+{
+    // No font: Arial 9 points. A job named after a file name without an
+    // extension keeps the name, without the definition and action.
+    SeedAction({Sz("RawTextInfo", "YES;100;300;50")});
+    std::string pdf;
+    ASSERT_TRUE(Print("CUSTOMER X\r\n", "", pdf, "!orvik_0000000042")) << DayLog();
+    std::unique_ptr<poppler::document> doc(
+        poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size())));
+    ASSERT_TRUE(doc);
+    std::unique_ptr<poppler::page> page(doc->create_page(0));
+    const std::vector<cWORD> words = Words(*page);
+    const cWORD* label = FindWord(words, "CUSTOMER");
+    ASSERT_NE(label, nullptr) << AllText(words);
+    EXPECT_NEAR(label->Size, 9.0, 0.05);
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, kQueue, 0, CUPS_WHICHJOBS_ALL);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(CupsJobAttributes(jobs[0].id).at("job-name"), "!orvik_0000000042");
+    cupsFreeJobs(count, jobs);
+}
+
 TEST_F(Compose, ClearTextPrintsTheLinesAndLeavesOutTheFormButNotItsCodes)
 {
     // The page font's name is one character too long: the lines are written
-    // in the context's own font.
+    // in the context's own font (Arial 10 points).
     std::vector<std::string> values = FormActionValues(1);
     values.push_back(Sz("RawTextInfo", "YES;100;300;50"));
     values.push_back(Sz("Font", "161;0;ABCDEFGHIJKLMNOPQRSTUVWXYZ123456;9;0;0;0;0"));
@@ -348,11 +372,33 @@ TEST_F(Compose, ClearTextPrintsTheLinesAndLeavesOutTheFormButNotItsCodes)
     const cWORD* label = FindWord(words, "CUSTOMER");
     ASSERT_NE(label, nullptr) << AllText(words);
     EXPECT_NEAR(label->Box.left(), Pt(100), 1.0);
+    EXPECT_NEAR(label->Size, 10.0, 0.05);
     EXPECT_EQ(FindWord(words, "ΤΙΜΟΛΟΓΙΟ"), nullptr) << "a form text in clear-text printing";
     EXPECT_EQ(FindWord(words, "Page"), nullptr);
     EXPECT_EQ(CountLog("Too long font name, exceeds 32 chars."), 1);
 
     EXPECT_EQ(Decode(pdf)[2], (std::set<std::string>{"CODE-39:0001 0002 0003", kIdBarcode, kFiscalQr, kMyDataQr}));
+}
+
+TEST_F(Compose, TheLastPageCarriesOnlyTheMarkAndCodesThatHaveTextAndPlace)
+{
+    // The fiscal QR code has no width, the mark is not asked for, and the
+    // document brings no myDATA text.
+    std::vector<std::string> values = FormActionValues(3);
+    values.push_back(Dw("QrCodeWidth", 0));
+    values.push_back(Dw("MyMarkPrint", 0));
+    SeedAction(values);
+    std::string document = ThreePageDocument();
+    const std::size_t at = document.find("~~~MYDATA~~~");
+    document.erase(at, document.find("~~~MARKMSG~~~") - at);
+    std::string pdf;
+    ASSERT_TRUE(Print(document, TestData("invoice.xml"), pdf)) << DayLog();
+    EXPECT_EQ(Decode(pdf), (std::vector<std::set<std::string>>{{}, {}, {"CODE-39:0003", kIdBarcode}}));
+    std::unique_ptr<poppler::document> doc(
+        poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size())));
+    ASSERT_TRUE(doc);
+    std::unique_ptr<poppler::page> last(doc->create_page(2));
+    EXPECT_EQ(FindWord(Words(*last), "MARK"), nullptr);
 }
 
 TEST_F(Compose, OpaqueTextPaintsTheBackgroundOfItsCharacters)
