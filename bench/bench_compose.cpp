@@ -9,8 +9,10 @@
 // DrawMyQRcode) on a PDF device context at 600 dpi and ends the document;
 // the plain program makes one Pango layout per text on a cairo PDF
 // surface, draws the Code 128 symbol from zint's bars and the QR code from
-// qrcodegen's modules, and finishes the surface. Each iteration writes one
-// complete one-page PDF file.
+// qrcodegen's modules (a square of a path each, and in a second run a
+// picture of one pixel a module, as the composition draws it), and
+// finishes the surface. Each iteration writes one complete one-page PDF
+// file.
 //
 // Prints the median pages per second of both and their ratio after the
 // benchmark table.
@@ -33,6 +35,7 @@
 #include <qrcodegen.hpp>
 #include <zint.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -273,7 +276,29 @@ void ShowText(cairo_t* cr, const std::string& utf8, const PangoFontDescription* 
     g_object_unref(layout);
 }
 
-bool PlainPage(cPLAIN& plain, const std::string& file)
+// The QR code as a picture of one pixel a module, scaled without
+// smoothing: the way the composition puts it on the page.
+void QrPicture(cairo_t* cr, const qrcodegen::QrCode& qr, double x, double y, double module)
+{
+    const int size = qr.getSize();
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size, size);
+    unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    for (int r = 0; r < size; ++r)
+        for (int c = 0; c < size; ++c)
+            reinterpret_cast<std::uint32_t*>(data + r * stride)[c] = qr.getModule(c, r) ? 0 : 0xFFFFFF;
+    cairo_surface_mark_dirty(picture);
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, module, module);
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(picture);
+}
+
+bool PlainPage(cPLAIN& plain, const std::string& file, bool qr_picture)
 {
     cairo_surface_t* surface = cairo_pdf_surface_create(file.c_str(), Pts(2100), Pts(2970));
     cairo_t* cr = cairo_create(surface);
@@ -317,11 +342,15 @@ bool PlainPage(cPLAIN& plain, const std::string& file)
     // The QR code, 35 mm wide.
     const qrcodegen::QrCode qr = qrcodegen::QrCode::encodeText(kMyData, qrcodegen::QrCode::Ecc::QUARTILE);
     const double module = 35 * 72 / 25.4 / qr.getSize();
-    for (int y = 0; y < qr.getSize(); ++y)
-        for (int x = 0; x < qr.getSize(); ++x)
-            if (qr.getModule(x, y))
-                cairo_rectangle(cr, 150 * 72 / 25.4 + x * module, 225 * 72 / 25.4 + y * module, module, module);
-    cairo_fill(cr);
+    if (qr_picture) {
+        QrPicture(cr, qr, 150 * 72 / 25.4, 225 * 72 / 25.4, module);
+    } else {
+        for (int y = 0; y < qr.getSize(); ++y)
+            for (int x = 0; x < qr.getSize(); ++x)
+                if (qr.getModule(x, y))
+                    cairo_rectangle(cr, 150 * 72 / 25.4 + x * module, 225 * 72 / 25.4 + y * module, module, module);
+        cairo_fill(cr);
+    }
 
     cairo_show_page(cr);
     cairo_destroy(cr);
@@ -344,12 +373,12 @@ void BM_ComposeInvoice(benchmark::State& state)
     state.counters["pages_per_second"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_PlainCairoPango(benchmark::State& state)
+void PlainBenchmark(benchmark::State& state, bool qr_picture)
 {
     cPLAIN& plain = Plain();
     const std::string file = Invoice().folder + "/plain.pdf";
     for (auto _ : state) {
-        if (!PlainPage(plain, file)) {
+        if (!PlainPage(plain, file, qr_picture)) {
             state.SkipWithError("the plain program failed");
             return;
         }
@@ -357,8 +386,18 @@ void BM_PlainCairoPango(benchmark::State& state)
     state.counters["pages_per_second"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The QR code's modules as squares of a path, as zint and qrcodegen hand
+// them over; and as the composition draws it, a picture.
+void BM_PlainCairoPango(benchmark::State& state) { PlainBenchmark(state, false); }
+void BM_PlainCairoPango_QrPicture(benchmark::State& state) { PlainBenchmark(state, true); }
+
 BENCHMARK(BM_ComposeInvoice)->Unit(benchmark::kMillisecond)->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PlainCairoPango)->Unit(benchmark::kMillisecond)->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainCairoPango_QrPicture)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -368,10 +407,14 @@ int main(int argc, char** argv)
     if (!collector.RunAll(argc, argv))
         return 1;
     const double composed = collector.Rate("BM_ComposeInvoice/"), plain = collector.Rate("BM_PlainCairoPango/");
+    const double picture = collector.Rate("BM_PlainCairoPango_QrPicture/");
     std::printf("\nOne-page invoice: 40 fields, 4 texts, frame and rules, Code 128, QR code; one PDF file a page\n");
-    std::printf("Page composition:         %8.1f pages/s\n", composed);
-    std::printf("Plain cairo and Pango:    %8.1f pages/s\n", plain);
+    std::printf("Page composition:                          %8.1f pages/s\n", composed);
+    std::printf("Plain cairo and Pango (QR modules as path): %8.1f pages/s\n", plain);
+    std::printf("Plain cairo and Pango (QR as a picture):   %8.1f pages/s\n", picture);
     if (plain > 0)
-        std::printf("Ratio composition / plain:   %5.2f (target >= 1.00)\n", composed / plain);
+        std::printf("Ratio composition / plain:                    %5.2f (target >= 1.00)\n", composed / plain);
+    if (picture > 0)
+        std::printf("Ratio composition / plain with a QR picture:  %5.2f\n", composed / picture);
     return 0;
 }
