@@ -17,8 +17,9 @@
 //
 // The pieces of a print live in files of their own: the thread and its
 // set-up here (printthread.cpp), the printer handle and the printer's
-// settings record (printersetup.cpp), the page composition (printfile.cpp),
-// the raw roads (rawwait.cpp) and the output targets (targetwait.cpp).
+// settings record (printersetup.cpp), the page composition (printfile.cpp,
+// drawing the pages with processor/compose/), the raw roads (rawwait.cpp)
+// and the output targets (targetwait.cpp).
 #pragma once
 
 #include "platform/print/devmode.h"
@@ -35,6 +36,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+class cPRINTDC;
 
 // The printer of a print action, opened for the length of one print.
 class cPHANDLE {
@@ -96,6 +99,14 @@ public:
     // printer untouched, or a PDF document's pages rendered on it.
     bool print_raw_data_bin(const std::u16string& printer, const std::string& document);
     bool print_raw_data_pdf(const std::u16string& printer, const std::string& document);
+
+    // Draws the text runs and rules of the PCL page page_index (from 0) of
+    // the commands on the page, in the font that the commands change.
+    void pclDataPrint(cPRINTDC& page, platform::TFont& font, int page_index,
+                      const std::vector<cPCLCOMMAND>& commands);
+    // Whether pclDataPrint draws PCL pages: false while the PCL drawing is
+    // not there (pclwait.cpp), and the composition refuses PCL documents.
+    static bool PclPagesDrawn();
 
     // The output target of a run (targetwait.cpp): chosen once the spool
     // document's name is fixed, its file prepared before the spool document

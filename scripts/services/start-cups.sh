@@ -24,6 +24,8 @@
 # build (done here when the tree has a build; the capture tests do it again
 # from the build they test); its spooler client keeps its log under the
 # ORVIK_ROOT the scheduler gives its backends, $dir/capture-root.
+#   orvik_compose raw, its device on ORVIK_TEST_CUPS_COMPOSE_PORT, for the
+#                 processor's page composition tests
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/lib.sh"
@@ -60,7 +62,7 @@ build_bin=$here/../../build/bin
 if [ -f "$build_bin/orviktcpw" ] && [ -f "$build_bin/libztaxapi.so" ]; then
     bash "$here/../install-capture.sh" "$build_bin" "$dir/capture" "$serverbin" >/dev/null 2>&1 || true
 fi
-read -r ipp_port capture_port print_port barcode_port dispatch_port < <(svc_free_ports 5)
+read -r ipp_port capture_port print_port barcode_port dispatch_port compose_port < <(svc_free_ports 6)
 
 # Anyone who reaches the scheduler may print and see jobs; changing queues
 # takes a member of the system group (root), known by the peer credentials
@@ -143,6 +145,7 @@ add_queue orvik_reject "$print_port"
 add_queue orvik_ppd "$print_port" -m drv:///sample.drv/generic.ppd
 add_queue orvik_barcode "$barcode_port"
 add_queue orvik_dispatch "$dispatch_port"
+add_queue orvik_compose "$compose_port"
 cupsreject -r "the printing layer's tests need a queue that refuses jobs" orvik_reject \
     || svc_fail "cupsreject could not stop orvik_reject taking jobs"
 lpstat -a orvik_reject | grep -q 'not accepting' \
@@ -156,4 +159,5 @@ svc_env ORVIK_TEST_CUPS_BARCODE_PORT "$barcode_port"
 svc_env ORVIK_TEST_CUPS_DISPATCH_PORT "$dispatch_port"
 svc_env ORVIK_TEST_CUPS_SERVERBIN "$serverbin"
 svc_env ORVIK_TEST_CUPS_CAPTURE_DIR "$dir/capture"
+svc_env ORVIK_TEST_CUPS_COMPOSE_PORT "$compose_port"
 echo "services: CUPS on $sock and 127.0.0.1:$ipp_port"
