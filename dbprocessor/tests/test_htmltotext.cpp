@@ -49,3 +49,12 @@ TEST(HtmlToText, CaseTable)
         EXPECT_EQ(text, c.text) << c.what;
     }
 }
+
+TEST(HtmlToText, TextAfterTheEndOfAStyleIsKept)
+{
+    // The name of the latest tag is still "style" after its end tag; only
+    // the element's own content is left out.
+    std::string text;
+    HtmlToText("<body><style>p { margin: 0 }</style>Dear customer,<br>thank you.</body>", text);
+    EXPECT_EQ(text, "Dear customer,\r\nthank you.");
+}
