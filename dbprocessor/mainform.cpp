@@ -1,6 +1,7 @@
 #include "dbprocessor/mainform.h"
 
 #include "dbprocessor/addsignaturethread.h"
+#include "dbprocessor/imports.h"
 #include "dbprocessor/propcheckthread.h"
 #include "dbprocessor/sendemailthread.h"
 #include "dbprocessor/updatedocthread.h"
@@ -55,6 +56,8 @@ bool TMainForm::FormCreate()
 
     filer_ = std::make_unique<cDOCFILER>(env, Connections, SrcCache);
     cycle_ = std::make_unique<cSCANCYCLE>(env, *filer_, StopFlag, [this] { ProcessMessages(); });
+    imports_ = std::make_unique<cDBIMPORTS>(env, Connections);
+    cycle_->Imports = imports_.get();
     const std::shared_ptr<const cSETTINGS> s = env.Settings();
     cycle_->RetryIntervalMs = static_cast<std::uint32_t>(s->DbRetryTimeout) * 1000u;
 
@@ -111,29 +114,7 @@ void TMainForm::CheckCache(const std::string& main_connection, const std::string
 
 platform::TADOConnection* TMainForm::PrepareDBMS(std::int32_t number, cPDFINDEX& record, int& status)
 {
-    const std::shared_ptr<const cSETTINGS> s = environ_->Settings();
-    const auto def = s->AdoMap.find(number);
-    if (def == s->AdoMap.end()) {
-        environ_->LogMessage(std::to_string(number) + " pref. not in DB list!");
-        status = 2;
-        return nullptr;
-    }
-    record = def->second;
-    if (!Connections.Find(number)) {
-        if (!Connections.ADO_Reset1(number)) {
-            status = 0;
-            return nullptr;
-        }
-        if (!Connections.Find(number)) {
-            environ_->LogMessage(std::to_string(number) + " not in connections list!");
-            status = 0;
-            return nullptr;
-        }
-    }
-    platform::TADOConnection* connection = Connections.Ready(number);
-    if (!connection)
-        status = 0;
-    return connection;
+    return ::PrepareDBMS(*environ_, Connections, number, record, status);
 }
 
 void TMainForm::StartWorkerThreads()
@@ -143,10 +124,10 @@ void TMainForm::StartWorkerThreads()
     threads_[0]->Resume();
     threads_[1] = std::make_unique<TUpdateDocThread>();
     threads_[1]->Resume();
-    threads_[2] = NewSendEmailThread();
+    threads_[2] = NewSendEmailThread(*environ_);
     if (threads_[2])
         threads_[2]->Resume();
-    threads_[3] = NewAddSignatureThread();
+    threads_[3] = NewAddSignatureThread(*environ_, SrcCache);
     if (threads_[3])
         threads_[3]->Resume();
 }

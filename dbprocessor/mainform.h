@@ -5,8 +5,9 @@
 // program's single-instance names, checks the MySQL caches and then runs
 // the scan cycle (scancycle.h) from a 1-second timer, one cycle at a time;
 // its first tick starts the worker threads (the idle property-check
-// thread, the archive update thread, and the e-mail and signature threads
-// when the build has them). A 3-second timer watches the working set.
+// thread, the archive update thread, the e-mail thread and the signature
+// image thread). The cycle runs the imports (imports.h) at their
+// intervals. A 3-second timer watches the working set.
 //
 // Message 0x8001 re-reads the general settings and the database sources
 // while everything runs on: the cycle and the threads read the settings
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<cENVIRON>& environ_;
     std::unique_ptr<cDOCFILER> filer_;
     std::unique_ptr<cSCANCYCLE> cycle_;
+    std::unique_ptr<cIMPORTS> imports_;
     // PropCheckThread, TUpdateDocThread, TSendEmailThread, AddSignatureThread.
     std::array<std::unique_ptr<platform::TThread>, 4> threads_;
     bool threads_started_ = false;

@@ -45,16 +45,6 @@ std::string ChangeExt(const std::string& path, const std::string& ext)
     return path.substr(0, dot) + ext;
 }
 
-std::string DayOf(platform::TDateTime when)
-{
-    platform::SYSTEMTIME st;
-    if (!platform::DateTimeToSystemTime(when, st))
-        return "00000000";
-    char text[16];
-    std::snprintf(text, sizeof text, "%04u%02u%02u", st.wYear, st.wMonth, st.wDay);
-    return text;
-}
-
 } // namespace
 
 int DocumentTypeCode(const std::string& name)
@@ -200,7 +190,7 @@ bool cDOCFILER::processPdfFile(const std::string& path, std::int32_t db)
         return true;
     }
 
-    const std::string day = DayOf(created);
+    const std::string day = ArchiveDayOf(created);
     const std::string folder = ArchiveFolder(catalog, day);
     if (!platform::DirectoryExists(folder))
         platform::ForceDirectories(folder);

@@ -16,20 +16,6 @@
 
 namespace {
 
-// A number at the start of a text, read as the C library reads it but
-// digits only (a key never holds a sign): 0 without digits, clamped to the
-// largest 32-bit number.
-std::int32_t LeadingNumber(const std::string& text, std::size_t from = 0)
-{
-    long long value = 0;
-    for (std::size_t i = from; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > std::numeric_limits<std::int32_t>::max())
-            return std::numeric_limits<std::int32_t>::max();
-    }
-    return static_cast<std::int32_t>(value);
-}
-
 std::string FileNameOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -84,6 +70,17 @@ std::string SpoolRoot(const cSETTINGS& s)
 }
 
 } // namespace
+
+std::int32_t LeadingNumber(const std::string& text, std::size_t from)
+{
+    long long value = 0;
+    for (std::size_t i = from; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > std::numeric_limits<std::int32_t>::max())
+            return std::numeric_limits<std::int32_t>::max();
+    }
+    return static_cast<std::int32_t>(value);
+}
 
 void GetStationSeqno(const std::string& name, std::int32_t own_station, std::int32_t& station, std::int32_t& seq_no)
 {

@@ -34,6 +34,11 @@
 #include <string>
 #include <vector>
 
+// The number at position from of a text, read as the C library reads it
+// but digits only (a key in a file name never holds a sign): 0 without
+// digits, clamped to the largest 32-bit number.
+std::int32_t LeadingNumber(const std::string& text, std::size_t from = 0);
+
 // Station and sequence number of a hand-off or document file name (without
 // folder): the second "_"-separated token (runs of "_" count as one) is
 // "{station}-{seqno}" or "{seqno}" alone, the station then being

@@ -34,16 +34,6 @@ std::string DocDateOf(const std::string& name)
 }
 
 // "yyyymmdd" of a date and time.
-std::string DayOf(platform::TDateTime when)
-{
-    platform::SYSTEMTIME st;
-    if (!platform::DateTimeToSystemTime(when, st))
-        return "00000000";
-    char text[16];
-    std::snprintf(text, sizeof text, "%04u%02u%02u", st.wYear, st.wMonth, st.wDay);
-    return text;
-}
-
 std::string FormatDateTime(platform::TDateTime when)
 {
     platform::SYSTEMTIME st;
@@ -260,7 +250,7 @@ bool cDOCFILER::ArchiveTaxFiles(const char* label, const std::string& path, cons
         Log(label, "No archive folder (PdfDbCatalog) for " + record.AdoAlias + ", kept: " + path);
         return false;
     }
-    const std::string day = DayOf(created);
+    const std::string day = ArchiveDayOf(created);
     const std::string archive = ArchivePath(record.PdfDbCatalog, day, station, seq_no);
     try {
         const std::string folder = ArchiveFolder(record.PdfDbCatalog, day);

@@ -413,19 +413,29 @@ std::string WideToUtf16Le(std::u16string_view in)
     return out;
 }
 
+bool Utf8ToCp1253Exact(std::string_view utf8, std::string& out)
+{
+    const std::u16string w = WideFromUtf8(utf8);
+    std::string bytes;
+    bytes.reserve(w.size());
+    for (char16_t c : w) {
+        const int b = UnicodeToCp1253(c);
+        // U+FFFD stands for bytes that were not UTF-8.
+        if (b < 0 || c == 0xFFFD)
+            return false;
+        bytes += static_cast<char>(b);
+    }
+    out = std::move(bytes);
+    return true;
+}
+
 std::string G(std::string_view utf8_literal)
 {
-    std::u16string w = WideFromUtf8(utf8_literal);
     std::string out;
-    out.reserve(w.size());
-    for (char16_t c : w) {
-        int b = UnicodeToCp1253(c);
-        if (b < 0 || c == 0xFFFD) {
-            std::fprintf(stderr, "G(): \"%.*s\" holds a character that code page 1253 lacks\n",
-                         static_cast<int>(utf8_literal.size()), utf8_literal.data());
-            std::abort();
-        }
-        out += static_cast<char>(b);
+    if (!Utf8ToCp1253Exact(utf8_literal, out)) {
+        std::fprintf(stderr, "G(): \"%.*s\" holds a character that code page 1253 lacks\n",
+                     static_cast<int>(utf8_literal.size()), utf8_literal.data());
+        std::abort();
     }
     return out;
 }

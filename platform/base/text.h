@@ -49,6 +49,12 @@ std::string Utf8ToCp1253(std::string_view in);
 std::u16string WideFromUtf16Le(std::string_view in);
 std::string WideToUtf16Le(std::u16string_view in);
 
+// UTF-8 text from outside (a command line, a URI, a job option) as 1253
+// bytes, only when every character has its own byte there: false, and out
+// untouched, for a character that the code page lacks or for bytes that are
+// not UTF-8, where the shorthands above would put "?" in its place.
+bool Utf8ToCp1253Exact(std::string_view utf8, std::string& out);
+
 // A Greek literal written in a UTF-8 source, as the 1253 bytes the system
 // compares and writes. Aborts when the literal holds a character that 1253
 // lacks, so a typing slip shows at the first run, never as a silent "?".

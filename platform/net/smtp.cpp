@@ -2,15 +2,15 @@
 
 #include "platform/base/random.h"
 #include "platform/base/text.h"
-#include "platform/fs/filefind.h"
+#include "platform/fs/file.h"
 #include "platform/fs/fspath.h"
 #include "platform/net/http.h"
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <unistd.h>
 
 namespace platform {
 
@@ -19,7 +19,7 @@ struct SmtpClient::Handle {
     ~Handle()
     {
         if (easy)
-            curl_easy_cleanup(easy);
+            curl_easy_cleanup(easy); // says QUIT on a kept connection
     }
 };
 
@@ -45,21 +45,19 @@ struct MimeOwner {
 
 bool HasControl(const std::string& text)
 {
-    for (unsigned char c : text)
+    for (unsigned char c : text) {
         if (c < 0x20 || c == 0x7F)
             return true;
+    }
     return false;
 }
 
-// An address that can stand in a header and in the dialogue as it is.
+// An address that stands in a header and in the dialogue as it is.
 bool PlainAddress(const std::string& address)
 {
     if (address.empty() || HasControl(address))
         return false;
-    for (char c : address)
-        if (c == '<' || c == '>' || c == ' ' || c == ',' || c == ';' || c == '"')
-            return false;
-    return true;
+    return address.find_first_of("<>\" ,;") == std::string::npos;
 }
 
 std::string Base64(std::string_view bytes)
@@ -67,7 +65,7 @@ std::string Base64(std::string_view bytes)
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
+    for (; i + 3 <= bytes.size(); i += 3) {
         const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
                            (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
         out += digits[(v >> 18) & 63];
@@ -75,52 +73,53 @@ std::string Base64(std::string_view bytes)
         out += digits[(v >> 6) & 63];
         out += digits[v & 63];
     }
-    if (i < bytes.size()) {
+    const std::size_t rest = bytes.size() - i;
+    if (rest > 0) {
         unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size())
+        if (rest == 2)
             v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
         out += digits[(v >> 18) & 63];
         out += digits[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? digits[(v >> 6) & 63] : '=';
+        out += rest == 2 ? digits[(v >> 6) & 63] : '=';
         out += '=';
     }
     return out;
 }
 
-// The subject as a header value: plain ASCII as it is, anything else as
-// encoded words of whole UTF-8 characters (each word within the 75
-// characters mail allows).
+// The subject as a header value: ASCII as it is, anything else as encoded
+// words of whole UTF-8 characters, each word within the 75 characters mail
+// allows.
 std::string SubjectHeader(const std::string& subject)
 {
-    bool plain = true;
-    for (unsigned char c : subject)
+    bool ascii = true;
+    for (unsigned char c : subject) {
         if (c >= 0x80)
-            plain = false;
-    if (plain)
+            ascii = false;
+    }
+    if (ascii)
         return subject;
     std::string out;
     std::size_t pos = 0;
     while (pos < subject.size()) {
-        std::size_t end = pos + 45 < subject.size() ? pos + 45 : subject.size();
-        // Back to the start of a character.
-        while (end < subject.size() && end > pos && (static_cast<unsigned char>(subject[end]) & 0xC0) == 0x80)
+        std::size_t end = std::min(pos + 45, subject.size());
+        while (end < subject.size() && end > pos + 1 && (static_cast<unsigned char>(subject[end]) & 0xC0) == 0x80)
             --end;
         if (!out.empty())
-            out += ' ';
+            out += "\r\n ";
         out += "=?UTF-8?B?" + Base64(std::string_view(subject).substr(pos, end - pos)) + "?=";
         pos = end;
     }
     return out;
 }
 
-// "Tue, 01 Aug 2023 10:00:00 +0200" in the local time, without the locale.
+// "Tue, 01 Aug 2023 10:00:00 +0200", local time, without the locale.
 std::string DateHeader()
 {
-    static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const std::time_t now = std::time(nullptr);
-    struct tm t;
+    struct tm t {};
     localtime_r(&now, &t);
     long offset = t.tm_gmtoff / 60;
     const char sign = offset < 0 ? '-' : '+';
@@ -134,14 +133,16 @@ std::string DateHeader()
 
 std::string MessageId(const std::string& from)
 {
-    std::uint32_t a = 0, b = 0;
-    SecureRandomRange(0, 0xFFFFFFFFu, a);
-    SecureRandomRange(0, 0xFFFFFFFFu, b);
+    unsigned char random[12] = {};
+    SecureRandomBytes(random, sizeof random);
+    std::string id;
+    char hex[3];
+    for (unsigned char b : random) {
+        std::snprintf(hex, sizeof hex, "%02x", b);
+        id += hex;
+    }
     const std::size_t at = from.rfind('@');
-    const std::string domain = at == std::string::npos ? std::string("localhost") : from.substr(at + 1);
-    char text[40];
-    std::snprintf(text, sizeof text, "%08x%08x.%ld", a, b, static_cast<long>(std::time(nullptr)));
-    return "<" + std::string(text) + "@" + domain + ">";
+    return "<" + id + "@" + (at == std::string::npos ? std::string("localhost") : from.substr(at + 1)) + ">";
 }
 
 std::string JoinAddresses(const std::vector<std::string>& list)
@@ -152,16 +153,114 @@ std::string JoinAddresses(const std::vector<std::string>& list)
     return out;
 }
 
-bool TextType(const std::string& content_type)
+bool IsMultipart(const SmtpPart& part)
 {
-    return content_type.compare(0, 5, "text/") == 0;
+    return part.ContentType.compare(0, 10, "multipart/") == 0;
+}
+
+// Why the part cannot be sent, or empty when it can.
+std::string CheckPart(const SmtpPart& part)
+{
+    if (part.ContentType.empty() || HasControl(part.ContentType))
+        return "invalid content type";
+    if (IsMultipart(part)) {
+        if (part.Parts.empty())
+            return "empty " + part.ContentType + " part";
+        for (const SmtpPart& inner : part.Parts) {
+            const std::string why = CheckPart(inner);
+            if (!why.empty())
+                return why;
+        }
+    }
+    return {};
+}
+
+// The whole file, read now; false with why.
+bool ReadAttachment(const std::string& path, std::string& bytes, std::string& why)
+{
+    FileHandle file;
+    if (DWORD err = file.Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING)) {
+        why = "cannot read " + Cp1253ToUtf8(path) + ", error " + std::to_string(err);
+        return false;
+    }
+    std::uint64_t size = 0;
+    if (DWORD err = file.GetSize(size)) {
+        why = "cannot read " + Cp1253ToUtf8(path) + ", error " + std::to_string(err);
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    if (DWORD err = file.Read(bytes.data(), bytes.size(), &got)) {
+        why = "cannot read " + Cp1253ToUtf8(path) + ", error " + std::to_string(err);
+        return false;
+    }
+    bytes.resize(got);
+    return true;
+}
+
+// Fills one MIME part; false with why.
+bool FillPart(CURL* easy, curl_mimepart* target, const SmtpPart& part, std::string& why)
+{
+    CURLcode rc = CURLE_OK;
+    if (IsMultipart(part)) {
+        curl_mime* group = curl_mime_init(easy);
+        if (!group) {
+            why = "out of memory";
+            return false;
+        }
+        for (const SmtpPart& inner : part.Parts) {
+            curl_mimepart* p = curl_mime_addpart(group);
+            if (!p || !FillPart(easy, p, inner, why)) {
+                curl_mime_free(group);
+                if (!p)
+                    why = "out of memory";
+                return false;
+            }
+        }
+        // The part owns the group from here on.
+        rc = curl_mime_subparts(target, group);
+        if (rc != CURLE_OK)
+            curl_mime_free(group);
+    } else if (!part.FilePath.empty()) {
+        std::string bytes;
+        if (!ReadAttachment(part.FilePath, bytes, why))
+            return false;
+        const std::size_t slash = part.FilePath.rfind('/');
+        const std::string name =
+            Cp1253ToUtf8(slash == std::string::npos ? part.FilePath : part.FilePath.substr(slash + 1));
+        rc = curl_mime_data(target, bytes.data(), bytes.size());
+        if (rc == CURLE_OK)
+            rc = curl_mime_filename(target, name.c_str());
+        if (rc == CURLE_OK)
+            rc = curl_mime_encoder(target, "base64");
+    } else {
+        rc = curl_mime_data(target, part.Data.data(), part.Data.size());
+        if (rc == CURLE_OK)
+            rc = curl_mime_encoder(target,
+                                   part.ContentType.compare(0, 5, "text/") == 0 ? "quoted-printable" : "base64");
+    }
+    if (rc == CURLE_OK)
+        rc = curl_mime_type(target, part.ContentType.c_str());
+    if (rc != CURLE_OK) {
+        why = curl_easy_strerror(rc);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
-SmtpClient::SmtpClient(std::string host, unsigned port) : host_(std::move(host)), port_(port) {}
+SmtpClient::SmtpClient(std::string host, unsigned port, SmtpSecurity security)
+    : host_(std::move(host)), port_(port), security_(std::move(security))
+{
+}
 
 SmtpClient::~SmtpClient() = default;
+
+bool SmtpClient::UsesTls() const
+{
+    return security_.StartTls || !security_.UserName.empty();
+}
 
 bool SmtpClient::Send(const SmtpMessage& message)
 {
@@ -172,15 +271,18 @@ bool SmtpClient::Send(const SmtpMessage& message)
     };
     if (host_.empty() || HasControl(host_) || host_.find_first_of("/@?#[] ") != std::string::npos)
         return refuse("invalid SMTP host");
+    if (port_ == 0 || port_ > 65535)
+        return refuse("invalid SMTP port");
     if (!PlainAddress(message.From))
         return refuse("invalid sender address");
     std::vector<std::string> recipients;
-    for (const auto* list : {&message.To, &message.Cc, &message.Bcc})
+    for (const auto* list : {&message.To, &message.Cc, &message.Bcc}) {
         for (const std::string& a : *list) {
             if (!PlainAddress(a))
                 return refuse("invalid recipient address");
             recipients.push_back(a);
         }
+    }
     if (recipients.empty())
         return refuse("no recipient");
     if (HasControl(message.Subject))
@@ -188,11 +290,12 @@ bool SmtpClient::Send(const SmtpMessage& message)
     if (message.Parts.empty())
         return refuse("no message part");
     for (const SmtpPart& part : message.Parts) {
-        if (part.ContentType.empty() || HasControl(part.ContentType))
-            return refuse("invalid content type");
-        if (!part.FilePath.empty() && !FileExists(part.FilePath))
-            return refuse("cannot read " + part.FilePath);
+        const std::string why = CheckPart(part);
+        if (!why.empty())
+            return refuse(why);
     }
+    if (HasControl(security_.UserName) || security_.Password.find_first_of("\r\n") != std::string::npos)
+        return refuse("invalid login");
 
     if (!HttpStartup())
         return refuse("the mail library cannot start");
@@ -206,15 +309,14 @@ bool SmtpClient::Send(const SmtpMessage& message)
     // The handle keeps its connection between messages, not its options.
     curl_easy_reset(h);
 
-    char errbuf[CURL_ERROR_SIZE] = "";
-    const std::string url = "smtp://" + (host_.find(':') != std::string::npos ? "[" + host_ + "]" : host_) + ":" +
-                            std::to_string(port_);
     SlistOwner rcpt, headers;
-    for (const std::string& a : recipients)
+    for (const std::string& a : recipients) {
         if (!rcpt.Add("<" + a + ">"))
             return refuse("out of memory");
+    }
     bool ok = headers.Add("Date: " + DateHeader()) && headers.Add("From: " + message.From) &&
-              headers.Add("Message-ID: " + MessageId(message.From)) && headers.Add("Subject: " + SubjectHeader(message.Subject));
+              headers.Add("Message-ID: " + MessageId(message.From)) &&
+              headers.Add("Subject: " + SubjectHeader(message.Subject));
     if (ok && !message.To.empty())
         ok = headers.Add("To: " + JoinAddresses(message.To));
     if (ok && !message.Cc.empty())
@@ -230,35 +332,35 @@ bool SmtpClient::Send(const SmtpMessage& message)
         curl_mimepart* p = curl_mime_addpart(mime.mime);
         if (!p)
             return refuse("out of memory");
-        CURLcode rc;
-        if (!part.FilePath.empty()) {
-            rc = curl_mime_filedata(p, SysPath(part.FilePath).c_str());
-            const std::size_t slash = part.FilePath.rfind('/');
-            const std::string name =
-                Cp1253ToUtf8(slash == std::string::npos ? part.FilePath : part.FilePath.substr(slash + 1));
-            if (rc == CURLE_OK)
-                rc = curl_mime_filename(p, name.c_str());
-        } else {
-            rc = curl_mime_data(p, part.Data.data(), part.Data.size());
-        }
-        if (rc == CURLE_OK)
-            rc = curl_mime_type(p, part.ContentType.c_str());
-        if (rc == CURLE_OK)
-            rc = curl_mime_encoder(p, TextType(part.ContentType) && part.FilePath.empty() ? "quoted-printable" : "base64");
-        if (rc != CURLE_OK)
-            return refuse(curl_easy_strerror(rc));
+        std::string why;
+        if (!FillPart(h, p, part, why))
+            return refuse(why);
     }
 
+    char errbuf[CURL_ERROR_SIZE] = "";
+    const std::string url = "smtp://" + host_ + ":" + std::to_string(port_);
+    const std::string from = "<" + message.From + ">";
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp");
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, ConnectTimeout);
     curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, ResponseTimeout);
-    // A relay that stops answering in the middle of the data.
+    // A relay that stops taking the data.
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, ResponseTimeout);
-    curl_easy_setopt(h, CURLOPT_MAIL_FROM, ("<" + message.From + ">").c_str());
+    if (UsesTls()) {
+        curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!security_.CaFile.empty())
+            curl_easy_setopt(h, CURLOPT_CAINFO, SysPath(security_.CaFile).c_str());
+    }
+    if (!security_.UserName.empty()) {
+        curl_easy_setopt(h, CURLOPT_USERNAME, security_.UserName.c_str());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, security_.Password.c_str());
+    }
+    curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.c_str());
     curl_easy_setopt(h, CURLOPT_MAIL_RCPT, rcpt.list);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
     curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.mime);

@@ -3,6 +3,8 @@
 // interrupting whichever thread they happen to hit.
 #pragma once
 
+#include "platform/base/winerror.h"
+
 namespace platform {
 
 class TStopSignals {
@@ -17,8 +19,17 @@ public:
     // Waits until a stop signal arrives; returns its number.
     int Wait() const;
 
+    // Waits at most limit_ms for a stop signal: its number, or 0 when the
+    // time ran out first.
+    int WaitFor(DWORD limit_ms) const;
+
     // Makes a Wait of this program return, as a stop signal would.
     void Raise() const;
+
+    // Ends the program the way the signal sig (taken by a Wait) would have
+    // ended it had nobody taken it, so that whoever started the program
+    // sees it ended by that signal; for programs that tidy up first.
+    [[noreturn]] void EndBy(int sig) const;
 };
 
 } // namespace platform

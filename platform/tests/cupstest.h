@@ -125,6 +125,33 @@ inline std::map<std::string, std::string> CupsJobAttributes(int job_id)
     return out;
 }
 
+// The attributes the scheduler reports of a queue ("printer-state" as
+// "idle", "processing" or "stopped", "printer-state-reasons",
+// "printer-state-message" ...), each value as ippAttributeString writes it;
+// empty when the queue is unknown.
+inline std::map<std::string, std::string> CupsPrinterAttributes(const std::string& queue)
+{
+    std::map<std::string, std::string> out;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                     queue.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (!response)
+        return out;
+    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+        if (ippGetGroupTag(a) != IPP_TAG_PRINTER || !ippGetName(a))
+            continue;
+        char value[4096];
+        ippAttributeString(a, value, sizeof value);
+        out[ippGetName(a)] = value;
+    }
+    ippDelete(response);
+    return out;
+}
+
 // Cancels and forgets every job of a queue, so that no job left by an
 // earlier run waits for a capture server.
 inline void CupsPurgeQueue(const char* queue)

@@ -165,3 +165,8 @@ void TPrintThread::pclDataPrint(cPRINTDC& page, const platform::TFont& start_fon
     }
     page.SetTextAlign(previous_align);
 }
+
+bool TPrintThread::PclPagesDrawn()
+{
+    return true;
+}

@@ -2,22 +2,32 @@
 // action on the printer's device context, or written by the printer's
 // driver into an output file.
 //
-// This composition prints the documents of clear-text actions: every line
-// of every page at the action's left and top margin and line distance, in
-// the action's font. RAW actions go to the raw roads. Actions that compose
-// their pages on an XML form, and PCL documents, are refused with a log
-// line (the dispatch keeps their working files for a later try) until the
-// composition of forms is there.
+// RAW actions go to the raw roads. Every other document is composed page
+// by page: the document's own lines (clear-text actions), the objects of
+// the action's XML form with the fields cut from the lines, the PCL text of
+// PCL documents, the data barcodes and the Id barcode, and on the last
+// page the e-invoicing mark and the two QR codes (processor/compose/).
+//
+// A page that cannot be started or ended, or a document that cannot be
+// ended, is a print that did not happen: the spool document is dropped and
+// the run answers false, so that the dispatch keeps the working file and
+// tries it again, instead of taking an incomplete print for a done one.
 #include "processor/print/printthread.h"
 
 #include "platform/base/text.h"
 #include "platform/print/printer_dc.h"
+#include "processor/app/runtimelibs.h"
+#include "processor/compose/barcodedata.h"
+#include "processor/compose/einvmark.h"
+#include "processor/compose/formobjects.h"
+#include "processor/compose/idbarcode.h"
+#include "processor/folder/spoolnames.h"
+#include "support/decode/pcl.h"
 #include "support/environ/environ.h"
 #include "support/environ/profiler.h"
 #include "support/forms/printdc.h"
 #include "support/settings/records.h"
 #include "support/text/strsplit.h"
-#include "processor/folder/spoolnames.h"
 
 #include <cmath>
 #include <memory>
@@ -62,6 +72,18 @@ int TenthsMm(int coordinate, int resolution)
     return resolution > 0 ? static_cast<int>(coordinate / static_cast<double>(resolution) * 254.0) : 0;
 }
 
+// The output name: the document file's name without folder and extension,
+// with the definition and the action appended ("orvik_0000000042_3_1"); a
+// name without "." stays as it is.
+std::string OutputName(const std::string& document, std::int32_t definition_index, std::int32_t copy_tab_no)
+{
+    std::string name = FileNamePart(document);
+    const std::string::size_type dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return name;
+    return name.substr(0, dot) + "_" + std::to_string(definition_index) + "_" + std::to_string(copy_tab_no);
+}
+
 } // namespace
 
 bool TPrintThread::PrintFile()
@@ -83,14 +105,9 @@ bool TPrintThread::PrintFile()
         return print_raw_data_bin(action.Printer, Document.FileName);
     }
 
-    const bool raw_mode = action.RawTextInfo.Kind == cRAWTEXTINFO::ClearText;
-    if (Definition.Encoding == 2001 || Definition.Encoding == 2002) {
+    const bool pcl_mode = Definition.Encoding == 2001 || Definition.Encoding == 2002;
+    if (pcl_mode && !PclPagesDrawn()) {
         LogLine("TPrintThread::PrintFile: PCL documents cannot be printed yet; " + Document.FileName +
-                " is kept for a later try");
-        return false;
-    }
-    if (!raw_mode) {
-        LogLine("TPrintThread::PrintFile: pages composed on a form cannot be printed yet; " + Document.FileName +
                 " is kept for a later try");
         return false;
     }
@@ -133,16 +150,14 @@ bool TPrintThread::PrintFile()
             << TenthsMm(clip.bottom, page.ResY);
         TheEnviron->LogMessage(Log);
     }
-    page.LeftMargin = action.RawTextInfo.LeftMargin;
-    page.TopMargin = action.RawTextInfo.TopMargin;
-    page.LineHeight = action.RawTextInfo.LineDistance;
+    const bool raw_mode = action.RawTextInfo.Kind == cRAWTEXTINFO::ClearText;
+    if (raw_mode) {
+        page.LeftMargin = action.RawTextInfo.LeftMargin;
+        page.TopMargin = action.RawTextInfo.TopMargin;
+        page.LineHeight = action.RawTextInfo.LineDistance;
+    }
 
-    // The output name: the document file's name with the definition and
-    // the action appended ("orvik_0000000042_3_1").
-    std::string out_name = FileNamePart(Document.FileName);
-    if (const std::string ext = ExtensionOf(out_name); !ext.empty())
-        out_name = out_name.substr(0, out_name.size() - ext.size()) + "_" + std::to_string(DefinitionIndex) + "_" +
-                   std::to_string(CopyTabNo);
+    const std::string out_name = OutputName(Document.FileName, DefinitionIndex, CopyTabNo);
     if (title.empty())
         title = out_name;
     const cANSISTRSPLIT ex_type(action.PrnExType, ";", 3);
@@ -158,7 +173,14 @@ bool TPrintThread::PrintFile()
         LogLine("StartDoc error " + std::to_string(platform::GetLastError()));
         return false;
     }
-    const std::size_t page_count = Document.Pages.size();
+
+    platform::TFont pcl_font;
+    std::size_t page_count = Document.Pages.size();
+    if (pcl_mode) {
+        if (!action.Font.empty())
+            StrToFont(pcl_font, action.Font);
+        page_count = static_cast<std::size_t>(CountPageEjects(PclCommands));
+    }
     if (page_count == 0) {
         LogLine("No pages defined!");
         dc->AbortDoc();
@@ -168,12 +190,27 @@ bool TPrintThread::PrintFile()
     platform::LOGFONT page_font;
     const bool has_font = MakePageFont(action.Font, page.ResY, page_font);
 
-    // Every page that was started must be ended and the document ended for
-    // the pages to reach the printer: a failure on the way is a print that
-    // did not happen, and the dispatch keeps the document.
+    const TDrawBarcodeEx wrapper = PrintBarcodeEx.load();
+    const std::string wrapper_key = BarcodeWrapperKey(TheEnviron->RegBase, Definition.Id, action.Aname);
+    TBarcodePieces barcode_data;
+    auto draw_data_barcodes = [&] {
+        if (!barcode_data.empty())
+            DrawDataBarcodes(page, action, barcode_data, wrapper_key, wrapper);
+    };
+    const bool id_barcode = action.Barcode128.Enabled && !Document.MyBarcodeX.empty();
+
+    cFORMPAGE form_page;
+    form_page.Form = &Form;
+    form_page.FormFile = FormFile;
+    form_page.PageCount = static_cast<int>(page_count);
+    form_page.RawMode = raw_mode;
+
     bool printed = true;
     for (std::size_t p = 0; p < page_count; ++p) {
+        const bool last = p + 1 == page_count;
         LogLine("Printing page " + std::to_string(p + 1));
+        if (action.MakeBarcode == 2 || action.MakeBarcode == 3)
+            barcode_data.clear();
         if (p > 0 && dc->EndPage() <= 0) {
             Log.str("");
             Log << "EndPage() error " << platform::GetLastError() << " for " << printer << " page " << p + 1;
@@ -181,6 +218,9 @@ bool TPrintThread::PrintFile()
             printed = false;
             break;
         }
+        // The new settings apply from this page on. The printing layer
+        // answers at once (a CUPS job takes its options at its start), so
+        // a printer still busy with the page before never asks for a wait.
         if (dc->Reset(mode))
             LogLine("ResetDC OK");
         else
@@ -194,18 +234,44 @@ bool TPrintThread::PrintFile()
         platform::LOGFONT previous;
         if (has_font)
             previous = dc->SelectFont(page_font);
-        const TDocPage& lines = Document.Pages[p];
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            page.DrawRawLine(static_cast<int>(i), lines[i]);
+
+        // In PCL mode the pages are the PCL pages: the document's text may
+        // have fewer, and those past its end have no lines.
+        const TDocPage* lines = p < Document.Pages.size() ? &Document.Pages[p] : nullptr;
+        if (raw_mode && lines)
+            for (std::size_t i = 0; i < lines->size(); ++i)
+                page.DrawRawLine(static_cast<int>(i), (*lines)[i]);
+        form_page.Lines = lines;
+        form_page.PageNumber = static_cast<int>(p + 1);
+        DrawFormObjects(page, form_page, barcode_data);
+        if (pcl_mode)
+            pclDataPrint(page, pcl_font, static_cast<int>(p), PclCommands);
+        if (action.MakeBarcode == 2 || (action.MakeBarcode == 3 && last))
+            draw_data_barcodes();
         if (has_font)
             dc->SelectFont(previous);
+
+        if (id_barcode && (action.MakeBarcode == 2 || ((action.MakeBarcode == 1 || action.MakeBarcode == 3) && last)))
+            DrawIdBarcode(page, action.Barcode128, Document.MyBarcodeX);
+        if (last) {
+            if (!Document.MarkMsg.empty() && action.MyMarkPrint)
+                DrawMyMark(page, action, Document);
+            if (!Document.QrCode.empty() && action.QrCodeWidth > 0)
+                DrawFhmQRcode(page, action, Document);
+            if (!Document.MyData.empty() && action.MyQrCodeWidth > 0)
+                DrawMyQRcode(page, action, Document);
+        }
     }
 
-    if (dc->PageOpen() && dc->EndPage() <= 0) {
-        Log.str("");
-        Log << "EndPage() error " << platform::GetLastError() << " for " << printer << " last page";
-        TheEnviron->LogMessage(Log);
-        printed = false;
+    if (printed) {
+        if (action.MakeBarcode == 1)
+            draw_data_barcodes();
+        if (dc->PageOpen() && dc->EndPage() <= 0) {
+            Log.str("");
+            Log << "EndPage() error " << platform::GetLastError() << " for " << printer << " last page";
+            TheEnviron->LogMessage(Log);
+            printed = false;
+        }
     }
     if (!printed) {
         dc->AbortDoc();

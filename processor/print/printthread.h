@@ -17,10 +17,10 @@
 //
 // The pieces of a print live in files of their own: the thread and its
 // set-up here (printthread.cpp), the printer handle and the printer's
-// settings record (printersetup.cpp), the page composition (printfile.cpp),
-// the raw roads (rawprint.cpp, pdfprint.cpp), the PCL text of a page
-// (pclprint.cpp), the job's e-invoice note (einvnote.cpp) and the output
-// targets (processor/targets/).
+// settings record (printersetup.cpp), the page composition (printfile.cpp,
+// drawing the pages with processor/compose/), the raw roads (rawprint.cpp,
+// pdfprint.cpp), the PCL text of a page (pclprint.cpp), the job's e-invoice
+// note (einvnote.cpp) and the output targets (processor/targets/).
 #pragma once
 
 #include "platform/gfx/font.h"
@@ -128,6 +128,9 @@ public:
     // list.
     void pclDataPrint(cPRINTDC& page, const platform::TFont& font, int page_index,
                       const std::vector<cPCLCOMMAND>& commands);
+    // Whether pclDataPrint draws PCL pages (it does): the composition asks
+    // before it composes a PCL document.
+    static bool PclPagesDrawn();
 
     // The job's e-invoice note (einvnote.cpp): the ".tno" file beside the
     // document, named like it without its leading "!". GetEinvPdfName reads

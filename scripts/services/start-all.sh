@@ -20,8 +20,8 @@ svc_require_dir
 
 command -v gs >/dev/null || svc_fail "Ghostscript (gs) is not installed"
 
-# The three start one beside the other; each writes its own env part.
-names=(mariadb cups smtp)
+# They start one beside the other; each writes its own env part.
+names=(mariadb cups smtp smtptls)
 pids=()
 for n in "${names[@]}"; do
     bash "$here/start-$n.sh" &

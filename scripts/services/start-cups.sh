@@ -17,6 +17,15 @@
 #                 the barcode library prints on its own
 #   orvik_dispatch raw, its device on ORVIK_TEST_CUPS_DISPATCH_PORT, for the
 #                 processor's printing tests
+# The scheduler's programs (backends, filters ...) are the system's, linked
+# into a server-bin folder of its own whose backend/ also holds the print
+# capture backend orviktcpw. That one runs from the folder
+# ORVIK_TEST_CUPS_CAPTURE_DIR, which scripts/install-capture.sh fills from a
+# build (done here when the tree has a build; the capture tests do it again
+# from the build they test); its spooler client keeps its log under the
+# ORVIK_ROOT the scheduler gives its backends, $dir/capture-root.
+#   orvik_compose raw, its device on ORVIK_TEST_CUPS_COMPOSE_PORT, for the
+#                 processor's page composition tests
 #   orvik_targets raw, its device on ORVIK_TEST_CUPS_TARGETS_PORT, for the
 #                 processor's raw, PDF and PCL printing and output files
 #   orvik_targets_ps the same device; its driver kind is PostScript
@@ -31,7 +40,32 @@ mkdir -p "$dir/etc" "$dir/spool/tmp" "$dir/cache" "$dir/state"
 # cupsd runs its backends as user lp: they must be able to reach the spool.
 chmod 0711 "$ORVIK_SVC_DIR" "$dir"
 sock=$dir/cups.sock
-read -r ipp_port capture_port print_port barcode_port dispatch_port targets_port < <(svc_free_ports 6)
+
+# The private server-bin folder. Backends run as user lp (or as whoever runs
+# the scheduler, when that is not root): what they run from must be theirs
+# to reach, and what root's scheduler runs must be root's alone.
+sysbin=$(cups-config --serverbin 2>/dev/null || echo /usr/lib/cups)
+serverbin=$dir/serverbin
+rm -rf "$serverbin"
+mkdir -p "$serverbin/backend" "$dir/capture" "$dir/capture-root"
+for e in "$sysbin"/*; do
+    [ "$(basename "$e")" = backend ] || ln -s "$e" "$serverbin/"
+done
+for e in "$sysbin"/backend/*; do
+    ln -s "$e" "$serverbin/backend/"
+done
+chmod 0755 "$serverbin" "$serverbin/backend" "$dir/capture"
+if [ "$(id -u)" -eq 0 ] && id lp >/dev/null 2>&1; then
+    chown lp "$dir/capture-root"
+fi
+ln -s "$dir/capture/orviktcpw" "$serverbin/backend/orviktcpw"
+# A build may be under way beside this start (scripts/test.sh): whatever it
+# holds now is only a first fill, and the tests install their own again.
+build_bin=$here/../../build/bin
+if [ -f "$build_bin/orviktcpw" ] && [ -f "$build_bin/libztaxapi.so" ]; then
+    bash "$here/../install-capture.sh" "$build_bin" "$dir/capture" "$serverbin" >/dev/null 2>&1 || true
+fi
+read -r ipp_port capture_port print_port barcode_port dispatch_port compose_port targets_port < <(svc_free_ports 7)
 
 # Anyone who reaches the scheduler may print and see jobs; changing queues
 # takes a member of the system group (root), known by the peer credentials
@@ -79,13 +113,16 @@ PageLog $dir/page.log
 Printcap $dir/printcap
 SystemGroup root
 FileDevice No
+ServerBin $serverbin
+SetEnv ORVIK_ROOT $dir/capture-root
 CONF
 
 cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" \
     </dev/null >"$dir/console.log" 2>&1 &
 svc_record cups $! || { tail -n 30 "$dir"/*.log >&2; svc_fail "cupsd ended at once"; }
 export CUPS_SERVER=$sock
-svc_wait cups 30 lpstat -r || svc_fail "cupsd did not answer"
+# lpstat -r ends with 0 also when nothing answers: its words tell.
+svc_wait cups 30 bash -c 'LC_ALL=C lpstat -r | grep -qx "scheduler is running"' || svc_fail "cupsd did not answer"
 
 # The device gives up connecting after a minute and the queue drops a failed
 # job instead of stopping, so one test's missing listener cannot hang the
@@ -111,6 +148,7 @@ add_queue orvik_reject "$print_port"
 add_queue orvik_ppd "$print_port" -m drv:///sample.drv/generic.ppd
 add_queue orvik_barcode "$barcode_port"
 add_queue orvik_dispatch "$dispatch_port"
+add_queue orvik_compose "$compose_port"
 add_queue orvik_targets "$targets_port"
 add_queue orvik_targets_ps "$targets_port" -o orvik-driver-kind-default=postscript
 cupsreject -r "the printing layer's tests need a queue that refuses jobs" orvik_reject \
@@ -124,5 +162,8 @@ svc_env ORVIK_TEST_CUPS_CAPTURE_PORT "$capture_port"
 svc_env ORVIK_TEST_CUPS_PRINT_PORT "$print_port"
 svc_env ORVIK_TEST_CUPS_BARCODE_PORT "$barcode_port"
 svc_env ORVIK_TEST_CUPS_DISPATCH_PORT "$dispatch_port"
+svc_env ORVIK_TEST_CUPS_SERVERBIN "$serverbin"
+svc_env ORVIK_TEST_CUPS_CAPTURE_DIR "$dir/capture"
+svc_env ORVIK_TEST_CUPS_COMPOSE_PORT "$compose_port"
 svc_env ORVIK_TEST_CUPS_TARGETS_PORT "$targets_port"
 echo "services: CUPS on $sock and 127.0.0.1:$ipp_port"

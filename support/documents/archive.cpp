@@ -1,11 +1,23 @@
 #include "support/documents/archive.h"
 
+#include <cstdio>
+
 std::string ArchiveFolder(const std::string& root, const std::string& day)
 {
     std::string folder = root;
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     return folder + day;
+}
+
+std::string ArchiveDayOf(platform::TDateTime created)
+{
+    platform::SYSTEMTIME st;
+    if (!platform::DateTimeToSystemTime(created, st))
+        return "00000000";
+    char text[16];
+    std::snprintf(text, sizeof text, "%04u%02u%02u", st.wYear, st.wMonth, st.wDay);
+    return text;
 }
 
 std::string ArchivePath(const std::string& root, const std::string& day, std::int32_t station, std::int32_t seq_no)

@@ -8,8 +8,9 @@
 // holds its cARCHIVELOCK, which threads and programs alike respect.
 #pragma once
 
-#include "platform/fs/filelock.h"
+#include "platform/base/time.h"
 #include "platform/base/winerror.h"
+#include "platform/fs/filelock.h"
 
 #include <cstdint>
 #include <string>
@@ -17,6 +18,10 @@
 // {root}/{day}/{station}_{seqno}_0.zip; a root without a trailing "/" gets
 // one. day is the eight digits yyyymmdd. 1253 text.
 std::string ArchivePath(const std::string& root, const std::string& day, std::int32_t station, std::int32_t seq_no);
+
+// The day folder name "yyyymmdd" of a row's creation time; "00000000" for
+// a time that is no date.
+std::string ArchiveDayOf(platform::TDateTime created);
 
 // The folder of ArchivePath.
 std::string ArchiveFolder(const std::string& root, const std::string& day);

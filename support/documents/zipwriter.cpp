@@ -408,8 +408,14 @@ bool CreateZipFile(const std::u16string& path, const ZipEntryMap& entries, std::
 bool AddFilesToZip(const std::u16string& path, const ZipEntryMap& entries, std::string& error)
 {
     const cARCHIVELOCK lock(Narrow(path), ArchiveLockTimeoutMs);
-    if (!lock.Locked())
-        return LockFailed(error, "AddFilesToZip", lock);
+    return AddFilesToZip(lock, path, entries, error);
+}
+
+bool AddFilesToZip(const cARCHIVELOCK& held, const std::u16string& path, const ZipEntryMap& entries,
+                   std::string& error)
+{
+    if (!held.Locked())
+        return LockFailed(error, "AddFilesToZip", held);
     platform::FileInfo info;
     if (platform::GetFileAttributesEx(Narrow(path), info) != 0)
         return CreateUnlocked(path, entries, error);
@@ -421,7 +427,13 @@ bool AddFilesToZip(const std::u16string& path, const ZipEntryMap& entries, std::
 bool AppendFilesToZip(const std::u16string& path, const ZipEntryMap& entries, std::string& error)
 {
     const cARCHIVELOCK lock(Narrow(path), ArchiveLockTimeoutMs);
-    if (!lock.Locked())
-        return LockFailed(error, "AppendFilesToZip", lock);
+    return AppendFilesToZip(lock, path, entries, error);
+}
+
+bool AppendFilesToZip(const cARCHIVELOCK& held, const std::u16string& path, const ZipEntryMap& entries,
+                      std::string& error)
+{
+    if (!held.Locked())
+        return LockFailed(error, "AppendFilesToZip", held);
     return AppendUnlocked(path, entries, error);
 }

@@ -24,6 +24,7 @@
 // is logged here: callers log the text.
 #pragma once
 
+#include "support/documents/archive.h"
 #include "support/text/strutil.h"
 
 #include <map>
@@ -52,6 +53,15 @@ bool AddFilesToZip(const std::u16string& path, const ZipEntryMap& entries, std::
 // and after a failed move "<path>2" stays beside it. Under the archive's
 // lock.
 bool AppendFilesToZip(const std::u16string& path, const ZipEntryMap& entries, std::string& error);
+
+// The same two for a writer that holds the archive's lock already, because
+// it reads an entry, changes it and writes it back as one step (the
+// signature and receipt filing). A lock that is not held gives "<label>:
+// Could not lock archive, error <n>".
+bool AddFilesToZip(const cARCHIVELOCK& held, const std::u16string& path, const ZipEntryMap& entries,
+                   std::string& error);
+bool AppendFilesToZip(const cARCHIVELOCK& held, const std::u16string& path, const ZipEntryMap& entries,
+                      std::string& error);
 
 // How long a writer waits for another writer of the same archive.
 extern unsigned ArchiveLockTimeoutMs;

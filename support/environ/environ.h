@@ -90,6 +90,12 @@ struct cSETTINGS {
     std::string ps2pdf_cmd;
     std::string ps2pdf_params;
     std::string SmtpHostPort, SmtpFrom, SmtpCc, SmtpBcc, SmtpSubject;
+    // The mail relay's login and TLS: a relay that wants a login gets one,
+    // and only over TLS; SmtpTls asks for STARTTLS without a login. Empty
+    // and off by default: the plain relay of the local network. The
+    // password is never logged.
+    std::string SmtpUser, SmtpPassword;
+    bool SmtpTls = false;
     std::string EmailSendFolder;
     // Folders (separated by ";") that output delivery and folder move
     // requests may act in; empty: the system's own folders.

@@ -81,6 +81,9 @@ void ReadGeneralValues(cREGVALUES& v, cSETTINGS& s)
     v.Text("SmtpCc", s.SmtpCc);
     v.Text("SmtpBcc", s.SmtpBcc);
     v.Text("SmtpSubject", s.SmtpSubject);
+    v.Text("SmtpUser", s.SmtpUser);
+    v.Text("SmtpPassword", s.SmtpPassword);
+    v.Bool("SmtpTls", s.SmtpTls);
     v.Text("EmailSendFolder", s.EmailSendFolder);
     v.Text("DeliveryRoots", s.DeliveryRoots);
     v.Int("EmailSendHow", s.EmailSendHow);

@@ -86,6 +86,27 @@ TEST(GreekLiteral, ConvertsToCp1253Bytes)
     EXPECT_DEATH(G("Ж"), "code page 1253 lacks");
 }
 
+TEST(Utf8ToCp1253Exact, TakesOnlyTextThatTheCodePageHoldsWhole)
+{
+    struct Case { std::string in; bool ok; std::string out; };
+    const Case cases[] = {
+        {"INV 7", true, "INV 7"},
+        {"\xCE\x94\xCE\xB5\xCE\xBB\xCF\x84\xCE\xAF\xCE\xB1 \xE2\x82\xAC", true,
+         bytes({0xC4, 0xE5, 0xEB, 0xF4, 0xDF, 0xE1, ' ', 0x80})},   // Δελτία €
+        {"", true, ""},
+        {"a\xD0\x96", false, ""},                                  // Cyrillic Ж
+        {"a\xF0\x9F\x98\x80", false, ""},                        // outside the BMP
+        {"a\xCE", false, ""},                                      // cut UTF-8
+        {"a\xFF", false, ""},                                      // not UTF-8
+        {"a?", true, "a?"},                                         // a real question mark stays
+    };
+    for (const auto& c : cases) {
+        std::string out = "untouched";
+        EXPECT_EQ(Utf8ToCp1253Exact(c.in, out), c.ok) << c.in;
+        EXPECT_EQ(out, c.ok ? c.out : "untouched") << c.in;
+    }
+}
+
 TEST(Case, GreekLettersMapBothWays)
 {
     EXPECT_EQ(AnsiUpperCase(G("καλημέρα ς ϊ abc")), G("ΚΑΛΗΜΈΡΑ Σ Ϊ ABC"));

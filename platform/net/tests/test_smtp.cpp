@@ -1,129 +1,267 @@
-// Mail through the SMTP sink of the test services.
+// The SMTP client against the mail sinks of the test services: a message
+// with a body in two forms and a PDF attached, taken apart as it arrived;
+// the kept connection; what it refuses to send; STARTTLS with the relay's
+// certificate checked, and a login that is only ever made over TLS.
 #include "platform/net/smtp.h"
-#include "platform/tests/mailsink.h"
+
+#include "platform/base/text.h"
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include "platform/tests/mimesink.h"
 #include "platform/tests/scratch.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <unistd.h>
-
-using namespace platform;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
-SmtpMessage Notice(const std::string& to = "clerk@example.com")
-{
-    SmtpMessage m;
-    m.From = "orvik@example.com";
-    m.To = {to};
-    m.Subject = "Your query is ready";
-    m.Parts.push_back({"text/plain; charset=UTF-8", "Your query with Id=7 is ready!\n\n", ""});
-    return m;
-}
+class Smtp : public ::testing::Test {
+protected:
+    std::string SinkDir() const { return MailServiceEnv("ORVIK_TEST_SMTP_DIR"); }
+    unsigned SinkPort() const { return static_cast<unsigned>(std::stoul(MailServiceEnv("ORVIK_TEST_SMTP_PORT"))); }
+    std::string TlsDir() const { return MailServiceEnv("ORVIK_TEST_SMTPTLS_DIR"); }
+    unsigned TlsPort() const { return static_cast<unsigned>(std::stoul(MailServiceEnv("ORVIK_TEST_SMTPTLS_PORT"))); }
 
-TEST(Smtp, MessageWithTextAndAttachment)
+    // A small message to one recipient.
+    static platform::SmtpMessage Note(const std::string& to)
+    {
+        platform::SmtpMessage m;
+        m.From = "orvik@orvik.test";
+        m.To = {to};
+        m.Subject = "note";
+        platform::SmtpPart text;
+        text.ContentType = "text/plain; charset=UTF-8";
+        text.Data = "hello\r\n";
+        m.Parts = {text};
+        return m;
+    }
+
+    // A loopback port on which nothing listens.
+    static unsigned ClosedPort()
+    {
+        // The kernel hands out a free port; closing the socket frees it.
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        ::close(fd);
+        return ntohs(a.sin_port);
+    }
+
+    ScratchFolder scratch_;
+};
+
+} // namespace
+
+TEST_F(Smtp, BodyInTwoFormsAndAnAttachmentArriveWhole)
 {
-    ScratchFolder scratch;
+    const std::string to = UniqueRecipient("whole");
+    const std::string cc = UniqueRecipient("copy");
+    const std::string bcc = UniqueRecipient("blind");
+    // A PDF with every byte value, so that nothing may be changed on the way.
     std::string pdf = "%PDF-1.4\n";
     for (int i = 0; i < 256; ++i)
         pdf += static_cast<char>(i);
-    WriteFileText(scratch / "12_345.pdf", pdf);
+    pdf += "\n%%EOF\n";
+    const std::string pdf_path = scratch_ / "12_345.pdf";
+    WriteFileText(pdf_path, pdf);
+    const std::string greek_text = "Αγαπητέ πελάτη,\r\nσας στέλνουμε το τιμολόγιο.\r\n";
+    const std::string greek_html = "<html><body><p>Αγαπητέ πελάτη,</p><p>το τιμολόγιο €12,40</p></body></html>\r\n";
 
-    const std::string clerk = UniqueAddress("clerk"), boss = UniqueAddress("boss"), audit = UniqueAddress("audit");
-    SmtpMessage m = Notice(clerk);
-    m.Cc = {boss};
-    m.Bcc = {audit};
-    m.Subject = "Τιμολόγιο 12 — ready";
-    m.Parts = {{"text/plain; charset=UTF-8", "Γεια σας, line one\r\nline two with = sign\r\n", ""},
-               {"text/html", "<p>hello</p>", ""},
-               {"application/pdf", "", scratch / "12_345.pdf"}};
+    platform::SmtpMessage m;
+    m.From = "orvik@orvik.test";
+    m.To = {to};
+    m.Cc = {cc};
+    m.Bcc = {bcc};
+    m.Subject = "Τιμολόγιο αρ. 345 — παραστατικό πώλησης με αρκετά μεγάλο θέμα";
+    platform::SmtpPart alternatives, text, html, attachment;
+    alternatives.ContentType = "multipart/alternative";
+    text.ContentType = "text/plain; charset=UTF-8";
+    text.Data = greek_text;
+    html.ContentType = "text/html; charset=UTF-8";
+    html.Data = greek_html;
+    alternatives.Parts = {text, html};
+    attachment.ContentType = "application/pdf";
+    attachment.FilePath = pdf_path;
+    m.Parts = {alternatives, attachment};
 
-    SmtpClient client("127.0.0.1", SmtpSinkPort());
+    platform::SmtpClient client("127.0.0.1", SinkPort());
     EXPECT_FALSE(client.Connected());
     ASSERT_TRUE(client.Send(m)) << client.ErrorText();
     EXPECT_TRUE(client.Connected());
 
-    const std::vector<std::string> kept = SinkMessagesTo(audit, 1);
-    ASSERT_EQ(kept.size(), 1u);
-    const std::string envelope = ReadFileText(kept[0] + ".json");
-    EXPECT_NE(envelope.find("\"mail_from\": \"orvik@example.com\""), std::string::npos) << envelope;
-    for (const std::string& rcpt : {clerk, boss, audit})
-        EXPECT_NE(envelope.find(rcpt), std::string::npos) << rcpt << " in " << envelope;
+    const std::vector<std::string> stems = WaitSinkMessages(SinkDir(), to);
+    ASSERT_EQ(stems.size(), 1u);
+    const std::string envelope = ReadFileText(stems[0] + ".json");
+    EXPECT_THAT(envelope, HasSubstr(cc));
+    EXPECT_THAT(envelope, HasSubstr(bcc)) << "the blind copy gets the message";
+    const std::string raw = ReadFileText(stems[0] + ".eml");
+    const MimePart message = ParseMime(raw);
+    EXPECT_EQ(message.Header("from"), "orvik@orvik.test");
+    EXPECT_EQ(message.Header("to"), to);
+    EXPECT_EQ(message.Header("cc"), cc);
+    EXPECT_EQ(message.Header("bcc"), "") << "nobody sees the blind copy";
+    EXPECT_THAT(raw, Not(HasSubstr(bcc)));
+    EXPECT_EQ(mimetest::DecodeWords(message.Header("subject")), m.Subject);
+    EXPECT_EQ(message.Header("mime-version"), "1.0");
 
-    const std::string eml = ReadFileText(kept[0] + ".eml");
-    std::string headers, body;
-    mailtest::SplitHeaders(eml, headers, body);
-    EXPECT_EQ(mailtest::Header(headers, "From"), "orvik@example.com");
-    EXPECT_EQ(mailtest::Header(headers, "To"), clerk);
-    EXPECT_EQ(mailtest::Header(headers, "Cc"), boss);
-    EXPECT_EQ(mailtest::Header(headers, "Bcc"), "") << "blind copies stay out of the headers";
-    EXPECT_EQ(mailtest::DecodeWords(mailtest::Header(headers, "Subject")), "Τιμολόγιο 12 — ready");
-    EXPECT_NE(mailtest::Header(headers, "Date"), "");
-    EXPECT_NE(mailtest::Header(headers, "Message-ID"), "");
+    ASSERT_EQ(message.Type, "multipart/mixed");
+    ASSERT_EQ(message.Parts.size(), 2u);
+    const MimePart& body = message.Parts[0];
+    ASSERT_EQ(body.Type, "multipart/alternative");
+    ASSERT_EQ(body.Parts.size(), 2u);
+    EXPECT_EQ(body.Parts[0].Type, "text/plain");
+    EXPECT_EQ(mimetest::Lower(body.Parts[0].Params.at("charset")), "utf-8");
+    EXPECT_EQ(body.Parts[0].Body, greek_text);
+    EXPECT_EQ(body.Parts[1].Type, "text/html");
+    EXPECT_EQ(mimetest::Lower(body.Parts[1].Params.at("charset")), "utf-8");
+    EXPECT_EQ(body.Parts[1].Body, greek_html);
+    const MimePart& file = message.Parts[1];
+    EXPECT_EQ(file.Type, "application/pdf");
+    EXPECT_THAT(file.Header("content-disposition"), HasSubstr("filename=\"12_345.pdf\""));
+    EXPECT_EQ(file.Body, pdf);
 
-    const std::vector<mailtest::Part> parts = mailtest::Parts(eml);
-    ASSERT_EQ(parts.size(), 3u);
-    EXPECT_EQ(mailtest::Header(parts[0].Headers, "Content-Type"), "text/plain; charset=UTF-8");
-    EXPECT_EQ(parts[0].Body, "Γεια σας, line one\r\nline two with = sign\r\n");
-    EXPECT_EQ(parts[1].Body, "<p>hello</p>");
-    EXPECT_EQ(mailtest::Header(parts[2].Headers, "Content-Type"), "application/pdf");
-    EXPECT_NE(mailtest::Header(parts[2].Headers, "Content-Disposition").find("12_345.pdf"), std::string::npos);
-    EXPECT_EQ(parts[2].Body, pdf);
-
-    // The kept connection serves the next message.
-    ASSERT_TRUE(client.Send(Notice(clerk))) << client.ErrorText();
-    EXPECT_EQ(SinkMessagesTo(clerk, 2).size(), 2u);
+    // The connection serves the next message.
+    const std::string second = UniqueRecipient("second");
+    ASSERT_TRUE(client.Send(Note(second))) << client.ErrorText();
+    EXPECT_EQ(WaitSinkMessages(SinkDir(), second).size(), 1u);
 }
 
-TEST(Smtp, RefusedBeforeAnythingIsSent)
+TEST_F(Smtp, RefusesWhatWouldChangeHeadersOrTheDialogue)
 {
-    ScratchFolder scratch;
     struct Case {
         const char* what;
-        void (*change)(SmtpMessage&);
-    } cases[] = {
-        {"no sender", [](SmtpMessage& m) { m.From.clear(); }},
-        {"no recipient", [](SmtpMessage& m) { m.To.clear(); }},
-        {"line break in a recipient", [](SmtpMessage& m) { m.To = {"a@example.com\r\nRCPT TO:<x@evil>"}; }},
-        {"angle bracket in a copy", [](SmtpMessage& m) { m.Cc = {"a@example.com>,<x@evil"}; }},
-        {"blank in a blind copy", [](SmtpMessage& m) { m.Bcc = {"a @example.com"}; }},
-        {"line break in the sender", [](SmtpMessage& m) { m.From = "a@example.com\nBcc: x@evil"; }},
-        {"line break in the subject", [](SmtpMessage& m) { m.Subject = "hi\r\nBcc: x@evil"; }},
-        {"no part", [](SmtpMessage& m) { m.Parts.clear(); }},
-        {"missing attachment", [](SmtpMessage& m) { m.Parts.push_back({"application/pdf", "", "/no/such.pdf"}); }},
+        void (*spoil)(platform::SmtpMessage&);
+        const char* error;
     };
-    const std::string clerk = UniqueAddress("clerk");
-    SmtpClient client("127.0.0.1", SmtpSinkPort());
+    const Case cases[] = {
+        {"line break in the subject", [](platform::SmtpMessage& m) { m.Subject = "x\r\nBcc: victim@x.gr"; },
+         "invalid subject"},
+        {"line break in a recipient", [](platform::SmtpMessage& m) { m.To = {"a@x.gr\r\nRCPT TO:<b@x.gr>"}; },
+         "invalid recipient address"},
+        {"angle bracket in a recipient", [](platform::SmtpMessage& m) { m.To = {"a@x.gr> <b@x.gr"}; },
+         "invalid recipient address"},
+        {"list in one recipient", [](platform::SmtpMessage& m) { m.Cc = {"a@x.gr, b@x.gr"}; },
+         "invalid recipient address"},
+        {"no sender", [](platform::SmtpMessage& m) { m.From.clear(); }, "invalid sender address"},
+        {"no recipient", [](platform::SmtpMessage& m) { m.To.clear(); }, "no recipient"},
+        {"no part", [](platform::SmtpMessage& m) { m.Parts.clear(); }, "no message part"},
+        {"empty group",
+         [](platform::SmtpMessage& m) {
+             m.Parts[0].ContentType = "multipart/alternative";
+             m.Parts[0].Parts.clear();
+         },
+         "empty multipart/alternative part"},
+        {"line break in a content type",
+         [](platform::SmtpMessage& m) { m.Parts[0].ContentType = "text/plain\r\nX-Evil: 1"; },
+         "invalid content type"},
+        {"missing attachment",
+         [](platform::SmtpMessage& m) {
+             platform::SmtpPart p;
+             p.ContentType = "application/pdf";
+             p.FilePath = "/nonexistent/doc.pdf";
+             m.Parts.push_back(p);
+         },
+         "cannot read /nonexistent/doc.pdf, error 3"},
+    };
     for (const Case& c : cases) {
-        SmtpMessage m = Notice(clerk);
-        c.change(m);
+        const std::string to = UniqueRecipient("refused");
+        platform::SmtpMessage m = Note(to);
+        c.spoil(m);
+        platform::SmtpClient client("127.0.0.1", SinkPort());
         EXPECT_FALSE(client.Send(m)) << c.what;
-        EXPECT_NE(client.ErrorText(), "") << c.what;
+        EXPECT_EQ(client.ErrorText(), c.error) << c.what;
+        EXPECT_TRUE(SinkMessagesFor(SinkDir(), to).empty()) << c.what;
     }
-    // The sink got none of them (a correct one afterwards shows it is there).
-    ASSERT_TRUE(client.Send(Notice(clerk))) << client.ErrorText();
-    EXPECT_EQ(SinkMessagesTo(clerk, 1).size(), 1u);
-    EXPECT_EQ(SinkMessagesTo(clerk, 2, 500).size(), 1u);
 }
 
-TEST(Smtp, RelayThatIsNotThere)
+TEST_F(Smtp, RelayThatIsNotThereFailsWithItsReason)
 {
-    // A port that was free a moment ago.
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(s);
-
-    SmtpClient client("127.0.0.1", ntohs(addr.sin_port));
-    EXPECT_FALSE(client.Send(Notice()));
+    platform::SmtpClient client("127.0.0.1", ClosedPort());
+    client.ConnectTimeout = 5;
+    EXPECT_FALSE(client.Send(Note(UniqueRecipient("nobody"))));
+    EXPECT_THAT(client.ErrorText(), HasSubstr("onnect"));
     EXPECT_FALSE(client.Connected());
-    EXPECT_NE(client.ErrorText(), "");
 }
 
-} // namespace
+TEST_F(Smtp, StartTlsWithTheRelaysCertificateCheckedAndALogin)
+{
+    platform::SmtpSecurity security;
+    security.StartTls = true;
+    security.UserName = MailServiceEnv("ORVIK_TEST_SMTPTLS_USER");
+    security.Password = MailServiceEnv("ORVIK_TEST_SMTPTLS_PWD");
+    security.CaFile = MailServiceEnv("ORVIK_TEST_SMTPTLS_CA");
+
+    const std::string to = UniqueRecipient("tls");
+    platform::SmtpClient client("127.0.0.1", TlsPort(), security);
+    ASSERT_TRUE(client.Send(Note(to))) << client.ErrorText();
+    const std::vector<std::string> stems = WaitSinkMessages(TlsDir(), to);
+    ASSERT_EQ(stems.size(), 1u);
+    const std::string facts = ReadFileText(stems[0] + ".json");
+    EXPECT_THAT(facts, HasSubstr("\"tls\": true"));
+    EXPECT_THAT(facts, HasSubstr("\"login\": \"" + security.UserName + "\""));
+    const MimePart message = ParseMime(ReadFileText(stems[0] + ".eml"));
+    ASSERT_EQ(message.Parts.size(), 1u);
+    EXPECT_EQ(message.Parts[0].Body, "hello\r\n");
+}
+
+TEST_F(Smtp, RelayWhoseCertificateDoesNotCheckOutGetsNothing)
+{
+    // The system does not trust the test authority.
+    platform::SmtpSecurity security;
+    security.StartTls = true;
+    security.UserName = MailServiceEnv("ORVIK_TEST_SMTPTLS_USER");
+    security.Password = MailServiceEnv("ORVIK_TEST_SMTPTLS_PWD");
+    const std::string to = UniqueRecipient("untrusted");
+    platform::SmtpClient client("127.0.0.1", TlsPort(), security);
+    EXPECT_FALSE(client.Send(Note(to)));
+    EXPECT_THAT(client.ErrorText(), HasSubstr("certificate"));
+    EXPECT_THAT(client.ErrorText(), Not(HasSubstr(security.Password)));
+
+    // Nor when its name is not the one the certificate was made for.
+    security.CaFile = MailServiceEnv("ORVIK_TEST_SMTPTLS_CA");
+    platform::SmtpClient by_other_name("127.0.0.2", TlsPort(), security);
+    by_other_name.ConnectTimeout = 5;
+    EXPECT_FALSE(by_other_name.Send(Note(to)));
+    EXPECT_TRUE(SinkMessagesFor(TlsDir(), to).empty());
+}
+
+TEST_F(Smtp, WrongPasswordIsRefusedAndNotRepeated)
+{
+    platform::SmtpSecurity security;
+    security.UserName = MailServiceEnv("ORVIK_TEST_SMTPTLS_USER");
+    security.Password = "not-the-password";
+    security.CaFile = MailServiceEnv("ORVIK_TEST_SMTPTLS_CA");
+    const std::string to = UniqueRecipient("badlogin");
+    platform::SmtpClient client("127.0.0.1", TlsPort(), security);
+    EXPECT_TRUE(client.UsesTls()) << "a login is made only over TLS";
+    EXPECT_FALSE(client.Send(Note(to)));
+    EXPECT_THAT(client.ErrorText(), Not(HasSubstr("not-the-password")));
+    EXPECT_TRUE(SinkMessagesFor(TlsDir(), to).empty());
+}
+
+TEST_F(Smtp, PasswordNeverGoesToARelayWithoutTls)
+{
+    // The plain sink offers no STARTTLS: a client with a login stops before
+    // saying anything of it.
+    platform::SmtpSecurity security;
+    security.UserName = "user";
+    security.Password = "secret";
+    const std::string to = UniqueRecipient("cleartext");
+    platform::SmtpClient client("127.0.0.1", SinkPort(), security);
+    EXPECT_FALSE(client.Send(Note(to)));
+    EXPECT_TRUE(SinkMessagesFor(SinkDir(), to).empty());
+
+    // Asked for TLS without a login: the same.
+    platform::SmtpSecurity tls_only;
+    tls_only.StartTls = true;
+    platform::SmtpClient plain_relay("127.0.0.1", SinkPort(), tls_only);
+    EXPECT_FALSE(plain_relay.Send(Note(to)));
+    EXPECT_TRUE(SinkMessagesFor(SinkDir(), to).empty());
+}

@@ -28,3 +28,28 @@ TEST(StopSignals, ASignalOrARaiseEndsTheWaitInsteadOfTheProgram)
     EXPECT_EQ(write(fds[1], "x", 1), -1);
     close(fds[1]);
 }
+
+TEST(StopSignals, ATimedWaitEndsWithTheSignalOrWithTheTime)
+{
+    const TStopSignals stop;
+    EXPECT_EQ(stop.WaitFor(50), 0);
+    stop.Raise();
+    EXPECT_EQ(stop.WaitFor(10000), SIGTERM);
+    kill(getpid(), SIGINT);
+    EXPECT_EQ(stop.WaitFor(0), SIGINT); // one already pending needs no wait
+    EXPECT_EQ(stop.WaitFor(0), 0);
+}
+
+TEST(StopSignalsDeathTest, EndByEndsTheProgramAsTheSignalWould)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        EXPECT_EXIT(
+            {
+                const TStopSignals stop;
+                kill(getpid(), sig);
+                stop.EndBy(stop.Wait());
+            },
+            ::testing::KilledBySignal(sig), "")
+            << sig;
+    }
+}

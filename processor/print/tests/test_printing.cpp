@@ -240,8 +240,7 @@ TEST_F(Printing, PrintsThatDoNotHappenAnswerFailure)
         {"no such printer", "no_such_queue", {Sz("RawTextInfo", "YES")}, "text\r\n",
          "Could not open printer! Error: 1801"},
         {"a document without pages", kQueue, {Sz("RawTextInfo", "YES")}, "", "No pages defined!"},
-        {"a form to compose the pages on", kQueue, {}, "text\r\n", "pages composed on a form cannot be printed yet"},
-        {"a PCL document", kQueue, {Sz("RawTextInfo", "YES"), Key("maps\\5"), Dw("Encoding", 2001)}, "text\r\n",
+        {"a PCL document", kQueue, {Sz("RawTextInfo", "YES"), Key("maps\\4"), Dw("Encoding", 2001)}, "text\r\n",
          "PCL documents cannot be printed yet"},
     };
     // One definition per case, each with its own action.
