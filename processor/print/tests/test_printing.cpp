@@ -240,8 +240,6 @@ TEST_F(Printing, PrintsThatDoNotHappenAnswerFailure)
         {"no such printer", "no_such_queue", {Sz("RawTextInfo", "YES")}, "text\r\n",
          "Could not open printer! Error: 1801"},
         {"a document without pages", kQueue, {Sz("RawTextInfo", "YES")}, "", "No pages defined!"},
-        {"a PCL document", kQueue, {Sz("RawTextInfo", "YES"), Key("maps\\4"), Dw("Encoding", 2001)}, "text\r\n",
-         "PCL documents cannot be printed yet"},
     };
     // One definition per case, each with its own action.
     for (std::size_t i = 0; i < std::size(cases); ++i)

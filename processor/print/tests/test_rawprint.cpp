@@ -365,41 +365,31 @@ std::string PclFixture()
 
 } // namespace
 
+// Printed by the page composition of a print thread, which hands every page
+// the same font: the font commands of one page's walk must not reach the
+// pages walked after it.
 TEST_F(RawRoads, FourPclPagesReachThePrinterWithTheirTextAtItsPclPositions)
 {
     CupsCapture capture(port_);
     ASSERT_EQ(capture.Error(), "");
-    Seed({Key("maps\\1"), Dw("Encoding", 2001), Key("maps\\1\\Master"), Sz("Printer", kQueue)});
-    std::vector<cPCLCOMMAND> commands;
+    Seed({Key("maps\\1"), Dw("Encoding", 2001), Key("maps\\1\\Master"), Sz("Printer", kQueue),
+          Sz("Font", "161;0;Arial;12;0;0;0;0")});
+    Env();
+    const std::string working = Folder(1) + "/!orvik_0000000042.tx1";
+    WriteFileText(working, PclFixture());
+    auto thread = std::make_unique<TPrintThread>();
+    ASSERT_TRUE(thread->Init());
+    thread->Document = cFILEDATA(working, thread->Definition, 1);
     {
         const std::string bytes = PclFixture();
         platform::TMemoryStream stream;
         stream.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-        ParsePclStream(stream, commands, 2001);
+        ParsePclStream(stream, thread->PclCommands, 2001);
     }
-    ASSERT_EQ(CountPageEjects(commands), 4);
-
-    Env();
-    TPrintThread thread;
-    ASSERT_TRUE(thread.Init());
-    std::unique_ptr<platform::TPrinterDC> dc;
-    ASSERT_EQ(platform::TPrinterDC::Create(std::string(kQueue), nullptr, dc), 0u);
-    cPRINTDC page(dc.get());
-    page.ResX = dc->GetDeviceCaps(platform::LOGPIXELSX);
-    page.ResY = dc->GetDeviceCaps(platform::LOGPIXELSY);
-    page.OffsetX = dc->GetDeviceCaps(platform::PHYSICALOFFSETX);
-    page.OffsetY = dc->GetDeviceCaps(platform::PHYSICALOFFSETY);
-    platform::TFont font;
-    StrToFont(font, "161;0;Arial;12;0;0;0;0");
-    const platform::TFont given = font;
-    ASSERT_GT(dc->StartDoc("pcl"), 0);
-    for (int p = 0; p < 4; ++p) {
-        ASSERT_GT(dc->StartPage(), 0);
-        thread.pclDataPrint(page, font, p, commands);
-        ASSERT_GT(dc->EndPage(), 0);
-    }
-    ASSERT_GT(dc->EndDoc(), 0);
-    EXPECT_EQ(font, given) << "the caller's font was changed";
+    ASSERT_EQ(CountPageEjects(thread->PclCommands), 4);
+    thread->Resume();
+    ASSERT_EQ(thread->DoneEvent->WaitFor(60000), platform::WAIT_OBJECT_0);
+    ASSERT_TRUE(thread->PrintResult) << DayLog();
 
     std::string job;
     ASSERT_TRUE(capture.Receive(job));
@@ -432,6 +422,8 @@ TEST_F(RawRoads, FourPclPagesReachThePrinterWithTheirTextAtItsPclPositions)
     ASSERT_TRUE(carried && bold) << texts[1];
     EXPECT_NEAR(carried->bbox().left(), 144, 2);
     EXPECT_NE(carried->get_font_name().find("Mono"), std::string::npos) << carried->get_font_name();
+    EXPECT_EQ(carried->get_font_name().find("Bold"), std::string::npos)
+        << "the bold of a later command reached the text before it: " << carried->get_font_name();
     EXPECT_NE(bold->get_font_name().find("Bold"), std::string::npos) << bold->get_font_name();
 
     const poppler::text_box* arial = BoxOf(boxes[2], "ARIAL");
