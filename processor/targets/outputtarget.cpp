@@ -28,6 +28,7 @@
 #include "platform/fs/file.h"
 #include "platform/fs/filefind.h"
 #include "platform/fs/fileops.h"
+#include "platform/fs/pathcheck.h"
 #include "platform/fs/safename.h"
 #include "processor/fiscal/signature.h"
 #include "processor/folder/spoolnames.h"
@@ -174,7 +175,12 @@ bool TPrintThread::SetUpOutputFile(cOUTPUTTARGET& target)
     const std::string folder = WithSlash(target.Folder);
     const bool queued = !target.FinalFolder.empty();
     const std::string file_name = target.OutName + (queued ? ".bin" : target.Extension);
-    if (!IsOneComponent(file_name) || (queued && !IsOneComponent(target.Title + target.Extension))) {
+    // Only a name that stays in its folder, and no link found there in its
+    // place, is written.
+    const std::string container = folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder;
+    if (!IsOneComponent(file_name) || (queued && !IsOneComponent(target.Title + target.Extension)) ||
+        platform::CheckPathBeneath(container, folder + file_name) != platform::ERROR_SUCCESS ||
+        (queued && platform::CheckPathBeneath(container, folder + target.OutName + ".say") != platform::ERROR_SUCCESS)) {
         LogLine("The output name " + file_name + " of " + Document.FileName + " does not stay in " + folder);
         return false;
     }

@@ -471,3 +471,22 @@ TEST_F(TargetPrints, AForeignEinvoiceBecomesTheSpoolersPdfJobInTheRunningProcess
                                "Finished printing " + Folder(1) + "/!orvik_0000000091.tx1"}));
     EXPECT_EQ(CloseProgram("Orvikex.Exe"), 0);
 }
+
+TEST_F(Targets, ALinkInThePlaceOfTheOutputFileIsNotWrittenThrough)
+{
+    SeedBase({Key("maps\\1"), Dw("TxtDbPref", 2), Key("maps\\1\\Master"), Sz("Printer", "orvik_targets"),
+              Sz("ServerIp", "\\\\RDBMS"), Sz("PrnExType", "pdf")});
+    const std::string elsewhere = scratch_ / "elsewhere.pdf";
+    WriteFileText(elsewhere, "not to be overwritten");
+    fs::create_directories(scratch_ / "rdbms/2");
+    fs::create_symlink(elsewhere, scratch_ / "rdbms/2/doc.pdf");
+    cOUTPUTTARGET target;
+    auto thread = Thread(1, {}, target);
+    target.OutName = "doc";
+    ASSERT_TRUE(thread->SelectOutputTarget(target));
+    EXPECT_FALSE(thread->SetUpOutputFile(target));
+    EXPECT_EQ(target.OutputPath, "");
+    EXPECT_EQ(ReadFileText(elsewhere), "not to be overwritten");
+    EXPECT_TRUE(LogHasInOrder({"The output name doc.pdf of " + Folder(1) + "/!orvik_0000000042.tx1 does not stay in " +
+                               scratch_ / "rdbms/2/"}));
+}
