@@ -371,7 +371,8 @@ protected:
     {
         Targets::SetUp();
         ASSERT_FALSE(CupsServiceEnv("CUPS_SERVER").empty());
-        CupsPurgeQueue("orvik_targets");
+        // orvik_targets is shared with the raw road tests, which run at the
+        // same time: its jobs are theirs.
         CupsPurgeQueue("orvik_targets_ps");
     }
 
@@ -404,7 +405,11 @@ TEST_F(TargetPrints, AQueuedDocumentIsThePrintersPdfWithItsDescription)
     EXPECT_EQ(ReadFileText(Spool() + "/outdir/!orvik_0000000042_0_0.say"),
               Say(scratch_ / "out/!orvik_0000000042_0_0.pdf"));
     // Nothing went to the printer.
-    EXPECT_EQ(CupsJobCount("orvik_targets"), 0);
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "orvik_targets", 0, CUPS_WHICHJOBS_ALL);
+    for (int i = 0; i < count; ++i)
+        EXPECT_STRNE(jobs[i].title, "!orvik_0000000042_0_0");
+    cupsFreeJobs(count, jobs);
     EXPECT_TRUE(LogHasInOrder({"Printing to file: " + Spool() + "/outdir/!orvik_0000000042_0_0.bin"}));
 }
 
