@@ -86,8 +86,10 @@ public:
     // cannot be read.
     bool loadEmailData(const std::string& path, std::map<std::string, std::string>& map, int& records);
 
-    // Where the price list goes.
-    std::string PriceListPath = "/tmp/PLU.txt";
+    // Where the price list goes: when empty, the PriceListFile setting, or
+    // "PLU.txt" in the data folder when that is empty too.
+    std::string PriceListPath;
+    std::string PriceListTarget() const;
     // The Windows error of the last failed listing.
     platform::DWORD LastError = 0;
 

@@ -43,6 +43,14 @@ platform::DWORD WriteWhole(const std::string& path, const std::string& text)
 
 } // namespace
 
+std::string cDBIMPORTS::PriceListTarget() const
+{
+    if (!PriceListPath.empty())
+        return PriceListPath;
+    const std::string& configured = env_.Settings()->PriceListFile;
+    return configured.empty() ? env_.DataDir + "/PLU.txt" : configured;
+}
+
 void cDBIMPORTS::DoReadPos()
 {
     env_.LogMessage("DoReadPos() is starting...");
@@ -81,6 +89,6 @@ void cDBIMPORTS::DoReadPos()
         env_.LogMessage(std::string("Read PLU error: ") + e.what());
         return;
     }
-    if (const platform::DWORD err = WriteWhole(PriceListPath, lines.Text()))
+    if (const platform::DWORD err = WriteWhole(PriceListTarget(), lines.Text()))
         env_.LogMessage(std::string("Save PLU.txt error: ") + platform::ErrorText(err));
 }

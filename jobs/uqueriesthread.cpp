@@ -359,7 +359,10 @@ void TUqueriesThread::SendEmailForQuery(std::int32_t rxid, const std::string& ad
     for (const std::string& bcc : SplitAddressList(settings->SmtpBcc))
         message.Bcc.push_back(CodePageToUtf8(bcc, 1253));
     message.Subject = "Your query is ready";
-    message.Parts.push_back({"text/plain; charset=UTF-8", "Your query with Id=" + std::to_string(rxid) + " is ready!\n\n", ""});
+    platform::SmtpPart text;
+    text.ContentType = "text/plain; charset=UTF-8";
+    text.Data = "Your query with Id=" + std::to_string(rxid) + " is ready!\n\n";
+    message.Parts.push_back(text);
 
     platform::SmtpClient client(host, port);
     Log(kMailLabel, "About to connect to: " + host);

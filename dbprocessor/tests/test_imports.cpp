@@ -309,6 +309,20 @@ TEST_F(PriceList, ListThatCouldNotBeReadLeavesTheEarlierOne)
     EXPECT_EQ(files, 1);
 }
 
+TEST_F(PriceList, GoesWhereTheSettingSaysOrIntoTheDataFolder)
+{
+    Db().Run("INSERT INTO PLU VALUES ('0012', 'MILK')");
+    Importer().PriceListPath.clear();
+    Importer().DoReadPos();
+    EXPECT_EQ(ReadFileText(Env().DataDir + "/PLU.txt"), "0012;MILK\r\n");
+
+    const std::string configured = scratch_ / "pos-prices.txt";
+    PutSettings("", [&](platform::TRegistry& r) { r.WriteString("PriceListFile", configured); });
+    Env().RegReadSettings();
+    Importer().DoReadPos();
+    EXPECT_EQ(ReadFileText(configured), "0012;MILK\r\n");
+}
+
 TEST_F(PriceList, MissingFolderOrAliasIsSaid)
 {
     Importer().PriceListPath = scratch_ / "no-such-folder/PLU.txt";

@@ -100,6 +100,9 @@ struct cSETTINGS {
     // Folders (separated by ";") that output delivery and folder move
     // requests may act in; empty: the system's own folders.
     std::string DeliveryRoots;
+    // Where the database processor writes the point-of-sale price list;
+    // empty: "PLU.txt" in the data folder.
+    std::string PriceListFile;
     std::string ClientSaveDir;
     // No reader: the control program's preferences show them.
     std::string SignRptSources, SignRptOutDir;

@@ -86,6 +86,7 @@ void ReadGeneralValues(cREGVALUES& v, cSETTINGS& s)
     v.Bool("SmtpTls", s.SmtpTls);
     v.Text("EmailSendFolder", s.EmailSendFolder);
     v.Text("DeliveryRoots", s.DeliveryRoots);
+    v.Text("PriceListFile", s.PriceListFile);
     v.Int("EmailSendHow", s.EmailSendHow);
     v.Int("EmailSendAt", s.EmailSendAt);
     v.Int("ADrunAt", s.ADrunAt);
