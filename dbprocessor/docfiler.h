@@ -119,6 +119,14 @@ void ReadDbeLines(const std::vector<std::string>& lines, std::string& signature,
 bool RenamedDbtName(const std::string& name, std::int32_t new_seq_no, std::string& new_name, std::string& prefix,
                     std::int32_t& old_seq_no);
 
+// The properties of a fiscal device's file name of 31 characters (the
+// device's serial of 11, then the date and time, the Z number and the
+// daily number): of a signature set's B file, with the progressive number
+// of its contents, and of a Z report. False, nothing set, for a name of
+// another length.
+bool TaxSetProperties(const std::string& name, const std::string& progressive, cPROPERTYMAP& properties);
+bool ZReportProperties(const std::string& name, cPROPERTYMAP& properties);
+
 // The PDFZIP code of a document file name (0 PDF, 1 PDF.gz, 2 XPS, 3
 // XPS.gz, 4 ZIP, 8 CSV, 9 CSV.gz), or -1 when it is no document file.
 int DocumentTypeCode(const std::string& name);

@@ -109,6 +109,14 @@ void Names(const std::string& name)
     ParseSignatureName(name, station, seq_no);
     GetStationSeqno(name, 7, station, seq_no);
     DocumentTypeCode(name);
+    for (int kind = 0; kind < 2; ++kind) {
+        cPROPERTYMAP properties;
+        const bool read = kind == 0 ? TaxSetProperties(name, "0042", properties) : ZReportProperties(name, properties);
+        fuzzutil::Check(read == (name.size() == 31), "a fiscal name of 31 characters");
+        if (read)
+            fuzzutil::Check(properties["DOCDATE"].size() == 10 && properties["EAFDSS"] == name.substr(0, 11),
+                            "a fiscal name's date and device");
+    }
     const std::string part = ExportNamePart(name);
     fuzzutil::Check(part.find('/') == std::string::npos && part != "." && part != "..", "one name part");
     std::string renamed, prefix;
