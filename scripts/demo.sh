@@ -84,6 +84,7 @@ wait "$pid_mariadb" || { cat "$ORVIK_SVC_DIR/start-mariadb.log" >&2; fail "Maria
 wait "$pid_cups" || { cat "$ORVIK_SVC_DIR/start-cups.log" >&2; fail "CUPS did not start"; }
 cat "$ORVIK_SVC_DIR"/start-*.log
 set -a
+# shellcheck source=/dev/null
 . "$ORVIK_SVC_DIR/env"
 set +a
 
@@ -91,6 +92,7 @@ step "Root folder and configuration"
 demo_root=$(mktemp -d /tmp/orvik-demo.XXXXXX)
 ORVIK_PROGRAM_BIN=$bin bash "$top/scripts/demo/setup-root.sh" "$demo_root"
 set -a
+# shellcheck source=/dev/null
 . "$demo_root/demo.env"
 set +a
 echo "root $ORVIK_DEMO_ROOT, listener port $ORVIK_DEMO_PORT, database $ORVIK_DEMO_DB"
@@ -117,7 +119,8 @@ sql() {
     MYSQL_PWD=$ORVIK_TEST_MYSQL_PWD mariadb --no-defaults -h "$ORVIK_TEST_MYSQL_HOST" -P "$ORVIK_TEST_MYSQL_PORT" \
         -u "$ORVIK_TEST_MYSQL_USER" "$ORVIK_DEMO_DB" "$@"
 }
-wait_for "the listener" 60 bash -c 'cat "$TESKLOGD"/*.log | grep -q "Orviklis.Exe temp ascii: "'
+listening() { daylog | grep -q 'Orviklis.Exe temp ascii: '; }
+wait_for "the listener" 60 listening
 echo "listening on 127.0.0.1:$ORVIK_DEMO_PORT"
 
 step "Printing the invoice"
@@ -143,8 +146,9 @@ wait_for "delivery" 60 delivered
 printf '  [%3ss] delivered: the background jobs moved the PDF into %s\n' $((SECONDS - started)) "$ORVIK_DEMO_OUT"
 
 step "Where the documents are"
+pdf=$(compgen -G "$ORVIK_DEMO_OUT/*.pdf" | head -n 1)
 echo "delivered PDF:"
-ls -l "$ORVIK_DEMO_OUT"/*.pdf | sed 's/^/    /'
+echo "    $pdf ($(stat -c %s "$pdf") bytes)"
 echo "archive (the PDF filed with the row):"
 for z in "$ORVIK_DEMO_ARCHIVE"/*/*.zip; do
     echo "    $z"
@@ -152,7 +156,7 @@ for z in "$ORVIK_DEMO_ARCHIVE"/*/*.zip; do
 done
 if command -v pdftotext >/dev/null; then
     echo "the PDF's text:"
-    pdftotext -layout "$(ls "$ORVIK_DEMO_OUT"/*.pdf | head -n 1)" - | grep -v '^\s*$' | sed 's/^/    /'
+    pdftotext -layout "$pdf" - | grep -v '^\s*$' | sed 's/^/    /'
 fi
 
 step "The document in the database $ORVIK_DEMO_DB"

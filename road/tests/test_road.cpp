@@ -67,7 +67,8 @@ TEST_F(Road, APrintedInvoiceIsComposedFiledArchivedAndDelivered)
 
     // Filed with its archived PDF, and the delivered copy in its folder.
     ASSERT_TRUE(WaitUntil([&] { return FiledRows() == 1 && !FilesUnder(OutFolder()).empty(); })) << DayLog();
-    EXPECT_EQ(CupsJobAttributes(job)["job-state"], "completed");
+    EXPECT_TRUE(WaitUntil([&] { return CupsJobAttributes(job)["job-state"] == "completed"; }))
+        << CupsJobAttributes(job)["job-state"];
 
     // The delivered PDF: the form with the invoice's fields, in Greek.
     const std::vector<std::string> delivered = FilesUnder(OutFolder());
