@@ -132,7 +132,11 @@ lp -d "$ORVIK_DEMO_QUEUE" -t "Invoice TP-000123" "$ORVIK_DEMO_SAMPLE"
 # two stages: their files pass too quickly to be seen.
 captured() { daylog | grep -q ' L Completed 1, got '; }
 pdf_made() { daylog | grep -q ' X Finished printing .*\.tx1'; }
-filed() { [ "$(sql -N -e 'SELECT COUNT(*) FROM ORVIK_MAIN WHERE PDFZIP IS NOT NULL AND IMGSIZE > 0')" -ge 1 ]; }
+# The archived PDF may come before the properties.
+filed() {
+    [ "$(sql -N -e 'SELECT COUNT(*) FROM ORVIK_MAIN WHERE IMGSIZE > 0')" -ge 1 ] &&
+        [ "$(sql -N -e 'SELECT COUNT(*) FROM ORVIK_PROP')" -ge 1 ]
+}
 delivered() { compgen -G "$ORVIK_DEMO_OUT/*.pdf"; }
 
 wait_for "capture" 60 captured

@@ -65,8 +65,11 @@ TEST_F(Road, APrintedInvoiceIsComposedFiledArchivedAndDelivered)
     const int job = Print(Sample());
     ASSERT_GT(job, 0);
 
-    // Filed with its archived PDF, and the delivered copy in its folder.
-    ASSERT_TRUE(WaitUntil([&] { return FiledRows() == 1 && !FilesUnder(OutFolder()).empty(); })) << DayLog();
+    // Filed with its archived PDF and its properties (the PDF may come
+    // before them), and the delivered copy in its folder.
+    ASSERT_TRUE(WaitUntil([&] {
+        return FiledRows() == 1 && Q("SELECT COUNT(*) FROM ORVIK_PROP") == "9" && !FilesUnder(OutFolder()).empty();
+    })) << DayLog();
     EXPECT_TRUE(WaitUntil([&] { return CupsJobAttributes(job)["job-state"] == "completed"; }))
         << CupsJobAttributes(job)["job-state"];
 
