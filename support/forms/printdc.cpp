@@ -272,7 +272,7 @@ void cPRINTDC::DrawTextBox(const cOBJECT& object, const std::string& composed, c
             return;
         }
         platform::LOGFONT lf;
-        lf.lfHeight = -static_cast<std::int32_t>(std::lround(font.Size * static_cast<double>(ResY) / 72.0));
+        lf.lfHeight = -BoundedPixel(std::llround(font.Size * static_cast<double>(ResY) / 72.0));
         lf.lfWeight = (font.Style & platform::fsBold) ? platform::FW_BOLD : platform::FW_NORMAL;
         lf.lfWidth = static_cast<std::int32_t>(std::floor(pitch + 0.5));
         lf.lfItalic = (font.Style & platform::fsItalic) ? 1 : 0;
