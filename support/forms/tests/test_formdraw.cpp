@@ -182,6 +182,19 @@ std::vector<COLORREF> Pixels(const TRasterDC& dc, const TPageSetup& setup)
     return pixels;
 }
 
+// The pixels of a fresh page at the setup's resolution with one text box
+// drawn on it in transparent text.
+std::vector<COLORREF> TextBoxPixels(const TPageSetup& setup, const cOBJECT& o, const std::string& text)
+{
+    TRasterDC dc(setup);
+    dc.SetBkMode(TRANSPARENT);
+    cPRINTDC page(&dc);
+    page.ResX = setup.ResX;
+    page.ResY = setup.ResY;
+    page.DrawTextBox(o, text);
+    return Pixels(dc, setup);
+}
+
 class FormDraw : public EnvironTest {};
 
 } // namespace
@@ -580,16 +593,11 @@ TEST_F(FormDraw, PitchBeyondAnyCharacterWidthDrawsAsWithoutPitch)
     // flows in its box as if the form set no pitch.
     const TPageSetup setup = Plain(300, 700, 100);
     auto draw = [&](const char* cpi) {
-        TRasterDC dc(setup);
-        dc.SetBkMode(TRANSPARENT);
-        cPRINTDC page(&dc);
-        page.ResX = page.ResY = 300;
         cLOCALOBJ o;
         Place(o, 20, 0, 500, 60);
         o.SetValue("Font", "161;0;Courier New;12;0;0;0;0;");
         o.SetValue("Out_Cpi", cpi);
-        page.DrawTextBox(o, "I I I");
-        return Pixels(dc, setup);
+        return TextBoxPixels(setup, o, "I I I");
     };
     const std::vector<COLORREF> unpitched = draw("");
     for (const char* cpi : {"0,0000001", "1e-300", "0", "-10", "nan", "inf", "-inf", "1e300", "1000"})
@@ -623,29 +631,18 @@ TEST_F(FormDraw, ObjectsFarBeyondThePageStayOffIt)
             cPRINTDC page(&dc);
             page.ResX = page.ResY = 600;
             page.OffsetX = page.OffsetY = 30;
-            cLOCALOBJ o(kind);
-            o.SetValue("Out_X", c.x);
-            o.SetValue("Out_Y", c.y);
-            o.SetValue("Out_Width", c.width);
-            o.SetValue("Out_Height", c.height);
-            o.SetValue("Font", "161;0;Courier New;12;0;0;0;0;");
-            o.SetValue("Out_Cpi", "10");
-            o.SetValue("BackColor", "0");
+            cXMLPAGEDATA form;
+            cOBJECT& o = *form.AddObject(kind);
+            o.Properties = {{"Out_X", c.x},
+                            {"Out_Y", c.y},
+                            {"Out_Width", c.width},
+                            {"Out_Height", c.height},
+                            {"Font", "161;0;Courier New;12;0;0;0;0;"},
+                            {"Out_Cpi", "10"},
+                            {"BackColor", "0"},
+                            {"Text", std::string(200, 'W')}};
             const std::string what = ObjectKindName(kind) + " at " + c.x + "," + c.y;
-            cDRAW area(1);
-            switch (kind) {
-            case OBJ_RECTANGLE:
-                page.DrawRectangle(o, &area);
-                break;
-            case OBJ_LINE:
-                page.DrawLine(o, &area);
-                break;
-            case OBJ_HORZLINE:
-                page.DrawHorzLine(o, &area);
-                break;
-            default:
-                page.DrawTextBox(o, std::string(200, 'W'), &area);
-            }
+            const cDRAW area = DrawForm(page, form, "", {}).at(0);
             const TRect r{area.Rect.left, area.Rect.top, area.Rect.right, area.Rect.bottom};
             EXPECT_LE(r.left, r.right) << what;
             if (c.side > 0)
@@ -664,17 +661,12 @@ TEST_F(FormDraw, TurnedTextGoesByItsAnglesPlaceOnTheCircle)
     // that is no number turns nothing.
     const TPageSetup setup = Plain(254, 300, 300);
     auto draw = [&](const char* angle) {
-        TRasterDC dc(setup);
-        dc.SetBkMode(TRANSPARENT);
-        cPRINTDC page(&dc);
-        page.ResX = page.ResY = 254;
         cLOCALOBJ o;
         Place(o, 150, 150, 100, 40);
         o.SetValue("Font", "161;0;Arial;12;0;0;0;0;");
         o.SetValue("NoRect", "1");
         o.SetValue("HorzDeviation", angle);
-        page.DrawTextBox(o, "HHH");
-        return Pixels(dc, setup);
+        return TextBoxPixels(setup, o, "HHH");
     };
     const std::vector<COLORREF> ten = draw("10"), upright = draw("0");
     EXPECT_FALSE(ten == upright);
