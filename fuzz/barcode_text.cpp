@@ -106,13 +106,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1)
-        return 0;
-    const std::string bytes = fuzzutil::Bytes(data + 1, size - 1);
-    switch (data[0] % 3) {
-    case 0: Setting(bytes); break;
-    case 1: Symbol(bytes); break;
-    default: Frame(bytes); break;
-    }
-    return 0;
+    return fuzzutil::RunPicked(data, size, {Setting, Symbol, Frame});
 }

@@ -6,13 +6,13 @@
 // it promises: UTF-8 bodies, trimmed addresses, codes of their width, dates
 // that exist, names that stay one name.
 //
-// Input: one byte that picks the reader (bits 0-6; bit 7 a flag of the
-// reader), then its bytes:
+// Input: one byte that picks the reader, then its bytes:
 //   0  an HTML body template
 //   1  an e-mail job (its lines: recipients, time, id; then a name)
-//   2  a CSV import file (flag: the addresses, else the staff list)
-//   3  a file name
-//   4  the lines of a hand-off or export file
+//   2  a CSV import file of the staff list
+//   3  a CSV import file of customers' addresses
+//   4  a file name
+//   5  the lines of a hand-off or export file
 #include "dbprocessor/addsignaturethread.h"
 #include "dbprocessor/docfiler.h"
 #include "dbprocessor/emailjob.h"
@@ -29,13 +29,10 @@
 
 #include "fuzz_util.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::unique_ptr<cENVIRON> env;
 
 bool Trimmed(const std::string& text)
 {
@@ -76,7 +73,7 @@ void EmailJob(const std::string& bytes)
 void CsvImport(const std::string& bytes, bool addresses)
 {
     static cCONNECTIONS connections;
-    static cDBIMPORTS imports(*env, connections);
+    static cDBIMPORTS imports(fuzzutil::Environ(), connections);
     const std::string path =
         fuzzutil::WriteFile("import.csv", reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     int records = 0;
@@ -94,6 +91,16 @@ void CsvImport(const std::string& bytes, bool addresses)
         }
     }
     fuzzutil::Check(records >= 0, "a count");
+}
+
+void StaffList(const std::string& bytes)
+{
+    CsvImport(bytes, false);
+}
+
+void AddressList(const std::string& bytes)
+{
+    CsvImport(bytes, true);
 }
 
 void Names(const std::string& name)
@@ -156,23 +163,11 @@ void Lines(const std::string& bytes)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzutil::Scratch();
-    env = std::make_unique<cENVIRON>();
-    TheEnviron = env.get();
+    fuzzutil::Environ();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1)
-        return 0;
-    const std::string bytes = fuzzutil::Bytes(data + 1, size - 1);
-    switch ((data[0] & 0x7F) % 5) {
-    case 0: Html(bytes); break;
-    case 1: EmailJob(bytes); break;
-    case 2: CsvImport(bytes, data[0] & 0x80); break;
-    case 3: Names(bytes); break;
-    default: Lines(bytes); break;
-    }
-    return 0;
+    return fuzzutil::RunPicked(data, size, {Html, EmailJob, StaffList, AddressList, Names, Lines});
 }

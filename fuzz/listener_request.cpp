@@ -127,14 +127,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1)
-        return 0;
-    const std::string bytes = fuzzutil::Bytes(data + 1, size - 1);
-    switch (data[0] % 4) {
-    case 0: RequestStart(bytes); break;
-    case 1: Http(bytes); break;
-    case 2: DataSet(bytes); break;
-    default: ConnectionString(bytes); break;
-    }
-    return 0;
+    return fuzzutil::RunPicked(data, size, {RequestStart, Http, DataSet, ConnectionString});
 }

@@ -28,20 +28,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::unique_ptr<cENVIRON> env;
-
-std::string FileText(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
 
 void Names(const std::string& path)
 {
@@ -155,10 +145,10 @@ void Update(const std::string& bytes)
         std::ofstream(destination, std::ios::binary) << "kept";
     }
     cREQUESTID request("manual@peer:20004");
-    const cUPDATERUN run{*env, env->Settings(), Listener, 1, {}};
+    const cUPDATERUN run{fuzzutil::Environ(), fuzzutil::Environ().Settings(), Listener, 1, {}};
     FetchUpdateFile(run, request, destination);
     const bool now = std::filesystem::exists(destination);
-    const std::string text = now ? FileText(destination) : std::string();
+    const std::string text = now ? fuzzutil::ReadFile(destination) : std::string();
     fuzzutil::Check((had && now && text == "kept") || (!had && !now) || (now && text == file_reply && !text.empty()),
                     "the copy stays as it was or becomes the file that came");
 }
@@ -167,22 +157,11 @@ void Update(const std::string& bytes)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzutil::Scratch();
-    env = std::make_unique<cENVIRON>();
-    TheEnviron = env.get();
+    fuzzutil::Environ();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1)
-        return 0;
-    const std::string bytes = fuzzutil::Bytes(data + 1, size - 1);
-    switch (data[0] % 4) {
-    case 0: Names(bytes); break;
-    case 1: Batch(bytes); break;
-    case 2: Note(bytes); break;
-    default: Update(bytes); break;
-    }
-    return 0;
+    return fuzzutil::RunPicked(data, size, {Names, Batch, Note, Update});
 }

@@ -15,8 +15,6 @@
 #include "fuzz_util.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -61,12 +59,6 @@ void Answer(const std::string& reply)
     c.SendAll(reply.data(), reply.size(), 10000);
     c.Close();
     acceptor->EndConnection();
-}
-
-std::string FileText(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 } // namespace
@@ -160,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     case 1:
         fuzzutil::Check(rc == 0 && outlen == length, "the reply file's length");
-        fuzzutil::Check(FileText(file) == want, "the reply file holds the data");
+        fuzzutil::Check(fuzzutil::ReadFile(file) == want, "the reply file holds the data");
         break;
     case 2:
         if (want.find(';') == std::string::npos) {
