@@ -5,7 +5,8 @@
 // folder outside the scan-meta folder, and a query's values come back out
 // of a data set as they went in.
 //
-// Input: one byte that picks the reader, then the peer's bytes.
+// Input: one byte that picks the reader, then the peer's bytes (in an HTTP
+// request "@" names the scan-meta folder).
 #include "listener/dataset.h"
 #include "listener/httpget.h"
 #include "listener/pricecheck.h"
@@ -62,7 +63,12 @@ void RequestStart(const std::string& bytes)
 
 void Http(const std::string& bytes)
 {
-    const std::string body = HttpGetBody(bytes, scanmeta);
+    // "@" stands for the scan-meta folder, which lies in the run's own
+    // scratch folder.
+    std::string request = bytes;
+    for (std::size_t at = 0; (at = request.find('@', at)) != std::string::npos; at += scanmeta.size())
+        request.replace(at, 1, scanmeta);
+    const std::string body = HttpGetBody(request, scanmeta);
     // The folder beside the scan-meta folder is never listed: its file
     // shows only when the request itself names it.
     if (bytes.find("hidden") == std::string::npos)

@@ -47,7 +47,10 @@ TEST(ListenerTexts, QueryValuesAndFolders)
         {"/", false},              {"", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FolderWithin(c.folder, "/srv/meta"), c.within) << c.folder;
+        EXPECT_EQ(FolderWithin(c.folder, "/srv/meta"), c.within) << c.folder;    // A query value may decode to a NUL byte, where the system ends the
+    // path: up to it this one names the folder above.
+    EXPECT_FALSE(FolderWithin(UrlDecode("/srv/meta/..%00"), "/srv/meta"));
+    EXPECT_FALSE(FolderWithin(UrlDecode("/srv/meta/..%00/a"), "/srv/meta"));
 }
 
 TEST(ListenerTexts, PagingClauseFollowsTheStatementItself)
