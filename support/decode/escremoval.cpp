@@ -1239,6 +1239,37 @@ private:
         return i + 1;
     }
 
+    // Deals with what a block of the vector walk cannot: the byte at i while
+    // a step holds, or the last bytes, fewer than a block, one at a time up
+    // to a stop byte and that byte. True when it did (i moved on; failed
+    // set when the rules cannot be vouched for).
+    bool OutsideBlock(std::size_t& i, std::size_t block, bool& failed)
+    {
+        if (steps_.Holding())
+            i = AtStop(i, failed);
+        else if (i + block > n_)
+            i = Tail(i, block, failed);
+        else
+            return false;
+        return true;
+    }
+
+    // The last bytes of OutsideBlock; room is the block size the output has
+    // been kept ready for.
+    std::size_t Tail(std::size_t i, std::size_t room, bool& failed)
+    {
+        const unsigned char(&to)[256] = text_.Table();
+        unsigned char* o = text_.Room(room);
+        std::size_t k = 0;
+        while (i + k < n_ && !stop_[d_[i + k]]) {
+            o[k] = to[d_[i + k]];
+            ++k;
+        }
+        text_.Advance(k);
+        i += k;
+        return i < n_ ? AtStop(i, failed) : i;
+    }
+
     const unsigned char* d_;
     std::size_t n_;
     OnePass& rules_;
@@ -1295,7 +1326,6 @@ bool Walk<kKernel>::Run()
 template <>
 __attribute__((target("avx2"))) bool Walk<1>::Run()
 {
-    const unsigned char(&to)[256] = text_.Table();
     const __m256i lo_set = _mm256_load_si256(reinterpret_cast<const __m256i*>(set_.lo));
     const __m256i hi_set = _mm256_load_si256(reinterpret_cast<const __m256i*>(set_.hi));
     const __m256i nibble = _mm256_set1_epi8(0x0F);
@@ -1310,27 +1340,9 @@ __attribute__((target("avx2"))) bool Walk<1>::Run()
     bool failed = false;
     std::size_t i = 0;
     while (i < n_) {
-        if (steps_.Holding()) {
-            i = AtStop(i, failed);
+        if (OutsideBlock(i, 32, failed)) {
             if (failed)
                 return false;
-            continue;
-        }
-        if (i + 32 > n_) {
-            // The last bytes, one at a time.
-            unsigned char* o = text_.Room(32);
-            std::size_t k = 0;
-            while (i + k < n_ && !stop_[d_[i + k]]) {
-                o[k] = to[d_[i + k]];
-                ++k;
-            }
-            text_.Advance(k);
-            i += k;
-            if (i < n_) {
-                i = AtStop(i, failed);
-                if (failed)
-                    return false;
-            }
             continue;
         }
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d_ + i));
@@ -1396,27 +1408,9 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) bool Walk<2>::Run()
     bool failed = false;
     std::size_t i = 0;
     while (i < n_) {
-        if (steps_.Holding()) {
-            i = AtStop(i, failed);
+        if (OutsideBlock(i, 64, failed)) {
             if (failed)
                 return false;
-            continue;
-        }
-        if (i + 64 > n_) {
-            // The last bytes, one at a time.
-            unsigned char* o = text_.Room(64);
-            std::size_t k = 0;
-            while (i + k < n_ && !stop_[d_[i + k]]) {
-                o[k] = to[d_[i + k]];
-                ++k;
-            }
-            text_.Advance(k);
-            i += k;
-            if (i < n_) {
-                i = AtStop(i, failed);
-                if (failed)
-                    return false;
-            }
             continue;
         }
         const __m512i v = _mm512_loadu_si512(d_ + i);
