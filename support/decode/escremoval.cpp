@@ -1057,7 +1057,7 @@ public:
     // table: the conversion of the data's bytes to 1253; null when the text
     // fed is in 1253 already.
     WindowsText(const unsigned char* table, unsigned char type, const EscOutput& out)
-        : out_(out), buffer_(new unsigned char[kBlock + kSlack]), blank_(EscControlBytes(type).blank)
+        : out_(out), buffer_(new unsigned char[kBlock + kSlack]), tail_(type)
     {
         const EscControlBytes cb(type);
         cr_code_ = cb.cr;
@@ -1075,7 +1075,7 @@ public:
 
     void Run(const unsigned char* p, std::size_t n)
     {
-        NoteRun(p, n);
+        tail_.Feed(p, n);
         while (n > 0) {
             const std::size_t m = n < kBlock ? n : kBlock;
             unsigned char* o = Room(m);
@@ -1089,10 +1089,7 @@ public:
 
     void Byte(unsigned char b)
     {
-        if (b == 0x0C)
-            ends_with_ff_ = true;
-        else if (b > blank_)
-            ends_with_ff_ = false;
+        tail_.Byte(b);
         Room(2);
         Put(b);
     }
@@ -1138,31 +1135,14 @@ public:
         used_ = 0;
     }
 
-    bool EndsWithFormFeed() const { return ends_with_ff_; }
-    void SetEndsWithFormFeed(bool ff) { ends_with_ff_ = ff; }
+    bool EndsWithFormFeed() const { return tail_.EndsWithFormFeed(); }
+    void SetEndsWithFormFeed(bool ff) { tail_.SetEndsWithFormFeed(ff); }
 
     static constexpr std::size_t kBlock = 1 << 18;
     static constexpr std::size_t kSlack = 128;
 
 private:
     char Before() const { return used_ > 0 ? static_cast<char>(buffer_[used_ - 1]) : last_; }
-
-    // The form feed test after a run: the last byte that decides, from
-    // the end.
-    void NoteRun(const unsigned char* p, std::size_t n)
-    {
-        for (std::size_t k = n; k > 0; --k) {
-            const unsigned char b = p[k - 1];
-            if (b == 0x0C) {
-                ends_with_ff_ = true;
-                return;
-            }
-            if (b > blank_) {
-                ends_with_ff_ = false;
-                return;
-            }
-        }
-    }
 
     // A byte of the data's code, converted and finished (room for two).
     void Put(unsigned char b)
@@ -1186,10 +1166,9 @@ private:
     std::unique_ptr<unsigned char[]> buffer_;
     std::size_t used_ = 0;
     char last_ = 0; // the last byte that went out
-    unsigned char blank_;
+    FormFeedTail tail_;
     unsigned char cr_code_, lf_code_;
     bool plain_line_end_;
-    bool ends_with_ff_ = false;
     unsigned char to_[256];
     bool pass_[256];
 };
