@@ -71,11 +71,7 @@ public:
     std::string DayLog() const { return DayLogText(folder_ + "/data"); }
     int CountLog(const std::string& text) const
     {
-        const std::string log = DayLog();
-        int n = 0;
-        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-            ++n;
-        return n;
+        return CountOf(DayLog(), text);
     }
     bool WaitLog(const std::string& text, int limit_ms = 20000, int times = 1) const
     {

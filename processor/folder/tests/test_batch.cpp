@@ -191,7 +191,10 @@ protected:
         return list.Items();
     }
 
-    int TempFiles() const { return static_cast<int>(Names(TempDir()).size()) - (Exists(TempDir() + "/pmon") ? 1 : 0); }
+    int TempFiles() const
+    {
+        return static_cast<int>(FolderNames(TempDir()).size()) - (Exists(TempDir() + "/pmon") ? 1 : 0);
+    }
 
     std::unique_ptr<TProcDirThread> thread_;
 };
@@ -332,7 +335,7 @@ TEST_F(Batch, AnEmptyJobIsReportedAndDeleted)
     WriteFileText(folder + "/z.txt", "");
     EXPECT_TRUE(Preprocess(folder + "/z.txt").empty());
     EXPECT_EQ(CountLog("Illegal size of " + folder + "/z.txt"), 1);
-    EXPECT_EQ(Names(folder), std::vector<std::string>{});
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{});
 }
 
 TEST_F(Batch, APieceThatCannotBeWrittenLeavesTheJobWholeAndNoPiece)
@@ -352,7 +355,7 @@ TEST_F(Batch, APieceThatCannotBeWrittenLeavesTheJobWholeAndNoPiece)
         list = Preprocess(folder + "/d.txt");
     }
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(Names(folder), std::vector<std::string>{"d.txt"});
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"d.txt"});
     EXPECT_EQ(ReadFileText(folder + "/d.txt"), job);
     EXPECT_TRUE(LogHasInOrder({"TProcDirThread::LoadBatchFiles: Could not write " + folder + "/!d_1.txt",
                                "Could not remove escapes from " + folder + "/d.txt"}));
@@ -371,7 +374,7 @@ TEST_F(Batch, AJobThatCannotBeDeletedAfterItsSplitIsNotHandedOnTwice)
     {
         ImmutableFile stuck(job);
         EXPECT_THROW(Preprocess(job), std::runtime_error);
-        EXPECT_EQ(Names(folder), std::vector<std::string>{"s.txt"});
+        EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"s.txt"});
     }
     EXPECT_EQ(Preprocess(job), (std::vector<std::string>{"!s_0.txt", "!s_1.txt"}));
     EXPECT_FALSE(Exists(job));
