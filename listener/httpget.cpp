@@ -19,17 +19,6 @@ bool EightDigits(const std::string& name)
     return true;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A listing that cannot start is logged, unless there is nothing there.
 bool ListFolder(const char* label, const std::string& folder, std::vector<platform::FileInfo>& entries)
 {
@@ -165,7 +154,7 @@ std::string HttpGetBody(const std::string& request, const std::string& scanmeta)
             const cANSISTRSPLIT pair(pairs[i], "=");
             if (pair[0].empty())
                 continue;
-            params.emplace(pair[0], UrlDecode(pair[1]));
+            params.emplace(pair[0], platform::UrlDecode(pair[1]));
         }
     }
 
