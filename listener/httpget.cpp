@@ -1,8 +1,10 @@
 #include "listener/httpget.h"
 
 #include "listener/listenlog.h"
+#include "platform/base/text.h"
 #include "platform/fs/filefind.h"
 #include "support/text/strsplit.h"
+#include "support/text/strutil.h"
 
 #include <filesystem>
 #include <map>
@@ -47,39 +49,9 @@ std::string Normalised(const std::string& folder)
 
 } // namespace
 
-std::string UrlDecode(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
-                   HexDigit(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 std::string HtmlEscape(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c; break;
-        }
-    }
-    return out;
+    return EscapeMarkup(text, "&#39;");
 }
 
 bool FolderWithin(const std::string& folder, const std::string& root)
