@@ -279,6 +279,9 @@ private:
     bool StillWaiting(const std::string& path, std::int32_t retry_seconds);
 
     void LogLine(const std::string& line) const;
+    // Deletes the file, a failure logged as "Error N, while deleting
+    // <path>"; the error, or ERROR_SUCCESS.
+    platform::DWORD DeleteLogged(const std::string& path);
 
     const int index_;
     std::map<std::pair<std::string, cTOPIC>, std::string> said_;
