@@ -264,6 +264,9 @@ private:
     // what was said last), until Forget or until the file leaves the folder.
     void LogOnce(const std::string& path, cTOPIC topic, const std::string& line);
     void Forget(const std::string& path, cTOPIC topic);
+    // Whether a file of the spool folder may be taken now (its writer has
+    // done with it); a file that does not open is reported once.
+    bool Takeable(const std::string& path);
     // The form an e-invoice copy prints with (dispatch.cpp).
     const cXMLPAGEDATA& CopyForm(std::int32_t definition_index, std::int32_t action_index);
     // Moves the file's last write retry_seconds into the future (logged
