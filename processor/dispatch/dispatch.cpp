@@ -64,7 +64,7 @@ bool TakesRawText(const cPRACTION& action)
 
 void TProcDirThread::DeleteActionFiles(const std::string& path)
 {
-    if (StartsWithNoCase(ExtensionOf(path), ".tx"))
+    if (StartsWithNoCase(ExtractFileExt(path), ".tx"))
         platform::DeleteFile(RawCompanionPath(path));
     platform::DeleteFile(path);
 }

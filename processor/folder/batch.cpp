@@ -39,9 +39,9 @@ platform::DWORD WriteParts(const std::string& path, std::initializer_list<std::s
 
 std::string TProcDirThread::BatchPieceName(const std::string& path, int index)
 {
-    const std::string ext = ExtensionOf(path);
-    const std::string name = FileNamePart(path);
-    return FolderPart(path) + "!" + name.substr(0, name.size() - ext.size()) + "_" + std::to_string(index) + ext;
+    const std::string ext = ExtractFileExt(path);
+    const std::string name = ExtractFileName(path);
+    return ExtractFilePath(path) + "!" + name.substr(0, name.size() - ext.size()) + "_" + std::to_string(index) + ext;
 }
 
 void TProcDirThread::preprocForBatch(const std::string& path, platform::TStringList& list)
@@ -83,7 +83,7 @@ void TProcDirThread::preprocForBatch(const std::string& path, platform::TStringL
         return;
     }
     for (const std::string& piece : pieces)
-        list.Add(FileNamePart(piece));
+        list.Add(ExtractFileName(piece));
 }
 
 bool TProcDirThread::CheckForBatch(const std::string& path, const std::string& bytes, std::vector<std::string>& pieces)

@@ -214,7 +214,7 @@ int TProcDirThread::ProcessTempDir()
             break;
         const std::string name = process[i];
         const std::string path = folder + name;
-        const std::string ext = ExtensionOf(name);
+        const std::string ext = ExtractFileExt(name);
         const bool counted = accepted.count(name) != 0;
         const cBEFORE before = counted ? Look(path) : cBEFORE{};
         if (EndsWithNoCase(ext, ".txt") && ext.size() == 4) {
