@@ -305,20 +305,8 @@ BENCHMARK(BM_FormPageCairoToyText)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Ten interleaved repetitions unless the command line says otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    std::string reps = "--benchmark_repetitions=10", mix = "--benchmark_enable_random_interleaving=true";
-    bool given = false;
-    for (int i = 1; i < argc; ++i)
-        given = given || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
-    if (!given) {
-        args.push_back(reps.data());
-        args.push_back(mix.data());
-    }
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
     RateCollector collector("items_per_second");
-    if (!collector.RunAll(count, args.data()))
+    if (!collector.RunAllRepeated(argc, argv, 10))
         return 1;
     const double layer = collector.Rate("BM_FormPageThroughTheLayer");
     const double pango = collector.Rate("BM_FormPagePlainPango");

@@ -187,20 +187,8 @@ BENCHMARK(BM_Iconv737To1253)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Five interleaved repetitions unless the command line says otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    std::string reps = "--benchmark_repetitions=5", mix = "--benchmark_enable_random_interleaving=true";
-    bool given = false;
-    for (int i = 1; i < argc; ++i)
-        given = given || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
-    if (!given) {
-        args.push_back(reps.data());
-        args.push_back(mix.data());
-    }
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
     RateCollector collector("bytes_per_second");
-    if (!collector.RunAll(count, args.data()))
+    if (!collector.RunAllRepeated(argc, argv, 5))
         return 1;
     auto rate = [&](const std::string& prefix) { return collector.Rate(prefix); };
     const double iconv_rate = rate("BM_Iconv737To1253");
