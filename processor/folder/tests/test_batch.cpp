@@ -2,11 +2,11 @@
 // their raw companions and the job itself on disk, also when writing them
 // fails.
 #include "processor/folder/batchsplit.h"
+#include "platform/tests/cp737.h"
 #include "processor/folder/procdirthread.h"
 #include "processor/tests/processor_fixture.h"
 
 #include <filesystem>
-#include <iconv.h>
 
 namespace {
 
@@ -33,20 +33,6 @@ std::vector<std::string> Split(const std::string& text, const std::vector<cBATCH
             s.append(text, r.Offset, r.Length);
         out.push_back(s);
     }
-    return out;
-}
-
-// UTF-8 text in the Greek DOS code page 737, by the C library's tables.
-std::string Cp737(const std::string& utf8)
-{
-    iconv_t cd = iconv_open("CP737", "UTF-8");
-    std::string in = utf8, out(in.size() * 2, '\0');
-    char* src = in.data();
-    char* dst = out.data();
-    std::size_t left = in.size(), room = out.size();
-    iconv(cd, &src, &left, &dst, &room);
-    iconv_close(cd);
-    out.resize(out.size() - room);
     return out;
 }
 
