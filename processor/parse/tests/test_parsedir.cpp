@@ -7,9 +7,9 @@
 #include "processor/parse/parsedirthread.h"
 #include "processor/tests/processor_fixture.h"
 #include "support/parse/tests/parse_testutil.h"
+#include "support/tests/zip_testutil.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -21,22 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A ZIP archive of the entries (name, data), written with minizip.
-void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
-{
-    zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zf, nullptr);
-    for (const auto& [name, data] : entries) {
-        zip_fileinfo zi{};
-        ASSERT_EQ(zipOpenNewFileInZip64(zf, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                        Z_DEFAULT_COMPRESSION, 0),
-                  ZIP_OK);
-        ASSERT_EQ(zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size())), ZIP_OK);
-        ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
-    }
-    ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
-}
 
 // An archive whose first entry is whole and whose second entry's
 // compressed data is damaged: unpacking fails half-way.
