@@ -1,7 +1,7 @@
 // What the parser's tests share: an environment of their own with a scan
 // model folder, database hand-off folders, a spool root and document
 // definitions; the sequence counter; PDF files of text lines drawn with
-// cairo; and the files a folder holds.
+// cairo; the files a folder holds; and the names of table-driven cases.
 #pragma once
 
 #include "platform/base/text.h"
@@ -14,10 +14,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+// Names a parameterised test after its case's name field, every character
+// that a test name cannot hold made "_".
+struct CaseName {
+    template <class Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const
+    {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return n;
+    }
+};
 
 // Pages of text lines (UTF-8), drawn one line under the other from the top
 // left corner in a monospaced face, so that the laid-out page text keeps

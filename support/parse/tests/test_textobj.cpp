@@ -43,13 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"line ends cut too", "a\r\nb", 0, {"a", "b"}},
         SplitCase{"quote never closed keeps the rest", "a,\"b,c", 0, {"a", "\"b,c"}},
         SplitCase{"empty line", "", 2, {"", ""}}),
-    [](const ::testing::TestParamInfo<SplitCase>& i) {
-        std::string n = i.param.name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    CaseName());
 
 struct ItemCase {
     const char* name;
@@ -89,13 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"text with a doubled quote", "\"Arial\",#0,9" + kCorners + "\"5\"\" pipe\"", "Arial", 0, 0,
                  "5\" pipe"},
         ItemCase{"unquoted text as it is", "\"Arial\",#0,9" + kCorners + "plain", "Arial", 0, 0, "plain"}),
-    [](const ::testing::TestParamInfo<ItemCase>& i) {
-        std::string n = i.param.name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    CaseName());
 
 TEST(TextItems, BoxFromTheCornerFields)
 {
