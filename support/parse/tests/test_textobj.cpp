@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using pdf_fixture::MakePdf;
+using pdf_fixture::TextRun;
 using platform::G;
 
 namespace {
@@ -144,9 +146,9 @@ TEST(TextItems, ItemsOfAPdf)
 {
     ScratchFolder scratch;
     const std::string pdf = scratch / "items.pdf";
-    MakePlacedPdf(pdf, {{PlacedText{100, 200, "Σύνολο, EUR", 12}, PlacedText{400, 200, "12,50", 12}},
+    MakePdf(pdf, {{TextRun{100, 200, "Σύνολο, EUR", 12}, TextRun{400, 200, "12,50", 12}},
                         {},
-                        {PlacedText{72, 700, "ΤΕΛΟΣ", 20}}});
+                        {TextRun{72, 700, "ΤΕΛΟΣ", 20}}});
     cTEXTPAGES pages;
     ASSERT_TRUE(FillTextObjArray(platform::WideFromUtf8(pdf), 4, pages));
     ASSERT_EQ(pages.size(), 3u);
