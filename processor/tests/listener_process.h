@@ -23,7 +23,7 @@
 class ListenerProcess {
 public:
     // The listener's folders go under folder (made).
-    explicit ListenerProcess(std::string folder) : folder_(std::move(folder)), port_(FreePort())
+    explicit ListenerProcess(std::string folder) : folder_(std::move(folder)), port_(FreeLoopbackPort())
     {
         std::filesystem::create_directories(folder_ + "/root");
         std::filesystem::create_directories(folder_ + "/spool");

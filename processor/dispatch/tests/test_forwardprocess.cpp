@@ -58,12 +58,6 @@ protected:
     }
 };
 
-// A port on which nobody listens.
-std::uint16_t ClosedPort()
-{
-    return FreePort();
-}
-
 } // namespace
 
 TEST_F(ForwardProcess, CapturesGoRawToListenersAndWhatTheyRefuseWaits)
@@ -71,7 +65,7 @@ TEST_F(ForwardProcess, CapturesGoRawToListenersAndWhatTheyRefuseWaits)
     SpoolerPeer taking(PeerScript{{ReplyBytes(0, 0)}});
     SpoolerPeer not_answering(PeerScript{});
     SpoolerPeer refusing(PeerScript{{ReplyBytes(2, 0)}});
-    const std::uint16_t down = ClosedPort();
+    const std::uint16_t down = FreeLoopbackPort();
     const std::string at = "@LOCALHOST:";
     Seed({Key("maps\\1"), Sz("Alias", "ORDERS"), Key("maps\\1\\Master"),
           Sz("ServerIp", "SALES#Master" + at + std::to_string(taking.Port())), Key("maps\\2"), Sz("Alias", "NOWAIT"),
@@ -166,7 +160,7 @@ TEST_F(ForwardProcess, ADocumentLandsInTheSpoolFolderOfAnotherMachinesDefinition
     std::filesystem::create_directories(remote_spool);
     platform::ProcessOptions there;
     there.Environment = {{"ORVIK_ROOT", remote}, {"TESKLOGD", remote_data}};
-    const std::uint16_t port = FreePort();
+    const std::uint16_t port = FreeLoopbackPort();
     const std::string base = "HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik";
     const std::string settings = "REGEDIT4\r\n\r\n[" + base + "]\r\n\"ListenPort\"=" + RegDword(port) +
                                  "\r\n\"TempAscii\"=" + RegText(remote_spool) + "\r\n\r\n[" + base +
