@@ -77,7 +77,7 @@ void Http(const std::string& bytes)
     fuzzutil::Check(response.size() >= body.size() &&
                         response.compare(response.size() - body.size(), body.size(), body) == 0,
                     "the response ends with its body");
-    const std::string decoded = UrlDecode(bytes);
+    const std::string decoded = platform::UrlDecode(bytes);
     fuzzutil::Check(decoded.size() <= bytes.size(), "decoding never lengthens");
 }
 

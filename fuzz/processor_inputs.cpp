@@ -21,6 +21,7 @@
 #include "processor/folder/spoolnames.h"
 #include "processor/print/printthread.h"
 #include "processor/update/updrequests.h"
+#include "support/text/pathnames.h"
 #include "support/environ/environ.h"
 
 #include "fuzz_util.h"
@@ -35,15 +36,15 @@ namespace {
 
 void Names(const std::string& path)
 {
-    const std::string folder = FolderPart(path);
-    fuzzutil::Check(folder + FileNamePart(path) == path, "folder and name make the path");
-    fuzzutil::Check(FolderPart(PreparedPath(path)) == folder, "the prepared file stays in its folder");
-    fuzzutil::Check(FileNamePart(PreparedPath(path)) == "!" + FileNamePart(path), "the prepared name");
-    fuzzutil::Check(FolderPart(RawCompanionPath(path)) == folder, "the raw companion stays in its folder");
-    const std::string ext = ExtensionOf(path);
+    const std::string folder = ExtractFilePath(path);
+    fuzzutil::Check(folder + ExtractFileName(path) == path, "folder and name make the path");
+    fuzzutil::Check(ExtractFilePath(PreparedPath(path)) == folder, "the prepared file stays in its folder");
+    fuzzutil::Check(ExtractFileName(PreparedPath(path)) == "!" + ExtractFileName(path), "the prepared name");
+    fuzzutil::Check(ExtractFilePath(RawCompanionPath(path)) == folder, "the raw companion stays in its folder");
+    const std::string ext = ExtractFileExt(path);
     fuzzutil::Check(ext.empty() || (ext[0] == '.' && ext.find('/') == std::string::npos), "an extension");
     NumberAfter(ext, 3);
-    const std::string slashed = WithSlash(folder);
+    const std::string slashed = IncludeTrailingPathDelimiter(folder);
     fuzzutil::Check(slashed.empty() || slashed.back() == '/', "a folder with its slash");
 }
 
