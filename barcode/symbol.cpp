@@ -151,9 +151,9 @@ int cBARCODE::SetMessageChecked(const std::string& text)
     if (rc != ZINT_ERROR_INVALID_DATA && rc != ZINT_ERROR_INVALID_CHECK)
         return -1;
     // Find the first refused character: cut from the end until the rest is
-    // taken.
+    // taken. Empty data has no character to blame.
     const std::string reason = error_;
-    for (std::size_t keep = text.size() - 1; keep > 0; --keep) {
+    for (std::size_t keep = text.empty() ? 0 : text.size() - 1; keep > 0; --keep) {
         if (Encode(text.substr(0, keep)) < ZINT_ERROR) {
             error_ = reason;
             return platform::Cp1253ToUnicode(static_cast<unsigned char>(text[keep]));

@@ -66,6 +66,23 @@ void TSendEmailThread::StartADrun()
     // Not waited for: it runs on by itself and the load comes later.
 }
 
+std::vector<cADROW> ReadAdGroups(const std::vector<std::string>& lines)
+{
+    std::vector<cADROW> rows;
+    std::string group;
+    std::set<std::string> seen;
+    for (const std::string& line : lines) {
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            group = line.substr(1, line.size() - 2);
+            seen.clear();
+            continue;
+        }
+        if (seen.insert(line).second)
+            rows.push_back({group, line});
+    }
+    return rows;
+}
+
 void TSendEmailThread::StartADload()
 {
     const std::shared_ptr<const cSETTINGS> s = env_.Settings();
@@ -104,21 +121,12 @@ void TSendEmailThread::StartADload()
     // The first insert makes a command with its own statement.
     ReleaseCommand();
 
-    std::string group;
-    std::set<std::string> seen;
-    for (const std::string& line : lines.Items()) {
+    for (const cADROW& row : ReadAdGroups(lines.Items())) {
         if (Terminated()) {
             roll_back();
             return;
         }
-        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            group = line.substr(1, line.size() - 2);
-            seen.clear();
-            continue;
-        }
-        if (!seen.insert(line).second)
-            continue;
-        if (!UpdateADvalue(group, line)) {
+        if (!UpdateADvalue(row.Group, row.User)) {
             roll_back();
             return;
         }

@@ -12,6 +12,22 @@ namespace {
 
 } // namespace
 
+void ReadDbeLines(const std::vector<std::string>& lines, std::string& signature, std::string& emails)
+{
+    for (const std::string& line : lines) {
+        const std::size_t eq = line.find('=');
+        const std::string key = line.substr(0, eq);
+        const std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+        if (key == "SIGNATURE") {
+            signature = value;
+        } else if (key == "EMAIL") {
+            if (!emails.empty())
+                emails += ';';
+            emails += value;
+        }
+    }
+}
+
 bool cDOCFILER::processDbeFile(const std::string& path, std::int32_t db)
 {
     platform::TStringList lines;
@@ -27,18 +43,7 @@ bool cDOCFILER::processDbeFile(const std::string& path, std::int32_t db)
     // The value is everything after the first "=": a signature (base64
     // text, which may end in "=") is stored whole.
     std::string signature, emails;
-    for (const std::string& line : lines.Items()) {
-        const std::size_t eq = line.find('=');
-        const std::string key = line.substr(0, eq);
-        const std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
-        if (key == "SIGNATURE") {
-            signature = value;
-        } else if (key == "EMAIL") {
-            if (!emails.empty())
-                emails += ';';
-            emails += value;
-        }
-    }
+    ReadDbeLines(lines.Items(), signature, emails);
 
     std::int32_t station = 0, seq_no = 0;
     if (!DocumentKey(path, station, seq_no))

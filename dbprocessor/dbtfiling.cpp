@@ -240,10 +240,10 @@ bool cDOCFILER::GetDocId(const std::string& dbt_path, std::string& source, std::
     return true;
 }
 
-bool cDOCFILER::renameDBT(std::string& path, std::int32_t new_seq_no, const std::string& handoff_folder)
+bool RenamedDbtName(const std::string& name, std::int32_t new_seq_no, std::string& new_name, std::string& prefix,
+                    std::int32_t& old_seq_no)
 {
-    const std::string folder = FolderOf(path);
-    cANSISTRSPLIT pieces(FileNameOf(path), "_.");
+    cANSISTRSPLIT pieces(name, "_.");
     if (pieces.Count() < 3)
         return false;
     std::vector<std::string> parts;
@@ -251,7 +251,7 @@ bool cDOCFILER::renameDBT(std::string& path, std::int32_t new_seq_no, const std:
         parts.push_back(pieces[i]);
 
     const cANSISTRSPLIT key(parts[1], "-");
-    std::int32_t old_seq_no = 0;
+    old_seq_no = 0;
     if (key.Count() <= 1) {
         old_seq_no = static_cast<std::int32_t>(std::strtol(parts[1].c_str(), nullptr, 10));
         parts[1] = std::to_string(new_seq_no);
@@ -261,10 +261,21 @@ bool cDOCFILER::renameDBT(std::string& path, std::int32_t new_seq_no, const std:
     } else {
         return false;
     }
-    std::string new_name;
+    new_name.clear();
     for (std::size_t i = 0; i + 1 < parts.size(); ++i)
         new_name += (i ? "_" : "") + parts[i];
     new_name += "." + parts.back();
+    prefix = parts[0];
+    return true;
+}
+
+bool cDOCFILER::renameDBT(std::string& path, std::int32_t new_seq_no, const std::string& handoff_folder)
+{
+    const std::string folder = FolderOf(path);
+    std::string new_name, prefix;
+    std::int32_t old_seq_no = 0;
+    if (!RenamedDbtName(FileNameOf(path), new_seq_no, new_name, prefix, old_seq_no))
+        return false;
     const std::string new_path = folder + "/" + new_name;
 
     auto move_logged = [this](const std::string& from, const std::string& to) {
@@ -284,9 +295,9 @@ bool cDOCFILER::renameDBT(std::string& path, std::int32_t new_seq_no, const std:
         move_logged(dbi, ChangeExt(new_path, ".dbi"));
 
     for (const std::string& pdf_folder : {handoff_folder, handoff_folder + "/delay"}) {
-        const std::string pdf = pdf_folder + "/" + PdfName(parts[0], old_seq_no);
+        const std::string pdf = pdf_folder + "/" + PdfName(prefix, old_seq_no);
         if (platform::FileExists(pdf)) {
-            move_logged(pdf, pdf_folder + "/" + PdfName(parts[0], new_seq_no));
+            move_logged(pdf, pdf_folder + "/" + PdfName(prefix, new_seq_no));
             break;
         }
     }

@@ -106,6 +106,27 @@ constexpr int kFilingTimeout = 300;
 // <message>") when the file cannot be read.
 bool LoadIndexFile(const std::string& path, cPROPERTYMAP& properties);
 
+// The lines of a ".dbe": the value of the last "SIGNATURE" line (all after
+// its first "="; a signature may end in "=") and the values of the
+// "EMAIL" lines joined by ";". Other lines are not read.
+void ReadDbeLines(const std::vector<std::string>& lines, std::string& signature, std::string& emails);
+
+// The name a ".dbt" takes for another sequence number: the name's pieces
+// at "_" and "." (runs count as one), the second being "{seqno}" or
+// "{station}-{seqno}" with the number replaced; prefix is the first piece
+// and old_seq_no the number read (by its leading digits). False for a name
+// of fewer than three pieces or a second piece of more than two parts.
+bool RenamedDbtName(const std::string& name, std::int32_t new_seq_no, std::string& new_name, std::string& prefix,
+                    std::int32_t& old_seq_no);
+
+// The properties of a fiscal device's file name of 31 characters (the
+// device's serial of 11, then the date and time, the Z number and the
+// daily number): of a signature set's B file, with the progressive number
+// of its contents, and of a Z report. False, nothing set, for a name of
+// another length.
+bool TaxSetProperties(const std::string& name, const std::string& progressive, cPROPERTYMAP& properties);
+bool ZReportProperties(const std::string& name, cPROPERTYMAP& properties);
+
 // The PDFZIP code of a document file name (0 PDF, 1 PDF.gz, 2 XPS, 3
 // XPS.gz, 4 ZIP, 8 CSV, 9 CSV.gz), or -1 when it is no document file.
 int DocumentTypeCode(const std::string& name);

@@ -9,26 +9,6 @@ bool IsEmailJobName(const std::string& name)
     return cANSISTRSPLIT(name, "_.").Count() >= 3;
 }
 
-void SplitSmtpHostPort(const std::string& host_port, std::string& host, unsigned& port)
-{
-    const cANSISTRSPLIT parts(host_port, ":", 2);
-    host = parts[0];
-    const int number = StrToIntDef(parts[1], 25);
-    port = number > 0 && number <= 65535 ? static_cast<unsigned>(number) : 25u;
-}
-
-std::vector<std::string> SplitAddresses(const std::string& list)
-{
-    std::vector<std::string> out;
-    const cANSISTRSPLIT items(list, ";");
-    for (unsigned i = 0; i < items.Count(); ++i) {
-        std::string item = platform::Trim(items[i]);
-        if (!item.empty())
-            out.push_back(std::move(item));
-    }
-    return out;
-}
-
 bool ParseJobTime(const std::string& line, platform::TDateTime& when)
 {
     const cANSISTRSPLIT parts(line, "-: ");

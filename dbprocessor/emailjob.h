@@ -14,6 +14,7 @@
 #pragma once
 
 #include "platform/base/time.h"
+#include "support/net/mailsettings.h"
 
 #include <cstdint>
 #include <string>
@@ -22,13 +23,8 @@
 // True when the job file name gives at least three parts at "_" and ".".
 bool IsEmailJobName(const std::string& name);
 
-// "host:port": the host before the first ":", the port after it as a
-// decimal number; 25 when it is missing, no number or no port number.
-void SplitSmtpHostPort(const std::string& host_port, std::string& host, unsigned& port);
-
-// The items of a ";" list, each without leading and trailing blanks and
-// control characters, empty items dropped.
-std::vector<std::string> SplitAddresses(const std::string& list);
+// The relay ("host:port") and the recipient lists are read as every
+// program reads its mail settings (support/net/mailsettings.h).
 
 // Line 2 of a job: year, month, day, hours, minutes and seconds separated
 // by "-", ":" and single blanks (exactly six parts). False for another

@@ -213,11 +213,11 @@ void TSendEmailThread::SendJob(platform::SmtpClient& client, const std::string& 
     platform::SmtpMessage message;
     message.Subject = platform::Cp1253ToUtf8(s.SmtpSubject);
     message.From = platform::Cp1253ToUtf8(s.SmtpFrom);
-    message.To = Utf8List(SplitAddresses(lines[0]));
+    message.To = Utf8List(SplitAddressList(lines[0]));
     if (message.To.empty())
         return;
-    message.Cc = Utf8List(SplitAddresses(s.SmtpCc));
-    message.Bcc = Utf8List(SplitAddresses(s.SmtpBcc));
+    message.Cc = Utf8List(SplitAddressList(s.SmtpCc));
+    message.Bcc = Utf8List(SplitAddressList(s.SmtpBcc));
 
     platform::TStringList body;
     if (!body.LoadFromFile(data_dir + "/smtpbody.htm")) {

@@ -40,6 +40,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace platform {
 class SmtpClient;
@@ -111,6 +112,16 @@ private:
     std::string db_alias_;
     std::set<std::string> ensured_;
 };
+
+// The rows of the directory export's output lines, in file order: "[group]"
+// starts a group, every other line (an empty one too) is a user of the
+// current group (of the empty group before the first group line), each
+// user once per group.
+struct cADROW {
+    std::string Group;
+    std::string User;
+};
+std::vector<cADROW> ReadAdGroups(const std::vector<std::string>& lines);
 
 // A new, suspended TSendEmailThread on the program's environment.
 std::unique_ptr<platform::TThread> NewSendEmailThread(cENVIRON& env);

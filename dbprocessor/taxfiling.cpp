@@ -44,6 +44,36 @@ std::string FormatDateTime(platform::TDateTime when)
 
 } // namespace
 
+bool TaxSetProperties(const std::string& name, const std::string& progressive, cPROPERTYMAP& properties)
+{
+    if (name.size() != kTaxNameLength)
+        return false;
+    const std::string serial = name.substr(0, 11);
+    properties["Source"] = "TAX";
+    properties["DOCID"] = "EAFDSS." + serial + "." + progressive;
+    properties["DateTime"] = name.substr(11, 6) + "0000";
+    properties["ZNR"] = name.substr(17, 4);
+    properties["DailyNo"] = name.substr(21, 4);
+    properties["EAFDSS"] = serial;
+    properties["Progressive"] = progressive;
+    properties["DOCDATE"] = DocDateOf(name);
+    return true;
+}
+
+bool ZReportProperties(const std::string& name, cPROPERTYMAP& properties)
+{
+    if (name.size() != kTaxNameLength)
+        return false;
+    const std::string serial = name.substr(0, 11);
+    properties["Source"] = "TAX";
+    properties["DOCID"] = "EAFDSS.Z." + serial + "." + name.substr(21, 4);
+    properties["DateTime"] = name.substr(11, 10);
+    properties["ZNR"] = name.substr(21, 4);
+    properties["EAFDSS"] = serial;
+    properties["DOCDATE"] = DocDateOf(name);
+    return true;
+}
+
 int cDOCFILER::dbSaveTaxPrepare(std::int32_t db, const cPROPERTYMAP& properties, platform::TDateTime& created,
                                 std::int32_t& seq_no, cPDFINDEX& record)
 {
@@ -176,16 +206,8 @@ bool cDOCFILER::dbSaveABEtaxFile(const std::string& path, std::int32_t db)
         Log(label, "Contents error for " + path);
         return false;
     }
-    const std::string serial = name.substr(0, 11);
     cPROPERTYMAP properties;
-    properties["Source"] = "TAX";
-    properties["DOCID"] = "EAFDSS." + serial + "." + pieces[2];
-    properties["DateTime"] = name.substr(11, 6) + "0000";
-    properties["ZNR"] = name.substr(17, 4);
-    properties["DailyNo"] = name.substr(21, 4);
-    properties["EAFDSS"] = serial;
-    properties["Progressive"] = pieces[2];
-    properties["DOCDATE"] = DocDateOf(name);
+    TaxSetProperties(name, pieces[2], properties);
 
     const std::string stem = path.substr(0, path.size() - 6);
     const std::string a_file = stem + "_a.txt";
@@ -221,14 +243,8 @@ bool cDOCFILER::dbSaveZtaxFile(const std::string& path, std::int32_t db)
         Log(label, "Name of " + std::to_string(name.size()) + " characters (31 expected), not filed: " + path);
         return false;
     }
-    const std::string serial = name.substr(0, 11);
     cPROPERTYMAP properties;
-    properties["Source"] = "TAX";
-    properties["DOCID"] = "EAFDSS.Z." + serial + "." + name.substr(21, 4);
-    properties["DateTime"] = name.substr(11, 10);
-    properties["ZNR"] = name.substr(21, 4);
-    properties["EAFDSS"] = serial;
-    properties["DOCDATE"] = DocDateOf(name);
+    ZReportProperties(name, properties);
 
     platform::TDateTime created = 0;
     std::int32_t seq_no = 0;

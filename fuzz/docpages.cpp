@@ -32,10 +32,8 @@ std::int32_t Small(std::uint8_t b)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzutil::Scratch();
     // Lines the layout logs go to a day log in the scratch folder.
-    static std::unique_ptr<cENVIRON> env = std::make_unique<cENVIRON>();
-    TheEnviron = env.get();
+    fuzzutil::Environ();
     return 0;
 }
 

@@ -1,7 +1,10 @@
 // Pieces the fuzz targets share: a scratch folder of the process (removed
-// at its end), files written from an input, and the check that stops a run
-// when a promise of the code does not hold.
+// at its end), files written from an input and read back, a program
+// environment, the choice of a reader by the input's first byte, and the
+// check that stops a run when a promise of the code does not hold.
 #pragma once
+
+#include "support/environ/environ.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -49,9 +55,39 @@ inline std::string WriteFile(const std::string& name, const std::uint8_t* data, 
     return path;
 }
 
+// The bytes of a file; empty when it cannot be read.
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// A program environment on the scratch folder, TheEnviron for the rest of
+// the process, for readers that log to the day log or read the settings.
+inline cENVIRON& Environ()
+{
+    static const std::unique_ptr<cENVIRON> env = [] {
+        Scratch();
+        auto made = std::make_unique<cENVIRON>();
+        TheEnviron = made.get();
+        return made;
+    }();
+    return *env;
+}
+
 inline std::string Bytes(const std::uint8_t* data, std::size_t size)
 {
     return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+// A target of several readers: the input's first byte picks one (its value
+// modulo their number), which reads the rest of the input.
+using Reader = void (*)(const std::string& bytes);
+inline int RunPicked(const std::uint8_t* data, std::size_t size, std::initializer_list<Reader> readers)
+{
+    if (size >= 1)
+        readers.begin()[data[0] % readers.size()](Bytes(data + 1, size - 1));
+    return 0;
 }
 
 // Stops the run with the promise that failed; libFuzzer keeps the input.

@@ -7,18 +7,6 @@
 #include "fuzz_util.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-
-namespace {
-
-std::string Read(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -34,13 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool ok = GunzipFile(platform::WideFromUtf8(in), platform::WideFromUtf8(out));
     const bool gzip = size >= 2 && data[0] == 0x1F && data[1] == 0x8B;
     if (ok && !gzip)
-        fuzzutil::Check(Read(out) == fuzzutil::Bytes(data, size), "data that is no gzip is copied as it is");
+        fuzzutil::Check(fuzzutil::ReadFile(out) == fuzzutil::Bytes(data, size), "data that is no gzip is copied as it is");
 
     // The input packed and unpacked again is itself.
     const std::string packed = fuzzutil::Path("packed.gz");
     const std::string back = fuzzutil::Path("back");
     fuzzutil::Check(GzipFile(platform::WideFromUtf8(in), platform::WideFromUtf8(packed)), "any file packs");
     fuzzutil::Check(GunzipFile(platform::WideFromUtf8(packed), platform::WideFromUtf8(back)), "a packed file unpacks");
-    fuzzutil::Check(Read(back) == fuzzutil::Bytes(data, size), "packing and unpacking give the file back");
+    fuzzutil::Check(fuzzutil::ReadFile(back) == fuzzutil::Bytes(data, size), "packing and unpacking give the file back");
     return 0;
 }

@@ -24,9 +24,7 @@ extern "C" const char* __lsan_default_suppressions()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzutil::Scratch();
-    static std::unique_ptr<cENVIRON> env = std::make_unique<cENVIRON>();
-    TheEnviron = env.get();
+    fuzzutil::Environ();
     return 0;
 }
 

@@ -70,10 +70,8 @@ void Draw(const cXMLPAGEDATA& form)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzutil::Scratch();
     // What drawing logs goes to a day log in the scratch folder.
-    static std::unique_ptr<cENVIRON> env = std::make_unique<cENVIRON>();
-    TheEnviron = env.get();
+    fuzzutil::Environ();
     return 0;
 }
 

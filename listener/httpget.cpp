@@ -56,7 +56,9 @@ std::string HtmlEscape(std::string_view text)
 
 bool FolderWithin(const std::string& folder, const std::string& root)
 {
-    if (folder.empty() || root.empty())
+    // The system ends a path at a NUL byte: what follows one would be
+    // judged here but never reached there.
+    if (folder.empty() || root.empty() || folder.find('\0') != std::string::npos)
         return false;
     const std::string f = Normalised(folder);
     const std::string r = Normalised(root);

@@ -35,5 +35,5 @@ void ProcessQueryGetFolder(const std::string& folder, std::string& body);
 // &, <, >, " and ' as HTML entities.
 std::string HtmlEscape(std::string_view text);
 // True when folder, made absolute with "." and ".." resolved, is root or
-// lies beneath it.
+// lies beneath it; false for a folder holding a NUL byte.
 bool FolderWithin(const std::string& folder, const std::string& root);

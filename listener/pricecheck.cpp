@@ -13,22 +13,6 @@ namespace {
 
 const char* const kShelfProbe = "ShelfProbe";
 
-// The item number's value as a number: its leading decimal number, 0 when
-// it does not begin with one; whole, as the shop's codes are.
-std::int64_t ItemNumber(const std::string& item)
-{
-    const char* text = item.c_str();
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    if (end == text || !std::isfinite(value))
-        return 0;
-    if (value >= 9.2e18)
-        return INT64_MAX;
-    if (value <= -9.2e18)
-        return INT64_MIN;
-    return std::llround(value);
-}
-
 // The digits from the 8th character on, as an integer (0 without any).
 int ExtraValue(const std::string& code)
 {
@@ -56,6 +40,41 @@ std::string Formatted(const char* format, ...)
 
 } // namespace
 
+std::int64_t ItemNumber(const std::string& item)
+{
+    const char* text = item.c_str();
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || !std::isfinite(value))
+        return 0;
+    if (value >= 9.2e18)
+        return INT64_MAX;
+    if (value <= -9.2e18)
+        return INT64_MIN;
+    return std::llround(value);
+}
+
+cPRICECODE ReadPriceCode(const std::string& line)
+{
+    cPRICECODE read;
+    std::string code = line.size() > 8 ? line.substr(8) : std::string();
+    const std::size_t first = code.find_first_not_of(" \f\n\r\t\v");
+    const std::size_t last = code.find_last_not_of(" \f\n\r\t\v");
+    code = first == std::string::npos ? std::string() : code.substr(first, last - first + 1);
+    if (code.size() >= 2)
+        code.pop_back(); // the check digit
+    read.Code = code;
+    if (code.size() < 11)
+        return read;
+    read.Readable = true;
+    const std::string prefix = code.substr(0, 2);
+    read.Weight = prefix == "21" || prefix == "26" || prefix == "27" || prefix == "29";
+    read.Quantity = prefix == "22";
+    read.Item = read.Weight || read.Quantity ? code.substr(0, 7) : code;
+    read.Extra = read.Weight || read.Quantity ? ExtraValue(code) : 0;
+    return read;
+}
+
 std::int32_t PriceCheck(cCLIENT& client, const std::string& line, std::string& reply)
 {
     const cPDFINDEX* source = nullptr;
@@ -70,24 +89,15 @@ std::int32_t PriceCheck(cCLIENT& client, const std::string& line, std::string& r
         return 0;
     }
 
-    std::string code = line.size() > 8 ? line.substr(8) : std::string();
-    const std::size_t first = code.find_first_not_of(" \f\n\r\t\v");
-    const std::size_t last = code.find_last_not_of(" \f\n\r\t\v");
-    code = first == std::string::npos ? std::string() : code.substr(first, last - first + 1);
-    if (code.size() >= 2)
-        code.pop_back(); // the check digit
-
-    reply = platform::G("Κωδικός ") + code + "\r\n";
-    if (code.size() < 11) {
+    const cPRICECODE read = ReadPriceCode(line);
+    reply = platform::G("Κωδικός ") + read.Code + "\r\n";
+    if (!read.Readable) {
         reply += "error, code length";
         return 0;
     }
-
-    const std::string prefix = code.substr(0, 2);
-    const bool weight = prefix == "21" || prefix == "26" || prefix == "27" || prefix == "29";
-    const bool quantity = prefix == "22";
-    const std::string item = weight || quantity ? code.substr(0, 7) : code;
-    const int extra = weight || quantity ? ExtraValue(code) : 0;
+    const bool weight = read.Weight;
+    const bool quantity = read.Quantity;
+    const int extra = read.Extra;
 
     try {
         platform::TADOConnection connection;
@@ -95,7 +105,7 @@ std::int32_t PriceCheck(cCLIENT& client, const std::string& line, std::string& r
         connection.Open();
         platform::TADOQuery query(&connection);
         query.SetSQL("SELECT DSPL_DESCR, RTL_PRC FROM PLU WHERE ITM_ID=:ITM_ID");
-        query.Parameters().ParamByName("ITM_ID").SetInteger(ItemNumber(item));
+        query.Parameters().ParamByName("ITM_ID").SetInteger(ItemNumber(read.Item));
         query.Open();
         if (query.Eof()) {
             reply += "Not found\r\n";

@@ -62,8 +62,8 @@ void ReadHttpRest(cCLIENT& client, platform::TMemoryStream& stream)
     }
 }
 
-// The text of a 1024 request cut at colons (runs of colons count as one,
-// leading ones are skipped).
+} // namespace
+
 std::vector<std::string> ColonParts(const std::string& text)
 {
     std::vector<std::string> parts;
@@ -80,7 +80,30 @@ std::vector<std::string> ColonParts(const std::string& text)
     return parts;
 }
 
-} // namespace
+cREQUESTSTART RecognizeRequestStart(std::string_view received, std::string& line)
+{
+    const std::string_view text = received.substr(0, received.find('\0'));
+    if (text.size() >= 8 && text.compare(0, 8, "BARCODE ") == 0) {
+        std::size_t end = text.find('\r');
+        if (end == std::string_view::npos)
+            end = text.find('\n');
+        if (end == std::string_view::npos)
+            return cREQUESTSTART::Undecided;
+        line = std::string(text.substr(0, end));
+        return cREQUESTSTART::PriceCheck;
+    }
+    if (text.size() >= 4 && text.compare(0, 4, "GET ") == 0)
+        return cREQUESTSTART::Http;
+    return cREQUESTSTART::Undecided;
+}
+
+void ReadRequestHeader(std::string_view header, cREQUEST& request)
+{
+    request.action = ReadBigEndian(header.data());
+    request.length = ReadBigEndian(header.data() + 4);
+    const std::string_view text = header.substr(8, kHeaderSize - 8);
+    request.text = std::string(text.substr(0, text.find('\0')));
+}
 
 std::string BigEndian32(std::int32_t value)
 {
@@ -176,18 +199,12 @@ std::int32_t read_mesg(cCLIENT& client, cREQUEST& request)
             break;
         }
         received += static_cast<std::size_t>(got);
-        buffer[received] = '\0';
-        if (received >= 8 && std::memcmp(buffer, "BARCODE ", 8) == 0) {
-            char* end = std::strchr(buffer, '\r');
-            if (!end)
-                end = std::strchr(buffer, '\n');
-            if (!end)
-                continue;
-            *end = '\0';
+        const cREQUESTSTART start = RecognizeRequestStart(std::string_view(buffer, received), request.barcode);
+        if (start == cREQUESTSTART::PriceCheck) {
             barcode = true;
             break;
         }
-        if (received >= 4 && std::memcmp(buffer, "GET ", 4) == 0) {
+        if (start == cREQUESTSTART::Http) {
             http = true;
             break;
         }
@@ -195,7 +212,6 @@ std::int32_t read_mesg(cCLIENT& client, cREQUEST& request)
     if (received < 8)
         return 1;
     if (barcode) {
-        request.barcode = buffer;
         request.action = ACTION_PRICE_CHECK;
         return PriceCheck(client, request.barcode, request.reply);
     }
@@ -209,10 +225,7 @@ std::int32_t read_mesg(cCLIENT& client, cREQUEST& request)
     if (received < kHeaderSize)
         return 1;
 
-    request.action = ReadBigEndian(buffer);
-    request.length = ReadBigEndian(buffer + 4);
-    // The text runs to its NUL, at most to the end of the header.
-    request.text = buffer + 8;
+    ReadRequestHeader(std::string_view(buffer, kHeaderSize), request);
     ListenLog("action=%d btot=%d str=%s", request.action, request.length, request.text.c_str());
 
     switch (request.action) {

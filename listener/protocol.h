@@ -24,6 +24,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The listener's own limits, read when the server opens (values of the
 // settings base key besides the shared ones):
@@ -97,6 +99,24 @@ struct cREQUEST {
     platform::TMemoryStream http; // the HTTP request as it arrived
     std::string reply;          // the price check's reply text
 };
+
+// What the first bytes of a connection make so far (at most the 64 of a
+// header): a price checker's line once its CR or LF has come, an HTTP GET
+// request, or neither yet.
+enum class cREQUESTSTART { Undecided, PriceCheck, Http };
+// Recognises the bytes received so far, read as a text up to a NUL. For a
+// price check, line is the text before its first CR (else its first LF).
+cREQUESTSTART RecognizeRequestStart(std::string_view received, std::string& line);
+
+// The numbers and the text of a whole 64-byte header (header holds at
+// least 64 bytes): the action, the
+// payload length and the text, which runs to its NUL, at most to the end
+// of the header.
+void ReadRequestHeader(std::string_view header, cREQUEST& request);
+
+// The text of a 1024 request cut at colons (runs of colons count as one,
+// leading ones are skipped): the definition, then the note.
+std::vector<std::string> ColonParts(const std::string& text);
 
 // Reads and recognises the request, runs the actions that receive data
 // (uploads, the price check) and returns their status; 0 for the actions

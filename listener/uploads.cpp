@@ -74,6 +74,20 @@ long long LeadingNumber(const std::string& text)
 
 } // namespace
 
+bool ReadStoreKey(const std::string& text, std::string& alias, std::int32_t& number)
+{
+    const std::size_t start = text.find_first_not_of(':');
+    const std::size_t colon = start == std::string::npos ? std::string::npos : text.find(':', start);
+    alias = start == std::string::npos ? std::string() : text.substr(start, colon - start);
+    std::string rest = colon == std::string::npos ? std::string() : text.substr(colon + 1);
+    rest = rest.substr(0, rest.find_first_of("\r\n"));
+    const long long value = LeadingNumber(rest);
+    if (alias.empty() || value <= 0 || value > 0x7FFFFFFFLL)
+        return false;
+    number = static_cast<std::int32_t>(value);
+    return true;
+}
+
 std::int32_t ReceiveJobFile(cCLIENT& client, std::int32_t length, const std::string& definition,
                             const std::string& note)
 {
@@ -152,13 +166,9 @@ std::int32_t ReceiveJobFile(cCLIENT& client, std::int32_t length, const std::str
 std::int32_t ReceiveStoreFile(cCLIENT& client, const std::string& text, std::int32_t length,
                               const char* extension)
 {
-    const std::size_t start = text.find_first_not_of(':');
-    const std::size_t colon = start == std::string::npos ? std::string::npos : text.find(':', start);
-    const std::string alias = start == std::string::npos ? std::string() : text.substr(start, colon - start);
-    std::string rest = colon == std::string::npos ? std::string() : text.substr(colon + 1);
-    rest = rest.substr(0, rest.find_first_of("\r\n"));
-    const long long number = LeadingNumber(rest);
-    if (alias.empty() || number <= 0 || number > 0x7FFFFFFFLL) {
+    std::string alias;
+    std::int32_t number = 0;
+    if (!ReadStoreKey(text, alias, number)) {
         ListenLog("Missing (or error) key parts");
         return 6;
     }
@@ -175,7 +185,7 @@ std::int32_t ReceiveStoreFile(cCLIENT& client, const std::string& text, std::int
     }
 
     char stem[64];
-    std::snprintf(stem, sizeof stem, "kvell_%010lld%s", number, extension);
+    std::snprintf(stem, sizeof stem, "kvell_%010d%s", number, extension);
     const std::string final_name = WithSlash(source->SourceTempDir) + stem;
     const std::string receiving = final_name + "T";
 

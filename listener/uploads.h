@@ -28,5 +28,11 @@ std::int32_t ReceiveJobFile(cCLIENT& client, std::int32_t length, const std::str
 std::int32_t ReceiveStoreFile(cCLIENT& client, const std::string& text, std::int32_t length,
                               const char* extension);
 
+// The key of a hand-off file's text "<database alias>:<number>" (leading
+// colons skipped; the number as its leading blanks, sign and digits give
+// it, up to a CR or LF). False without an alias or a number from 1 to
+// 2147483647.
+bool ReadStoreKey(const std::string& text, std::string& alias, std::int32_t& number);
+
 // Action 4096: a 64-byte block with the next number as text, or status 5.
 void SendNextNumber(cCLIENT& client);

@@ -1,6 +1,7 @@
 // Rendering: symbols drawn on pages and read back with zbar, their layout,
 // binary frames, image files, and the failures that leave nothing behind.
 #include "barcode/render.h"
+#include "barcode/symbol.h"
 
 #include "barcode/payload.h"
 #include "barcode/tests/barcode_testutil.h"
@@ -288,6 +289,17 @@ TEST_F(Render, TextsTheSymbologyCannotTakeAreReportedWithTheReason)
     const std::string before = DayLog();
     EXPECT_EQ(PrintBarcodeImages(Plain(5), page->Handle(), "", false), 0);
     EXPECT_EQ(DayLog(), before);
+}
+
+TEST(Symbol, EmptyDataIsRefusedWithTheSymbologysReason)
+{
+    // Code 39 Full ASCII refuses empty data as invalid: there is no
+    // character to name, and nothing to cut.
+    cMRV s;
+    s.symbology = 1;
+    cBARCODE symbol(s);
+    EXPECT_EQ(symbol.SetMessageChecked(""), -1);
+    EXPECT_FALSE(symbol.Error().empty());
 }
 
 TEST_F(Render, SettingsOfOneCallDoNotCarryOverIntoTheNext)

@@ -1,14 +1,12 @@
 // The pieces of an e-mail job, case by case: which names are jobs, the
-// relay's host and port, the recipients, the job's time and ID lines, and
-// the body template's encoding.
+// job's time and ID lines, and the body template's encoding (the relay and
+// the recipient lists are read by the support library's mail settings).
 #include "dbprocessor/emailjob.h"
 
 #include "platform/base/text.h"
 
 #include <gmock/gmock.h>
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 
 TEST(EmailJob, NamesThatAreJobs)
 {
@@ -17,34 +15,6 @@ TEST(EmailJob, NamesThatAreJobs)
     EXPECT_TRUE(IsEmailJobName("_x.snd")) << "an empty first part counts";
     EXPECT_FALSE(IsEmailJobName("report.snd"));
     EXPECT_FALSE(IsEmailJobName("snd"));
-}
-
-TEST(EmailJob, RelayHostAndPort)
-{
-    struct Case {
-        const char* setting;
-        const char* host;
-        unsigned port;
-    };
-    const Case cases[] = {
-        {"mail.local:587", "mail.local", 587}, {"mail.local", "mail.local", 25},  {"mail.local:", "mail.local", 25},
-        {"mail.local:abc", "mail.local", 25},  {"mail.local:99999", "mail.local", 25}, {":587", "", 587},
-        {"", "", 25},
-    };
-    for (const Case& c : cases) {
-        std::string host = "?";
-        unsigned port = 0;
-        SplitSmtpHostPort(c.setting, host, port);
-        EXPECT_EQ(host, c.host) << c.setting;
-        EXPECT_EQ(port, c.port) << c.setting;
-    }
-}
-
-TEST(EmailJob, RecipientsAreTrimmedAndEmptyOnesDropped)
-{
-    EXPECT_THAT(SplitAddresses(" a@x.gr ;\tb@y.gr;;\x01 c@z.gr \r"), ElementsAre("a@x.gr", "b@y.gr", "c@z.gr"));
-    EXPECT_THAT(SplitAddresses(" ; ;\t;"), IsEmpty());
-    EXPECT_THAT(SplitAddresses(""), IsEmpty());
 }
 
 TEST(EmailJob, IdLine)

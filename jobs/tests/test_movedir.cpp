@@ -159,6 +159,21 @@ TEST_F(MoveRequests, OutsideTheAllowedFoldersIsRefused)
         EXPECT_TRUE(Exists(DataDir() + "/" + left)) << left;
 }
 
+TEST_F(MoveRequests, ANulByteCannotHideAStepOutOfTheAllowedFolder)
+{
+    // Up to its NUL byte the source names the folder above the allowed
+    // folder; the whole text has no ".." part of its own.
+    Seed();
+    const std::string outside = scratch_ / "outside";
+    fs::create_directories(outside);
+    WriteFileText(outside + "/secret.txt", "S");
+    Request("nul.mov", "Source=" + Dest() + "/.." + std::string("\0x", 2) + "\r\nDestination=" + Dst() + "\r\n");
+    EXPECT_EQ(Thread().ProcessForMov(), 0);
+    EXPECT_TRUE(Exists(outside + "/secret.txt"));
+    EXPECT_FALSE(Exists(Dst()));
+    EXPECT_TRUE(Exists(DataDir() + "/nul.mov"));
+}
+
 TEST_F(MoveRequests, LinksAreNeitherFollowedNorCopied)
 {
     Seed();

@@ -3,6 +3,7 @@
 #include "listener/dataset.h"
 #include "listener/httpget.h"
 #include "listener/queries.h"
+#include "platform/base/text.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,10 @@ TEST(ListenerTexts, EscapesAndFolders)
         {"/", false},              {"", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FolderWithin(c.folder, "/srv/meta"), c.within) << c.folder;
+        EXPECT_EQ(FolderWithin(c.folder, "/srv/meta"), c.within) << c.folder;    // A query value may decode to a NUL byte, where the system ends the
+    // path: up to it this one names the folder above.
+    EXPECT_FALSE(FolderWithin(platform::UrlDecode("/srv/meta/..%00"), "/srv/meta"));
+    EXPECT_FALSE(FolderWithin(platform::UrlDecode("/srv/meta/..%00/a"), "/srv/meta"));
 }
 
 TEST(ListenerTexts, PagingClauseFollowsTheStatementItself)

@@ -13,7 +13,9 @@ namespace platform {
 
 bool NormalizeAbsolutePath(std::string_view path, std::string& normal)
 {
-    if (path.empty() || path.front() != '/')
+    // The system reads a path only up to a NUL byte: what follows one
+    // would be checked here but never reached there.
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos)
         return false;
     std::string out;
     std::size_t pos = 0;

@@ -19,9 +19,10 @@
 namespace platform {
 
 // The absolute path in its plain form: "/" between parts, no empty or "."
-// parts, no trailing "/" (the root stays "/"). False for a relative path and
+// parts, no trailing "/" (the root stays "/"). False for a relative path,
 // for one with a ".." part, which is never taken apart by text alone (the
-// part before it could be a link).
+// part before it could be a link), and for one holding a NUL byte, where
+// the system would end the path.
 bool NormalizeAbsolutePath(std::string_view path, std::string& normal);
 
 // 0 when path lies at or below folder (both absolute; compared in their

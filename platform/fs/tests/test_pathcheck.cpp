@@ -39,6 +39,9 @@ TEST(PathCheck, PlainForms)
             EXPECT_EQ(normal, c.normal) << c.path;
         }
     }
+    // Up to its NUL byte the path names the folder above /a.
+    std::string normal;
+    EXPECT_FALSE(NormalizeAbsolutePath(std::string("/a/..\0/b", 8), normal));
 }
 
 class Beneath : public ::testing::Test {
@@ -73,6 +76,7 @@ TEST_F(Beneath, InsideWithoutLinksOnly)
         {root_, scratch_ / "allowedx/x", ERROR_ACCESS_DENIED},
         {root_, root_ + "/in/../../outside", ERROR_ACCESS_DENIED},
         {root_, "relative/path", ERROR_ACCESS_DENIED},
+        {root_, root_ + "/.." + std::string(1, '\0') + "x", ERROR_ACCESS_DENIED},
         // A link below the folder, on the way or at the end.
         {root_, root_ + "/in/escape/x", ERROR_CANT_RESOLVE_FILENAME},
         {root_, root_ + "/in/escape", ERROR_CANT_RESOLVE_FILENAME},
