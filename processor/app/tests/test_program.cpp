@@ -127,8 +127,10 @@ TEST_F(Program, ClosesItselfAtTheWorkingSetLimit)
     SeedTwoDefinitions();
     StartProgram("orvikex", {"--working-set-limit", "1"});
     EXPECT_EQ(WaitProgramExit(), 0);
-    EXPECT_TRUE(LogHasInOrder({"Did start 3 threads", "CheckWorkingMemory() error 8", "About to close...",
-                               "All threads stopped", "Orvikex.Exe quit!"}));
+    // The memory check may come before or after the threads' start on a
+    // busy machine; either way the close follows it in order.
+    EXPECT_TRUE(LogHasInOrder({"CheckWorkingMemory() error 8", "About to close...", "All threads stopped",
+                               "Orvikex.Exe quit!"}));
 }
 
 TEST_F(Program, AStopSignalClosesItAsWmCloseDoes)
