@@ -6,35 +6,9 @@
 // once each, when it is back; a queue set up wrongly stops with its reason
 // and keeps its job.
 #include "capture/tests/capture_fixture.h"
-#include "platform/tests/cupstest.h"
+#include "capture/tests/capture_queues.h"
 
-#include <cups/cups.h>
-
-#include <charconv>
-#include <map>
-
-namespace {
-
-// Runs a command-line tool; its exit code, its output in out.
-long RunTool(const std::vector<std::string>& argv, std::string* out = nullptr)
-{
-    platform::Process tool;
-    platform::ProcessOptions how;
-    how.Stdin = platform::StdStream::Null;
-    how.Stdout = platform::StdStream::Pipe;
-    how.Stderr = platform::StdStream::Stdout;
-    if (tool.Start(argv, how) != 0)
-        return -1;
-    std::string text;
-    tool.ReadToEnd(&text, nullptr, 60000);
-    if (out)
-        *out = text;
-    if (tool.Wait(10000) != platform::WAIT_OBJECT_0)
-        return -1;
-    return static_cast<long>(tool.ExitCode());
-}
-
-} // namespace
+#include <memory>
 
 class CupsCaptureTest : public CaptureTest {
 protected:
@@ -43,102 +17,47 @@ protected:
         CaptureTest::SetUp();
         // The capture backend of the build under test goes into the
         // scheduler's server-bin folder, as an operator installs it.
-        const std::string serverbin = CupsServiceEnv("ORVIK_TEST_CUPS_SERVERBIN");
-        const std::string folder = CupsServiceEnv("ORVIK_TEST_CUPS_CAPTURE_DIR");
-        ASSERT_FALSE(serverbin.empty() || folder.empty());
         const std::string program_bin = std::filesystem::path(ProgramFile("orviktcpw")).parent_path();
-        std::string out;
-        ASSERT_EQ(RunTool({"bash", std::string(ORVIK_SOURCE_DIR) + "/scripts/install-capture.sh", program_bin, folder,
-                           serverbin},
-                          &out),
-                  0)
-            << out;
+        ASSERT_EQ(CaptureQueues::InstallBackend(ORVIK_SOURCE_DIR, program_bin), "");
     }
 
     void TearDown() override
     {
-        // Deleting a queue cancels what it still holds.
-        for (const auto& q : queues_)
-            RunTool({"lpadmin", "-x", q});
+        queues_.reset();
         CaptureTest::TearDown();
     }
 
     // A new raw queue whose device URI is uri; its name.
     std::string AddQueue(const std::string& uri)
     {
-        const std::string name =
-            "orvik_capture_" + std::to_string(getpid()) + "_" + std::to_string(queues_.size() + 1);
-        std::string out;
-        EXPECT_EQ(RunTool({"lpadmin", "-p", name, "-E", "-v", uri}, &out), 0) << out;
-        queues_.push_back(name);
+        std::string error;
+        const std::string name = queues_->Add(uri, &error);
+        EXPECT_NE(name, "") << error;
         return name;
     }
 
     // Prints a file on the queue with lp; the job id (0 when lp failed).
-    int Print(const std::string& queue, const std::string& file, const std::vector<std::string>& options = {})
+    static int Print(const std::string& queue, const std::string& file, const std::vector<std::string>& options = {})
     {
-        std::vector<std::string> argv{"lp", "-d", queue};
-        for (const auto& o : options) {
-            argv.push_back("-o");
-            argv.push_back(o);
-        }
-        argv.push_back(file);
-        std::string out;
-        EXPECT_EQ(RunTool(argv, &out), 0) << out;
-        // "request id is QUEUE-ID (1 file(s))"
-        const std::string marker = "request id is " + queue + "-";
-        const std::size_t at = out.find(marker);
-        int id = 0;
-        if (at != std::string::npos) {
-            const char* digits = out.data() + at + marker.size();
-            std::from_chars(digits, out.data() + out.size(), id);
-        }
-        EXPECT_GT(id, 0) << out;
+        std::string error;
+        const int id = CaptureQueues::Print(queue, file, options, &error);
+        EXPECT_GT(id, 0) << error;
         return id;
     }
 
-    std::string JobState(int id) { return CupsJobAttributes(id)["job-state"]; }
-
-    // Waits until every job is in the state (as ippAttributeString names
-    // it); false when the time ran out first.
-    bool WaitJobs(const std::vector<int>& ids, const std::string& state, int limit_ms = 30000)
+    static std::string JobState(int id) { return CaptureQueues::JobState(id); }
+    static bool WaitJobs(const std::vector<int>& ids, const std::string& state, int limit_ms = 30000)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-        for (;;) {
-            bool all = true;
-            for (int id : ids)
-                all = all && JobState(id) == state;
-            if (all)
-                return true;
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        return CaptureQueues::WaitJobs(ids, state, limit_ms);
     }
-
-    // Waits until the queue's attribute holds the text; false when the time
-    // ran out first.
-    bool WaitQueue(const std::string& queue, const std::string& attribute, const std::string& text,
-                   int limit_ms = 30000)
+    static bool WaitQueue(const std::string& queue, const std::string& attribute, const std::string& text,
+                          int limit_ms = 30000)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-        while (CupsPrinterAttributes(queue)[attribute].find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return true;
+        return CaptureQueues::WaitQueue(queue, attribute, text, limit_ms);
     }
+    static std::string SchedulerLog() { return CaptureQueues::SchedulerLog(); }
 
-    // The end of the scheduler's log, for a failure message.
-    static std::string SchedulerLog()
-    {
-        const std::string server = CupsServiceEnv("CUPS_SERVER");
-        const std::string log = ReadFileText(server.substr(0, server.rfind('/')) + "/error.log");
-        return log.size() > 4000 ? log.substr(log.size() - 4000) : log;
-    }
-
-    std::vector<std::string> queues_;
+    std::unique_ptr<CaptureQueues> queues_ = std::make_unique<CaptureQueues>("orvik_capture_");
 };
 
 TEST_F(CupsCaptureTest, PrintedJobsArriveByteForByte)
