@@ -283,6 +283,11 @@ bool cSCANCYCLE::NextFile()
 
 void cSCANCYCLE::processTxtDir(const cSETTINGS& s, const std::string& folder, std::int32_t db, bool delay)
 {
+    struct cLISTED {
+        std::optional<std::set<std::string>>& listed;
+        explicit cLISTED(std::optional<std::set<std::string>>& l) : listed(l) { listed.emplace(); }
+        ~cLISTED() { listed.reset(); }
+    } listed(texts_listed_);
     processDbTDir(s, folder, db, delay);
     if (stop_)
         return;
@@ -297,6 +302,9 @@ void cSCANCYCLE::processDbTDir(const cSETTINGS& s, const std::string& folder, st
     std::vector<platform::FileInfo> entries;
     if (!List(folder, "*.dbt", "TMainForm::processDbTDir", entries))
         return;
+    if (texts_listed_)
+        for (const platform::FileInfo& entry : entries)
+            texts_listed_->insert(entry.Name);
     for (const platform::FileInfo& entry : entries) {
         if (!NextFile())
             return;
@@ -346,8 +354,11 @@ void cSCANCYCLE::processDbiDir(const cSETTINGS& s, const std::string& folder, st
             platform::DeleteFile(path);
         } else if (!delay) {
             // The text waits with its properties, so that both are filed
-            // together once the row can be made.
+            // together once the row can be made; a text that came after
+            // this cycle's text pass makes the row in the next cycle.
             const std::string text = ChangeExt(path, ".dbt");
+            if (texts_listed_ && platform::FileExists(text) && !texts_listed_->count(FileNameOf(text)))
+                continue;
             if (platform::FileExists(text))
                 MoveToDelay(text);
             MoveToDelay(path);
