@@ -1,11 +1,12 @@
 // The whole road from lp to the filed row: throughput and latency.
 //
-// The road of the road tests (road/tests/road_site.h) runs from the build
-// tree on a scratch folder: the service manager starts the listener, the
-// processor, the database processor and the background jobs; the capture
-// backend of the build is installed into the private CUPS scheduler of the
-// test services and a queue of it names the road's listener; each invoice
-// is printed with lp. Needs the test services (scripts/services/start-all.sh,
+// The road of the road tests (road/tests/road_site.h, the demo
+// configuration) runs from the build tree on a scratch folder: the service
+// manager starts the listener, the processor, the database processor and
+// the background jobs; the capture backend of the build is installed into
+// the private CUPS scheduler of the test services and a queue of it names
+// the road's listener; each invoice (the demo's sample with a number of its
+// own) is printed with lp. Needs the test services (scripts/services/start-all.sh,
 // then export ORVIK_SVC_DIR and source $ORVIK_SVC_DIR/env).
 //
 // Two runs, each on a fresh road:
@@ -16,11 +17,12 @@
 //    road takes, and out of step with both poll intervals, so that the
 //    invoices meet the pollers at every phase); its latencies are the
 //    road's own.
-// For each invoice: lp to PDF (the processor's print of it finished) and lp
-// to filed row (its ORVIK_MAIN row inserted), median and 95th percentile,
-// read from the programs' day log lines against the time lp was started;
-// and the processor's print time of an invoice (printer set-up,
-// composition on the form and the PDF written), its median. Every invoice
+// For each invoice: lp to PDF (the processor's print of its first action,
+// the PDF for delivery, finished) and lp to filed row (its ORVIK_MAIN row
+// inserted), median and 95th percentile, read from the programs' day log
+// lines against the time lp was started; and the processor's print time of
+// that action (printer set-up, composition on the form and the PDF
+// written), its median. Every invoice
 // must be filed once; a lost or doubled one is reported.
 #include "capture/tests/capture_queues.h"
 #include "road/tests/road_site.h"
@@ -72,16 +74,18 @@ struct cSTAGES {
     std::map<int, double> PrintStart, PrintEnd, Filed;
 };
 
-cSTAGES ReadStages(const std::string& log)
+cSTAGES ReadStages(const std::string& log, const std::string& printer)
 {
     cSTAGES stages;
     std::istringstream lines(log);
     std::string line;
     const std::string filed = "Insert OK into ORVIK_MAIN for stationid=1, seqno=";
     while (std::getline(lines, line)) {
-        if (line.find(" X Printing ") != std::string::npos && line.find(" on orvik_targets") != std::string::npos)
+        const bool first_action = line.find(".tx1") != std::string::npos;
+        if (first_action && line.find(" X Printing ") != std::string::npos &&
+            line.find(" on " + printer) != std::string::npos)
             stages.PrintStart.emplace(SpoolSeqno(line), LineMs(line));
-        else if (line.find(" X Finished printing ") != std::string::npos)
+        else if (first_action && line.find(" X Finished printing ") != std::string::npos)
             stages.PrintEnd.emplace(SpoolSeqno(line), LineMs(line));
         else if (const std::size_t at = line.find(filed); at != std::string::npos)
             stages.Filed.emplace(std::atoi(line.c_str() + at + filed.size()), LineMs(line));
@@ -104,11 +108,8 @@ void RunRoad(benchmark::State& state, int count, bool burst)
 {
     ScratchFolder scratch(std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp"));
     RoadSite site(scratch);
-    std::string error = site.Db().Ready() ? site.Configure() : "no test database";
-    if (error.empty())
-        error = CaptureQueues::InstallBackend(ORVIK_SOURCE_DIR, ORVIK_PROGRAM_BIN);
-    CaptureQueues queues("orvik_bench_road_");
-    const std::string queue = error.empty() ? queues.Add(site.CaptureUri(), &error) : std::string();
+    std::string error = site.Configure();
+    const std::string queue = site.CaptureQueue();
     if (error.empty())
         error = site.StartService();
     if (!error.empty()) {
@@ -141,17 +142,16 @@ void RunRoad(benchmark::State& state, int count, bool burst)
     // Which invoice each sequence number is.
     std::map<int, int> invoice_of;
     {
-        std::istringstream pairs(site.Query("SELECT GROUP_CONCAT(CONCAT(SEQNO, ':', DOCID) SEPARATOR ' ') "
+        std::istringstream pairs(site.Query("SELECT GROUP_CONCAT(CONCAT(SEQNO, ':', RIGHT(DOCID, 6)) SEPARATOR ' ') "
                                             "FROM ORVIK_MAIN"));
         std::string pair;
         while (pairs >> pair) {
             const std::size_t colon = pair.find(':');
-            const std::size_t dash = pair.find('-', colon);
-            if (colon != std::string::npos && dash != std::string::npos)
-                invoice_of[std::atoi(pair.c_str())] = std::atoi(pair.c_str() + dash + 1);
+            if (colon != std::string::npos)
+                invoice_of[std::atoi(pair.c_str())] = std::atoi(pair.c_str() + colon + 1);
         }
     }
-    const cSTAGES stages = ReadStages(site.DayLog());
+    const cSTAGES stages = ReadStages(site.DayLog(), site.Printer());
     std::vector<double> to_pdf, to_row, printing;
     int lost_or_doubled = count - static_cast<int>(invoice_of.size());
     for (const auto& [seqno, invoice] : invoice_of) {

@@ -1,14 +1,16 @@
-// One machine's whole road on a scratch folder: the service manager of the
+// One machine's whole road on a scratch folder, set up with the demo
+// configuration (scripts/demo/setup-root.sh): the service manager of the
 // build starts the listener, the processor, the database processor and the
-// background jobs on an ORVIK_ROOT of their own; one document definition
-// ("INVOICES") composes each captured Greek DOS invoice on its form into a
-// PDF that, with the invoice's text and fields, is filed into a database of
-// its own on the test services' MariaDB and archived. Jobs come in through
-// the spooler client library, as the capture backend sends them, or through
-// a CUPS queue of the capture backend. Used by the road's tests and by its
-// benchmark.
+// background jobs on an ORVIK_ROOT of their own; document definition
+// INVOICES composes each captured Greek DOS invoice on the invoice form
+// into a PDF that the background jobs deliver and into one that, with the
+// invoice's text and fields, is filed into a database of its own on the
+// test services' MariaDB and archived. Jobs come in through the spooler
+// client library, as the capture backend sends them, or with lp through the
+// site's capture queue. Used by the road's tests and by its benchmark.
 #pragma once
 
+#include "capture/tests/capture_queues.h"
 #include "listener/tests/listener_fixture.h"
 #include "platform/base/text.h"
 #include "platform/ipc/presence.h"
@@ -51,49 +53,55 @@ inline bool WaitFor(const std::function<bool()>& condition, int limit_ms = 30000
 class RoadSite {
 public:
     // The road's folders go under folder: ORVIK_ROOT and TESKLOGD of this
-    // process (and so of the programs it starts) point into it.
+    // process (and so of the programs it starts) point into it. Its CUPS
+    // queues are named after this process and the site.
     explicit RoadSite(const ScratchFolder& folder)
         : folder_(folder.Path()), port_(FreePort()), db_(std::make_unique<TestDatabase>())
     {
+        static int sites = 0;
+        const std::string prefix = "orvik_road" + std::to_string(getpid()) + "_" + std::to_string(++sites);
+        printer_ = prefix + "_pdf";
+        queue_ = prefix + "_in";
         PointOrvikFolders(folder);
-        for (const char* f : {"spool", "rdbms", "archive", "data", "tmp"})
-            std::filesystem::create_directories(folder_ + "/" + f);
-        if (db_->Ready())
-            db_->RunScript(std::string(ORVIK_SOURCE_DIR) + "/dbprocessor/tests/data/tables.sql");
     }
-    ~RoadSite() { StopService(); }
+    ~RoadSite()
+    {
+        StopService();
+        // Deleting a queue cancels what it still holds.
+        if (configured_)
+            for (const std::string& q : {queue_, printer_})
+                RunTool({"lpadmin", "-x", q});
+    }
     RoadSite(const RoadSite&) = delete;
     RoadSite& operator=(const RoadSite&) = delete;
 
     // --- Set-up ------------------------------------------------------------------
 
-    // Imports the road's settings; more_values go into the base key as they
-    // are (REGEDIT4 lines). Empty, or what went wrong.
-    std::string Configure(const std::string& more_values = "")
+    // Sets up the road with the demo configuration: the registry, the form,
+    // the site's database made anew with the document tables, the capture
+    // backend and the site's queues. Empty, or what went wrong.
+    std::string Configure()
     {
-        WriteFileText(Form(), FormXml());
-        const std::string base = "[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik";
-        std::string r = "REGEDIT4\r\n\r\n" + base + "]\r\n";
-        r += "\"StationId\"=" + RegDword(1) + "\r\n";
-        r += "\"ListenPort\"=" + RegDword(port_) + "\r\n";
-        r += "\"TempAscii\"=" + RegText(Spool()) + "\r\n";
-        r += "\"RdbmsTempDir\"=" + RegText(folder_ + "/rdbms") + "\r\n";
-        r += more_values;
-        r += "\r\n" + base + "\\maps\\1]\r\n\"Alias\"=\"INVOICES\"\r\n\"TxtDbPref\"=" + RegDword(1) +
-             "\r\n\"SaveImage\"=" + RegDword(1) +
-             "\r\n\"Encoding\"=" + RegDword(437) + "\r\n";
-        // The form's PDF goes to the database processor, which files it with
-        // the document and archives it.
-        r += "\r\n" + base + "\\maps\\1\\Master]\r\n\"Printer\"=\"orvik_targets\"\r\n\"ServerIp\"=" +
-             RegText("\\\\RDBMS") + "\r\n\"PrnExType\"=\"pdf\"\r\n\"XmlFile\"=" + RegText(Form()) + "\r\n";
-        r += "\r\n" + base + "\\ADO\\1]\r\n\"AdoAlias\"=\"Main\"\r\n\"dbType\"=\"mysql\"\r\n\"AdoCoStr\"=" +
-             RegText(db_->AdoMySql()) + "\r\n\"PdfDbCatalog\"=" + RegText(Archive()) + "\r\n";
-        const std::string file = folder_ + "/road.reg";
-        WriteFileText(file, platform::Utf8ToCp1253(r));
-        platform::Process tool;
-        if (tool.Start({ProgramFile("orvikreg"), "import", file}) != 0 || tool.Wait(30000) != platform::WAIT_OBJECT_0 ||
-            tool.ExitCode() != 0)
-            return "orvikreg import of " + file + " failed";
+        if (!db_->Ready())
+            return "no test database";
+        platform::ProcessOptions how;
+        how.Environment = {{"ORVIK_DEMO_DB", db_->Name()},       {"ORVIK_DEMO_PORT", std::to_string(port_)},
+                           {"ORVIK_DEMO_PRINTER", printer_},     {"ORVIK_DEMO_QUEUE", queue_},
+                           {"ORVIK_PROGRAM_BIN", ProgramFolder()}};
+        how.Stdin = platform::StdStream::Null;
+        how.Stdout = platform::StdStream::Pipe;
+        how.Stderr = platform::StdStream::Stdout;
+        platform::Process setup;
+        if (setup.Start({"bash", std::string(ORVIK_SOURCE_DIR) + "/scripts/demo/setup-root.sh", folder_}, how) != 0)
+            return "setup-root.sh could not be started";
+        std::string out;
+        setup.ReadToEnd(&out, nullptr, 120000);
+        configured_ = true;
+        if (setup.Wait(10000) != platform::WAIT_OBJECT_0 || setup.ExitCode() != 0)
+            return "setup-root.sh failed: " + out;
+        // The database was made anew under the test's connection.
+        db_->Admin().Close();
+        db_->Admin().Open();
         return {};
     }
 
@@ -143,24 +151,24 @@ public:
 
     // --- Documents ---------------------------------------------------------------
 
-    // The number of invoice n, which the form gives the database as its
-    // document id.
-    static std::string InvoiceId(int n)
+    // The number that invoice n carries in its document id (the demo
+    // invoice's "ΤΠ-000123" with the number n).
+    static std::string InvoiceNumber(int n)
     {
-        char id[16];
-        std::snprintf(id, sizeof id, "INV-%05d", n);
-        return id;
+        char number[16];
+        std::snprintf(number, sizeof number, "%06d", n);
+        return number;
     }
 
-    // Invoice n as a DOS program prints it: printer escapes, Greek in code
-    // page 737, CR LF line ends and a form feed.
+    // Invoice n: the demo's sample invoice as a DOS program prints it
+    // (printer escapes, Greek in code page 737), with its own number.
     static std::string Invoice(int n)
     {
-        const std::string text = "ΤΙΜΟΛΟΓΙΟ ΑΡ. " + InvoiceId(n) + "\r\nΠΕΛΑΤΗΣ   Παπαδόπουλος Α.Ε.\r\nΣΥΝΟΛΟ    " +
-                                 std::to_string(100 + n) + ",50\r\n";
-        std::string dos;
-        platform::WideToMultiByte(737, platform::WideFromUtf8(text), dos);
-        return "\x1b@\x1bx1" + dos + "\x0c";
+        std::string bytes = ReadFileText(std::string(ORVIK_SOURCE_DIR) + "/scripts/demo/invoice.prn");
+        const std::size_t at = bytes.find("000123");
+        if (at != std::string::npos)
+            bytes.replace(at, 6, InvoiceNumber(n));
+        return bytes;
     }
 
     // Sends invoice n to the listener as the capture backend does; 0, or the
@@ -173,8 +181,10 @@ public:
                                               out, sizeof out, 30);
     }
 
-    // The device URI of a capture queue for the road's definition.
-    std::string CaptureUri() const { return "orviktcpw://" + Host() + "/INVOICES"; }
+    // The capture queue applications print to, and the printer whose
+    // driver writes the print actions' PDFs.
+    const std::string& CaptureQueue() const { return queue_; }
+    const std::string& Printer() const { return printer_; }
 
     // --- What was filed ------------------------------------------------------------
 
@@ -203,7 +213,8 @@ public:
     std::string Spool() const { return folder_ + "/spool"; }
     std::string Handoff() const { return folder_ + "/rdbms/1"; }
     std::string Archive() const { return folder_ + "/archive"; }
-    std::string Form() const { return folder_ + "/invoice.xml"; }
+    std::string Delivered() const { return folder_ + "/out"; }
+    std::string OutputQueue() const { return folder_ + "/spool/outdir"; }
     std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
     std::uint16_t Port() const { return port_; }
     TestDatabase& Db() { return *db_; }
@@ -223,27 +234,16 @@ public:
     }
 
 private:
-    // The invoice's form: its number (the document id), customer and total
-    // as fields, in a frame under a title.
-    static std::string FormXml()
+    static std::string ProgramFolder()
     {
-        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<orvik>\n"
-               "<Transformation cpi=\"10.000000\" lpi=\"6.000000\" marginLeft=\"0\" marginTop=\"0\"/>\n"
-               "<Rectangle Line_color=\"0\" Line_width=\"3\" Out_Height=\"850\" Out_Width=\"1280\" Out_X=\"100\" "
-               "Out_Y=\"100\"/>\n"
-               "<Text FieldName=\"Kind\" Text=\"ΤΙΜΟΛΟΓΙΟ\" Out_X=\"150\" Out_Y=\"150\" Out_Width=\"600\" "
-               "Out_Height=\"60\"/>\n"
-               "<Source FieldName=\"DOCID\" Line=\"1\" Col=\"15\" Width=\"9\" Out_X=\"800\" Out_Y=\"150\" "
-               "Out_Width=\"400\" Out_Height=\"60\"/>\n"
-               "<Source FieldName=\"Customer\" Line=\"2\" Col=\"11\" Width=\"30\" Out_X=\"150\" Out_Y=\"300\" "
-               "Out_Width=\"900\" Out_Height=\"60\"/>\n"
-               "<Source FieldName=\"Total\" Line=\"3\" Col=\"11\" Width=\"10\" Out_X=\"150\" Out_Y=\"450\" "
-               "Out_Width=\"400\" Out_Height=\"60\"/>\n"
-               "</orvik>\n";
+        const std::string program = ProgramFile("orvikreg");
+        return program.substr(0, program.rfind('/'));
     }
 
     std::string folder_;
     std::uint16_t port_;
     std::unique_ptr<TestDatabase> db_;
+    std::string printer_, queue_;
+    bool configured_ = false;
     platform::Process service_;
 };

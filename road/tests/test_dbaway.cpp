@@ -4,22 +4,6 @@
 // back. This test runs alone (RUN_SERIAL): the server is shared.
 #include "road/tests/road_fixture.h"
 
-#include <filesystem>
-
-namespace {
-
-// The regular files of a folder.
-int FilesIn(const std::string& folder)
-{
-    int n = 0;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-        n += e.is_regular_file() ? 1 : 0;
-    return n;
-}
-
-} // namespace
-
 TEST_F(RoadTest, InvoicesPrintedWhileTheDatabaseIsAwayWaitInDelayAndAreAllFiledWhenItIsBack)
 {
     Start();
@@ -31,18 +15,18 @@ TEST_F(RoadTest, InvoicesPrintedWhileTheDatabaseIsAwayWaitInDelayAndAreAllFiledW
         MariaDbStopped away(ORVIK_SOURCE_DIR);
         for (int n = 6; n <= 25; ++n)
             ASSERT_EQ(site_->Send(n), 0);
-        // Every text and every PDF of the batch waits in "delay"; none is
-        // deleted unfiled.
+        // Every text and every PDF for the database waits in "delay"; none
+        // is deleted unfiled.
         ASSERT_TRUE(WaitFor(
             [&] {
-                return FilesIn(site_->Spool() + "/1/delay") >= 40 && FilesIn(site_->Handoff() + "/delay") >= 20;
+                return Files(site_->Spool() + "/1/delay") >= 40 && Files(site_->Handoff() + "/delay") >= 20;
             },
             120000))
             << site_->DayLog();
-        EXPECT_EQ(FilesIn(site_->Spool() + "/1/delay"), 40) << "each invoice's text and fields";
-        EXPECT_EQ(FilesIn(site_->Handoff() + "/delay"), 20) << "each invoice's PDF";
+        EXPECT_EQ(Files(site_->Spool() + "/1/delay"), 40) << "each invoice's text and fields";
+        EXPECT_EQ(Files(site_->Handoff() + "/delay"), 20) << "each invoice's PDF";
         // Its retries meet the same closed server.
-        ASSERT_TRUE(site_->WaitLog("Connection failed for Main error: ", 30000, 3));
+        ASSERT_TRUE(site_->WaitLog("Connection failed for DEMO error: ", 30000, 3));
     }
 
     ASSERT_TRUE(WaitRoadDone(25)) << site_->DayLog();

@@ -19,10 +19,11 @@ TEST_F(RoadTest, AProcessorKilledInTheMiddleOfABatchLosesAndDoublesNothing)
     for (int n = 1; n <= batch; ++n)
         ASSERT_EQ(site_->Send(n), 0) << "invoice " << n;
 
-    // Killed while it composes and hands off the batch.
-    ASSERT_TRUE(site_->WaitLog("Finished printing ", 60000, 10)) << site_->DayLog();
+    // Killed while it composes and hands off the batch (two prints an
+    // invoice: the delivered PDF and the archived one).
+    ASSERT_TRUE(site_->WaitLog("Finished printing ", 60000, 20)) << site_->DayLog();
     ASSERT_EQ(kill(static_cast<pid_t>(first), SIGKILL), 0);
-    EXPECT_LT(site_->CountLog("Finished printing "), batch) << "the batch was done before the kill";
+    EXPECT_LT(site_->CountLog("Finished printing "), 2 * batch) << "the batch was done before the kill";
 
     // The service manager starts it again, and it finishes the batch.
     EXPECT_NE(RoadSite::WorkerPid("Orvikex.Exe", first, 30000), 0u) << site_->DayLog();
@@ -34,13 +35,8 @@ TEST_F(RoadTest, AProcessorKilledInTheMiddleOfABatchLosesAndDoublesNothing)
 TEST_F(RoadTest, AListenerDownWhileJobsArePrintedGetsThemAllFromTheSchedulerOnceItIsBack)
 {
     Start();
-    ASSERT_EQ(CaptureQueues::InstallBackend(ORVIK_SOURCE_DIR,
-                                            std::filesystem::path(ProgramFile("orviktcpw")).parent_path()),
-              "");
-    CaptureQueues queues("orvik_road_");
+    const std::string queue = site_->CaptureQueue();
     std::string error;
-    const std::string queue = queues.Add(site_->CaptureUri(), &error);
-    ASSERT_NE(queue, "") << error;
     auto print = [&](int n) {
         const std::string file = scratch_ / ("invoice" + std::to_string(n) + ".prn");
         WriteFileText(file, RoadSite::Invoice(n));
