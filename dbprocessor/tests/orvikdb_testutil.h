@@ -86,16 +86,10 @@ protected:
         return folder + "/" + name;
     }
 
-    // Waits until the condition holds (checked every 50 ms).
+    // Waits until the condition holds.
     static bool WaitUntil(const std::function<bool()>& condition, int limit_ms = 20000)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return true;
+        return WaitFor(condition, limit_ms);
     }
 
     std::string Q(const std::string& sql) { return db_->Scalar(sql); }

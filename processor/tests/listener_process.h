@@ -69,14 +69,7 @@ public:
     std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
 
     std::string DayLog() const { return DayLogText(folder_ + "/data"); }
-    int CountLog(const std::string& text) const
-    {
-        const std::string log = DayLog();
-        int n = 0;
-        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-            ++n;
-        return n;
-    }
+    int CountLog(const std::string& text) const { return CountText(DayLog(), text); }
     bool WaitLog(const std::string& text, int limit_ms = 20000, int times = 1) const
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);

@@ -37,19 +37,6 @@ inline const std::vector<std::string>& RoadWorkers()
     return names;
 }
 
-// Waits until the condition holds (checked every 20 ms); false when the
-// time ran out first.
-inline bool WaitFor(const std::function<bool()>& condition, int limit_ms = 30000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 class RoadSite {
 public:
     // The road's folders go under folder: ORVIK_ROOT and TESKLOGD of this
@@ -220,14 +207,7 @@ public:
     TestDatabase& Db() { return *db_; }
 
     std::string DayLog() const { return DayLogText(folder_ + "/data"); }
-    int CountLog(const std::string& text) const
-    {
-        const std::string log = DayLog();
-        int n = 0;
-        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-            ++n;
-        return n;
-    }
+    int CountLog(const std::string& text) const { return CountText(DayLog(), text); }
     bool WaitLog(const std::string& text, int limit_ms = 30000, int times = 1) const
     {
         return WaitFor([&] { return CountLog(text) >= times; }, limit_ms);

@@ -37,6 +37,15 @@ inline std::string DayLogText(const std::string& folder)
     return text;
 }
 
+// How many times part occurs in text (a day log, a program's output).
+inline int CountText(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 class EnvironTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -36,17 +36,7 @@ protected:
     std::string HandOff() const { return scratch_ / "rdbms/3"; }
 
     // Waits until the check holds; false after the limit.
-    template <class Check>
-    static bool WaitFor(Check check, int limit_ms = 30000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-        while (!check()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
+    static bool WaitFor(const std::function<bool()>& check, int limit_ms = 30000) { return ::WaitFor(check, limit_ms); }
 
     // A file dropped into the parse folder, written two hours ago.
     void Drop(const std::string& name, const std::string& bytes = {})

@@ -64,14 +64,7 @@ protected:
     }
     bool Reload(int days) { return ReloadCache(Db().AdoMySql(), cache_->AdoMySql(), days); }
     std::string C(const std::string& sql) { return cache_->Scalar(sql); }
-    int LogCount(const std::string& text) const
-    {
-        const std::string log = DayLog();
-        int n = 0;
-        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-            ++n;
-        return n;
-    }
+    int LogCount(const std::string& text) const { return CountText(DayLog(), text); }
 
     std::unique_ptr<TestDatabase> cache_;
 };
