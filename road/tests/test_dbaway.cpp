@@ -2,9 +2,9 @@
 // is stopped in the middle of a batch and started again. What could not be
 // filed waits in the "delay" folders and is all filed once the server is
 // back. This test runs alone (RUN_SERIAL): the server is shared.
-#include "road/tests/road_fixture.h"
+#include "road/tests/faults_fixture.h"
 
-TEST_F(RoadTest, InvoicesPrintedWhileTheDatabaseIsAwayWaitInDelayAndAreAllFiledWhenItIsBack)
+TEST_F(RoadFaultTest, InvoicesPrintedWhileTheDatabaseIsAwayWaitInDelayAndAreAllFiledWhenItIsBack)
 {
     Start();
     for (int n = 1; n <= 5; ++n)

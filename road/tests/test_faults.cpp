@@ -4,13 +4,13 @@
 // ends filed exactly once.
 #include "capture/tests/capture_queues.h"
 #include "platform/ipc/named_mutex.h"
-#include "road/tests/road_fixture.h"
+#include "road/tests/faults_fixture.h"
 
 #include <signal.h>
 
 #include <filesystem>
 
-TEST_F(RoadTest, AProcessorKilledInTheMiddleOfABatchLosesAndDoublesNothing)
+TEST_F(RoadFaultTest, AProcessorKilledInTheMiddleOfABatchLosesAndDoublesNothing)
 {
     Start();
     const platform::DWORD first = RoadSite::WorkerPid("Orvikex.Exe");
@@ -32,7 +32,7 @@ TEST_F(RoadTest, AProcessorKilledInTheMiddleOfABatchLosesAndDoublesNothing)
     ExpectEachFiledOnce(batch);
 }
 
-TEST_F(RoadTest, AListenerDownWhileJobsArePrintedGetsThemAllFromTheSchedulerOnceItIsBack)
+TEST_F(RoadFaultTest, AListenerDownWhileJobsArePrintedGetsThemAllFromTheSchedulerOnceItIsBack)
 {
     Start();
     const std::string queue = site_->CaptureQueue();

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-class RoadTest : public ::testing::Test {
+class RoadFaultTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
