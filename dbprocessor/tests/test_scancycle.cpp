@@ -270,6 +270,38 @@ TEST_F(ScanCycle, ASetThatArrivesDuringTheTextPassIsFiledByTheNextCycle)
     EXPECT_FALSE(Exists("rdbms/1/delay"));
 }
 
+// Properties shown for a moment without their text (put in place first)
+// wait for it, and the text is filed while they are still there to give it
+// its document id; properties that have waited longer than that for a row
+// go to "delay" as before.
+TEST_F(ScanCycle, PropertiesJustPutInPlaceWaitForTheirTextThenOldOnesGoToDelay)
+{
+    std::set<std::string> rows;
+    bool text_had_its_properties = false;
+    recorder_.Decide = [&](const std::string& routine, const std::string& rel) {
+        const std::string document = rel.substr(0, rel.rfind('.'));
+        if (routine == "dbt") {
+            text_had_its_properties = Exists(document + ".dbi");
+            rows.insert(document);
+        }
+        return routine != "dbi" || rows.count(document) > 0;
+    };
+    File("rdbms/1/x_1.dbi");
+    File("rdbms/1/x_2.dbi", "x", 60);
+    Cycle();
+    cycle_->processTxtDir(*env_->Settings(), Rdbms(), 1, false);
+    EXPECT_TRUE(Exists("rdbms/1/x_1.dbi"));
+    EXPECT_FALSE(Exists("rdbms/1/delay/x_1.dbi"));
+    EXPECT_TRUE(Exists("rdbms/1/delay/x_2.dbi")) << "properties that no text came for";
+
+    File("rdbms/1/x_1.dbt");
+    recorder_.Calls.clear();
+    cycle_->processTxtDir(*env_->Settings(), Rdbms(), 1, false);
+    EXPECT_THAT(recorder_.Calls, ElementsAre("dbt rdbms/1/x_1.dbt 1", "lex rdbms/1/x_1.dbt 1", "dbi rdbms/1/x_1.dbi 1"));
+    EXPECT_TRUE(text_had_its_properties);
+    EXPECT_FALSE(Exists("rdbms/1/x_1.dbi"));
+}
+
 TEST_F(ScanCycle, SignatureSetMovesAndIsFiledAsAWhole)
 {
     recorder_.Answer = {{"abe", false}};
