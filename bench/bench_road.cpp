@@ -127,12 +127,14 @@ void RunRoad(benchmark::State& state, int count, bool burst)
     for (auto _ : state) {
         for (int n = 1; n <= count; ++n) {
             submitted[static_cast<std::size_t>(n)] = LocalMsOfDay();
-            if (CaptureQueues::Print(queue, files[static_cast<std::size_t>(n) - 1], {}, &error) <= 0)
+            if (LpPrint(queue, files[static_cast<std::size_t>(n) - 1]) <= 0) {
+                error = "lp failed";
                 break;
+            }
             if (!burst)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1370));
         }
-        done = error.empty() && WaitFor([&] { return site.Filed() >= count; }, 600000);
+        done = error.empty() && WaitUntil([&] { return site.Filed() >= count; }, 600000);
     }
     if (!done) {
         state.SkipWithError(("the road did not file every invoice: " + error).c_str());

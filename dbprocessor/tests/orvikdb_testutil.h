@@ -86,10 +86,16 @@ protected:
         return folder + "/" + name;
     }
 
-    // Waits until the condition holds.
+    // Waits until the condition holds (checked every 50 ms).
     static bool WaitUntil(const std::function<bool()>& condition, int limit_ms = 20000)
     {
-        return WaitFor(condition, limit_ms);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
     }
 
     std::string Q(const std::string& sql) { return db_->Scalar(sql); }

@@ -5,7 +5,7 @@
 #include "dbprocessor/sendemailthread.h"
 
 #include "platform/registry/registry.h"
-#include "support/tests/program_fixture.h"
+#include "support/tests/worker_testutil.h"
 
 #include <gmock/gmock.h>
 
@@ -66,7 +66,26 @@ protected:
         thread_->RunCycle();
     }
 
-    int Count(const std::string& text) const { return CountText(DayLog(), text); }
+    // Waits until the condition holds (checked every 20 ms).
+    static bool WaitFor(const std::function<bool()>& condition, int limit_ms = 20000)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    int Count(const std::string& text) const
+    {
+        const std::string log = DayLog();
+        int n = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    }
 
     std::unique_ptr<cENVIRON> env_;
     std::unique_ptr<TSendEmailThread> thread_;

@@ -23,7 +23,7 @@
 class ListenerProcess {
 public:
     // The listener's folders go under folder (made).
-    explicit ListenerProcess(std::string folder) : folder_(std::move(folder)), port_(FreePort())
+    explicit ListenerProcess(std::string folder) : folder_(std::move(folder)), port_(FreeLoopbackPort())
     {
         std::filesystem::create_directories(folder_ + "/root");
         std::filesystem::create_directories(folder_ + "/spool");
@@ -69,7 +69,10 @@ public:
     std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
 
     std::string DayLog() const { return DayLogText(folder_ + "/data"); }
-    int CountLog(const std::string& text) const { return CountText(DayLog(), text); }
+    int CountLog(const std::string& text) const
+    {
+        return CountOf(DayLog(), text);
+    }
     bool WaitLog(const std::string& text, int limit_ms = 20000, int times = 1) const
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);

@@ -33,7 +33,7 @@ protected:
     // first.
     bool WaitRoadDone(int n, int limit_ms = 120000)
     {
-        return WaitFor(
+        return WaitUntil(
             [&] {
                 return site_->Filed() >= n && site_->Archived() >= n && Files(site_->Delivered()) >= n &&
                        NothingOnTheWay();

@@ -71,20 +71,14 @@ public:
     {
         if (!db_->Ready())
             return "no test database";
-        platform::ProcessOptions how;
-        how.Environment = {{"ORVIK_DEMO_DB", db_->Name()},       {"ORVIK_DEMO_PORT", std::to_string(port_)},
-                           {"ORVIK_DEMO_PRINTER", printer_},     {"ORVIK_DEMO_QUEUE", queue_},
-                           {"ORVIK_PROGRAM_BIN", ProgramFolder()}};
-        how.Stdin = platform::StdStream::Null;
-        how.Stdout = platform::StdStream::Pipe;
-        how.Stderr = platform::StdStream::Stdout;
-        platform::Process setup;
-        if (setup.Start({"bash", std::string(ORVIK_SOURCE_DIR) + "/scripts/demo/setup-root.sh", folder_}, how) != 0)
-            return "setup-root.sh could not be started";
         std::string out;
-        setup.ReadToEnd(&out, nullptr, 120000);
         configured_ = true;
-        if (setup.Wait(10000) != platform::WAIT_OBJECT_0 || setup.ExitCode() != 0)
+        if (RunTool({"bash", std::string(ORVIK_SOURCE_DIR) + "/scripts/demo/setup-root.sh", folder_}, &out,
+                    {{"ORVIK_DEMO_DB", db_->Name()},
+                     {"ORVIK_DEMO_PORT", std::to_string(port_)},
+                     {"ORVIK_DEMO_PRINTER", printer_},
+                     {"ORVIK_DEMO_QUEUE", queue_},
+                     {"ORVIK_PROGRAM_BIN", ProgramFolder()}}) != 0)
             return "setup-root.sh failed: " + out;
         // The database was made anew under the test's connection.
         db_->Admin().Close();
@@ -116,7 +110,7 @@ public:
         if (service_.Wait(60000) != platform::WAIT_OBJECT_0)
             service_.Terminate(2000);
         for (const std::string& name : RoadWorkers())
-            WaitFor([&] { return WorkerPid(name, 0, 0) == 0; }, 30000);
+            WaitUntil([&] { return WorkerPid(name, 0, 0) == 0; }, 30000);
     }
 
     // The process id of the running worker (a logical name) other than
@@ -124,7 +118,7 @@ public:
     static platform::DWORD WorkerPid(const std::string& name, platform::DWORD other_than = 0, int limit_ms = 0)
     {
         platform::DWORD found = 0;
-        WaitFor(
+        WaitUntil(
             [&] {
                 platform::DWORD pid = 0;
                 platform::GetNamedMutexOwner("Global\\" + name, pid);
@@ -207,10 +201,10 @@ public:
     TestDatabase& Db() { return *db_; }
 
     std::string DayLog() const { return DayLogText(folder_ + "/data"); }
-    int CountLog(const std::string& text) const { return CountText(DayLog(), text); }
+    int CountLog(const std::string& text) const { return CountOf(DayLog(), text); }
     bool WaitLog(const std::string& text, int limit_ms = 30000, int times = 1) const
     {
-        return WaitFor([&] { return CountLog(text) >= times; }, limit_ms);
+        return WaitUntil([&] { return CountLog(text) >= times; }, limit_ms);
     }
 
 private:

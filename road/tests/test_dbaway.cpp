@@ -17,7 +17,7 @@ TEST_F(RoadFaultTest, InvoicesPrintedWhileTheDatabaseIsAwayWaitInDelayAndAreAllF
             ASSERT_EQ(site_->Send(n), 0);
         // Every text and every PDF for the database waits in "delay"; none
         // is deleted unfiled.
-        ASSERT_TRUE(WaitFor(
+        ASSERT_TRUE(WaitUntil(
             [&] {
                 return Files(site_->Spool() + "/1/delay") >= 40 && Files(site_->Handoff() + "/delay") >= 20;
             },

@@ -36,13 +36,10 @@ TEST_F(RoadFaultTest, AListenerDownWhileJobsArePrintedGetsThemAllFromTheSchedule
 {
     Start();
     const std::string queue = site_->CaptureQueue();
-    std::string error;
     auto print = [&](int n) {
         const std::string file = scratch_ / ("invoice" + std::to_string(n) + ".prn");
         WriteFileText(file, RoadSite::Invoice(n));
-        const int id = CaptureQueues::Print(queue, file, {}, &error);
-        EXPECT_GT(id, 0) << error;
-        return id;
+        return LpPrint(queue, file);
     };
     ASSERT_GT(print(1), 0);
     ASSERT_TRUE(WaitRoadDone(1)) << site_->DayLog();
@@ -52,7 +49,7 @@ TEST_F(RoadFaultTest, AListenerDownWhileJobsArePrintedGetsThemAllFromTheSchedule
         // The listener goes, and cannot come back while its name is held
         // here: the service manager's attempts to start it end at once.
         platform::NamedMutex held;
-        ASSERT_TRUE(WaitFor(
+        ASSERT_TRUE(WaitUntil(
             [&] {
                 if (const platform::DWORD pid = RoadSite::WorkerPid("Orviklis.Exe"))
                     kill(static_cast<pid_t>(pid), SIGTERM);
@@ -64,15 +61,15 @@ TEST_F(RoadFaultTest, AListenerDownWhileJobsArePrintedGetsThemAllFromTheSchedule
             jobs.push_back(print(n));
         // The scheduler keeps them: the first is tried again and again,
         // the others wait behind it.
-        ASSERT_TRUE(CaptureQueues::WaitQueue(queue, "printer-state-message", "trying again", 60000))
-            << CaptureQueues::SchedulerLog();
+        ASSERT_TRUE(WaitCupsQueue(queue, "printer-state-message", "trying again", 60000))
+            << CupsSchedulerLog();
         ASSERT_TRUE(site_->WaitLog("CreateMutex FAILURE for Global\\Orviklis.Exe", 30000)) << site_->DayLog();
-        EXPECT_EQ(CaptureQueues::JobState(jobs.back()), "pending");
+        EXPECT_EQ(CupsJobState(jobs.back()), "pending");
         EXPECT_EQ(site_->Filed(), 1);
     }
 
     // Back (the service manager's next start), it gets every job once.
-    ASSERT_TRUE(CaptureQueues::WaitJobs(jobs, "completed", 120000)) << CaptureQueues::SchedulerLog();
+    ASSERT_TRUE(WaitCupsJobs(jobs, "completed", 120000)) << CupsSchedulerLog();
     ASSERT_TRUE(WaitRoadDone(6)) << site_->DayLog();
     ExpectEachFiledOnce(6);
 }

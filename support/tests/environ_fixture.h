@@ -37,15 +37,6 @@ inline std::string DayLogText(const std::string& folder)
     return text;
 }
 
-// How many times part occurs in text (a day log, a program's output).
-inline int CountText(const std::string& text, const std::string& part)
-{
-    int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 class EnvironTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -70,11 +61,7 @@ protected:
     // How many times the day log holds the text.
     int LogCount(const std::string& line) const
     {
-        const std::string text = DayLog();
-        int n = 0;
-        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
-            ++n;
-        return n;
+        return CountOf(DayLog(), line);
     }
 
     ScratchFolder scratch_;

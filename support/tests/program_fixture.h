@@ -17,7 +17,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,19 +27,6 @@ inline std::string ProgramFile(const std::string& name)
     const char* bin = std::getenv("ORVIK_PROGRAM_BIN");
     EXPECT_NE(bin, nullptr) << "ORVIK_PROGRAM_BIN is not set";
     return std::string(bin ? bin : ".") + "/" + name;
-}
-
-// Waits until the condition holds (checked every 20 ms); false when the
-// time ran out first.
-inline bool WaitFor(const std::function<bool()>& condition, int limit_ms = 20000)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 class ProgramTest : public WorkerTest {
@@ -88,7 +74,10 @@ protected:
     }
 
     // How many times the day log holds the text.
-    int CountLog(const std::string& text) const { return CountText(DayLog(), text); }
+    int CountLog(const std::string& text) const
+    {
+        return CountOf(DayLog(), text);
+    }
 
     // The program's published main window (found by its logical file name,
     // such as "Orvikex.Exe"), waiting for it to appear; nullptr after the

@@ -64,7 +64,10 @@ protected:
     }
     bool Reload(int days) { return ReloadCache(Db().AdoMySql(), cache_->AdoMySql(), days); }
     std::string C(const std::string& sql) { return cache_->Scalar(sql); }
-    int LogCount(const std::string& text) const { return CountText(DayLog(), text); }
+    int LogCount(const std::string& text) const
+    {
+        return CountOf(DayLog(), text);
+    }
 
     std::unique_ptr<TestDatabase> cache_;
 };
