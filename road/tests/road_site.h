@@ -17,6 +17,7 @@
 #include "platform/ipc/window.h"
 #include "platform/proc/process.h"
 #include "platform/tests/dbtest.h"
+#include "platform/tests/loopback.h"
 #include "support/tests/environ_fixture.h"
 
 #include <signal.h>
@@ -43,7 +44,7 @@ public:
     // process (and so of the programs it starts) point into it. Its CUPS
     // queues are named after this process and the site.
     explicit RoadSite(const ScratchFolder& folder)
-        : folder_(folder.Path()), port_(FreePort()), db_(std::make_unique<TestDatabase>())
+        : folder_(folder.Path()), port_(FreeLoopbackPort()), db_(std::make_unique<TestDatabase>())
     {
         static int sites = 0;
         const std::string prefix = "orvik_road" + std::to_string(getpid()) + "_" + std::to_string(++sites);
