@@ -55,6 +55,10 @@ bool IsHandOffName(const std::string& name)
     return StartsWithText(name, "kvell_") || StartsWithText(name, "!orvik_");
 }
 
+// How long properties without their row wait for a text that is not in
+// place beside them yet before they go to "delay".
+constexpr std::int32_t kTextOnItsWaySeconds = 2;
+
 std::string WithDelay(const std::string& folder, bool delay)
 {
     return delay ? folder + "/delay" : folder;
@@ -283,6 +287,11 @@ bool cSCANCYCLE::NextFile()
 
 void cSCANCYCLE::processTxtDir(const cSETTINGS& s, const std::string& folder, std::int32_t db, bool delay)
 {
+    struct cLISTED {
+        std::optional<std::set<std::string>>& listed;
+        explicit cLISTED(std::optional<std::set<std::string>>& l) : listed(l) { listed.emplace(); }
+        ~cLISTED() { listed.reset(); }
+    } listed(texts_listed_);
     processDbTDir(s, folder, db, delay);
     if (stop_)
         return;
@@ -297,6 +306,9 @@ void cSCANCYCLE::processDbTDir(const cSETTINGS& s, const std::string& folder, st
     std::vector<platform::FileInfo> entries;
     if (!List(folder, "*.dbt", "TMainForm::processDbTDir", entries))
         return;
+    if (texts_listed_)
+        for (const platform::FileInfo& entry : entries)
+            texts_listed_->insert(entry.Name);
     for (const platform::FileInfo& entry : entries) {
         if (!NextFile())
             return;
@@ -346,8 +358,18 @@ void cSCANCYCLE::processDbiDir(const cSETTINGS& s, const std::string& folder, st
             platform::DeleteFile(path);
         } else if (!delay) {
             // The text waits with its properties, so that both are filed
-            // together once the row can be made.
+            // together once the row can be made. A text still on its way
+            // makes the row in the next cycle: one that came after this
+            // cycle's text pass, or one not yet in place beside properties
+            // just put there (the writers put the ".dbi" first).
             const std::string text = ChangeExt(path, ".dbt");
+            if (texts_listed_) {
+                const bool text_here = platform::FileExists(text);
+                if (text_here && !texts_listed_->count(FileNameOf(text)))
+                    continue;
+                if (!text_here && !IsFileOldEnough(entry.LastWriteTime, kTextOnItsWaySeconds))
+                    continue;
+            }
             if (platform::FileExists(text))
                 MoveToDelay(text);
             MoveToDelay(path);

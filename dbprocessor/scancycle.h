@@ -31,6 +31,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,4 +113,11 @@ private:
     platform::DWORD hr_tick_ = 0;
     platform::DWORD delay_tick_ = 0;
     bool delay_pass_done_ = false;
+    // While processTxtDir runs: the ".dbt" names its text pass listed. The
+    // writers put a document's ".dbi" in place just before its ".dbt", so a
+    // set can arrive between the text pass and the properties pass, or show
+    // its ".dbi" alone for a moment; such a ".dbi" finds no row yet and, with
+    // its text, waits for the next cycle instead of the retry interval of
+    // "delay" (and its text is never filed without its document id).
+    std::optional<std::set<std::string>> texts_listed_;
 };

@@ -6,8 +6,6 @@
 // shared with the other tests.
 #include "dbprocessor/tests/orvikdb_testutil.h"
 
-#include "platform/proc/process.h"
-
 #include <gmock/gmock.h>
 
 #include <filesystem>
@@ -17,25 +15,12 @@ using ::testing::HasSubstr;
 
 namespace {
 
-// Runs scripts/services/mariadb-ctl.sh with the verb; the test fails when
-// the services folder is not known or the script fails.
-void MariaDb(const std::string& verb)
+// The tree's top folder, from the test data folder dbprocessor/tests/data.
+std::string SourceDir()
 {
-    const char* services = std::getenv("ORVIK_SVC_DIR");
-    ASSERT_NE(services, nullptr) << "ORVIK_SVC_DIR is not set: the test services are not running";
     const char* data = std::getenv("ORVIK_TEST_DATA");
-    ASSERT_NE(data, nullptr);
-    const std::string script = std::string(data) + "/../../../scripts/services/mariadb-ctl.sh";
-    platform::Process ctl;
-    ASSERT_EQ(ctl.Start({"bash", script, verb}), 0u);
-    ASSERT_EQ(ctl.Wait(90000), platform::WAIT_OBJECT_0);
-    ASSERT_EQ(ctl.ExitCode(), 0u) << "mariadb-ctl.sh " << verb;
+    return std::string(data ? data : ".") + "/../../..";
 }
-
-// The server comes back even when an assertion ends the test early.
-struct cSERVERBACK {
-    ~cSERVERBACK() { MariaDb("start"); }
-};
 
 } // namespace
 
@@ -46,8 +31,7 @@ TEST_F(OrvikdbTest, DatabaseThatGoesAwayAndComesBackGetsEveryFileLater)
     Drop(Handoff(), "x_1_0.dbt", "before");
     ASSERT_TRUE(WaitLog("Insert OK into ORVIK_MAIN for stationid=1, seqno=1")) << DayLog();
     {
-        cSERVERBACK back;
-        MariaDb("stop");
+        MariaDbStopped away(SourceDir());
         Drop(Handoff(), "x_2_0.dbi", "DOCID=TWO\r\nTOTAL=2\r\n");
         Drop(Handoff(), "x_2_0.dbt", "while away");
         Drop(Handoff(), "kvell_2.pdf", "%PDF-1.4 two");

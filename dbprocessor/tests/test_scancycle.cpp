@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -34,6 +35,8 @@ public:
 
     std::vector<std::string> Calls;
     std::map<std::string, bool> Answer; // routine -> answer (true when absent)
+    // When set, answers in place of Answer (routine, relative path).
+    std::function<bool(const std::string&, const std::string&)> Decide;
 
     bool processDbTFile(std::string& path, std::int32_t db) override { return Record("dbt", path, db); }
     bool processDbTLex(const std::string& path, std::int32_t db) override { return Record("lex", path, db); }
@@ -48,6 +51,8 @@ private:
     {
         std::string rel = path.rfind(root_ + "/", 0) == 0 ? path.substr(root_.size() + 1) : path;
         Calls.push_back(routine + " " + rel + " " + std::to_string(db));
+        if (Decide)
+            return Decide(routine, rel);
         const auto it = Answer.find(routine);
         return it == Answer.end() || it->second;
     }
@@ -227,6 +232,74 @@ TEST_F(ScanCycle, FailedPropertiesTakeTheirTextToDelay)
     EXPECT_TRUE(Exists("rdbms/1/delay/x_4.dbi"));
     EXPECT_TRUE(Exists("rdbms/1/delay/y_5.dbi"));
     EXPECT_FALSE(Exists("rdbms/1/x_4.dbt"));
+}
+
+// The programs that leave a text and its properties put the ".dbi" in place
+// just before the ".dbt". A set that arrives while the text pass runs shows
+// its ".dbi" to the properties pass before its text has made the row: both
+// wait for the next cycle, which files them, instead of going to "delay"
+// for the retry interval.
+TEST_F(ScanCycle, ASetThatArrivesDuringTheTextPassIsFiledByTheNextCycle)
+{
+    File("rdbms/1/x_1.dbi");
+    File("rdbms/1/x_1.dbt");
+    std::set<std::string> rows;
+    recorder_.Decide = [&](const std::string& routine, const std::string& rel) {
+        const std::string document = rel.substr(0, rel.rfind('.'));
+        if (routine == "dbt") {
+            if (rows.empty()) {
+                File("rdbms/1/x_2.dbi");
+                File("rdbms/1/x_2.dbt");
+            }
+            rows.insert(document);
+        }
+        return routine != "dbi" || rows.count(document) > 0;
+    };
+    Cycle();
+    cycle_->processTxtDir(*env_->Settings(), Rdbms(), 1, false);
+    EXPECT_FALSE(Exists("rdbms/1/delay/x_2.dbt"));
+    EXPECT_FALSE(Exists("rdbms/1/delay/x_2.dbi"));
+    EXPECT_TRUE(Exists("rdbms/1/x_2.dbt"));
+    EXPECT_TRUE(Exists("rdbms/1/x_2.dbi"));
+
+    recorder_.Calls.clear();
+    cycle_->processTxtDir(*env_->Settings(), Rdbms(), 1, false);
+    EXPECT_THAT(recorder_.Calls, ElementsAre("dbt rdbms/1/x_2.dbt 1", "lex rdbms/1/x_2.dbt 1", "dbi rdbms/1/x_2.dbi 1"));
+    EXPECT_FALSE(Exists("rdbms/1/x_2.dbt"));
+    EXPECT_FALSE(Exists("rdbms/1/x_2.dbi"));
+    EXPECT_FALSE(Exists("rdbms/1/delay"));
+}
+
+// Properties shown for a moment without their text (put in place first)
+// wait for it, and the text is filed while they are still there to give it
+// its document id; properties that have waited longer than that for a row
+// go to "delay" as before.
+TEST_F(ScanCycle, PropertiesJustPutInPlaceWaitForTheirTextThenOldOnesGoToDelay)
+{
+    std::set<std::string> rows;
+    bool text_had_its_properties = false;
+    recorder_.Decide = [&](const std::string& routine, const std::string& rel) {
+        const std::string document = rel.substr(0, rel.rfind('.'));
+        if (routine == "dbt") {
+            text_had_its_properties = Exists(document + ".dbi");
+            rows.insert(document);
+        }
+        return routine != "dbi" || rows.count(document) > 0;
+    };
+    File("rdbms/1/x_1.dbi");
+    File("rdbms/1/x_2.dbi", "x", 60);
+    Cycle();
+    cycle_->processTxtDir(*env_->Settings(), Rdbms(), 1, false);
+    EXPECT_TRUE(Exists("rdbms/1/x_1.dbi"));
+    EXPECT_FALSE(Exists("rdbms/1/delay/x_1.dbi"));
+    EXPECT_TRUE(Exists("rdbms/1/delay/x_2.dbi")) << "properties that no text came for";
+
+    File("rdbms/1/x_1.dbt");
+    recorder_.Calls.clear();
+    cycle_->processTxtDir(*env_->Settings(), Rdbms(), 1, false);
+    EXPECT_THAT(recorder_.Calls, ElementsAre("dbt rdbms/1/x_1.dbt 1", "lex rdbms/1/x_1.dbt 1", "dbi rdbms/1/x_1.dbi 1"));
+    EXPECT_TRUE(text_had_its_properties);
+    EXPECT_FALSE(Exists("rdbms/1/x_1.dbi"));
 }
 
 TEST_F(ScanCycle, SignatureSetMovesAndIsFiledAsAWhole)

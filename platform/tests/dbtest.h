@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/db/db.h"
+#include "platform/proc/process.h"
 
 #include <gtest/gtest.h>
 
@@ -150,4 +151,37 @@ private:
 
     std::string host_, port_, user_, pwd_, home_, name_;
     std::unique_ptr<platform::TADOConnection> admin_;
+};
+
+// Stops or starts again the MariaDB server of the test services with
+// scripts/services/mariadb-ctl.sh (verb "stop" or "start"), for the tests
+// of a database that goes away in the middle of the work. Such a test runs
+// alone (RUN_SERIAL): the server is shared with the other tests. Empty, or
+// what went wrong.
+inline std::string MariaDbCtl(const std::string& source_dir, const std::string& verb)
+{
+    if (!std::getenv("ORVIK_SVC_DIR"))
+        return "ORVIK_SVC_DIR is not set: the test services are not running";
+    platform::Process ctl;
+    if (ctl.Start({"bash", source_dir + "/scripts/services/mariadb-ctl.sh", verb}) != 0)
+        return "mariadb-ctl.sh could not be started";
+    if (ctl.Wait(90000) != platform::WAIT_OBJECT_0 || ctl.ExitCode() != 0)
+        return "mariadb-ctl.sh " + verb + " failed";
+    return {};
+}
+
+// The server comes back when the scope ends, even when an assertion ends
+// the test early.
+class MariaDbStopped {
+public:
+    explicit MariaDbStopped(std::string source_dir) : source_dir_(std::move(source_dir))
+    {
+        EXPECT_EQ(MariaDbCtl(source_dir_, "stop"), "");
+    }
+    ~MariaDbStopped() { EXPECT_EQ(MariaDbCtl(source_dir_, "start"), ""); }
+    MariaDbStopped(const MariaDbStopped&) = delete;
+    MariaDbStopped& operator=(const MariaDbStopped&) = delete;
+
+private:
+    std::string source_dir_;
 };

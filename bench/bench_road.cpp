@@ -1,0 +1,207 @@
+// The whole road from lp to the filed row: throughput and latency.
+//
+// The road of the road tests (road/tests/road_site.h, the demo
+// configuration) runs from the build tree on a scratch folder: the service
+// manager starts the listener, the processor, the database processor and
+// the background jobs; the capture backend of the build is installed into
+// the private CUPS scheduler of the test services and a queue of it names
+// the road's listener; each invoice (the demo's sample with a number of its
+// own) is printed with lp. Needs the test services (scripts/services/start-all.sh,
+// then export ORVIK_SVC_DIR and source $ORVIK_SVC_DIR/env).
+//
+// Two runs, each on a fresh road:
+//  - Burst: 200 invoices printed at once; the time runs from the first lp
+//    to the last filed row (invoices per minute). Latencies here include
+//    the wait in the queue behind the earlier invoices.
+//  - One at a time: 30 invoices, one printed every 1.37 s (longer than the
+//    road takes, and out of step with both poll intervals, so that the
+//    invoices meet the pollers at every phase); its latencies are the
+//    road's own.
+// For each invoice: lp to PDF (the processor's print of its first action,
+// the PDF for delivery, finished) and lp to filed row (its ORVIK_MAIN row
+// inserted), median and 95th percentile, read from the programs' day log
+// lines against the time lp was started; and the processor's print time of
+// that action (printer set-up, composition on the form and the PDF
+// written), its median. Every invoice
+// must be filed once; a lost or doubled one is reported.
+#include "capture/tests/capture_queues.h"
+#include "road/tests/road_site.h"
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Milliseconds since local midnight, the clock of the day log's lines.
+double LocalMsOfDay()
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    return ((local.tm_hour * 60.0 + local.tm_min) * 60.0 + local.tm_sec) * 1000.0 + static_cast<double>(ms);
+}
+
+// The time of a day log line "HH:MM:SS.mmm L text", in ms of the day.
+double LineMs(const std::string& line)
+{
+    int h = 0, m = 0, s = 0, ms = 0;
+    std::sscanf(line.c_str(), "%d:%d:%d.%d", &h, &m, &s, &ms);
+    return ((h * 60.0 + m) * 60.0 + s) * 1000.0 + ms;
+}
+
+// The sequence number of a spool name "...!orvik_0000000017.tx1" in text
+// after at; 0 when none.
+int SpoolSeqno(const std::string& text, std::size_t at = 0)
+{
+    const std::size_t name = text.find("!orvik_", at);
+    return name == std::string::npos ? 0 : std::atoi(text.c_str() + name + 7);
+}
+
+// When each document reached each stage, by sequence number, from the day
+// log: its print started and finished, its row inserted.
+struct cSTAGES {
+    std::map<int, double> PrintStart, PrintEnd, Filed;
+};
+
+cSTAGES ReadStages(const std::string& log, const std::string& printer)
+{
+    cSTAGES stages;
+    std::istringstream lines(log);
+    std::string line;
+    const std::string filed = "Insert OK into ORVIK_MAIN for stationid=1, seqno=";
+    while (std::getline(lines, line)) {
+        const bool first_action = line.find(".tx1") != std::string::npos;
+        if (first_action && line.find(" X Printing ") != std::string::npos &&
+            line.find(" on " + printer) != std::string::npos)
+            stages.PrintStart.emplace(SpoolSeqno(line), LineMs(line));
+        else if (first_action && line.find(" X Finished printing ") != std::string::npos)
+            stages.PrintEnd.emplace(SpoolSeqno(line), LineMs(line));
+        else if (const std::size_t at = line.find(filed); at != std::string::npos)
+            stages.Filed.emplace(std::atoi(line.c_str() + at + filed.size()), LineMs(line));
+    }
+    return stages;
+}
+
+double Percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(at, values.size() - 1)];
+}
+
+// Runs count invoices through a fresh road: all printed at once (burst), or
+// one every 1.37 s.
+void RunRoad(benchmark::State& state, int count, bool burst)
+{
+    ScratchFolder scratch(std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp"));
+    RoadSite site(scratch);
+    std::string error = site.Configure();
+    const std::string queue = site.CaptureQueue();
+    if (error.empty())
+        error = site.StartService();
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::vector<std::string> files;
+    for (int n = 1; n <= count; ++n) {
+        files.push_back(scratch / ("invoice" + std::to_string(n) + ".prn"));
+        WriteFileText(files.back(), RoadSite::Invoice(n));
+    }
+
+    std::vector<double> submitted(static_cast<std::size_t>(count) + 1, 0);
+    bool done = false;
+    for (auto _ : state) {
+        for (int n = 1; n <= count; ++n) {
+            submitted[static_cast<std::size_t>(n)] = LocalMsOfDay();
+            if (LpPrint(queue, files[static_cast<std::size_t>(n) - 1]) <= 0) {
+                error = "lp failed";
+                break;
+            }
+            if (!burst)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1370));
+        }
+        done = error.empty() && WaitUntil([&] { return site.Filed() >= count; }, 600000);
+    }
+    if (!done) {
+        state.SkipWithError(("the road did not file every invoice: " + error).c_str());
+        return;
+    }
+
+    // Which invoice each sequence number is.
+    std::map<int, int> invoice_of;
+    {
+        std::istringstream pairs(site.Query("SELECT GROUP_CONCAT(CONCAT(SEQNO, ':', RIGHT(DOCID, 6)) SEPARATOR ' ') "
+                                            "FROM ORVIK_MAIN"));
+        std::string pair;
+        while (pairs >> pair) {
+            const std::size_t colon = pair.find(':');
+            if (colon != std::string::npos)
+                invoice_of[std::atoi(pair.c_str())] = std::atoi(pair.c_str() + colon + 1);
+        }
+    }
+    const cSTAGES stages = ReadStages(site.DayLog(), site.Printer());
+    std::vector<double> to_pdf, to_row, printing;
+    int lost_or_doubled = count - static_cast<int>(invoice_of.size());
+    for (const auto& [seqno, invoice] : invoice_of) {
+        if (invoice < 1 || invoice > count) {
+            ++lost_or_doubled;
+            continue;
+        }
+        const double lp = submitted[static_cast<std::size_t>(invoice)];
+        if (stages.PrintEnd.count(seqno))
+            to_pdf.push_back(stages.PrintEnd.at(seqno) - lp);
+        if (stages.Filed.count(seqno))
+            to_row.push_back(stages.Filed.at(seqno) - lp);
+        if (stages.PrintStart.count(seqno) && stages.PrintEnd.count(seqno))
+            printing.push_back(stages.PrintEnd.at(seqno) - stages.PrintStart.at(seqno));
+    }
+    if (site.Query("SELECT COUNT(DISTINCT DOCID) FROM ORVIK_MAIN") != std::to_string(count))
+        ++lost_or_doubled;
+
+    const double first = submitted[1];
+    const double last_filed = stages.Filed.empty() ? first : std::max_element(stages.Filed.begin(), stages.Filed.end(),
+                                                                              [](const auto& a, const auto& b) {
+                                                                                  return a.second < b.second;
+                                                                              })->second;
+    state.counters["invoices_per_min"] = count * 60000.0 / std::max(1.0, last_filed - first);
+    state.counters["pdf_p50_ms"] = Percentile(to_pdf, 0.5);
+    state.counters["pdf_p95_ms"] = Percentile(to_pdf, 0.95);
+    state.counters["row_p50_ms"] = Percentile(to_row, 0.5);
+    state.counters["row_p95_ms"] = Percentile(to_row, 0.95);
+    state.counters["print_p50_ms"] = Percentile(printing, 0.5);
+    state.counters["lost_or_doubled"] = lost_or_doubled;
+}
+
+void BM_RoadBurst(benchmark::State& state) { RunRoad(state, 200, true); }
+void BM_RoadOneAtATime(benchmark::State& state) { RunRoad(state, 30, false); }
+
+BENCHMARK(BM_RoadBurst)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_RoadOneAtATime)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The programs and the spooler client library of the build.
+    setenv("ORVIK_PROGRAM_BIN", ORVIK_PROGRAM_BIN, 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\nThe processor polls its spool folder every 200 ms and the database processor scans every 1 s:\n"
+                "compare pdf_p50_ms with 2 x 200 ms + print_p50_ms, and row_p50_ms with that plus 1 s.\n");
+    return 0;
+}
