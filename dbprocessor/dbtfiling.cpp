@@ -98,6 +98,11 @@ platform::TADOConnection* cDOCFILER::Connection(std::int32_t db)
 void cDOCFILER::CloseAfterError(platform::TADOConnection* connection)
 {
     tested_ = nullptr;
+    // Closing ends the open group's transaction without commit.
+    if (connection && connection == group_) {
+        group_broken_ = true;
+        group_sources_.clear();
+    }
     if (connection) {
         try {
             connection->Close();
@@ -171,7 +176,18 @@ bool cDOCFILER::processDbTFile(std::string& path, std::int32_t db)
             query.Close();
         }
         if (found > 0) {
+            // The files are renamed for good: what the group has filed so
+            // far is made lasting first, and this text is written on its
+            // own, so that no rollback leaves a renamed file whose text the
+            // row never got.
+            const bool regroup = InGroup(connection);
+            if (regroup) {
+                connection->CommitTrans();
+                RecordGroupSources(*connection);
+            }
             if (found != seq_no && !renameDBT(path, found, source_db.SourceTempDir)) {
+                if (regroup)
+                    connection->BeginTrans();
                 Log("Could not rename (new seqno2) " + path);
                 return false;
             }
@@ -182,6 +198,14 @@ bool cDOCFILER::processDbTFile(std::string& path, std::int32_t db)
             line << "Insert(update) OK into ORVIK_MAIN for stationid=" << station << ", seqno=" << seq_no << " on "
                  << db << "=" << source_db.AdoAlias;
             Log(line.str());
+            if (regroup) {
+                try {
+                    connection->BeginTrans();
+                } catch (const std::exception&) {
+                    // The rest of the group is filed one by one.
+                    BreakGroup();
+                }
+            }
             return true;
         }
 
@@ -201,8 +225,12 @@ bool cDOCFILER::processDbTFile(std::string& path, std::int32_t db)
         line << "Insert OK into ORVIK_MAIN for stationid=" << station << ", seqno=" << seq_no << ", on " << db << "="
              << source_db.AdoAlias;
         Log(line.str());
-        if (!source.empty())
-            UpdateOrvikSrc(db, *connection, source);
+        if (!source.empty()) {
+            if (InGroup(connection))
+                group_sources_.push_back(source);
+            else
+                UpdateOrvikSrc(db, *connection, source);
+        }
         return true;
     } catch (const std::exception& e) {
         std::ostringstream line;
@@ -342,6 +370,13 @@ bool cDOCFILER::processDbTLex(const std::string& path, std::int32_t db)
         Log(std::string("Could not read dbT. Error: ") + platform::ErrorText(platform::GetLastError()));
         return false;
     }
+    const bool grouped = InGroup(connection);
     cLEXINFO lex(connection, station, seq_no, utf8);
-    return lex.StoreWordsFromStream(text);
+    if (lex.StoreWordsFromStream(text))
+        return true;
+    // A document's words are stored whole or not at all: the group goes
+    // back, and its texts are indexed again one by one.
+    if (grouped)
+        BreakGroup();
+    return false;
 }

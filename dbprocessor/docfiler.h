@@ -44,6 +44,15 @@ public:
     bool dbSaveZtaxFile(const std::string& path, std::int32_t db) override;
     bool processPdfFile(const std::string& path, std::int32_t db) override;
 
+    // One transaction on the database's connection for a run of ".dbt"
+    // or ".dbi" files (MySQL databases; MS SQL Server files one at a
+    // time). Inside it the sources of new rows are recorded after the
+    // commit, and a text that takes the row of its DOCID commits the run
+    // before its files are renamed, so that no rename outlives a rollback.
+    bool BeginGroup(std::int32_t db) override;
+    bool CommitGroup() override;
+    void AbandonGroup() override;
+
     // Source, DOCDATE and DOCID of the ".dbi" beside the ".dbt" (empty
     // when absent); false when the ".dbi" does not exist or cannot be read.
     bool GetDocId(const std::string& dbt_path, std::string& source, std::string& doc_date, std::string& doc_id);
@@ -68,6 +77,13 @@ public:
     platform::DWORD LastError = 0;
 
 private:
+    // True when statements on the connection belong to the open group.
+    bool InGroup(const platform::TADOConnection* connection) const;
+    // Ends the open group without commit (its work is rolled back or was
+    // lost with the connection); CommitGroup then answers false.
+    void BreakGroup();
+    // Records the sources of the group's rows once these are committed.
+    void RecordGroupSources(platform::TADOConnection& connection);
     // The connection of the database, ready for statements; null when none
     // can be made.
     platform::TADOConnection* Connection(std::int32_t db);
@@ -94,6 +110,12 @@ private:
     // The connection last found working, and when.
     platform::TADOConnection* tested_ = nullptr;
     platform::DWORD tested_at_ = 0;
+    // The open group: its connection (null: none), whether it was lost,
+    // and the sources its rows wait to have recorded.
+    platform::TADOConnection* group_ = nullptr;
+    std::int32_t group_db_ = 0;
+    bool group_broken_ = false;
+    std::vector<std::string> group_sources_;
 };
 
 // Seconds a statement of filing may run: the limit of the row lookups.

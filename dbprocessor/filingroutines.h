@@ -33,6 +33,25 @@ public:
     virtual bool dbSaveZtaxFile(const std::string& path, std::int32_t db) = 0;
     // A document file (PDF, XPS, ZIP, CSV, possibly gzipped).
     virtual bool processPdfFile(const std::string& path, std::int32_t db) = 0;
+
+    // Groups: the ".dbt" and ".dbi" passes may file a run of files of one
+    // database in one transaction, so that the server writes its log to
+    // disk once for the run instead of once for every file. BeginGroup
+    // answers false when the routines file one file at a time (the
+    // default). Inside a group a routine's true means "filed in the
+    // group": the pass deletes the group's files only after CommitGroup
+    // answered true. When it answers false (the transaction was lost or
+    // refused), the pass files each of the group's files again on its own;
+    // filing a filed file again adds nothing, so none is filed twice and
+    // none is lost. AbandonGroup rolls back a group that is not to be
+    // committed (a pass that ends by an error).
+    virtual bool BeginGroup(std::int32_t db)
+    {
+        (void)db;
+        return false;
+    }
+    virtual bool CommitGroup() { return false; }
+    virtual void AbandonGroup() {}
 };
 
 // The imports and the export of the scan cycle: the price list once at the

@@ -297,9 +297,30 @@ void cSCANCYCLE::processDbTDir(const cSETTINGS& s, const std::string& folder, st
     std::vector<platform::FileInfo> entries;
     if (!List(folder, "*.dbt", "TMainForm::processDbTDir", entries))
         return;
+    auto file_alone = [&](std::string path) {
+        if (routines_.processDbTFile(path, db)) {
+            routines_.processDbTLex(path, db);
+            platform::DeleteFile(path);
+        } else if (!delay) {
+            MoveToDelay(path);
+        }
+    };
+    cFILINGGROUP group(routines_, db);
+    std::vector<std::string> filed; // in the open group, as the routine left their paths
+    auto settle = [&] {
+        if (group.Commit()) {
+            IndexWords(filed, db);
+            for (const std::string& path : filed)
+                platform::DeleteFile(path);
+        } else {
+            for (const std::string& path : filed)
+                file_alone(path);
+        }
+        filed.clear();
+    };
     for (const platform::FileInfo& entry : entries) {
         if (!NextFile())
-            return;
+            break;
         if (entry.IsFolder())
             continue;
         const std::string path = folder + "/" + entry.Name;
@@ -312,14 +333,35 @@ void cSCANCYCLE::processDbTDir(const cSETTINGS& s, const std::string& folder, st
             platform::DeleteFile(path);
             continue;
         }
-        std::string filed = path;
-        if (routines_.processDbTFile(filed, db)) {
-            routines_.processDbTLex(filed, db);
-            platform::DeleteFile(filed);
-        } else if (!delay) {
-            MoveToDelay(filed);
+        if (!group.Open()) {
+            file_alone(path);
+            continue;
         }
+        std::string moved = path;
+        if (routines_.processDbTFile(moved, db))
+            filed.push_back(moved);
+        else if (!delay)
+            MoveToDelay(moved);
+        if (filed.size() >= kGroupFiles)
+            settle();
     }
+    settle();
+}
+
+void cSCANCYCLE::IndexWords(const std::vector<std::string>& paths, std::int32_t db)
+{
+    if (paths.empty())
+        return;
+    cFILINGGROUP group(routines_, db);
+    if (group.Open()) {
+        for (const std::string& path : paths)
+            routines_.processDbTLex(path, db);
+        if (group.Commit())
+            return;
+    }
+    // Each on its own; links made already are not made again.
+    for (const std::string& path : paths)
+        routines_.processDbTLex(path, db);
 }
 
 void cSCANCYCLE::processDbiDir(const cSETTINGS& s, const std::string& folder, std::int32_t db, bool delay)
@@ -327,9 +369,37 @@ void cSCANCYCLE::processDbiDir(const cSETTINGS& s, const std::string& folder, st
     std::vector<platform::FileInfo> entries;
     if (!List(folder, "*.dbi", "TMainForm::processDbiDir", entries))
         return;
+    auto wait = [&](const std::string& path) {
+        if (delay)
+            return;
+        // The text waits with its properties, so that both are filed
+        // together once the row can be made.
+        const std::string text = ChangeExt(path, ".dbt");
+        if (platform::FileExists(text))
+            MoveToDelay(text);
+        MoveToDelay(path);
+    };
+    auto file_alone = [&](const std::string& path) {
+        if (routines_.processDbIdxFile(path, db))
+            platform::DeleteFile(path);
+        else
+            wait(path);
+    };
+    cFILINGGROUP group(routines_, db);
+    std::vector<std::string> filed;
+    auto settle = [&] {
+        const bool committed = group.Commit();
+        for (const std::string& path : filed) {
+            if (committed)
+                platform::DeleteFile(path);
+            else
+                file_alone(path);
+        }
+        filed.clear();
+    };
     for (const platform::FileInfo& entry : entries) {
         if (!NextFile())
-            return;
+            break;
         if (entry.IsFolder())
             continue;
         const std::string path = folder + "/" + entry.Name;
@@ -342,17 +412,16 @@ void cSCANCYCLE::processDbiDir(const cSETTINGS& s, const std::string& folder, st
             platform::DeleteFile(path);
             continue;
         }
-        if (routines_.processDbIdxFile(path, db)) {
-            platform::DeleteFile(path);
-        } else if (!delay) {
-            // The text waits with its properties, so that both are filed
-            // together once the row can be made.
-            const std::string text = ChangeExt(path, ".dbt");
-            if (platform::FileExists(text))
-                MoveToDelay(text);
-            MoveToDelay(path);
-        }
+        if (!group.Open())
+            file_alone(path);
+        else if (routines_.processDbIdxFile(path, db))
+            filed.push_back(path);
+        else
+            wait(path);
+        if (filed.size() >= kGroupFiles)
+            settle();
     }
+    settle();
 }
 
 void cSCANCYCLE::processDbeDir(const cSETTINGS& s, const std::string& folder, std::int32_t db, bool delay)

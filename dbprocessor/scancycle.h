@@ -93,6 +93,53 @@ public:
     void MoveToDelay(const std::string& path);
 
 private:
+    // Files of one group at most: a commit for so many documents, and a
+    // run that a lost transaction sends back to be filed one by one.
+    static constexpr std::size_t kGroupFiles = 100;
+
+    // The open group of a pass: opened at its first file, committed by
+    // Commit, rolled back when the pass leaves without committing it.
+    class cFILINGGROUP {
+    public:
+        cFILINGGROUP(cFILINGROUTINES& routines, std::int32_t db) : routines_(routines), db_(db) {}
+        ~cFILINGGROUP()
+        {
+            if (open_)
+                routines_.AbandonGroup();
+        }
+        cFILINGGROUP(const cFILINGGROUP&) = delete;
+        cFILINGGROUP& operator=(const cFILINGGROUP&) = delete;
+        // True when the next file goes into the group (opened now when
+        // needed); false when the routines file one at a time.
+        bool Open()
+        {
+            if (!open_ && !refused_) {
+                open_ = routines_.BeginGroup(db_);
+                refused_ = !open_;
+            }
+            return open_;
+        }
+        // True when what the group filed is lasting; the next file opens
+        // a new group.
+        bool Commit()
+        {
+            if (!open_)
+                return false;
+            open_ = false;
+            refused_ = false;
+            return routines_.CommitGroup();
+        }
+
+    private:
+        cFILINGROUTINES& routines_;
+        std::int32_t db_;
+        bool open_ = false;
+        bool refused_ = false;
+    };
+
+    // The word index of filed texts, in one group when the routines have
+    // groups.
+    void IndexWords(const std::vector<std::string>& paths, std::int32_t db);
     // Lists folder/pattern; false (after logging what is not "no such
     // file" or "no such path") when there is nothing to walk.
     bool List(const std::string& folder, const char* pattern, const char* label, std::vector<platform::FileInfo>& out);

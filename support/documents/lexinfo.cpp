@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
+#include <set>
 #include <vector>
 
 cLEXINFO::cLEXINFO(platform::TADOConnection* connection, std::int32_t station_id, std::int32_t seq_no, bool utf8)
@@ -85,11 +87,59 @@ bool cLEXINFO::StoreWordsFromStream(platform::TMemoryStream& stream)
     return StoreWords(words);
 }
 
+std::map<std::string, std::int32_t> cLEXINFO::KnownWords(const std::vector<std::string>& words)
+{
+    std::map<std::string, std::int32_t> known;
+    std::set<std::string> twice;
+    for (std::size_t first = 0; first < words.size(); first += kWordsPerStatement) {
+        const std::size_t count = std::min(kWordsPerStatement, words.size() - first);
+        std::string sql = "SELECT WID, WSTR FROM ORVIK_WORD WHERE WSTR IN (";
+        for (std::size_t i = 0; i < count; ++i)
+            sql += (i ? ", :W" : ":W") + std::to_string(i);
+        Command.SetSQL(sql + ")");
+        for (std::size_t i = 0; i < count; ++i)
+            BindWord(Command.Parameters()[static_cast<int>(i)], words[first + i]);
+        Command.Open();
+        for (; !Command.Eof(); Command.Next()) {
+            const std::string word = Command.Fields(1).AsString();
+            if (!known.emplace(word, Command.Fields(0).AsInteger()).second)
+                twice.insert(word);
+        }
+        Command.Close();
+    }
+    // A word stored twice is left to the lookup of its own.
+    for (const std::string& word : twice)
+        known.erase(word);
+    return known;
+}
+
+void cLEXINFO::InsertLinks(const std::vector<std::int32_t>& wids)
+{
+    for (std::size_t first = 0; first < wids.size(); first += kLinksPerStatement) {
+        const std::size_t count = std::min(kLinksPerStatement, wids.size() - first);
+        std::string sql = "INSERT INTO ORVIK_LEX (WID, STATIONID, SEQNO) VALUES ";
+        const std::string document = ", " + std::to_string(StationId) + ", " + std::to_string(SeqNo) + ")";
+        for (std::size_t i = 0; i < count; ++i)
+            sql += (i ? ", (" : "(") + std::to_string(wids[first + i]) + document;
+        Command.SetSQL(sql);
+        Command.ExecSQL();
+    }
+}
+
 bool cLEXINFO::StoreWords(const platform::TStringList& list)
 {
+    // The words of the call, each once, in their order.
+    std::vector<std::string> words;
+    {
+        std::set<std::string> seen;
+        for (int i = 0; i < list.Count(); ++i) {
+            std::string word = MakeWord(list[i]);
+            if (!word.empty() && seen.insert(word).second)
+                words.push_back(std::move(word));
+        }
+    }
     // The document's links, read once.
     std::vector<std::int32_t> links;
-    platform::TADOQuery link_insert(Connection);
     try {
         Command.SetSQL("SELECT WID FROM ORVIK_LEX          WHERE STATIONID=:STATIONID AND SEQNO=:SEQNO");
         BindDocument(Command);
@@ -97,41 +147,43 @@ bool cLEXINFO::StoreWords(const platform::TStringList& list)
         for (; !Command.Eof(); Command.Next())
             links.push_back(Command.Fields(0).AsInteger());
         Command.Close();
-
-        // One prepared insert for all links of the call; only WID changes.
-        link_insert.SetSQL("INSERT INTO ORVIK_LEX (WID, STATIONID, SEQNO)             VALUES(:WID, :STATIONID, "
-                           ":SEQNO)");
-        link_insert.Parameters().ParamByName("WID").SetInteger(0);
-        BindDocument(link_insert);
-        link_insert.SetPrepared(true);
     } catch (const std::exception& e) {
         LogToEnviron(e.what());
         return false;
     }
 
-    auto rollback = [this] {
+    // A caller that holds a transaction already makes it all or nothing.
+    const bool own = !Connection->InTransaction();
+    auto rollback = [this, own] {
+        if (!own)
+            return;
         try {
             Connection->RollbackTrans();
         } catch (const std::exception&) {
         }
     };
     try {
-        Connection->BeginTrans();
-        for (int i = 0; i < list.Count(); ++i) {
-            const std::string word = MakeWord(list[i]);
-            if (word.empty())
-                continue;
+        if (own)
+            Connection->BeginTrans();
+        // The known words in a few statements; a new word (or one the
+        // server spells otherwise) by its own lookup and insert.
+        const std::map<std::string, std::int32_t> known = KnownWords(words);
+        std::vector<std::int32_t> fresh;
+        for (const std::string& word : words) {
             std::int32_t wid = 0;
-            if (!FileWord(wid, word)) {
+            if (const auto it = known.find(word); it != known.end())
+                wid = it->second;
+            else if (!FileWord(wid, word)) {
                 rollback();
                 return false;
             }
-            if (std::find(links.begin(), links.end(), wid) == links.end()) {
-                link_insert.Parameters().ParamByName("WID").SetInteger(wid);
-                link_insert.ExecSQL();
-            }
+            if (std::find(links.begin(), links.end(), wid) == links.end() &&
+                std::find(fresh.begin(), fresh.end(), wid) == fresh.end())
+                fresh.push_back(wid);
         }
-        Connection->CommitTrans();
+        InsertLinks(fresh);
+        if (own)
+            Connection->CommitTrans();
         return true;
     } catch (const std::exception& e) {
         LogToEnviron(e.what());

@@ -13,8 +13,11 @@
 #include "platform/base/memstream.h"
 #include "platform/base/stringlist.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 class cLEXINFO {
 public:
@@ -30,8 +33,9 @@ public:
     // byte appended), stored by StoreWords. False when they cannot be
     // collected (nothing is written) or not stored.
     bool StoreWordsFromStream(platform::TMemoryStream& stream);
-    // Every entry as a word of the document, in one transaction of its own:
-    // all or nothing. True when committed.
+    // Every entry as a word of the document, in one transaction of its own
+    // (or in the caller's, when the connection holds one): all or nothing.
+    // True when committed (or, in the caller's, written).
     bool StoreWords(const platform::TStringList& list);
     // One word of the document, without a transaction (the caller holds
     // one). True when stored, linked already, or no word at all.
@@ -53,6 +57,15 @@ public:
     bool Utf8;
 
 private:
+    // Words looked up, and links inserted, by one statement at most.
+    static constexpr std::size_t kWordsPerStatement = 500;
+    static constexpr std::size_t kLinksPerStatement = 1000;
+
+    // The WIDs of those words that the server holds once under exactly
+    // their spelling (looked up a few hundred at a time).
+    std::map<std::string, std::int32_t> KnownWords(const std::vector<std::string>& words);
+    // Links of the document to the words, a thousand rows a statement.
+    void InsertLinks(const std::vector<std::int32_t>& wids);
     void BindWord(platform::TParameter& parameter, const std::string& word) const;
     // Sets the query's :STATIONID and :SEQNO to the document's.
     void BindDocument(platform::TADOQuery& query) const;
