@@ -123,6 +123,7 @@ bool cDOCFILER::DocumentKey(const std::string& path, std::int32_t& station, std:
 
 bool cDOCFILER::processDbTFile(std::string& path, std::int32_t db)
 {
+    declined_ = false;
     const platform::SYSTEMTIME now = platform::GetLocalTime();
     platform::TDateTime now_day = 0;
     platform::SystemTimeToDateTime(now, now_day);
@@ -176,18 +177,12 @@ bool cDOCFILER::processDbTFile(std::string& path, std::int32_t db)
             query.Close();
         }
         if (found > 0) {
-            // The files are renamed for good: what the group has filed so
-            // far is made lasting first, and this text is written on its
-            // own, so that no rollback leaves a renamed file whose text the
-            // row never got.
-            const bool regroup = InGroup(connection);
-            if (regroup) {
-                connection->CommitTrans();
-                RecordGroupSources(*connection);
+            // The files are renamed for good: not inside a group.
+            if (InGroup(connection)) {
+                declined_ = true;
+                return false;
             }
             if (found != seq_no && !renameDBT(path, found, source_db.SourceTempDir)) {
-                if (regroup)
-                    connection->BeginTrans();
                 Log("Could not rename (new seqno2) " + path);
                 return false;
             }
@@ -198,14 +193,6 @@ bool cDOCFILER::processDbTFile(std::string& path, std::int32_t db)
             line << "Insert(update) OK into ORVIK_MAIN for stationid=" << station << ", seqno=" << seq_no << " on "
                  << db << "=" << source_db.AdoAlias;
             Log(line.str());
-            if (regroup) {
-                try {
-                    connection->BeginTrans();
-                } catch (const std::exception&) {
-                    // The rest of the group is filed one by one.
-                    BreakGroup();
-                }
-            }
             return true;
         }
 

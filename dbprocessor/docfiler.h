@@ -47,11 +47,13 @@ public:
     // One transaction on the database's connection for a run of ".dbt"
     // or ".dbi" files (MySQL databases; MS SQL Server files one at a
     // time). Inside it the sources of new rows are recorded after the
-    // commit, and a text that takes the row of its DOCID commits the run
-    // before its files are renamed, so that no rename outlives a rollback.
+    // commit, and a text that takes the row of its DOCID is declined: it
+    // is filed on its own after the group, so that no rename outlives a
+    // rollback or meets a file of the group.
     bool BeginGroup(std::int32_t db) override;
     bool CommitGroup() override;
     void AbandonGroup() override;
+    bool DeclinedGroup() const override { return declined_; }
 
     // Source, DOCDATE and DOCID of the ".dbi" beside the ".dbt" (empty
     // when absent); false when the ".dbi" does not exist or cannot be read.
@@ -115,6 +117,7 @@ private:
     platform::TADOConnection* group_ = nullptr;
     std::int32_t group_db_ = 0;
     bool group_broken_ = false;
+    bool declined_ = false;
     std::vector<std::string> group_sources_;
 };
 

@@ -52,6 +52,11 @@ public:
     }
     virtual bool CommitGroup() { return false; }
     virtual void AbandonGroup() {}
+    // True when the last answer (false) inside a group means "not in the
+    // group": the pass settles the group, then files that file on its own
+    // (a text that takes the row of its DOCID renames files, which must
+    // not meet the group's files still waiting to be deleted).
+    virtual bool DeclinedGroup() const { return false; }
 };
 
 // The imports and the export of the scan cycle: the price list once at the

@@ -338,10 +338,14 @@ void cSCANCYCLE::processDbTDir(const cSETTINGS& s, const std::string& folder, st
             continue;
         }
         std::string moved = path;
-        if (routines_.processDbTFile(moved, db))
+        if (routines_.processDbTFile(moved, db)) {
             filed.push_back(moved);
-        else if (!delay)
+        } else if (routines_.DeclinedGroup()) {
+            settle();
+            file_alone(path);
+        } else if (!delay) {
             MoveToDelay(moved);
+        }
         if (filed.size() >= kGroupFiles)
             settle();
     }
