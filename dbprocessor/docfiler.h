@@ -54,6 +54,13 @@ public:
     bool CommitGroup() override;
     void AbandonGroup() override;
     bool DeclinedGroup() const override { return declined_; }
+    // Inside a group the texts, words and properties of the run go to the
+    // server in a few statements for all of them; a file that needs more
+    // (a row there already, a DOCID that may be known, a scanned file, a
+    // name without number) is filed as on its own, in the group.
+    std::vector<TGroupAnswer> processDbTGroup(std::vector<std::string>& paths, std::int32_t db) override;
+    void processDbTLexGroup(const std::vector<std::string>& paths, std::int32_t db) override;
+    std::vector<TGroupAnswer> processDbIdxGroup(const std::vector<std::string>& paths, std::int32_t db) override;
 
     // Source, DOCDATE and DOCID of the ".dbi" beside the ".dbt" (empty
     // when absent); false when the ".dbi" does not exist or cannot be read.

@@ -11,6 +11,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// What became of a file handed on inside a group.
+enum class TGroupAnswer {
+    Filed, // filed in the group
+    Wait,  // not filed: it waits (the "delay" folder)
+    Alone, // not in the group: filed on its own once the group is settled
+};
 
 class cFILINGROUTINES {
 public:
@@ -57,6 +65,32 @@ public:
     // (a text that takes the row of its DOCID renames files, which must
     // not meet the group's files still waiting to be deleted).
     virtual bool DeclinedGroup() const { return false; }
+
+    // The files of a run inside a group, each answered in order; the
+    // routine may rename a ".dbt" and leaves the new path in paths. The
+    // routines answer one file after the other unless they know better.
+    virtual std::vector<TGroupAnswer> processDbTGroup(std::vector<std::string>& paths, std::int32_t db)
+    {
+        std::vector<TGroupAnswer> answers;
+        for (std::string& path : paths)
+            answers.push_back(processDbTFile(path, db)   ? TGroupAnswer::Filed
+                              : DeclinedGroup() ? TGroupAnswer::Alone
+                                                : TGroupAnswer::Wait);
+        return answers;
+    }
+    // The word index of the texts of a run, inside a group.
+    virtual void processDbTLexGroup(const std::vector<std::string>& paths, std::int32_t db)
+    {
+        for (const std::string& path : paths)
+            processDbTLex(path, db);
+    }
+    virtual std::vector<TGroupAnswer> processDbIdxGroup(const std::vector<std::string>& paths, std::int32_t db)
+    {
+        std::vector<TGroupAnswer> answers;
+        for (const std::string& path : paths)
+            answers.push_back(processDbIdxFile(path, db) ? TGroupAnswer::Filed : TGroupAnswer::Wait);
+        return answers;
+    }
 };
 
 // The imports and the export of the scan cycle: the price list once at the

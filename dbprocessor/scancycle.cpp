@@ -306,8 +306,22 @@ void cSCANCYCLE::processDbTDir(const cSETTINGS& s, const std::string& folder, st
         }
     };
     cFILINGGROUP group(routines_, db);
-    std::vector<std::string> filed; // in the open group, as the routine left their paths
-    auto settle = [&] {
+    std::vector<std::string> run; // taken into the open group, not yet handed on
+    auto file_run = [&] {
+        if (run.empty())
+            return;
+        std::vector<std::string> paths = run;
+        const std::vector<TGroupAnswer> answers = routines_.processDbTGroup(paths, db);
+        std::vector<std::string> filed, alone;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const TGroupAnswer answer = i < answers.size() ? answers[i] : TGroupAnswer::Wait;
+            if (answer == TGroupAnswer::Filed)
+                filed.push_back(paths[i]);
+            else if (answer == TGroupAnswer::Alone)
+                alone.push_back(paths[i]);
+            else if (!delay)
+                MoveToDelay(paths[i]);
+        }
         if (group.Commit()) {
             IndexWords(filed, db);
             for (const std::string& path : filed)
@@ -316,7 +330,9 @@ void cSCANCYCLE::processDbTDir(const cSETTINGS& s, const std::string& folder, st
             for (const std::string& path : filed)
                 file_alone(path);
         }
-        filed.clear();
+        for (const std::string& path : alone)
+            file_alone(path);
+        run.clear();
     };
     for (const platform::FileInfo& entry : entries) {
         if (!NextFile())
@@ -337,19 +353,11 @@ void cSCANCYCLE::processDbTDir(const cSETTINGS& s, const std::string& folder, st
             file_alone(path);
             continue;
         }
-        std::string moved = path;
-        if (routines_.processDbTFile(moved, db)) {
-            filed.push_back(moved);
-        } else if (routines_.DeclinedGroup()) {
-            settle();
-            file_alone(path);
-        } else if (!delay) {
-            MoveToDelay(moved);
-        }
-        if (filed.size() >= kGroupFiles)
-            settle();
+        run.push_back(path);
+        if (run.size() >= kGroupFiles)
+            file_run();
     }
-    settle();
+    file_run();
 }
 
 void cSCANCYCLE::IndexWords(const std::vector<std::string>& paths, std::int32_t db)
@@ -358,8 +366,7 @@ void cSCANCYCLE::IndexWords(const std::vector<std::string>& paths, std::int32_t 
         return;
     cFILINGGROUP group(routines_, db);
     if (group.Open()) {
-        for (const std::string& path : paths)
-            routines_.processDbTLex(path, db);
+        routines_.processDbTLexGroup(paths, db);
         if (group.Commit())
             return;
     }
@@ -390,8 +397,21 @@ void cSCANCYCLE::processDbiDir(const cSETTINGS& s, const std::string& folder, st
             wait(path);
     };
     cFILINGGROUP group(routines_, db);
-    std::vector<std::string> filed;
-    auto settle = [&] {
+    std::vector<std::string> run;
+    auto file_run = [&] {
+        if (run.empty())
+            return;
+        const std::vector<TGroupAnswer> answers = routines_.processDbIdxGroup(run, db);
+        std::vector<std::string> filed;
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            const TGroupAnswer answer = i < answers.size() ? answers[i] : TGroupAnswer::Wait;
+            if (answer == TGroupAnswer::Filed)
+                filed.push_back(run[i]);
+            else if (answer == TGroupAnswer::Alone)
+                file_alone(run[i]);
+            else
+                wait(run[i]);
+        }
         const bool committed = group.Commit();
         for (const std::string& path : filed) {
             if (committed)
@@ -399,7 +419,7 @@ void cSCANCYCLE::processDbiDir(const cSETTINGS& s, const std::string& folder, st
             else
                 file_alone(path);
         }
-        filed.clear();
+        run.clear();
     };
     for (const platform::FileInfo& entry : entries) {
         if (!NextFile())
@@ -416,16 +436,15 @@ void cSCANCYCLE::processDbiDir(const cSETTINGS& s, const std::string& folder, st
             platform::DeleteFile(path);
             continue;
         }
-        if (!group.Open())
+        if (!group.Open()) {
             file_alone(path);
-        else if (routines_.processDbIdxFile(path, db))
-            filed.push_back(path);
-        else
-            wait(path);
-        if (filed.size() >= kGroupFiles)
-            settle();
+            continue;
+        }
+        run.push_back(path);
+        if (run.size() >= kGroupFiles)
+            file_run();
     }
-    settle();
+    file_run();
 }
 
 void cSCANCYCLE::processDbeDir(const cSETTINGS& s, const std::string& folder, std::int32_t db, bool delay)

@@ -87,7 +87,38 @@ bool cLEXINFO::StoreWordsFromStream(platform::TMemoryStream& stream)
     return StoreWords(words);
 }
 
-std::map<std::string, std::int32_t> cLEXINFO::KnownWords(const std::vector<std::string>& words)
+namespace {
+
+// Words the server cannot take for one another: plain ASCII, each
+// different from the others and from the spellings the server returned,
+// letter case ignored (as the column's collation ignores it).
+bool DistinctAscii(const std::vector<std::string>& words, const std::set<std::string>& spellings)
+{
+    std::set<std::string> lowered;
+    for (const std::string& spelling : spellings)
+        lowered.insert(platform::AnsiLowerCase(spelling));
+    for (const std::string& word : words) {
+        for (unsigned char c : word)
+            if (c >= 0x80)
+                return false;
+        if (!lowered.insert(platform::AnsiLowerCase(word)).second)
+            return false;
+    }
+    return true;
+}
+
+std::string Numbers(const std::vector<std::int32_t>& numbers)
+{
+    std::string text;
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        text += (i ? ", " : "") + std::to_string(numbers[i]);
+    return text;
+}
+
+} // namespace
+
+std::map<std::string, std::int32_t> cLEXINFO::KnownWords(const std::vector<std::string>& words,
+                                                         std::set<std::string>& spellings)
 {
     std::map<std::string, std::int32_t> known;
     std::set<std::string> twice;
@@ -102,6 +133,7 @@ std::map<std::string, std::int32_t> cLEXINFO::KnownWords(const std::vector<std::
         Command.Open();
         for (; !Command.Eof(); Command.Next()) {
             const std::string word = Command.Fields(1).AsString();
+            spellings.insert(word);
             if (!known.emplace(word, Command.Fields(0).AsInteger()).second)
                 twice.insert(word);
         }
@@ -113,14 +145,39 @@ std::map<std::string, std::int32_t> cLEXINFO::KnownWords(const std::vector<std::
     return known;
 }
 
-void cLEXINFO::InsertLinks(const std::vector<std::int32_t>& wids)
+bool cLEXINFO::InsertWords(const std::vector<std::string>& words)
 {
-    for (std::size_t first = 0; first < wids.size(); first += kLinksPerStatement) {
-        const std::size_t count = std::min(kLinksPerStatement, wids.size() - first);
-        std::string sql = "INSERT INTO ORVIK_LEX (WID, STATIONID, SEQNO) VALUES ";
-        const std::string document = ", " + std::to_string(StationId) + ", " + std::to_string(SeqNo) + ")";
+    for (std::size_t first = 0; first < words.size(); first += kWordsPerStatement) {
+        const std::size_t count = std::min(kWordsPerStatement, words.size() - first);
+        std::string sql = "INSERT INTO ORVIK_WORD (WSTR) VALUES ";
         for (std::size_t i = 0; i < count; ++i)
-            sql += (i ? ", (" : "(") + std::to_string(wids[first + i]) + document;
+            sql += (i ? ", (:W" : "(:W") + std::to_string(i) + ")";
+        Command.SetSQL(sql);
+        for (std::size_t i = 0; i < count; ++i)
+            BindWord(Command.Parameters()[static_cast<int>(i)], words[first + i]);
+        try {
+            Command.ExecSQL();
+        } catch (const platform::EDatabaseError& e) {
+            // Another program filed one of them meanwhile: the statement
+            // wrote nothing, and each word takes the road of its own.
+            if (!e.IsDuplicateKey())
+                throw;
+            return false;
+        }
+    }
+    return true;
+}
+
+void cLEXINFO::InsertLinks(const std::vector<cLINK>& links)
+{
+    for (std::size_t first = 0; first < links.size(); first += kLinksPerStatement) {
+        const std::size_t count = std::min(kLinksPerStatement, links.size() - first);
+        std::string sql = "INSERT INTO ORVIK_LEX (WID, STATIONID, SEQNO) VALUES ";
+        for (std::size_t i = 0; i < count; ++i) {
+            const cLINK& link = links[first + i];
+            sql += (i ? ", (" : "(") + std::to_string(link.Wid) + ", " + std::to_string(link.StationId) + ", " +
+                   std::to_string(link.SeqNo) + ")";
+        }
         Command.SetSQL(sql);
         Command.ExecSQL();
     }
@@ -128,25 +185,46 @@ void cLEXINFO::InsertLinks(const std::vector<std::int32_t>& wids)
 
 bool cLEXINFO::StoreWords(const platform::TStringList& list)
 {
-    // The words of the call, each once, in their order.
+    cDOCWORDS document{StationId, SeqNo, {}};
+    for (int i = 0; i < list.Count(); ++i)
+        document.Words.push_back(list[i]);
+    return StoreDocumentsWords({document});
+}
+
+bool cLEXINFO::StoreDocumentsWords(const std::vector<cDOCWORDS>& documents)
+{
+    // The words of the call, each once, in their order; and each
+    // document's, each once.
     std::vector<std::string> words;
+    std::vector<std::vector<std::string>> own_words(documents.size());
     {
         std::set<std::string> seen;
-        for (int i = 0; i < list.Count(); ++i) {
-            std::string word = MakeWord(list[i]);
-            if (!word.empty() && seen.insert(word).second)
-                words.push_back(std::move(word));
+        for (std::size_t d = 0; d < documents.size(); ++d) {
+            std::set<std::string> mine;
+            for (const std::string& entry : documents[d].Words) {
+                std::string word = MakeWord(entry);
+                if (word.empty() || !mine.insert(word).second)
+                    continue;
+                own_words[d].push_back(word);
+                if (seen.insert(word).second)
+                    words.push_back(std::move(word));
+            }
         }
     }
-    // The document's links, read once.
-    std::vector<std::int32_t> links;
+    // The documents' links, read once, a station at a time.
+    std::map<std::pair<std::int32_t, std::int32_t>, std::set<std::int32_t>> links;
     try {
-        Command.SetSQL("SELECT WID FROM ORVIK_LEX          WHERE STATIONID=:STATIONID AND SEQNO=:SEQNO");
-        BindDocument(Command);
-        Command.Open();
-        for (; !Command.Eof(); Command.Next())
-            links.push_back(Command.Fields(0).AsInteger());
-        Command.Close();
+        std::map<std::int32_t, std::vector<std::int32_t>> stations;
+        for (const cDOCWORDS& document : documents)
+            stations[document.StationId].push_back(document.SeqNo);
+        for (const auto& [station, numbers] : stations) {
+            Command.SetSQL("SELECT SEQNO, WID FROM ORVIK_LEX WHERE STATIONID=" + std::to_string(station) +
+                           " AND SEQNO IN (" + Numbers(numbers) + ")");
+            Command.Open();
+            for (; !Command.Eof(); Command.Next())
+                links[{station, Command.Fields(0).AsInteger()}].insert(Command.Fields(1).AsInteger());
+            Command.Close();
+        }
     } catch (const std::exception& e) {
         LogToEnviron(e.what());
         return false;
@@ -165,21 +243,36 @@ bool cLEXINFO::StoreWords(const platform::TStringList& list)
     try {
         if (own)
             Connection->BeginTrans();
-        // The known words in a few statements; a new word (or one the
-        // server spells otherwise) by its own lookup and insert.
-        const std::map<std::string, std::int32_t> known = KnownWords(words);
-        std::vector<std::int32_t> fresh;
-        for (const std::string& word : words) {
-            std::int32_t wid = 0;
-            if (const auto it = known.find(word); it != known.end())
-                wid = it->second;
-            else if (!FileWord(wid, word)) {
-                rollback();
-                return false;
+        // The known words in a few statements; the new ones together when
+        // the server cannot take one for another, else (or when another
+        // program files one meanwhile) each by its own lookup and insert.
+        std::set<std::string> spellings;
+        std::map<std::string, std::int32_t> known = KnownWords(words, spellings);
+        std::vector<std::string> fresh_words;
+        for (const std::string& word : words)
+            if (!known.count(word))
+                fresh_words.push_back(word);
+        if (!fresh_words.empty() && DistinctAscii(fresh_words, spellings) && InsertWords(fresh_words)) {
+            std::set<std::string> more;
+            known.merge(KnownWords(fresh_words, more));
+        }
+        std::vector<cLINK> fresh;
+        for (std::size_t d = 0; d < documents.size(); ++d) {
+            const std::int32_t station = documents[d].StationId, seq_no = documents[d].SeqNo;
+            std::set<std::int32_t>& linked = links[{station, seq_no}];
+            for (const std::string& word : own_words[d]) {
+                std::int32_t wid = 0;
+                if (const auto it = known.find(word); it != known.end()) {
+                    wid = it->second;
+                } else if (FileWord(wid, word)) {
+                    known.emplace(word, wid);
+                } else {
+                    rollback();
+                    return false;
+                }
+                if (linked.insert(wid).second)
+                    fresh.push_back({wid, station, seq_no});
             }
-            if (std::find(links.begin(), links.end(), wid) == links.end() &&
-                std::find(fresh.begin(), fresh.end(), wid) == fresh.end())
-                fresh.push_back(wid);
         }
         InsertLinks(fresh);
         if (own)

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,17 @@ public:
     // byte appended), stored by StoreWords. False when they cannot be
     // collected (nothing is written) or not stored.
     bool StoreWordsFromStream(platform::TMemoryStream& stream);
+    // The words of one document (entries as StoreWords takes them).
+    struct cDOCWORDS {
+        std::int32_t StationId;
+        std::int32_t SeqNo;
+        std::vector<std::string> Words;
+    };
+    // The words of several documents in one transaction of its own (or in
+    // the caller's): all or nothing. Known words are looked up together,
+    // new ones inserted together where the server cannot take one for
+    // another, and the missing links written a thousand a statement.
+    bool StoreDocumentsWords(const std::vector<cDOCWORDS>& documents);
     // Every entry as a word of the document, in one transaction of its own
     // (or in the caller's, when the connection holds one): all or nothing.
     // True when committed (or, in the caller's, written).
@@ -61,11 +73,21 @@ private:
     static constexpr std::size_t kWordsPerStatement = 500;
     static constexpr std::size_t kLinksPerStatement = 1000;
 
+    struct cLINK {
+        std::int32_t Wid;
+        std::int32_t StationId;
+        std::int32_t SeqNo;
+    };
     // The WIDs of those words that the server holds once under exactly
-    // their spelling (looked up a few hundred at a time).
-    std::map<std::string, std::int32_t> KnownWords(const std::vector<std::string>& words);
-    // Links of the document to the words, a thousand rows a statement.
-    void InsertLinks(const std::vector<std::int32_t>& wids);
+    // their spelling (looked up a few hundred at a time); spellings gets
+    // every spelling the server returned.
+    std::map<std::string, std::int32_t> KnownWords(const std::vector<std::string>& words,
+                                                   std::set<std::string>& spellings);
+    // New words, a few hundred a statement; false (nothing written by the
+    // failed statement) when another program has filed one of them.
+    bool InsertWords(const std::vector<std::string>& words);
+    // Links, a thousand rows a statement.
+    void InsertLinks(const std::vector<cLINK>& links);
     void BindWord(platform::TParameter& parameter, const std::string& word) const;
     // Sets the query's :STATIONID and :SEQNO to the document's.
     void BindDocument(platform::TADOQuery& query) const;

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <map>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -192,47 +193,46 @@ TEST_F(WordIndex, SameNewWordFromTwoProgramsAtOnceGetsOneNumber)
 
 // ------------------------------------------------------------ statements
 
-TEST(WordIndexStatements, StoreWordsLooksUpKnownWordsTogetherAndLinksInOneStatement)
+TEST(WordIndexStatements, StoreWordsLooksUpAndInsertsTogetherAndLinksInOneStatement)
 {
     // "old" is known and linked already, "known" is known, "new" is not.
     auto rec = std::make_shared<platform::TDbRecorder>();
-    std::set<std::string> inserted;
+    std::map<std::string, std::string> words{{"old", "5"}, {"known", "6"}};
     rec->respond = [&](const platform::TRecordedCall& call, platform::TDbResult& result) {
-        if (call.text.rfind("SELECT WID FROM ORVIK_LEX", 0) == 0) {
-            platform::SetTextRows(result, {"WID"}, {{"5"}});
+        if (call.text.rfind("SELECT SEQNO, WID FROM ORVIK_LEX", 0) == 0) {
+            platform::SetTextRows(result, {"SEQNO", "WID"}, {{"1234", "5"}});
         } else if (call.text.rfind("SELECT WID, WSTR FROM ORVIK_WORD", 0) == 0) {
-            platform::SetTextRows(result, {"WID", "WSTR"}, {{"5", "old"}, {"6", "known"}});
-        } else if (call.text.rfind("SELECT WID FROM ORVIK_WORD", 0) == 0) {
-            const std::string& word = call.values.at(0).text;
-            platform::SetTextRows(result, {"WID"}, inserted.count(word) ? std::vector<std::vector<std::string>>{{"9"}}
-                                                                        : std::vector<std::vector<std::string>>{});
+            std::vector<std::vector<std::string>> rows;
+            for (const auto& value : call.values)
+                if (words.count(value.text))
+                    rows.push_back({words[value.text], value.text});
+            platform::SetTextRows(result, {"WID", "WSTR"}, rows);
         } else if (call.text.rfind("INSERT INTO ORVIK_WORD", 0) == 0) {
-            inserted.insert(call.values.at(0).text);
+            for (const auto& value : call.values)
+                words[value.text] = "9";
         }
     };
     platform::TADOConnection conn(platform::MakeRecordingDriver(rec));
     conn.Open();
     cLEXINFO lex(&conn, 7, 1234, false);
-    platform::TStringList words;
+    platform::TStringList list;
     for (const char* word : {"new", "old", "known", "new "})
-        words.Add(word);
-    ASSERT_TRUE(lex.StoreWords(words));
+        list.Add(word);
+    ASSERT_TRUE(lex.StoreWords(list));
 
     using K = platform::TRecordedCall;
     std::vector<std::pair<K::Kind, std::string>> got;
     for (const auto& c : rec->calls)
         if (c.kind != K::Connect)
             got.emplace_back(c.kind, c.text);
-    const std::string word_select = "SELECT WID FROM ORVIK_WORD WHERE WSTR=:WSTR";
     EXPECT_THAT(got,
-                ElementsAre(std::pair{K::Open, std::string("SELECT WID FROM ORVIK_LEX          WHERE "
-                                                           "STATIONID=:STATIONID AND SEQNO=:SEQNO")},
+                ElementsAre(std::pair{K::Open, std::string("SELECT SEQNO, WID FROM ORVIK_LEX WHERE STATIONID=7 AND "
+                                                           "SEQNO IN (1234)")},
                             std::pair{K::Begin, std::string()},
                             std::pair{K::Open, std::string("SELECT WID, WSTR FROM ORVIK_WORD WHERE WSTR IN (:W0, :W1, "
                                                            ":W2)")},
-                            std::pair{K::Open, word_select},
-                            std::pair{K::Execute, std::string("INSERT INTO ORVIK_WORD (WSTR) VALUES(:WSTR)")},
-                            std::pair{K::Open, word_select},
+                            std::pair{K::Execute, std::string("INSERT INTO ORVIK_WORD (WSTR) VALUES (:W0)")},
+                            std::pair{K::Open, std::string("SELECT WID, WSTR FROM ORVIK_WORD WHERE WSTR IN (:W0)")},
                             std::pair{K::Execute, std::string("INSERT INTO ORVIK_LEX (WID, STATIONID, SEQNO) VALUES "
                                                               "(9, 7, 1234), (6, 7, 1234)")},
                             std::pair{K::Commit, std::string()}));
