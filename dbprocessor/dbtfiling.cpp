@@ -65,14 +65,17 @@ cDOCFILER::cDOCFILER(cENVIRON& env, cCONNECTIONS& connections, cSRCCACHE& source
 
 void cDOCFILER::Log(const std::string& text)
 {
-    env_.LogMessage(text);
+    if (held_log_)
+        held_log_->push_back(text);
+    else
+        env_.LogMessage(text);
 }
 
 void cDOCFILER::Log(const char* label, const std::string& text)
 {
     std::ostringstream line;
     line << CLR(label) << text;
-    env_.LogMessage(line);
+    Log(line.str());
 }
 
 platform::TADOConnection* cDOCFILER::Connection(std::int32_t db)

@@ -126,6 +126,8 @@ private:
     bool group_broken_ = false;
     bool declined_ = false;
     std::vector<std::string> group_sources_;
+    // Log lines of a run held back to be written together; null: none.
+    std::vector<std::string>* held_log_ = nullptr;
 };
 
 // Seconds a statement of filing may run: the limit of the row lookups.

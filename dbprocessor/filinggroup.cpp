@@ -105,6 +105,30 @@ void cDOCFILER::AbandonGroup()
 
 namespace {
 
+// Holds the filer's log lines while it files the run of a group, and
+// writes them with one opening of the day log: before the files that go
+// on their own, whose lines (and those of the libraries) follow.
+class cHELDLOG {
+public:
+    cHELDLOG(std::vector<std::string>*& slot, cENVIRON& env) : slot_(slot), env_(env) { slot_ = &lines_; }
+    ~cHELDLOG() { Release(); }
+    cHELDLOG(const cHELDLOG&) = delete;
+    cHELDLOG& operator=(const cHELDLOG&) = delete;
+    void Release()
+    {
+        if (slot_ != &lines_)
+            return;
+        slot_ = nullptr;
+        env_.LogMessages(lines_);
+        lines_.clear();
+    }
+
+private:
+    std::vector<std::string>*& slot_;
+    cENVIRON& env_;
+    std::vector<std::string> lines_;
+};
+
 std::string FileNameOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -154,6 +178,7 @@ std::vector<TGroupAnswer> cDOCFILER::processDbTGroup(std::vector<std::string>& p
     if (!connection || !InGroup(connection))
         return cFILINGROUTINES::processDbTGroup(paths, db);
     const cPDFINDEX& source_db = def->second;
+    cHELDLOG held(held_log_, env_);
     const platform::SYSTEMTIME now = platform::GetLocalTime();
     platform::TDateTime now_day = 0;
     platform::SystemTimeToDateTime(now, now_day);
@@ -282,6 +307,7 @@ std::vector<TGroupAnswer> cDOCFILER::processDbTGroup(std::vector<std::string>& p
         for (std::size_t i = 0; i < paths.size(); ++i)
             alone[i] = answers[i] != TGroupAnswer::Filed;
     }
+    held.Release();
     for (std::size_t i = 0; i < paths.size(); ++i)
         if (alone[i])
             answers[i] = processDbTFile(paths[i], db) ? TGroupAnswer::Filed
@@ -332,6 +358,7 @@ std::vector<TGroupAnswer> cDOCFILER::processDbIdxGroup(const std::vector<std::st
     if (!connection || !InGroup(connection))
         return cFILINGROUTINES::processDbIdxGroup(paths, db);
     const char* label = "TMainForm::processDbIdxFile";
+    cHELDLOG held(held_log_, env_);
 
     struct cPROPS {
         std::size_t index;
@@ -439,6 +466,7 @@ std::vector<TGroupAnswer> cDOCFILER::processDbIdxGroup(const std::vector<std::st
                 alone[document->index] = true;
         }
     }
+    held.Release();
     for (std::size_t i = 0; i < paths.size(); ++i)
         if (alone[i])
             answers[i] = processDbIdxFile(paths[i], db) ? TGroupAnswer::Filed : TGroupAnswer::Wait;
