@@ -210,7 +210,12 @@ int TMoveFileThread::ProcessForBin()
             }
             const platform::DWORD allowed = roots_.Check(destination);
             if (allowed != platform::ERROR_SUCCESS) {
-                LogRefusal(path + "|" + destination, "Refused destination " + destination + " of " + path + ": " +
+                // Who wrote the description tells an operator where a
+                // hostile destination came from.
+                std::string owner = "?";
+                platform::GetFileOwnerName(say, owner);
+                LogRefusal(path + "|" + destination, "Refused destination " + destination + " of " + path +
+                                                         " described by " + owner + ": " +
                                                          cDELIVERYROOTS::Reason(allowed));
                 continue;
             }

@@ -22,8 +22,8 @@
 // included, and the request is deleted once all of it has moved.
 //
 // Both act only inside the allowed folders (deliveryroots.h) and never
-// through a symbolic link; each move request is logged with the owner of its
-// file.
+// through a symbolic link; each move request, and each destination of a
+// description that is refused, is logged with the owner of its file.
 #pragma once
 
 #include "jobs/deliveryroots.h"

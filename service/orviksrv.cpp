@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 const cWATCHEDPROGRAM kWatchedPrograms[4] = {
     {"Orviklis.Exe", "orviklis"},
@@ -93,10 +94,32 @@ bool Torviksrv::ServiceStop()
     timer_.reset();
     while (busy_.load())
         platform::Sleep(100);
-    for (const cWATCHEDPROGRAM& program : kWatchedPrograms)
-        if (platform::HWND window = RunningWorker(program))
+    for (std::size_t i = 0; i < std::size(kWatchedPrograms); ++i) {
+        platform::HWND window = RunningWorker(kWatchedPrograms[i]);
+        // A worker started a moment ago may not show its window yet; not
+        // waiting for it would leave it running with nobody to close it.
+        if (!window && started_[i])
+            window = StartingWorker(kWatchedPrograms[i], started_[i]);
+        if (window)
             platform::PostMessage(window, platform::WM_CLOSE, 0, 0);
+    }
     return true;
+}
+
+platform::HWND Torviksrv::StartingWorker(const cWATCHEDPROGRAM& program, platform::DWORD pid) const
+{
+    const std::string path = folder_ + "/" + program.Binary;
+    for (platform::DWORD waited = 0; waited < kStartingWorkerWaitMs; waited += 50) {
+        // Ended (a second instance ends at once), or the number is another
+        // program's by now.
+        if (!platform::ProcessRunsProgram(pid, path))
+            return nullptr;
+        if (platform::HWND window = platform::FindWindowByPropOfProcess(program.FileName, pid))
+            return window;
+        platform::Sleep(50);
+    }
+    EventLog(platform::EVENTLOG_WARNING_TYPE, "No window to close of " + path);
+    return nullptr;
 }
 
 platform::HWND Torviksrv::RunningWorker(const cWATCHEDPROGRAM& program) const
@@ -115,7 +138,8 @@ void Torviksrv::Timer1Timer()
     bool expected = false;
     if (!busy_.compare_exchange_strong(expected, true))
         return;
-    for (const cWATCHEDPROGRAM& program : kWatchedPrograms) {
+    for (std::size_t i = 0; i < std::size(kWatchedPrograms); ++i) {
+        const cWATCHEDPROGRAM& program = kWatchedPrograms[i];
         if (RunningWorker(program))
             continue;
         const std::string path = folder_ + "/" + program.Binary;
@@ -128,6 +152,8 @@ void Torviksrv::Timer1Timer()
             char text[64];
             std::snprintf(text, sizeof text, "Error %u starting ", static_cast<unsigned>(error));
             EventLog(platform::EVENTLOG_WARNING_TYPE, text + path);
+        } else {
+            started_[i] = process.Pid();
         }
         // The worker runs on by itself; the service does not wait for it.
     }

@@ -47,7 +47,9 @@ public:
 
     // The handlers of the service's life: creation, start (one check at
     // once, then the timer) and stop (timer off, a running check waited
-    // for, WM_CLOSE to every running worker). True: started, stopped.
+    // for, WM_CLOSE to every running worker, and to every worker this
+    // service started that still runs, once its window shows: at most
+    // kStartingWorkerWaitMs for each). True: started, stopped.
     void ServiceCreate();
     bool ServiceStart();
     bool ServiceStop();
@@ -64,8 +66,17 @@ public:
     // the heading) unless a test says otherwise.
     std::function<void(unsigned short type, const std::string& text)> EventLog;
 
+    static constexpr platform::DWORD kStartingWorkerWaitMs = 30000;
+
 private:
     class TTimer;
+    // The window of a worker this service started as pid, waiting for it
+    // while that process runs the worker's program; null when it ended or
+    // showed none in time.
+    platform::HWND StartingWorker(const cWATCHEDPROGRAM& program, platform::DWORD pid) const;
+    // The process this service last started for each watched worker (0:
+    // none), in the order of kWatchedPrograms; written by the checks only.
+    platform::DWORD started_[4] = {};
     std::string folder_;
     platform::DWORD interval_ms_;
     std::atomic<bool> busy_{false};

@@ -7,34 +7,11 @@
 // and keeps its job.
 #include "capture/tests/capture_fixture.h"
 #include "platform/tests/cupstest.h"
+#include "platform/tests/runtool.h"
 
 #include <cups/cups.h>
 
-#include <charconv>
 #include <map>
-
-namespace {
-
-// Runs a command-line tool; its exit code, its output in out.
-long RunTool(const std::vector<std::string>& argv, std::string* out = nullptr)
-{
-    platform::Process tool;
-    platform::ProcessOptions how;
-    how.Stdin = platform::StdStream::Null;
-    how.Stdout = platform::StdStream::Pipe;
-    how.Stderr = platform::StdStream::Stdout;
-    if (tool.Start(argv, how) != 0)
-        return -1;
-    std::string text;
-    tool.ReadToEnd(&text, nullptr, 60000);
-    if (out)
-        *out = text;
-    if (tool.Wait(10000) != platform::WAIT_OBJECT_0)
-        return -1;
-    return static_cast<long>(tool.ExitCode());
-}
-
-} // namespace
 
 class CupsCaptureTest : public CaptureTest {
 protected:
@@ -72,29 +49,6 @@ protected:
         EXPECT_EQ(RunTool({"lpadmin", "-p", name, "-E", "-v", uri}, &out), 0) << out;
         queues_.push_back(name);
         return name;
-    }
-
-    // Prints a file on the queue with lp; the job id (0 when lp failed).
-    int Print(const std::string& queue, const std::string& file, const std::vector<std::string>& options = {})
-    {
-        std::vector<std::string> argv{"lp", "-d", queue};
-        for (const auto& o : options) {
-            argv.push_back("-o");
-            argv.push_back(o);
-        }
-        argv.push_back(file);
-        std::string out;
-        EXPECT_EQ(RunTool(argv, &out), 0) << out;
-        // "request id is QUEUE-ID (1 file(s))"
-        const std::string marker = "request id is " + queue + "-";
-        const std::size_t at = out.find(marker);
-        int id = 0;
-        if (at != std::string::npos) {
-            const char* digits = out.data() + at + marker.size();
-            std::from_chars(digits, out.data() + out.size(), id);
-        }
-        EXPECT_GT(id, 0) << out;
-        return id;
     }
 
     std::string JobState(int id) { return CupsJobAttributes(id)["job-state"]; }
@@ -148,14 +102,14 @@ TEST_F(CupsCaptureTest, PrintedJobsArriveByteForByte)
     const std::string copy = AddQueue(Uri("INVOICES#Copy"));
 
     const std::string first = JobBytes("first");
-    const int a = Print(all, JobFile("first.prn", first));
+    const int a = LpPrint(all, JobFile("first.prn", first));
     ASSERT_TRUE(WaitJobs({a}, "completed")) << JobState(a) << "\n" << SchedulerLog();
     EXPECT_EQ(SpoolNames(1), std::vector<std::string>{JobName(1)});
     EXPECT_EQ(ReadFileText(SpoolFile(1, JobName(1))), first);
 
     // Copies are the print actions' business: the document comes once.
     const std::string second = JobBytes("second");
-    const int b = Print(copy, JobFile("second.prn", second), {"orvik-note=INV-0007.pdf", "copies=2"});
+    const int b = LpPrint(copy, JobFile("second.prn", second), {"orvik-note=INV-0007.pdf", "copies=2"});
     ASSERT_TRUE(WaitJobs({b}, "completed")) << JobState(b) << "\n" << SchedulerLog();
     EXPECT_EQ(ReadFileText(SpoolFile(1, JobName(2, ".sc2"))), second);
     EXPECT_EQ(ReadFileText(SpoolFile(1, JobName(2, ".tno"))), "INV-0007.pdf");
@@ -167,13 +121,13 @@ TEST_F(CupsCaptureTest, TheListenerStoppedWhileJobsArePrintedAllArriveOnceItIsBa
     StartListening();
     const std::string queue = AddQueue(Uri("INVOICES"));
     std::vector<std::string> sent{JobBytes("before the stop")};
-    std::vector<int> jobs{Print(queue, JobFile("job0.prn", sent[0]))};
+    std::vector<int> jobs{LpPrint(queue, JobFile("job0.prn", sent[0]))};
     ASSERT_TRUE(WaitSpool(1, 1)) << SchedulerLog();
 
     ASSERT_EQ(CloseProgram("Orviklis.Exe"), 0);
     for (int i = 1; i <= 3; ++i) {
         sent.push_back(JobBytes("while stopped " + std::to_string(i)));
-        jobs.push_back(Print(queue, JobFile("job" + std::to_string(i) + ".prn", sent.back())));
+        jobs.push_back(LpPrint(queue, JobFile("job" + std::to_string(i) + ".prn", sent.back())));
     }
     // The scheduler holds the jobs: the first one is tried again and
     // again, the others wait behind it; none is given up.
@@ -210,7 +164,7 @@ TEST_F(CupsCaptureTest, AQueueSetUpWronglyStopsWithItsReasonAndKeepsItsJob)
     };
     for (const auto& c : cases) {
         const std::string queue = AddQueue(c.uri);
-        const int job = Print(queue, JobFile("job.prn", "data"));
+        const int job = LpPrint(queue, JobFile("job.prn", "data"));
         EXPECT_TRUE(WaitQueue(queue, "printer-state", "stopped")) << c.uri << "\n" << SchedulerLog();
         EXPECT_NE(CupsPrinterAttributes(queue)["printer-state-message"].find(c.reason), std::string::npos)
             << CupsPrinterAttributes(queue)["printer-state-message"];

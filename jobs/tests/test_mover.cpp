@@ -3,6 +3,7 @@
 #include "jobs/saydesc.h"
 #include "jobs_testutil.h"
 #include "platform/base/stringlist.h"
+#include "platform/fs/pathcheck.h"
 
 #include <gtest/gtest.h>
 
@@ -194,10 +195,12 @@ TEST_F(Mover, DestinationsOutsideTheAllowedFoldersAreRefused)
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
     EXPECT_TRUE(Exists(Outdir() + "/out.bin"));
     EXPECT_TRUE(Exists(Outdir() + "/link.bin"));
+    std::string me;
+    platform::GetFileOwnerName(Outdir(), me);
     EXPECT_TRUE(WaitLog("Refused destination " + elsewhere + "/out.bin of " + Outdir() +
-                        "/out.bin: outside the allowed folders"));
+                        "/out.bin described by " + me + ": outside the allowed folders"));
     EXPECT_TRUE(WaitLog("Refused destination " + Dest() + "/in/link/link.bin of " + Outdir() +
-                        "/link.bin: a symbolic link on the way"));
+                        "/link.bin described by " + me + ": a symbolic link on the way"));
     // Told once, not in every pass.
     Thread().ProcessForBin();
     EXPECT_EQ(CountLog("Refused destination " + elsewhere), 1);

@@ -205,6 +205,11 @@ const TResolvedFont& TTextEngine::Resolve(const LOGFONT& font, int res_y)
         f->Em = font.lfHeight / (ascent_ratio + descent_ratio);
     else
         f->Em = 12.0 * res_y / 72.0;
+    // Pango keeps a size in 1/1024 pixels in an int, and the metrics below
+    // add heights in int: a font taller than this (a mistyped size) is
+    // drawn at this size, already higher than any sheet.
+    constexpr double kLargestEm = 1 << 20;
+    f->Em = std::min(f->Em, kLargestEm);
     pango_font_description_set_absolute_size(f->Description, f->Em * PANGO_SCALE);
 
     const double avg = avg_ratio * f->Em;

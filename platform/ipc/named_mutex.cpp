@@ -1,10 +1,8 @@
 #include "platform/ipc/named_mutex.h"
 
 #include "platform/ipc/namedobj.h"
+#include "platform/ipc/presence.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 #include <utility>
 
@@ -50,20 +48,11 @@ void NamedMutex::Close()
 
 bool IsNamedMutexHeld(const std::string& name)
 {
-    namedobj::RunFolder run;
-    if (run.Error())
-        return false;
-    std::string entry = namedobj::EntryName("mutex", name);
-    int fd = openat(run.Fd(), entry.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    int rc;
-    do {
-        rc = flock(fd, LOCK_SH | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    bool held = rc != 0 && errno == EWOULDBLOCK;
-    close(fd); // also drops the probe's own shared lock
-    return held;
+    // Asked of the kernel's lock table, never by trying the lock: a probe
+    // that held the lock even for a moment would make a program claiming
+    // the name at that instant believe that another copy runs.
+    DWORD pid = 0;
+    return GetNamedMutexOwner(name, pid) == ERROR_SUCCESS && pid != 0;
 }
 
 } // namespace platform

@@ -44,6 +44,8 @@ private:
 };
 
 // OpenMutex as a probe: true when some holder owns the named mutex now.
+// The probe takes no lock (GetNamedMutexOwner), so it never makes a
+// program that claims the name at the same moment find it taken.
 bool IsNamedMutexHeld(const std::string& name);
 
 } // namespace platform

@@ -9,7 +9,9 @@
 // call them; they change only while those threads are stopped.
 #pragma once
 
+#include "barcode/barwrap.h"
 #include "platform/proc/library.h"
+#include "taxclient/ztaxapi.h"
 
 #include <atomic>
 #include <string>
@@ -17,16 +19,11 @@
 struct cSETTINGS;
 class cENVIRON;
 
-// _maicomm2(string id, "host[:port]", data, data length, reply buffer,
-// reply capacity, time limit in seconds): one job upload to a listener.
-using TMaiComm2 = int (*)(const char* id, const char* host, const char* data, int length, char* reply,
-                          int capacity, int seconds);
-// _maicomm3(string id, "host[:port]", body, body length, reply buffer,
-// reply size in and out, time limit in seconds, command).
-using TMaiComm3 = int (*)(const char* id, const char* host, const char* body, int length, char* reply,
-                          int* size, int seconds, int command);
-// _print_barcodeEx(settings key, device context handle, data).
-using TPrintBarcodeEx = int (*)(const char* key, void* dc, const char* data);
+// The entry points as the libraries declare them, so that a change of
+// either side's signature fails the build.
+using TMaiComm2 = ztax_maicomm2_fn;
+using TMaiComm3 = ztax_maicomm3_fn;
+using TPrintBarcodeEx = barwrap_print_barcodeEx_fn;
 
 extern std::atomic<TMaiComm2> MaiComm2;
 extern std::atomic<TMaiComm3> MaiComm3;

@@ -5,6 +5,7 @@
 // library, which draws the symbology configured for the action.
 #pragma once
 
+#include "barcode/barwrap.h"
 #include "support/forms/fieldlist.h"
 #include "support/forms/printdc.h"
 #include "support/forms/xmlpage.h"
@@ -15,7 +16,7 @@
 
 // The wrapper's _print_barcodeEx: the settings key, the page's device
 // context handle and the data text; 1 when it drew something.
-using TDrawBarcodeEx = int (*)(const char* key, void* dc, const char* data);
+using TDrawBarcodeEx = barwrap_print_barcodeEx_fn;
 
 // Adds the object's piece to the barcode data when its BarSequence is above
 // 0: the text without leading and trailing blanks and control characters,

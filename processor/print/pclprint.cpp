@@ -165,8 +165,3 @@ void TPrintThread::pclDataPrint(cPRINTDC& page, const platform::TFont& start_fon
     }
     page.SetTextAlign(previous_align);
 }
-
-bool TPrintThread::PclPagesDrawn()
-{
-    return true;
-}

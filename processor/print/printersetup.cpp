@@ -2,6 +2,7 @@
 #include "processor/print/printthread.h"
 
 #include "platform/base/text.h"
+#include "platform/print/printer.h"
 #include "support/environ/environ.h"
 
 cPHANDLE::cPHANDLE(const cPRACTION& action)
@@ -50,6 +51,22 @@ void SetDevModeFromAction(const cPRACTION& action, platform::DEVMODE& mode)
         mode.dmCopies = static_cast<std::int16_t>(action.Copies);
         mode.dmFields |= platform::DM_COPIES;
     }
+}
+
+void TPrintThread::ResetPrinterMargins()
+{
+    const std::string printer = platform::WideTo1253(Action->Printer);
+    std::u16string name;
+    std::string default_printer;
+    const platform::DWORD error = platform::GetDefaultPrinter(name);
+    if (error != platform::ERROR_SUCCESS)
+        LogLine("Get Default Printer error " + std::to_string(error));
+    else
+        default_printer = platform::WideTo1253(name);
+    if (!platform::AnsiSameText(default_printer, printer))
+        LogLine("Found default printer " + default_printer + ", need to reset to " + printer);
+    else
+        LogLine("Found default printer=" + default_printer + " (as needed)");
 }
 
 bool TPrintThread::ResetPrinterData(const cPHANDLE& handle, platform::DEVMODE& mode)

@@ -106,17 +106,10 @@ bool TPrintThread::PrintFile()
     }
 
     const bool pcl_mode = Definition.Encoding == 2001 || Definition.Encoding == 2002;
-    if (pcl_mode && !PclPagesDrawn()) {
-        LogLine("TPrintThread::PrintFile: PCL documents cannot be printed yet; " + Document.FileName +
-                " is kept for a later try");
-        return false;
-    }
-
     std::string title = Document.GetDocTitle(Form);
 
-    // On this system a printer's margins come with its device context (the
-    // queue reports them), so nothing is asked of the default printer.
     LogLine("About to reset printer data (margins, etc...)");
+    ResetPrinterMargins();
     cPHANDLE handle(action);
     if (!handle.Printer)
         return false;

@@ -93,6 +93,11 @@ public:
     // make a composition that fails in a way no document makes it fail.
     virtual bool PrintFile();
 
+    // Tells the operator how the action's printer stands to the default
+    // printer, with the lines they know. The default printer is the
+    // administrator's setting here and is never switched for a print: a
+    // queue's page set-up (margins) comes with its own device context.
+    void ResetPrinterMargins();
     // The printer's settings record with the action's page settings
     // (SetDevModeFromAction); false, logged, when the printer's own cannot
     // be read.
@@ -128,9 +133,6 @@ public:
     // list.
     void pclDataPrint(cPRINTDC& page, const platform::TFont& font, int page_index,
                       const std::vector<cPCLCOMMAND>& commands);
-    // Whether pclDataPrint draws PCL pages (it does): the composition asks
-    // before it composes a PCL document.
-    static bool PclPagesDrawn();
 
     // The job's e-invoice note (einvnote.cpp): the ".tno" file beside the
     // document, named like it without its leading "!". GetEinvPdfName reads

@@ -4,13 +4,15 @@
 // single-instance names as the worker does (the mutex, the window property
 // on its main window, the reload event) and runs until WM_CLOSE. It prints
 // "ready NAME PID", "close NAME PID" and, when the names are taken, "taken
-// NAME PID".
+// NAME PID". With ORVIK_STANDIN_DELAY_MS set it waits that long before it
+// claims the names, as a worker still starting up.
 #include "platform/ipc/window.h"
 #include "platform/proc/progname.h"
 #include "platform/proc/sysinfo.h"
 #include "support/environ/handles.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -54,6 +56,8 @@ int main()
     if (name.empty())
         return 2;
     platform::SetProgramFileName(name);
+    if (const char* delay = std::getenv("ORVIK_STANDIN_DELAY_MS"))
+        usleep(static_cast<useconds_t>(std::atoi(delay)) * 1000);
     TStandIn window(name);
     cHANDLES handles;
     if (!handles.Initialize(window.Handle(), name)) {

@@ -50,9 +50,10 @@ protected:
 
     std::string Folder() const { return scratch_ / "orvik"; }
 
-    void StartService()
+    void StartService(const std::vector<std::pair<std::string, std::string>>& environment = {})
     {
         platform::ProcessOptions options;
+        options.Environment = environment;
         options.Stdout = platform::StdStream::Pipe;
         options.Stderr = platform::StdStream::Stdout;
         ASSERT_EQ(service_.Start({Folder() + "/orviksv"}, options), 0u);
@@ -144,6 +145,33 @@ TEST_F(ServiceManager, StartsEachWorkerOnceAndClosesThemOnStop)
         }
         EXPECT_TRUE(ended) << kNames[i];
         EXPECT_TRUE(WaitText("close " + std::string(kNames[i]) + " " + std::to_string(pids[i]))) << Output();
+    }
+}
+
+// Workers started a moment before the service stops have no window yet
+// to close: the service waits for each to show it, and none runs on.
+TEST_F(ServiceManager, WorkersStillStartingWhenTheServiceStopsAreClosedToo)
+{
+    StartService({{"ORVIK_STANDIN_DELAY_MS", "3000"}});
+    ASSERT_TRUE(WaitText("Starting " + Folder() + "/orvikcpy\n")) << Output();
+    kill(static_cast<pid_t>(service_.Pid()), SIGTERM);
+    ASSERT_EQ(service_.Wait(60000), platform::WAIT_OBJECT_0);
+    EXPECT_EQ(service_.ExitCode(), 0u);
+    for (const char* name : kNames) {
+        EXPECT_TRUE(WaitText("ready " + std::string(name))) << Output();
+        EXPECT_TRUE(WaitText("close " + std::string(name))) << Output();
+    }
+    // Each has ended and let its names go.
+    for (const char* name : kNames) {
+        bool free = false;
+        for (int t = 0; t < 500 && !free; ++t) {
+            platform::DWORD pid = 0;
+            platform::GetNamedMutexOwner(std::string("Global\\") + name, pid);
+            free = pid == 0;
+            if (!free)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(free) << name;
     }
 }
 

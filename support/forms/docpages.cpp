@@ -5,6 +5,7 @@
 #include "support/text/strsplit.h"
 #include "support/text/textutil.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -32,9 +33,20 @@ void DropTrailingBlanks(TDocPage& page)
         page.pop_back();
 }
 
-void InsertEmpty(TDocPage& page, std::size_t at)
+// No page of a document reaches further down than this (a receipt of tens
+// of thousands of lines fits many times over). A layout number that points
+// below it points at it, so that a mistyped number never makes a page of
+// billions of lines.
+constexpr long kLastLineOfAnyPage = 1L << 20;
+
+long LayoutLine(std::int32_t line)
 {
-    page.insert(page.begin() + static_cast<std::ptrdiff_t>(at), kEmptyLine);
+    return std::min<long>(line, kLastLineOfAnyPage);
+}
+
+void InsertEmpty(TDocPage& page, std::size_t at, std::size_t count = 1)
+{
+    page.insert(page.begin() + static_cast<std::ptrdiff_t>(at), count, kEmptyLine);
 }
 
 // Index of the first non-blank line, or -1.
@@ -116,8 +128,10 @@ void AlignWithFirstPage(const cIFKEYMAP& def, TDocPages& pages)
             }
         if (m == 0)
             continue;
-        for (; n < m; ++n)
-            InsertEmpty(page, 0);
+        if (n < m) {
+            InsertEmpty(page, 0, static_cast<std::size_t>(m - n));
+            n = m;
+        }
         if (def.FirstLinePos == 2)
             for (; m < n && !page.empty() && Blank(page.front()); --n)
                 page.erase(page.begin());
@@ -168,7 +182,8 @@ void MoveItems(const cIFKEYMAP& def, TDocPages& pages)
 // starts where the last one ended, and the page is built anew as it goes.
 void MoveFooters(const std::int32_t footer[4], TDocPages& pages)
 {
-    const std::int32_t a = footer[0], b = footer[1], c = footer[2];
+    const std::int32_t b = footer[1];
+    const long a = LayoutLine(footer[0]), c = LayoutLine(footer[2]);
     for (TDocPage& page : pages) {
         // The walk covers the lines at the places the page had at the start
         // of this step, counted on the page as it is being changed.
@@ -178,7 +193,7 @@ void MoveFooters(const std::int32_t footer[4], TDocPages& pages)
         bool walking = true;
         std::size_t pair_end = 0;     // the line after the pair found last
         std::size_t footer_at = 0;    // the footer of that pair, in page
-        std::int32_t target = 0;      // its line, once found
+        long target = 0;              // its line, once found
         bool pending = false;         // the footer is still ahead
         for (std::size_t i = 0; i < page.size(); ++i) {
             if (pending && i == footer_at) {
@@ -254,11 +269,11 @@ void SplitDocumentPages(const cIFKEYMAP& definition, platform::TMemoryStream& st
         TDocPage& page = pages.front();
         const long top = FirstNonBlank(page);
         if (top >= 0) {
-            long n = top + 1;
-            for (; n < def.FirstPageLine; ++n)
-                InsertEmpty(page, 0);
-            for (; n > def.FirstPageLine && n > 1; --n)
-                page.erase(page.begin());
+            const long n = top + 1, first = LayoutLine(def.FirstPageLine);
+            if (n < first)
+                InsertEmpty(page, 0, static_cast<std::size_t>(first - n));
+            else if (n > std::max(first, 1L))
+                page.erase(page.begin(), page.begin() + (n - std::max(first, 1L)));
         }
     }
 
@@ -301,9 +316,12 @@ void SplitDocumentPages(const cIFKEYMAP& definition, platform::TMemoryStream& st
             k = 1;
         if (k > n)
             k = n;
-        for (; n < def.LastLinePos; ++n)
-            InsertEmpty(page, static_cast<std::size_t>(n - k));
-        for (; n > 0 && n >= def.LastLinePos && Blank(page.back()); --n)
+        const long last = LayoutLine(def.LastLinePos);
+        if (n < last) {
+            InsertEmpty(page, static_cast<std::size_t>(n - k), static_cast<std::size_t>(last - n));
+            n = last;
+        }
+        for (; n > 0 && n >= last && Blank(page.back()); --n)
             page.pop_back();
     }
 }

@@ -23,6 +23,8 @@ using TDocPages = std::vector<TDocPage>;
 // bytes, other control bytes become blanks, and the line that
 // FloatFieldReset names is rewritten on every page. Logs "Failed to locate
 // firstEmpty" when a line cannot be moved.
+// Layout line numbers past the last line any page may have (2^20) are
+// taken as that line.
 void SplitDocumentPages(const cIFKEYMAP& definition, platform::TMemoryStream& stream, TDocPages& pages);
 
 // The four numbers of FirstFooterPos ("a,b,c,d"): each part's leading

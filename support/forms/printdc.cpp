@@ -9,10 +9,43 @@
 #include "support/text/strutil.h"
 #include "support/text/textutil.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
+// How far from the page's origin a device pixel of a form may lie: past
+// any sheet at any resolution (88 metres at 600 dpi), yet near enough that
+// the sums and differences that drawing makes of a few of them stay well
+// inside int. Values of a form beyond it are drawn as if they were at it.
+constexpr std::int64_t kFarthestPixel = std::int64_t{1} << 21;
+
+int BoundedPixel(std::int64_t pixel)
+{
+    return static_cast<int>(std::clamp(pixel, -kFarthestPixel, kFarthestPixel));
+}
+
+// Form units (tenths of a millimetre) to device pixels at res dots per
+// inch, truncated toward zero, and moved back by offset.
+int FormUnitsToPixels(std::int64_t units, std::int32_t res, std::int32_t offset)
+{
+    // Within int32, the product cannot leave int64.
+    units = std::clamp<std::int64_t>(units, INT32_MIN, INT32_MAX);
+    return BoundedPixel(units * res / 254 - offset);
+}
+
+// The pitch of one character at cpi characters per inch, in device pixels
+// of res dots per inch; 0, text drawn as without a pitch, when cpi is not a
+// positive number or makes a character under a pixel or wider than any page.
+double CharacterPitch(double cpi, std::int32_t res)
+{
+    if (!std::isfinite(cpi) || !(cpi > 0))
+        return 0;
+    const double pitch = res / cpi;
+    const double width = std::floor(pitch + 0.5);
+    return width >= 1 && width <= static_cast<double>(kFarthestPixel) ? pitch : 0;
+}
 
 int Number(const cOBJECT& object, const char* name)
 {
@@ -82,22 +115,22 @@ cPRINTDC::cPRINTDC(platform::TDeviceContext* dc) : hDC(dc)
 
 int cPRINTDC::PosX(std::int64_t x) const
 {
-    return static_cast<int>(x * ResX / 254 - OffsetX);
+    return FormUnitsToPixels(x, ResX, OffsetX);
 }
 
 int cPRINTDC::PosY(std::int64_t y) const
 {
-    return static_cast<int>(y * ResY / 254 - OffsetY);
+    return FormUnitsToPixels(y, ResY, OffsetY);
 }
 
 int cPRINTDC::SizeX(std::int64_t w) const
 {
-    return static_cast<int>(w * ResX / 254);
+    return FormUnitsToPixels(w, ResX, 0);
 }
 
 int cPRINTDC::SizeY(std::int64_t h) const
 {
-    return static_cast<int>(h * ResY / 254);
+    return FormUnitsToPixels(h, ResY, 0);
 }
 
 unsigned cPRINTDC::SetTextAlign(unsigned align)
@@ -194,7 +227,7 @@ void cPRINTDC::DrawTextBox(const cOBJECT& object, const std::string& composed, c
     const int w = Number(object, "Out_Width"), h = Number(object, "Out_Height");
     const std::string align = object.GetValue("Out_Align");
     const std::string back = object.GetValue("BackColor");
-    const double cpi = StrToDouble(object.GetValue("Out_Cpi"));
+    const double pitch = CharacterPitch(StrToDouble(object.GetValue("Out_Cpi")), ResX);
     if (w <= 0 || h <= 0)
         return;
 
@@ -239,9 +272,9 @@ void cPRINTDC::DrawTextBox(const cOBJECT& object, const std::string& composed, c
             return;
         }
         platform::LOGFONT lf;
-        lf.lfHeight = -static_cast<std::int32_t>(std::lround(font.Size * static_cast<double>(ResY) / 72.0));
+        lf.lfHeight = -BoundedPixel(std::llround(font.Size * static_cast<double>(ResY) / 72.0));
         lf.lfWeight = (font.Style & platform::fsBold) ? platform::FW_BOLD : platform::FW_NORMAL;
-        lf.lfWidth = cpi > 0 ? static_cast<std::int32_t>(std::floor(ResX / cpi + 0.5)) : 0;
+        lf.lfWidth = static_cast<std::int32_t>(std::floor(pitch + 0.5));
         lf.lfItalic = (font.Style & platform::fsItalic) ? 1 : 0;
         lf.lfStrikeOut = (font.Style & platform::fsStrikeOut) ? 1 : 0;
         lf.lfUnderline = 0;
@@ -259,10 +292,13 @@ void cPRINTDC::DrawTextBox(const cOBJECT& object, const std::string& composed, c
             const int x = aligned_x();
             if (one_line) {
                 hDC->TextOut(x, y, text);
-            } else if (cpi > 0) {
-                for (std::size_t n = 0; n < text.size(); ++n)
-                    hDC->TextOut(x + static_cast<int>(std::floor(ResX / cpi * static_cast<double>(n) + 0.5)), y,
-                                 text.substr(n, 1));
+            } else if (pitch > 0) {
+                for (std::size_t n = 0; n < text.size(); ++n) {
+                    const double at = x + std::floor(pitch * static_cast<double>(n) + 0.5);
+                    if (at > static_cast<double>(kFarthestPixel))
+                        break; // the rest lies beyond any page
+                    hDC->TextOut(static_cast<int>(at), y, text.substr(n, 1));
+                }
             } else {
                 platform::TRect r = box;
                 hDC->DrawText(text, r, platform::DT_LEFT | platform::DT_TOP | platform::DT_NOPREFIX);
@@ -292,7 +328,10 @@ void cPRINTDC::DrawRotatedText(const platform::TRect& box, const std::string& te
     if (!hDC)
         return;
     platform::LOGFONT lf = font ? *font : hDC->CurrentFont();
-    lf.lfEscapement = lf.lfOrientation = static_cast<std::int32_t>(angle * 10);
+    // Only the angle's place on the circle counts; one that is no number
+    // turns nothing.
+    const double turn = std::isfinite(angle) ? std::fmod(angle, 360.0) : 0;
+    lf.lfEscapement = lf.lfOrientation = static_cast<std::int32_t>(turn * 10);
     cSELECTEDFONT selected(*hDC, lf);
     hDC->TextOut(box.left, box.top, text);
 }

@@ -6,8 +6,11 @@
 // tenths of a millimetre (254 to the inch). A horizontal position x becomes
 // the device pixel x * ResX / 254 - OffsetX, a vertical one y * ResY / 254 -
 // OffsetY; a width w becomes w * ResX / 254, a height h * ResY / 254; each
-// truncated toward zero. Pen widths are device pixels, font sizes points,
-// character pitch characters per inch, angles degrees.
+// truncated toward zero, and kept within 2^21 pixels of the origin, past
+// any sheet. Pen widths are device pixels, font sizes points, character
+// pitch characters per inch (a pitch that makes a character under a pixel
+// or past any sheet wide, or that is no positive number, is as none),
+// angles degrees.
 //
 // Nothing is reported to the caller: failures go to the day log.
 #pragma once

@@ -230,6 +230,25 @@ TEST(DeviceContext, FontHeightsAndWidthsFollowTheWindowsMetrics)
     EXPECT_EQ(dc.GetTextMetrics().tmHeight, std::lround(std::lround(100 * 0.905) + std::lround(100 * 0.2119)));
 }
 
+TEST(DeviceContext, FontsTallerThanAnySheetStopAtTheTallest)
+{
+    // A mistyped size: the font is as tall as the tallest the drawing
+    // takes, 2^20 pixels, whose metrics stay whole numbers that add up.
+    TRasterDC dc(Sheet());
+    dc.SelectFont(Font("Arial", -(1 << 20)));
+    const TEXTMETRIC tallest = dc.GetTextMetrics();
+    EXPECT_EQ(tallest.tmHeight, tallest.tmAscent + tallest.tmDescent);
+    EXPECT_GT(tallest.tmAscent, (1 << 20) * 9 / 10);
+    for (const std::int32_t height : {INT32_MIN, -(1 << 20) - 1, -2000000000}) {
+        dc.SelectFont(Font("Arial", height));
+        const TEXTMETRIC tm = dc.GetTextMetrics();
+        EXPECT_EQ(tm.tmHeight, tallest.tmHeight) << height;
+        EXPECT_EQ(tm.tmAscent, tallest.tmAscent) << height;
+    }
+    dc.SelectFont(Font("Arial", INT32_MAX));
+    EXPECT_EQ(dc.GetTextMetrics().tmHeight, tallest.tmHeight);
+}
+
 TEST(DeviceContext, TextLandsByItsCellAndAlignment)
 {
     TRasterDC dc(Sheet());

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace platform;
@@ -139,6 +140,34 @@ TEST_F(NamedObjects, MutexNameIsOwnedByOneHolderAcrossProcesses)
     EXPECT_FALSE(IsNamedMutexHeld(name));
     NamedMutex again;
     EXPECT_EQ(again.Create(name), 0u);
+}
+
+TEST_F(NamedObjects, ProbingTheMutexNeverStopsItsOwnerFromClaimingIt)
+{
+    // A supervisor that asks whether a program runs must never be the
+    // reason that the program, starting at that moment, finds its name
+    // taken and quits. One thread probes without pause while this one
+    // claims and releases the name over and over: every claim is granted.
+    const std::string name = "Global\\Orvikcpy.Exe";
+    std::atomic<bool> stop{false};
+    std::atomic<long> probes{0};
+    std::thread prober([&] {
+        while (!stop.load()) {
+            IsNamedMutexHeld(name);
+            probes.fetch_add(1);
+        }
+    });
+    while (probes.load() == 0) // the claims below all meet a running probe
+        std::this_thread::yield();
+    int refused = 0;
+    for (long claims = 0; claims < 2000 || probes.load() < 2000; ++claims) {
+        NamedMutex mutex;
+        if (mutex.Create(name) != 0 || !mutex.Owned())
+            ++refused;
+    }
+    stop = true;
+    prober.join();
+    EXPECT_EQ(refused, 0) << "claims refused while a probe looked";
 }
 
 TEST_F(NamedObjects, KilledOwnerFreesTheMutexEvenWhileItsChildrenRun)

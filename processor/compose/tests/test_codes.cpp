@@ -58,10 +58,10 @@ std::string Read(const cPAGE& page, const std::string& folder, const char* name 
 struct cWRAPPERCALL {
     int Count = 0;
     std::string Key, Data;
-    void* Dc = nullptr;
+    orvik_dc* Dc = nullptr;
 };
 cWRAPPERCALL wrapper_call;
-int FakeWrapper(const char* key, void* dc, const char* data)
+int FakeWrapper(const char* key, orvik_dc* dc, const char* data)
 {
     ++wrapper_call.Count;
     wrapper_call.Key = key ? key : "";
@@ -179,7 +179,7 @@ TEST_F(Codes, WithoutDataBarcodeOneTheWrapperDrawsAndDataBarcodeTwoIsNot)
     EXPECT_EQ(wrapper_call.Count, 1);
     EXPECT_EQ(wrapper_call.Key, "Software\\Tesk Marlov\\Orvik\\maps\\3\\Master");
     EXPECT_EQ(wrapper_call.Data, "ABC");
-    EXPECT_EQ(wrapper_call.Dc, static_cast<void*>(p.dc->Handle()));
+    EXPECT_EQ(wrapper_call.Dc, p.dc->Handle());
     EXPECT_TRUE(barcode_test::DarkBox(*p.dc).Empty());
 
     // No wrapper loaded: nothing, and nothing said.

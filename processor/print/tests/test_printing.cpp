@@ -2,7 +2,9 @@
 // a print action's page settings become on the job, a clear-text document
 // arriving as the job's pages, queues that refuse, and a print thread's
 // set-up, stop and end on an error.
+#include "platform/base/text.h"
 #include "platform/print/devmode.h"
+#include "platform/print/printer.h"
 #include "platform/tests/cupstest.h"
 #include "processor/folder/procdirthread.h"
 #include "processor/print/printthread.h"
@@ -225,6 +227,29 @@ TEST_F(Printing, ClearTextDocumentArrivesAsOneJobWithTheActionsSettings)
                                "About to call DocumentProperties (read)", "About to create DC", "CreateDC OK",
                                "LOGPIXELSX=600, LOGPIXELSY=600, PHYSICALOFFSETX=0, PHYSICALOFFSETY=0 Canvas= 0 0 ",
                                "Printing page 1", "ResetDC OK", "Printing page 2", "ResetDC OK"}));
+}
+
+TEST_F(Printing, TheDefaultPrinterIsToldAndNeverSwitched)
+{
+    struct Case {
+        const char* default_printer;
+        std::string line;
+    } cases[] = {
+        {"orvik_dispatch", "Found default printer=orvik_dispatch (as needed)"},
+        {"orvik_raw", "Found default printer orvik_raw, need to reset to orvik_dispatch"},
+    };
+    SeedAction(kQueue);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.default_printer);
+        EnvVar lpdest("LPDEST", c.default_printer);
+        auto thread = Thread(Working("a line\r\n"));
+        ASSERT_TRUE(thread->Init());
+        thread->ResetPrinterMargins();
+        EXPECT_EQ(CountLog(c.line), 1);
+        std::u16string now;
+        ASSERT_EQ(platform::GetDefaultPrinter(now), platform::ERROR_SUCCESS);
+        EXPECT_EQ(platform::WideTo1253(now), c.default_printer);
+    }
 }
 
 TEST_F(Printing, PrintsThatDoNotHappenAnswerFailure)

@@ -270,6 +270,35 @@ TEST_F(DocPages, FootersOfALongPageWithoutLineLimit)
         EXPECT_EQ(pages[0][i], "") << i;
 }
 
+// A layout number far below any page (a mistyped one) points at the last
+// line a page may have, 2^20, instead of making a page of billions of
+// lines.
+TEST_F(DocPages, LayoutLinesBelowAnyPageStopAtThePagesLastLine)
+{
+    const long last_line = 1L << 20;
+    const struct {
+        const char* what;
+        std::function<void(cIFKEYMAP&)> set;
+        const char* text;
+        const char* moved; // the line that ends up at the last line
+    } cases[] = {
+        {"first page line", [](cIFKEYMAP& d) { d.FirstPageLine = INT32_MAX; }, "\nA", "A"},
+        {"last line padding", [](cIFKEYMAP& d) { d.LastLinePos = INT32_MAX; }, "A\nB\nC", "C"},
+        {"footer at line a", [](cIFKEYMAP& d) { d.FirstFooterPos = "2147483647,0,0"; }, "ITEM\n\n\n TOTAL", " TOTAL"},
+        {"footer at line c", [](cIFKEYMAP& d) { d.FirstFooterPos = "5,2147483647,2147483647"; }, "ITEM\n\n\nTOTAL",
+         "TOTAL"},
+    };
+    for (const auto& c : cases) {
+        cIFKEYMAP def(1);
+        def.LinesPerPage = 0;
+        c.set(def);
+        const Pages pages = Split(def, c.text);
+        ASSERT_EQ(pages.size(), 1u) << c.what;
+        EXPECT_EQ(static_cast<long>(pages[0].size()), last_line) << c.what;
+        EXPECT_EQ(pages[0].back(), c.moved) << c.what;
+    }
+}
+
 TEST(FooterPositions, LeadingNumbersOfFourParts)
 {
     const struct {

@@ -172,6 +172,29 @@ double Pt(double pixels)
     return pixels * 72.0 / kRes;
 }
 
+// Every pixel of a raster page, row by row.
+std::vector<COLORREF> Pixels(const TRasterDC& dc, const TPageSetup& setup)
+{
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < setup.PaperHeight; ++y)
+        for (int x = 0; x < setup.PaperWidth; ++x)
+            pixels.push_back(dc.GetPixel(x, y));
+    return pixels;
+}
+
+// The pixels of a fresh page at the setup's resolution with one text box
+// drawn on it in transparent text.
+std::vector<COLORREF> TextBoxPixels(const TPageSetup& setup, const cOBJECT& o, const std::string& text)
+{
+    TRasterDC dc(setup);
+    dc.SetBkMode(TRANSPARENT);
+    cPRINTDC page(&dc);
+    page.ResX = setup.ResX;
+    page.ResY = setup.ResY;
+    page.DrawTextBox(o, text);
+    return Pixels(dc, setup);
+}
+
 class FormDraw : public EnvironTest {};
 
 } // namespace
@@ -561,4 +584,95 @@ TEST_F(FormDraw, DocumentLinesByMarginsAndLineHeight)
     // ascent less the cap height.
     EXPECT_NEAR(top, 240 + 36 - 28, 2);
     EXPECT_NEAR(left, 50 + 3, 2);
+}
+
+TEST_F(FormDraw, PitchBeyondAnyCharacterWidthDrawsAsWithoutPitch)
+{
+    // A pitch whose character would be narrower than a pixel or wider than
+    // any page, or that is no positive number, spaces nothing: the text
+    // flows in its box as if the form set no pitch.
+    const TPageSetup setup = Plain(300, 700, 100);
+    auto draw = [&](const char* cpi) {
+        cLOCALOBJ o;
+        Place(o, 20, 0, 500, 60);
+        o.SetValue("Font", "161;0;Courier New;12;0;0;0;0;");
+        o.SetValue("Out_Cpi", cpi);
+        return TextBoxPixels(setup, o, "I I I");
+    };
+    const std::vector<COLORREF> unpitched = draw("");
+    for (const char* cpi : {"0,0000001", "1e-300", "0", "-10", "nan", "inf", "-inf", "1e300", "1000"})
+        EXPECT_TRUE(draw(cpi) == unpitched) << cpi;
+    EXPECT_FALSE(draw("10") == unpitched) << "a usual pitch still spaces the characters";
+}
+
+TEST_F(FormDraw, ObjectsFarBeyondThePageStayOffIt)
+{
+    // Positions and sizes no sheet has, as a damaged form file may carry
+    // them: each object's area lies off the page on the side its numbers
+    // say, in order, and nothing of it lands on the page.
+    const TPageSetup setup = Plain(600, 300, 300);
+    struct Case {
+        const char* x;
+        const char* y;
+        const char* width;
+        const char* height;
+        int side; // 1: beyond the right or bottom edge; -1: before the left or top one
+    };
+    const Case cases[] = {
+        {"1000000000", "100", "1000000000", "100", 1},
+        {"2147483647", "2147483647", "2147483647", "2147483647", 1},
+        {"-1000000000", "100", "100", "100", -1},
+        {"-2147483648", "-2147483648", "100", "100", -1},
+        {"100", "2147483647", "100", "2147483647", 1},
+    };
+    for (const std::uint8_t kind : {OBJ_RECTANGLE, OBJ_LINE, OBJ_HORZLINE, OBJ_TEXT}) {
+        for (const Case& c : cases) {
+            TRasterDC dc(setup);
+            cPRINTDC page(&dc);
+            page.ResX = page.ResY = 600;
+            page.OffsetX = page.OffsetY = 30;
+            cXMLPAGEDATA form;
+            cOBJECT& o = *form.AddObject(kind);
+            o.Properties = {{"Out_X", c.x},
+                            {"Out_Y", c.y},
+                            {"Out_Width", c.width},
+                            {"Out_Height", c.height},
+                            {"Font", "161;0;Courier New;12;0;0;0;0;"},
+                            {"Out_Cpi", "10"},
+                            {"BackColor", "0"},
+                            {"Text", std::string(200, 'W')}};
+            const std::string what = ObjectKindName(kind) + " at " + c.x + "," + c.y;
+            const cDRAW area = DrawForm(page, form, "", {}).at(0);
+            const TRect r{area.Rect.left, area.Rect.top, area.Rect.right, area.Rect.bottom};
+            EXPECT_LE(r.left, r.right) << what;
+            if (c.side > 0)
+                EXPECT_TRUE(r.left >= setup.PaperWidth || r.top >= setup.PaperHeight) << what << ": " << r.left << "," << r.top;
+            else
+                EXPECT_TRUE(r.right <= 0 || r.bottom <= 0) << what << ": " << r.right << "," << r.bottom;
+            const std::vector<COLORREF> pixels = Pixels(dc, setup);
+            EXPECT_EQ(std::count(pixels.begin(), pixels.end(), kWhite), static_cast<long>(pixels.size())) << what;
+        }
+    }
+}
+
+TEST_F(FormDraw, TurnedTextGoesByItsAnglesPlaceOnTheCircle)
+{
+    // A turn of a full circle and more draws as its remainder; an angle
+    // that is no number turns nothing.
+    const TPageSetup setup = Plain(254, 300, 300);
+    auto draw = [&](const char* angle) {
+        cLOCALOBJ o;
+        Place(o, 150, 150, 100, 40);
+        o.SetValue("Font", "161;0;Arial;12;0;0;0;0;");
+        o.SetValue("NoRect", "1");
+        o.SetValue("HorzDeviation", angle);
+        return TextBoxPixels(setup, o, "HHH");
+    };
+    const std::vector<COLORREF> ten = draw("10"), upright = draw("0");
+    EXPECT_FALSE(ten == upright);
+    EXPECT_TRUE(draw("370") == ten);
+    EXPECT_TRUE(draw("-710") == ten);
+    for (const char* angle : {"nan", "inf", "-inf"})
+        EXPECT_TRUE(draw(angle) == upright) << angle;
+    draw("1e300");
 }

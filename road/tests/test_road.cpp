@@ -1,0 +1,116 @@
+// The demo's road with all the programs of the build: the sample Greek DOS
+// invoice printed with lp to a queue of the private CUPS scheduler whose
+// device is the capture backend; the listener, the processor, the database
+// processor and the background jobs started by the service; and what the
+// road leaves: a PDF composed on the invoice form with the invoice's fields
+// in Greek, delivered into the output folder; the document's row, its
+// properties and its words in MariaDB; its archive ZIP holding the PDF.
+#include "platform/base/text.h"
+#include "road/tests/road_fixture.h"
+#include "support/tests/zip_testutil.h"
+
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-page.h>
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+namespace {
+
+// The text of every page of a PDF, in UTF-8 ("" when it is no PDF).
+std::string PdfText(const std::string& bytes)
+{
+    std::unique_ptr<poppler::document> doc(
+        poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
+    if (!doc)
+        return {};
+    std::string text;
+    for (int i = 0; i < doc->pages(); ++i) {
+        std::unique_ptr<poppler::page> page(doc->create_page(i));
+        const auto utf8 = page->text().to_utf8();
+        text.append(utf8.begin(), utf8.end());
+        text += '\n';
+    }
+    return text;
+}
+
+// What the invoice form shows of the sample: its own Greek texts and the
+// fields it reads from the print data.
+const char* const kInvoiceTexts[] = {
+    "ΤΙΜΟΛΟΓΙΟ ΠΩΛΗΣΗΣ",
+    "ΑΦΟΙ ΠΑΠΑΔΟΠΟΥΛΟΥ Ο.Ε. - ΕΙΔΗ ΓΡΑΦΕΙΟΥ",
+    "Αριθμός:",
+    "ΤΠ-000123",
+    "17/12/2026",
+    "Πελάτης:",
+    "ΚΑΦΕΤΕΡΙΑ Η ΩΡΑΙΑ ΕΛΕΝΗ",
+    "094012345",
+    "Χαρτί Α4 500 φύλλα",
+    "Στυλό διαρκείας μπλε",
+    "Σύνολο πληρωτέο:",
+    "124,00",
+};
+
+class Road : public RoadTest {};
+
+} // namespace
+
+TEST_F(Road, APrintedInvoiceIsComposedFiledArchivedAndDelivered)
+{
+    StartService();
+    const int job = Print(Sample());
+    ASSERT_GT(job, 0);
+
+    // Filed with its archived PDF and its properties (the PDF may come
+    // before them), and the delivered copy in its folder.
+    ASSERT_TRUE(WaitUntil([&] {
+        return FiledRows() == 1 && Q("SELECT COUNT(*) FROM ORVIK_PROP") == "9" && !FilesUnder(OutFolder()).empty();
+    })) << DayLog();
+    EXPECT_TRUE(WaitUntil([&] { return CupsJobAttributes(job)["job-state"] == "completed"; }))
+        << CupsJobAttributes(job)["job-state"];
+
+    // The delivered PDF: the form with the invoice's fields, in Greek.
+    const std::vector<std::string> delivered = FilesUnder(OutFolder());
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(fs::path(delivered[0]).extension(), ".pdf");
+    const std::string text = PdfText(ReadFileText(delivered[0]));
+    for (const char* t : kInvoiceTexts)
+        EXPECT_THAT(text, HasSubstr(t));
+    // The output queue is empty once delivered.
+    EXPECT_TRUE(FilesUnder(Setting("ORVIK_DEMO_SPOOL") + "/outdir").empty());
+
+    // The row, keyed by this station and the document's number.
+    const std::string seqno = Q("SELECT SEQNO FROM ORVIK_MAIN");
+    EXPECT_EQ(Q("SELECT STATIONID FROM ORVIK_MAIN"), "1");
+    EXPECT_EQ(platform::Cp1253ToUtf8(Q("SELECT DOCID FROM ORVIK_MAIN")), "ΤΠ-000123");
+    // The properties are the form's fields.
+    const auto property = [&](const std::string& name) {
+        return platform::Cp1253ToUtf8(Q("SELECT PVALUE FROM ORVIK_PROP WHERE SEQNO=" + seqno + " AND PNAME='" +
+                                        name + "'"));
+    };
+    EXPECT_EQ(property("CUSTOMER"), "ΚΑΦΕΤΕΡΙΑ Η ΩΡΑΙΑ ΕΛΕΝΗ");
+    EXPECT_EQ(property("AFM"), "094012345");
+    EXPECT_EQ(property("TOTAL"), "124,00");
+    EXPECT_EQ(property("INVDATE"), "17/12/2026");
+    // The words of its text are in the word index.
+    EXPECT_GT(std::stoi(Q("SELECT COUNT(*) FROM ORVIK_LEX WHERE STATIONID=1 AND SEQNO=" + seqno)), 10);
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_LEX L JOIN ORVIK_WORD W ON W.WID=L.WID WHERE W.WSTR='094012345'"), "1");
+
+    // The archive ZIP of the day holds the PDF the processor made.
+    const std::vector<std::string> archives = FilesUnder(ArchiveFolder());
+    ASSERT_EQ(archives.size(), 1u);
+    EXPECT_EQ(fs::path(archives[0]).filename(), "1_" + seqno + "_0.zip");
+    const std::vector<ZipItem> items = ReadZip(archives[0]);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].name, "1_" + seqno + "_0.pdf");
+    const std::string archived = PdfText(items[0].data);
+    for (const char* t : kInvoiceTexts)
+        EXPECT_THAT(archived, HasSubstr(t));
+    EXPECT_TRUE(UnzipTestOk(archives[0]));
+
+    EXPECT_TRUE(StopService());
+}

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# The demo: one Greek DOS invoice travels the whole road on this machine.
+#
+#   scripts/demo.sh
+#
+# Installs the missing Debian packages (scripts/deps.sh), builds the
+# programs when needed, starts a private MariaDB and CUPS (scripts/services/),
+# sets up a private root from the demo configuration (scripts/demo/), starts
+# the service orviksv (which starts the listener, the processor, the
+# database processor and the background jobs), prints the sample invoice
+# with lp to a queue whose device is the capture backend orviktcpw, shows a
+# line for each stage the invoice passes, and ends by showing the PDF, the
+# delivered file, the document's row and properties in the database and the
+# first words of its word index. Everything it started is stopped however
+# it ends; the root folder with the documents stays (its path is shown).
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$top"
+build=$top/build
+bin=$build/bin
+services=$top/scripts/services
+
+service_pid=""
+svc_dir_made=""
+started=$SECONDS
+cleanup() {
+    local rc=$?
+    trap - EXIT INT TERM HUP
+    if [ -n "$service_pid" ]; then
+        # The service asks the four workers to close when it stops; each
+        # ends once its threads have.
+        local workers w i
+        workers=$(pgrep -P "$service_pid" || true)
+        kill -TERM "$service_pid" 2>/dev/null || true
+        wait "$service_pid" 2>/dev/null || true
+        for w in $workers; do
+            for ((i = 0; i < 600; i++)); do
+                kill -0 "$w" 2>/dev/null || break
+                sleep 0.1
+            done
+            if kill -0 "$w" 2>/dev/null; then
+                echo "demo: worker $w did not end; killing it" >&2
+                kill -KILL "$w" 2>/dev/null || true
+            fi
+        done
+    fi
+    if [ -n "$svc_dir_made" ]; then
+        bash "$services/stop-all.sh" || rc=1
+        rm -rf "$svc_dir_made"
+    fi
+    [ "$rc" -eq 0 ] || echo "demo: failed (status $rc)" >&2
+    exit "$rc"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+step() { printf '\n== %s\n' "$*"; }
+fail() {
+    echo "demo: $*" >&2
+    exit 1
+}
+
+step "Packages"
+bash "$top/scripts/deps.sh"
+
+step "Build"
+programs=(orvikreg orviklis orvikex orvikdb orvikcpy orviksv orviktcpw ztaxapi barwrap)
+[ -f "$build/build.ninja" ] || cmake -S "$top" -B "$build" -G Ninja
+ninja -C "$build" "${programs[@]}"
+
+step "Private MariaDB and CUPS"
+ORVIK_SVC_DIR=$(mktemp -d /tmp/orvik-demo-svc.XXXXXX)
+export ORVIK_SVC_DIR
+svc_dir_made=$ORVIK_SVC_DIR
+for s in mariadb cups; do
+    bash "$services/start-$s.sh" >"$ORVIK_SVC_DIR/start-$s.log" 2>&1 &
+    eval "pid_$s=\$!"
+done
+# shellcheck disable=SC2154
+wait "$pid_mariadb" || { cat "$ORVIK_SVC_DIR/start-mariadb.log" >&2; fail "MariaDB did not start"; }
+# shellcheck disable=SC2154
+wait "$pid_cups" || { cat "$ORVIK_SVC_DIR/start-cups.log" >&2; fail "CUPS did not start"; }
+cat "$ORVIK_SVC_DIR"/start-*.log
+set -a
+# shellcheck source=/dev/null
+. "$ORVIK_SVC_DIR/env"
+set +a
+
+step "Root folder and configuration"
+demo_root=$(mktemp -d /tmp/orvik-demo.XXXXXX)
+ORVIK_PROGRAM_BIN=$bin bash "$top/scripts/demo/setup-root.sh" "$demo_root"
+set -a
+# shellcheck source=/dev/null
+. "$demo_root/demo.env"
+set +a
+echo "root $ORVIK_DEMO_ROOT, listener port $ORVIK_DEMO_PORT, database $ORVIK_DEMO_DB"
+echo "queue $ORVIK_DEMO_QUEUE: $(lpstat -v "$ORVIK_DEMO_QUEUE")"
+
+step "Service"
+"$bin/orviksv" >"$demo_root/orviksv.log" 2>&1 &
+service_pid=$!
+echo "orviksv (pid $service_pid) starts orviklis, orvikex, orvikdb and orvikcpy from $bin"
+
+# The day log of all the programs; waits until it holds the text.
+daylog() { cat "$TESKLOGD"/*.log 2>/dev/null || true; }
+wait_for() {
+    local what=$1 limit=$2
+    shift 2
+    local end=$((SECONDS + limit))
+    until "$@" >/dev/null 2>&1; do
+        [ "$SECONDS" -lt "$end" ] || { daylog | tail -n 40 >&2; fail "$what: not within $limit seconds"; }
+        kill -0 "$service_pid" 2>/dev/null || fail "the service ended"
+        sleep 0.2
+    done
+}
+sql() {
+    MYSQL_PWD=$ORVIK_TEST_MYSQL_PWD mariadb --no-defaults -h "$ORVIK_TEST_MYSQL_HOST" -P "$ORVIK_TEST_MYSQL_PORT" \
+        -u "$ORVIK_TEST_MYSQL_USER" "$ORVIK_DEMO_DB" "$@"
+}
+listening() { daylog | grep -q 'Orviklis.Exe temp ascii: '; }
+wait_for "the listener" 60 listening
+echo "listening on 127.0.0.1:$ORVIK_DEMO_PORT"
+
+step "Printing the invoice"
+echo "sample: $ORVIK_DEMO_SAMPLE (Greek DOS code page 737 with printer escapes):"
+sed -n 4,7p "$ORVIK_DEMO_SAMPLE" | iconv -f CP737 -t UTF-8 | tr -d '\r' | sed 's/^/    /'
+lp -d "$ORVIK_DEMO_QUEUE" -t "Invoice TP-000123" "$ORVIK_DEMO_SAMPLE"
+
+# The listener's and the processor's lines in the day log tell the first
+# two stages: their files pass too quickly to be seen.
+captured() { daylog | grep -q ' L Completed 1, got '; }
+pdf_made() { daylog | grep -q ' X Finished printing .*\.tx1'; }
+# The archived PDF may come before the properties.
+filed() {
+    [ "$(sql -N -e 'SELECT COUNT(*) FROM ORVIK_MAIN WHERE IMGSIZE > 0')" -ge 1 ] &&
+        [ "$(sql -N -e 'SELECT COUNT(*) FROM ORVIK_PROP')" -ge 1 ]
+}
+delivered() { compgen -G "$ORVIK_DEMO_OUT/*.pdf"; }
+
+wait_for "capture" 60 captured
+printf '  [%3ss] captured: the backend sent it to the listener, which wrote it into %s\n' $((SECONDS - started)) \
+    "$ORVIK_DEMO_SPOOL/1"
+wait_for "the PDF" 60 pdf_made
+printf '  [%3ss] PDF made: the processor composed it on the invoice form\n' $((SECONDS - started))
+wait_for "filing" 60 filed
+printf '  [%3ss] filed: row, properties and words in MariaDB, PDF archived\n' $((SECONDS - started))
+wait_for "delivery" 60 delivered
+printf '  [%3ss] delivered: the background jobs moved the PDF into %s\n' $((SECONDS - started)) "$ORVIK_DEMO_OUT"
+
+step "Where the documents are"
+pdf=$(compgen -G "$ORVIK_DEMO_OUT/*.pdf" | head -n 1)
+echo "delivered PDF:"
+echo "    $pdf ($(stat -c %s "$pdf") bytes)"
+echo "archive (the PDF filed with the row):"
+for z in "$ORVIK_DEMO_ARCHIVE"/*/*.zip; do
+    echo "    $z"
+    unzip -l "$z" | sed -n '4,$p' | head -n -2 | sed 's/^/        /'
+done
+if command -v pdftotext >/dev/null; then
+    echo "the PDF's text:"
+    pdftotext -layout "$pdf" - | grep -v '^\s*$' | sed 's/^/    /'
+fi
+
+step "The document in the database $ORVIK_DEMO_DB"
+sql -t -e 'SELECT STATIONID, SEQNO, DOCID, DOCDATE, CREDAYTIME, IMGSIZE FROM ORVIK_MAIN'
+sql -t -e 'SELECT PNAME, PVALUE FROM ORVIK_PROP ORDER BY PRID'
+echo "first words of its word index (words are kept in a normalised Latin form):"
+sql -N -e "SELECT W.WSTR FROM ORVIK_LEX L JOIN ORVIK_WORD W ON W.WID = L.WID
+           WHERE W.WSTR REGEXP '^[a-z]{3,}' ORDER BY W.WID LIMIT 12" | paste -sd ' ' | sed 's/^/    /'
+
+step "Done in $((SECONDS - started)) seconds; stopping what the demo started"
+echo "the documents stay in $ORVIK_DEMO_ROOT"
