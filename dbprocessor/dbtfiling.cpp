@@ -98,6 +98,16 @@ platform::TADOConnection* cDOCFILER::Connection(std::int32_t db)
     return connection;
 }
 
+void cDOCFILER::InsertFailed(platform::TDateTime created, std::int32_t db, const char* error,
+                             platform::TADOConnection* connection)
+{
+    std::ostringstream line;
+    line << "Failed to insert into ORVIK_MAIN for CREDAYTIME/RL " << DoubleToLogText(created) << " on " << db
+         << ". Error: " << error;
+    Log(line.str());
+    CloseAfterError(connection);
+}
+
 void cDOCFILER::CloseAfterError(platform::TADOConnection* connection)
 {
     tested_ = nullptr;
@@ -223,11 +233,7 @@ bool cDOCFILER::processDbTFile(std::string& path, std::int32_t db)
         }
         return true;
     } catch (const std::exception& e) {
-        std::ostringstream line;
-        line << "Failed to insert into ORVIK_MAIN for CREDAYTIME/RL " << DoubleToLogText(now_day) << " on " << db
-             << ". Error: " << e.what();
-        Log(line.str());
-        CloseAfterError(connection);
+        InsertFailed(now_day, db, e.what(), connection);
         return false;
     } catch (...) {
         Log("Unknown exception on insert into ORVIK_MAIN...");

@@ -98,6 +98,10 @@ private:
     platform::TADOConnection* Connection(std::int32_t db);
     // Closes the connection after a database error and logs "DB closed".
     void CloseAfterError(platform::TADOConnection* connection);
+    // A text's row that could not be written (created: the filing's
+    // moment): logged, and the connection closed.
+    void InsertFailed(platform::TDateTime created, std::int32_t db, const char* error,
+                      platform::TADOConnection* connection);
     void Log(const std::string& text);
     void Log(const char* label, const std::string& text);
     // Station and sequence number of a hand-off or document file; false

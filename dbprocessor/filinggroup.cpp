@@ -10,6 +10,7 @@
 #include "platform/fs/fileops.h"
 #include "support/documents/lexinfo.h"
 #include "support/environ/logstream.h"
+#include "support/text/pathnames.h"
 #include "support/text/strutil.h"
 
 #include <algorithm>
@@ -129,21 +130,6 @@ private:
     std::vector<std::string> lines_;
 };
 
-std::string FileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string WithExt(const std::string& path, const std::string& ext)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return path + ext;
-    return path.substr(0, dot) + ext;
-}
-
 std::string Numbers(const std::vector<std::int32_t>& numbers)
 {
     std::string text;
@@ -197,12 +183,12 @@ std::vector<TGroupAnswer> cDOCFILER::processDbTGroup(std::vector<std::string>& p
         std::set<std::string, NoCaseCompare> ids;
         for (std::size_t i = 0; i < paths.size(); ++i) {
             cTEXT text{i};
-            GetStationSeqno(FileNameOf(paths[i]), s->StationId, text.station, text.seq_no);
+            GetStationSeqno(ExtractFileName(paths[i]), s->StationId, text.station, text.seq_no);
             platform::TMemoryStream bytes;
             // What the road of its own says more about (no number, no
             // ".dbi", a text that cannot be read), and a second text of a
             // document or of a DOCID in the run, which meets the first.
-            if (text.seq_no <= 0 || !platform::FileExists(WithExt(paths[i], ".dbi")) ||
+            if (text.seq_no <= 0 || !platform::FileExists(ChangeFileExt(paths[i], ".dbi")) ||
                 !GetDocId(paths[i], text.source, text.doc_date, text.doc_id) || !bytes.LoadFromFile(paths[i]) ||
                 !keys.insert({text.station, text.seq_no}).second ||
                 (!text.doc_id.empty() && !ids.insert(text.doc_id).second)) {
@@ -298,11 +284,7 @@ std::vector<TGroupAnswer> cDOCFILER::processDbTGroup(std::vector<std::string>& p
             }
         }
     } catch (const std::exception& e) {
-        std::ostringstream line;
-        line << "Failed to insert into ORVIK_MAIN for CREDAYTIME/RL " << DoubleToLogText(now_day) << " on " << db
-             << ". Error: " << e.what();
-        Log(line.str());
-        CloseAfterError(connection);
+        InsertFailed(now_day, db, e.what(), connection);
         // Each on its own, as it comes.
         for (std::size_t i = 0; i < paths.size(); ++i)
             alone[i] = answers[i] != TGroupAnswer::Filed;
@@ -330,7 +312,7 @@ void cDOCFILER::processDbTLexGroup(const std::vector<std::string>& paths, std::i
     std::vector<cLEXINFO::cDOCWORDS> documents;
     for (const std::string& path : paths) {
         cLEXINFO::cDOCWORDS document{0, 0, {}};
-        GetStationSeqno(FileNameOf(path), s->StationId, document.StationId, document.SeqNo);
+        GetStationSeqno(ExtractFileName(path), s->StationId, document.StationId, document.SeqNo);
         platform::TMemoryStream text;
         if (!text.LoadFromFile(path)) {
             Log(std::string("Could not read dbT. Error: ") + platform::ErrorText(platform::GetLastError()));
@@ -372,7 +354,7 @@ std::vector<TGroupAnswer> cDOCFILER::processDbIdxGroup(const std::vector<std::st
         std::set<std::pair<std::int32_t, std::int32_t>> keys;
         for (std::size_t i = 0; i < paths.size(); ++i) {
             cPROPS document{i};
-            GetStationSeqno(FileNameOf(paths[i]), s->StationId, document.station, document.seq_no);
+            GetStationSeqno(ExtractFileName(paths[i]), s->StationId, document.station, document.seq_no);
             if (document.seq_no <= 0) {
                 alone[i] = true;
                 continue;

@@ -334,30 +334,7 @@ void cSCANCYCLE::processDbTDir(const cSETTINGS& s, const std::string& folder, st
             file_alone(path);
         run.clear();
     };
-    for (const platform::FileInfo& entry : entries) {
-        if (!NextFile())
-            break;
-        if (entry.IsFolder())
-            continue;
-        const std::string path = folder + "/" + entry.Name;
-        if (s.DbtWaitTime >= 1 && !IsFileOldEnough(entry.LastWriteTime, s.DbtWaitTime))
-            continue;
-        // Taken meanwhile by another hand (an operator, a second pass).
-        if (!platform::FileExists(path))
-            continue;
-        if (db < 0) {
-            platform::DeleteFile(path);
-            continue;
-        }
-        if (!group.Open()) {
-            file_alone(path);
-            continue;
-        }
-        run.push_back(path);
-        if (run.size() >= kGroupFiles)
-            file_run();
-    }
-    file_run();
+    WalkTextFiles(s, folder, entries, db, false, group, run, file_alone, file_run);
 }
 
 void cSCANCYCLE::IndexWords(const std::vector<std::string>& paths, std::int32_t db)
@@ -421,6 +398,15 @@ void cSCANCYCLE::processDbiDir(const cSETTINGS& s, const std::string& folder, st
         }
         run.clear();
     };
+    WalkTextFiles(s, folder, entries, db, true, group, run, file_alone, file_run);
+}
+
+void cSCANCYCLE::WalkTextFiles(const cSETTINGS& s, const std::string& folder,
+                               const std::vector<platform::FileInfo>& entries, std::int32_t db, bool log_deleted,
+                               cFILINGGROUP& group, std::vector<std::string>& run,
+                               const std::function<void(const std::string&)>& file_alone,
+                               const std::function<void()>& file_run)
+{
     for (const platform::FileInfo& entry : entries) {
         if (!NextFile())
             break;
@@ -429,10 +415,12 @@ void cSCANCYCLE::processDbiDir(const cSETTINGS& s, const std::string& folder, st
         const std::string path = folder + "/" + entry.Name;
         if (s.DbtWaitTime >= 1 && !IsFileOldEnough(entry.LastWriteTime, s.DbtWaitTime))
             continue;
+        // Taken meanwhile by another hand (an operator, a second pass).
         if (!platform::FileExists(path))
             continue;
         if (db < 0) {
-            env_.LogMessage("dbPref not found, deleting " + path);
+            if (log_deleted)
+                env_.LogMessage("dbPref not found, deleting " + path);
             platform::DeleteFile(path);
             continue;
         }

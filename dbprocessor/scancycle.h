@@ -137,6 +137,15 @@ private:
         bool refused_ = false;
     };
 
+    // The due files of a ".dbt" or ".dbi" pass (rested, still there) in
+    // listing order until the stop flag: of a negative database number
+    // deleted (logged when log_deleted), else filed alone when the
+    // routines have no groups, or gathered into run, which file_run files
+    // in the open group when it is full and at the end.
+    void WalkTextFiles(const cSETTINGS& s, const std::string& folder, const std::vector<platform::FileInfo>& entries,
+                       std::int32_t db, bool log_deleted, cFILINGGROUP& group, std::vector<std::string>& run,
+                       const std::function<void(const std::string&)>& file_alone,
+                       const std::function<void()>& file_run);
     // The word index of filed texts, in one group when the routines have
     // groups.
     void IndexWords(const std::vector<std::string>& paths, std::int32_t db);
