@@ -27,6 +27,15 @@ std::string DocumentKey(std::int32_t station_id, std::int32_t seq_no)
     return std::to_string(station_id) + "." + std::to_string(seq_no);
 }
 
+// A deadlock: the server has rolled back the caller's whole transaction,
+// not one statement, so the properties written before it are gone too and
+// the caller must not commit as if they were there.
+bool TransactionLost(const std::exception& e)
+{
+    const auto* error = dynamic_cast<const platform::EDatabaseError*>(&e);
+    return error && (error->SqlState() == "40001" || error->NativeError() == 1213);
+}
+
 // The store code, under either of its names.
 bool IsBranchName(const std::string& name)
 {
@@ -119,6 +128,8 @@ void UpdateMainProperties(const std::string& engine, platform::TADOConnection& c
             try {
                 command.ExecSQL();
             } catch (const std::exception& e) {
+                if (TransactionLost(e))
+                    throw;
                 LogToEnviron(std::string("UpdateMainProperties: Update at once error: ") + e.what());
                 at_once = false;
             }
@@ -136,6 +147,8 @@ void UpdateMainProperties(const std::string& engine, platform::TADOConnection& c
                 command.Parameters().ParamByName("PVALUE").SetString(value);
                 command.ExecSQL();
             } catch (const std::exception& e) {
+                if (TransactionLost(e))
+                    throw;
                 LogToEnviron("UpdateMainProperties: Failed to insert into orvik_prop id=" + key + " name=" + name +
                     " error: " + e.what());
             }
