@@ -11,6 +11,7 @@
 #include "platform/fs/fileops.h"
 #include "support/documents/lexinfo.h"
 #include "support/environ/logstream.h"
+#include "support/text/pathnames.h"
 #include "support/text/strsplit.h"
 
 #include <cstdio>
@@ -20,25 +21,10 @@
 
 namespace {
 
-std::string FileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string FolderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-std::string ChangeExt(const std::string& path, const std::string& ext)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return path + ext;
-    return path.substr(0, dot) + ext;
 }
 
 std::string Sql(const char* format, std::int32_t a, std::int32_t b)
@@ -127,7 +113,7 @@ void cDOCFILER::CloseAfterError(platform::TADOConnection* connection)
 
 bool cDOCFILER::DocumentKey(const std::string& path, std::int32_t& station, std::int32_t& seq_no)
 {
-    GetStationSeqno(FileNameOf(path), env_.Settings()->StationId, station, seq_no);
+    GetStationSeqno(ExtractFileName(path), env_.Settings()->StationId, station, seq_no);
     if (seq_no > 0)
         return true;
     Log("No document number in the name of " + path);
@@ -148,7 +134,7 @@ bool cDOCFILER::processDbTFile(std::string& path, std::int32_t db)
         return true;
     }
     const cPDFINDEX& source_db = def->second;
-    const std::string name = FileNameOf(path);
+    const std::string name = ExtractFileName(path);
     std::int32_t station = 0, seq_no = 0;
     if (!DocumentKey(path, station, seq_no))
         return false;
@@ -248,7 +234,7 @@ bool cDOCFILER::GetDocId(const std::string& dbt_path, std::string& source, std::
     source.clear();
     doc_date.clear();
     doc_id.clear();
-    const std::string dbi = ChangeExt(dbt_path, ".dbi");
+    const std::string dbi = ChangeFileExt(dbt_path, ".dbi");
     if (!platform::FileExists(dbi)) {
         Log("TMainForm::GetDocId", "File does not exist: " + dbi);
         return false;
@@ -267,7 +253,7 @@ bool cDOCFILER::GetDocId(const std::string& dbt_path, std::string& source, std::
 bool cDOCFILER::renameDBT(std::string& path, std::int32_t new_seq_no, const std::string& handoff_folder)
 {
     const std::string folder = FolderOf(path);
-    cANSISTRSPLIT pieces(FileNameOf(path), "_.");
+    cANSISTRSPLIT pieces(ExtractFileName(path), "_.");
     if (pieces.Count() < 3)
         return false;
     std::vector<std::string> parts;
@@ -303,9 +289,9 @@ bool cDOCFILER::renameDBT(std::string& path, std::int32_t new_seq_no, const std:
     };
     if (!move_logged(path, new_path))
         return false;
-    const std::string dbi = ChangeExt(path, ".dbi");
+    const std::string dbi = ChangeFileExt(path, ".dbi");
     if (platform::FileExists(dbi))
-        move_logged(dbi, ChangeExt(new_path, ".dbi"));
+        move_logged(dbi, ChangeFileExt(new_path, ".dbi"));
 
     for (const std::string& pdf_folder : {handoff_folder, handoff_folder + "/delay"}) {
         const std::string pdf = pdf_folder + "/" + PdfName(parts[0], old_seq_no);
@@ -360,7 +346,7 @@ bool cDOCFILER::processDbTLex(const std::string& path, std::int32_t db)
     if (!connection)
         return false;
     std::int32_t station = 0, seq_no = 0;
-    GetStationSeqno(FileNameOf(path), s->StationId, station, seq_no);
+    GetStationSeqno(ExtractFileName(path), s->StationId, station, seq_no);
     platform::TMemoryStream text;
     if (!text.LoadFromFile(path)) {
         Log(std::string("Could not read dbT. Error: ") + platform::ErrorText(platform::GetLastError()));

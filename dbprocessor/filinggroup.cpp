@@ -171,7 +171,7 @@ std::vector<TGroupAnswer> cDOCFILER::processDbTGroup(std::vector<std::string>& p
     const std::string created = platform::FormatSystemTime(now);
 
     struct cTEXT {
-        std::size_t index;
+        std::size_t index = 0;
         std::int32_t station = 0, seq_no = 0;
         std::string source, doc_date, doc_id, bytes;
     };
@@ -182,7 +182,8 @@ std::vector<TGroupAnswer> cDOCFILER::processDbTGroup(std::vector<std::string>& p
         std::set<std::pair<std::int32_t, std::int32_t>> keys;
         std::set<std::string, NoCaseCompare> ids;
         for (std::size_t i = 0; i < paths.size(); ++i) {
-            cTEXT text{i};
+            cTEXT text;
+            text.index = i;
             GetStationSeqno(ExtractFileName(paths[i]), s->StationId, text.station, text.seq_no);
             platform::TMemoryStream bytes;
             // What the road of its own says more about (no number, no
@@ -343,7 +344,7 @@ std::vector<TGroupAnswer> cDOCFILER::processDbIdxGroup(const std::vector<std::st
     cHELDLOG held(held_log_, env_);
 
     struct cPROPS {
-        std::size_t index;
+        std::size_t index = 0;
         std::int32_t station = 0, seq_no = 0;
         cPROPERTYMAP properties;
     };
@@ -353,7 +354,8 @@ std::vector<TGroupAnswer> cDOCFILER::processDbIdxGroup(const std::vector<std::st
     {
         std::set<std::pair<std::int32_t, std::int32_t>> keys;
         for (std::size_t i = 0; i < paths.size(); ++i) {
-            cPROPS document{i};
+            cPROPS document;
+            document.index = i;
             GetStationSeqno(ExtractFileName(paths[i]), s->StationId, document.station, document.seq_no);
             if (document.seq_no <= 0) {
                 alone[i] = true;

@@ -9,6 +9,7 @@
 #include "support/documents/unzip.h"
 #include "support/environ/fileage.h"
 #include "support/environ/logstream.h"
+#include "support/text/pathnames.h"
 
 #include <exception>
 #include <limits>
@@ -16,32 +17,10 @@
 
 namespace {
 
-std::string FileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string FolderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string ChangeExt(const std::string& path, const std::string& ext)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return path + ext;
-    return path.substr(0, dot) + ext;
-}
-
-// The extension of a name, from its last dot (dot included); empty without.
-std::string ExtOf(const std::string& name)
-{
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
 bool StartsWithText(const std::string& name, const char* prefix)
@@ -362,7 +341,7 @@ void cSCANCYCLE::processDbiDir(const cSETTINGS& s, const std::string& folder, st
             return;
         // The text waits with its properties, so that both are filed
         // together once the row can be made.
-        const std::string text = ChangeExt(path, ".dbt");
+        const std::string text = ChangeFileExt(path, ".dbt");
         if (platform::FileExists(text))
             MoveToDelay(text);
         MoveToDelay(path);
@@ -525,26 +504,14 @@ void cSCANCYCLE::processPdfDir(const cSETTINGS& s, std::int32_t db, bool delay)
         if (entry.Name.size() < 7 || !IsHandOffName(entry.Name))
             continue;
         std::string path = folder + "/" + entry.Name;
-        const std::string ext = platform::AnsiLowerCase(ExtOf(entry.Name));
+        const std::string ext = platform::AnsiLowerCase(ExtractFileExt(entry.Name));
         if (ext != ".img") {
             if (ext != ".pdf" && ext != ".xps" && ext != ".zip" && ext != ".gz" && ext != ".csv")
                 continue;
         } else {
-            std::string head(4, '\0');
-            {
-                platform::FileHandle file;
-                if (file.Open(path, platform::GENERIC_READ | platform::GENERIC_WRITE, 0, platform::OPEN_EXISTING) != 0)
-                    continue;
-                std::size_t got = 0;
-                LastError = file.Read(head.data(), head.size(), &got);
-                head.resize(got);
-            }
-            if (LastError != 0 || head.size() < 4) {
-                std::ostringstream line;
-                line << "Error " << static_cast<std::uint32_t>(LastError) << " while reading file " << path;
-                env_.LogMessage(line);
+            std::string head;
+            if (!ReadHead(path, head))
                 continue;
-            }
             const TImgType type = ImgTypeOf(path, head);
             const char* typed = type == TImgType::Pdf          ? ".pdf"
                                 : type == TImgType::Xps        ? ".xps"
@@ -555,13 +522,13 @@ void cSCANCYCLE::processPdfDir(const cSETTINGS& s, std::int32_t db, bool delay)
                 env_.LogMessage("Unknown file type " + path);
                 continue;
             }
-            const std::string renamed = ChangeExt(path, typed);
+            const std::string renamed = ChangeFileExt(path, typed);
             if (env_.MoveFileVerify(path, renamed,
                                     platform::MOVEFILE_WRITE_THROUGH | platform::MOVEFILE_COPY_ALLOWED) != 0)
                 continue;
             path = renamed;
             if (type == TImgType::PostScript) {
-                const std::string pdf = ChangeExt(path, ".pdf");
+                const std::string pdf = ChangeFileExt(path, ".pdf");
                 if (env_.convert_ps2pdf(path, pdf)) {
                     CopyPsIfNeeded(&env_, path, pdf);
                     platform::DeleteFile(path);
@@ -588,21 +555,9 @@ void cSCANCYCLE::processPdfDirPS(const cSETTINGS& s, std::int32_t db, bool delay
         if (entry.IsFolder() || entry.Size == 0 || entry.Name.size() <= 6 || !IsHandOffName(entry.Name))
             continue;
         std::string path = folder + "/" + entry.Name;
-        std::string head(4, '\0');
-        {
-            platform::FileHandle file;
-            if (file.Open(path, platform::GENERIC_READ | platform::GENERIC_WRITE, 0, platform::OPEN_EXISTING) != 0)
-                continue;
-            std::size_t got = 0;
-            LastError = file.Read(head.data(), head.size(), &got);
-            head.resize(got);
-        }
-        if (LastError != 0 || head.size() < 4) {
-            std::ostringstream line;
-            line << "Error " << static_cast<std::uint32_t>(LastError) << " while reading file " << path;
-            env_.LogMessage(line);
+        std::string head;
+        if (!ReadHead(path, head))
             continue;
-        }
         if (head != "%!PS") {
             env_.LogMessage("Unknown file type " + path);
             continue;
@@ -612,7 +567,7 @@ void cSCANCYCLE::processPdfDirPS(const cSETTINGS& s, std::int32_t db, bool delay
             // not the setting ends with a separator.
             platform::CopyFile(path, SpoolRoot(s) + "/pskeep/" + entry.Name, false);
         }
-        const std::string pdf = ChangeExt(path, ".pdf");
+        const std::string pdf = ChangeFileExt(path, ".pdf");
         if (env_.convert_ps2pdf(path, pdf)) {
             CopyPsIfNeeded(&env_, path, pdf);
             platform::DeleteFile(path);
@@ -620,6 +575,26 @@ void cSCANCYCLE::processPdfDirPS(const cSETTINGS& s, std::int32_t db, bool delay
         }
         FileDocument(s, source->second, path, db, delay);
     }
+}
+
+bool cSCANCYCLE::ReadHead(const std::string& path, std::string& head)
+{
+    head.assign(4, '\0');
+    {
+        platform::FileHandle file;
+        if (file.Open(path, platform::GENERIC_READ | platform::GENERIC_WRITE, 0, platform::OPEN_EXISTING) != 0)
+            return false;
+        std::size_t got = 0;
+        LastError = file.Read(head.data(), head.size(), &got);
+        head.resize(got);
+    }
+    if (LastError != 0 || head.size() < 4) {
+        std::ostringstream line;
+        line << "Error " << static_cast<std::uint32_t>(LastError) << " while reading file " << path;
+        env_.LogMessage(line);
+        return false;
+    }
+    return true;
 }
 
 void cSCANCYCLE::FileDocument(const cSETTINGS&, const cPDFINDEX& source, std::string path, std::int32_t db,
@@ -669,6 +644,6 @@ void cSCANCYCLE::MoveToDelay(const std::string& path)
         platform::ForceDirectories(delay);
     if (!platform::DirectoryExists(delay))
         return;
-    env_.MoveFileVerify(path, delay + "/" + FileNameOf(path),
+    env_.MoveFileVerify(path, delay + "/" + ExtractFileName(path),
                         platform::MOVEFILE_WRITE_THROUGH | platform::MOVEFILE_REPLACE_EXISTING);
 }

@@ -154,6 +154,10 @@ private:
     bool List(const std::string& folder, const char* pattern, const char* label, std::vector<platform::FileInfo>& out);
     // Pumps messages; true when the pass goes on.
     bool NextFile();
+    // The first 4 bytes of a document file, opened without sharing: false
+    // when another program holds it (silently) or it cannot be read or is
+    // shorter (logged); LastError keeps the read's error.
+    bool ReadHead(const std::string& path, std::string& head);
     void FileDocument(const cSETTINGS& s, const cPDFINDEX& source, std::string path, std::int32_t db, bool delay);
     void DeleteLogged(const std::string& path);
 
