@@ -88,8 +88,12 @@ double cBARCODE::ModuleMm() const
     return mils * kMilMm;
 }
 
-void cBARCODE::Configure(zint_symbol* z, bool for_metafile) const
+bool cBARCODE::Configure(zint_symbol* z, bool for_metafile)
 {
+    if (!z) {
+        error_ = "Out of memory";
+        return false;
+    }
     z->symbology = symbology_->zint;
     z->option_2 = symbology_->option_2;
     z->input_mode = DATA_MODE;
@@ -110,16 +114,14 @@ void cBARCODE::Configure(zint_symbol* z, bool for_metafile) const
         z->show_hrt = 0;
         z->scale = 0.5f;
     }
+    return true;
 }
 
 int cBARCODE::Encode(const std::string& text)
 {
     ZintPtr z(ZBarcode_Create());
-    if (!z) {
-        error_ = "Out of memory";
+    if (!Configure(z.get(), false))
         return ZINT_ERROR_MEMORY;
-    }
-    Configure(z.get(), false);
     const int rc = ZBarcode_Encode(z.get(), reinterpret_cast<const unsigned char*>(text.data()),
                                    static_cast<int>(text.size()));
     if (rc >= ZINT_ERROR)
@@ -167,11 +169,8 @@ bool cBARCODE::MakePicture(const std::vector<std::string>& comment, cPICTURE& pi
     if (!symbology_)
         return false;
     ZintPtr z(ZBarcode_Create());
-    if (!z) {
-        error_ = "Out of memory";
+    if (!Configure(z.get(), false))
         return false;
-    }
-    Configure(z.get(), false);
     int rc = ZBarcode_Encode(z.get(), reinterpret_cast<const unsigned char*>(data_.data()),
                              static_cast<int>(data_.size()));
     if (rc < ZINT_ERROR)
@@ -193,7 +192,8 @@ bool cBARCODE::MakePicture(const std::vector<std::string>& comment, cPICTURE& pi
     if (z->vector->hexagons) {
         // MaxiCode's hexagons come as zint's own raster of the symbol.
         ZintPtr raster(ZBarcode_Create());
-        Configure(raster.get(), false);
+        if (!Configure(raster.get(), false))
+            return false;
         raster->scale = 5;
         if (ZBarcode_Encode(raster.get(), reinterpret_cast<const unsigned char*>(data_.data()),
                             static_cast<int>(data_.size())) < ZINT_ERROR &&
@@ -253,11 +253,8 @@ bool cBARCODE::WriteMetafile(const std::string& file)
     if (!symbology_)
         return false;
     ZintPtr z(ZBarcode_Create());
-    if (!z) {
-        error_ = "Out of memory";
+    if (!Configure(z.get(), true))
         return false;
-    }
-    Configure(z.get(), true);
     const std::string path = platform::SysPath(file);
     if (path.size() >= sizeof z->outfile) {
         error_ = "File name too long: " + file;

@@ -98,7 +98,9 @@ public:
 
 private:
     int Encode(const std::string& text);
-    void Configure(zint_symbol* symbol, bool for_metafile) const;
+    // Sets a symbol zint has just made up for the settings; false, with
+    // Error() "Out of memory", when zint could not make it (null).
+    bool Configure(zint_symbol* symbol, bool for_metafile);
 
     cMRV settings_;
     const cSYMBOLOGY* symbology_ = nullptr;

@@ -209,6 +209,32 @@ void DrawLinesAndBarcode(cairo_t* cr, const Scene& s)
     cairo_restore(cr);
 }
 
+// One form page into file per benchmark iteration, with cairo alone: the
+// lines and the barcode, then each field's text of that page through
+// draw_field(cr, field, text). Stops with an error when a PDF was not
+// written.
+template <class DrawField>
+void DrawFormPages(benchmark::State& state, const Scene& s, const std::string& file, DrawField draw_field)
+{
+    long page = 0;
+    for (auto _ : state) {
+        ++page;
+        cairo_surface_t* surface;
+        cairo_t* cr = NewPdfPage(s, file, surface);
+        DrawLinesAndBarcode(cr, s);
+        for (const Field& f : s.fields)
+            draw_field(cr, f, PageText(f, page));
+        cairo_destroy(cr);
+        cairo_surface_finish(surface);
+        const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(surface);
+        if (!ok) {
+            state.SkipWithError("the PDF was not written");
+            break;
+        }
+    }
+}
+
 void BM_FormPagePlainPango(benchmark::State& state)
 {
     Scene& s = TheScene();
@@ -222,37 +248,21 @@ void BM_FormPagePlainPango(benchmark::State& state)
         pango_font_description_set_absolute_size(d, spec.points * kPoint * PANGO_SCALE);
         fonts.push_back(d);
     }
-    long page = 0;
-    for (auto _ : state) {
-        ++page;
-        cairo_surface_t* surface;
-        cairo_t* cr = NewPdfPage(s, file, surface);
-        DrawLinesAndBarcode(cr, s);
-        for (const Field& f : s.fields) {
-            const std::string text = PageText(f, page);
-            PangoLayout* layout = pango_cairo_create_layout(cr);
-            pango_layout_set_font_description(layout, fonts[static_cast<std::size_t>(f.font)]);
-            pango_layout_set_text(layout, text.c_str(), -1);
-            double x = f.x;
-            if (f.align != LEFT) {
-                PangoRectangle logical;
-                pango_layout_get_extents(layout, nullptr, &logical);
-                const double width = logical.width / static_cast<double>(PANGO_SCALE);
-                x = f.align == RIGHT ? f.x + f.width - width : f.x + (f.width - width) / 2;
-            }
-            cairo_move_to(cr, x, f.y);
-            pango_cairo_show_layout(cr, layout);
-            g_object_unref(layout);
+    DrawFormPages(state, s, file, [&](cairo_t* cr, const Field& f, const std::string& text) {
+        PangoLayout* layout = pango_cairo_create_layout(cr);
+        pango_layout_set_font_description(layout, fonts[static_cast<std::size_t>(f.font)]);
+        pango_layout_set_text(layout, text.c_str(), -1);
+        double x = f.x;
+        if (f.align != LEFT) {
+            PangoRectangle logical;
+            pango_layout_get_extents(layout, nullptr, &logical);
+            const double width = logical.width / static_cast<double>(PANGO_SCALE);
+            x = f.align == RIGHT ? f.x + f.width - width : f.x + (f.width - width) / 2;
         }
-        cairo_destroy(cr);
-        cairo_surface_finish(surface);
-        const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-        cairo_surface_destroy(surface);
-        if (!ok) {
-            state.SkipWithError("the PDF was not written");
-            break;
-        }
-    }
+        cairo_move_to(cr, x, f.y);
+        pango_cairo_show_layout(cr, layout);
+        g_object_unref(layout);
+    });
     for (PangoFontDescription* d : fonts)
         pango_font_description_free(d);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
@@ -265,38 +275,22 @@ void BM_FormPageCairoToyText(benchmark::State& state)
 {
     Scene& s = TheScene();
     const std::string file = s.File("toy.pdf");
-    long page = 0;
-    for (auto _ : state) {
-        ++page;
-        cairo_surface_t* surface;
-        cairo_t* cr = NewPdfPage(s, file, surface);
-        DrawLinesAndBarcode(cr, s);
-        for (const Field& f : s.fields) {
-            const std::string text = PageText(f, page);
-            const FontSpec& spec = kFonts[f.font];
-            cairo_select_font_face(cr, spec.real, spec.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                                   spec.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-            cairo_set_font_size(cr, spec.points * kPoint);
-            double x = f.x;
-            if (f.align != LEFT) {
-                cairo_text_extents_t extents;
-                cairo_text_extents(cr, text.c_str(), &extents);
-                x = f.align == RIGHT ? f.x + f.width - extents.x_advance : f.x + (f.width - extents.x_advance) / 2;
-            }
-            cairo_font_extents_t fe;
-            cairo_font_extents(cr, &fe);
-            cairo_move_to(cr, x, f.y + fe.ascent);
-            cairo_show_text(cr, text.c_str());
+    DrawFormPages(state, s, file, [](cairo_t* cr, const Field& f, const std::string& text) {
+        const FontSpec& spec = kFonts[f.font];
+        cairo_select_font_face(cr, spec.real, spec.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                               spec.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, spec.points * kPoint);
+        double x = f.x;
+        if (f.align != LEFT) {
+            cairo_text_extents_t extents;
+            cairo_text_extents(cr, text.c_str(), &extents);
+            x = f.align == RIGHT ? f.x + f.width - extents.x_advance : f.x + (f.width - extents.x_advance) / 2;
         }
-        cairo_destroy(cr);
-        cairo_surface_finish(surface);
-        const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-        cairo_surface_destroy(surface);
-        if (!ok) {
-            state.SkipWithError("the PDF was not written");
-            break;
-        }
-    }
+        cairo_font_extents_t fe;
+        cairo_font_extents(cr, &fe);
+        cairo_move_to(cr, x, f.y + fe.ascent);
+        cairo_show_text(cr, text.c_str());
+    });
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_FormPageCairoToyText)->Unit(benchmark::kMillisecond);
@@ -305,20 +299,8 @@ BENCHMARK(BM_FormPageCairoToyText)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Ten interleaved repetitions unless the command line says otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    std::string reps = "--benchmark_repetitions=10", mix = "--benchmark_enable_random_interleaving=true";
-    bool given = false;
-    for (int i = 1; i < argc; ++i)
-        given = given || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
-    if (!given) {
-        args.push_back(reps.data());
-        args.push_back(mix.data());
-    }
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
     RateCollector collector("items_per_second");
-    if (!collector.RunAll(count, args.data()))
+    if (!collector.RunAllRepeated(argc, argv, 10))
         return 1;
     const double layer = collector.Rate("BM_FormPageThroughTheLayer");
     const double pango = collector.Rate("BM_FormPagePlainPango");

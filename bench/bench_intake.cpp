@@ -10,6 +10,7 @@
 #include "platform/fs/file.h"
 #include "platform/proc/sysinfo.h"
 #include "platform/registry/registry.h"
+#include "platform/tests/cp737.h"
 #include "processor/folder/procdirthread.h"
 #include "support/environ/environ.h"
 
@@ -21,7 +22,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iconv.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -29,19 +29,6 @@
 namespace {
 
 constexpr int kInvoices = 1000;
-
-std::string Cp737(const std::string& utf8)
-{
-    iconv_t cd = iconv_open("CP737", "UTF-8");
-    std::string in = utf8, out(in.size() * 2, '\0');
-    char* src = in.data();
-    char* dst = out.data();
-    std::size_t left = in.size(), room = out.size();
-    iconv(cd, &src, &left, &dst, &room);
-    iconv_close(cd);
-    out.resize(out.size() - room);
-    return out;
-}
 
 // One invoice page of about 5 KB: a heading with the rule's words, a
 // customer block and item lines, dot-matrix escapes in between.

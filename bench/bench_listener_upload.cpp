@@ -19,6 +19,7 @@
 #include "platform/proc/process.h"
 #include "platform/proc/sysinfo.h"
 #include "platform/fs/folders.h"
+#include "platform/tests/loopback.h"
 #include "taxclient/ztaxapi.h"
 
 #include "rate_collector.h"
@@ -74,17 +75,6 @@ std::string Payload(std::size_t size, long seed)
     return p;
 }
 
-std::uint16_t FreePort()
-{
-    platform::Socket s;
-    platform::SocketAddress at, bound;
-    platform::SocketAddress::FromText("127.0.0.1", 0, at);
-    s.Create(platform::AddressFamily::IPv4);
-    s.Bind(at);
-    s.LocalAddress(bound);
-    return bound.Port();
-}
-
 bool WaitForLine(const std::string& log_folder, const std::string& text, int limit_ms)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
@@ -112,7 +102,7 @@ bool StartListener()
         fs::create_directories(S->scratch + "/" + f);
     setenv("ORVIK_ROOT", (S->scratch + "/root").c_str(), 1);
     setenv("TESKLOGD", (S->scratch + "/data").c_str(), 1);
-    const std::uint16_t port = FreePort();
+    const std::uint16_t port = FreeLoopbackPort();
     S->host = "127.0.0.1:" + std::to_string(port);
     char dword[16];
     std::snprintf(dword, sizeof dword, "%08x", port);

@@ -14,10 +14,10 @@
 // Prints the median pages per second of three runs of each and the ratios
 // after the benchmark table.
 #include "platform/fs/folders.h"
-#include "platform/proc/process.h"
 #include "platform/base/text.h"
 #include "support/documents/pdflib.h"
 
+#include "child_runs.h"
 #include "rate_collector.h"
 
 #include <benchmark/benchmark.h>
@@ -28,7 +28,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -79,15 +78,6 @@ Files& TheFiles()
     return files;
 }
 
-// CPU time of the ended children that this process waited for.
-double ChildrenCpuSeconds()
-{
-    struct rusage ru;
-    getrusage(RUSAGE_CHILDREN, &ru);
-    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
 void ExtractAll(benchmark::State& state, int option)
 {
     Files& f = TheFiles();
@@ -112,15 +102,7 @@ void Pdftotext(benchmark::State& state, bool layout)
         argv.push_back("-layout");
     argv.push_back(f.pdf);
     argv.push_back(f.text);
-    for (auto _ : state) {
-        const double before = ChildrenCpuSeconds();
-        platform::Process p;
-        if (p.Start(argv) != 0 || p.Wait(platform::INFINITE) != platform::WAIT_OBJECT_0 || p.ExitCode() != 0) {
-            state.SkipWithError("pdftotext did not run");
-            return;
-        }
-        state.SetIterationTime(ChildrenCpuSeconds() - before);
-    }
+    TimeChildRuns(state, argv, "pdftotext");
     state.counters["pages_per_second"] =
         benchmark::Counter(static_cast<double>(kPages), benchmark::Counter::kIsIterationInvariantRate);
 }

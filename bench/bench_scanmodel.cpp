@@ -22,12 +22,12 @@
 // the extraction to pdftotext -bbox after the benchmark table.
 #include "platform/base/text.h"
 #include "platform/fs/folders.h"
-#include "platform/proc/process.h"
 #include "support/environ/environ.h"
 #include "support/parse/parseload.h"
 #include "support/parse/scanmatch.h"
 #include "support/text/regex.h"
 
+#include "child_runs.h"
 #include "rate_collector.h"
 
 #include <benchmark/benchmark.h>
@@ -39,7 +39,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -144,14 +143,6 @@ Files& TheFiles()
     return files;
 }
 
-double ChildrenCpuSeconds()
-{
-    struct rusage ru;
-    getrusage(RUSAGE_CHILDREN, &ru);
-    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
 void BM_ScanModelExtraction(benchmark::State& state)
 {
     Files& f = TheFiles();
@@ -204,15 +195,7 @@ void BM_PdftotextBbox(benchmark::State& state)
 {
     Files& f = TheFiles();
     const std::vector<std::string> argv = {"pdftotext", "-bbox", f.pdf, f.bbox};
-    for (auto _ : state) {
-        const double before = ChildrenCpuSeconds();
-        platform::Process p;
-        if (p.Start(argv) != 0 || p.Wait(platform::INFINITE) != platform::WAIT_OBJECT_0 || p.ExitCode() != 0) {
-            state.SkipWithError("pdftotext did not run");
-            return;
-        }
-        state.SetIterationTime(ChildrenCpuSeconds() - before);
-    }
+    TimeChildRuns(state, argv, "pdftotext");
     state.counters["pages_per_second"] =
         benchmark::Counter(static_cast<double>(kPages), benchmark::Counter::kIsIterationInvariantRate);
 }

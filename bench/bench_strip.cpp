@@ -15,6 +15,7 @@
 // machine does not tilt the ratio; the repetitions run interleaved. Prints
 // the median throughputs and their ratios after the benchmark table.
 #include "platform/fs/folders.h"
+#include "platform/tests/cp737.h"
 #include "support/decode/codepage.h"
 #include "support/decode/escremoval.h"
 #include "support/decode/escstrip.h"
@@ -43,19 +44,6 @@ const char* const kEscRules =
     "27 45 ?1\r\n27 87 ?1\r\n27 116 ?1\r\n27 51 ?1\r\n27 65 ?1\r\n27 67 ?1\r\n27 108 ?1\r\n27 81 ?1\r\n"
     "27 36 ?2\r\n27 42 ?3\r\n27 33 ?1\r\n"
     "27 40 115 #88\r\n27 38 108 #72\r\n27 91 @1\r\n";
-
-std::string Cp737(const char* utf8)
-{
-    iconv_t cd = iconv_open("CP737", "UTF-8");
-    std::string in = utf8, out(in.size() * 2, '\0');
-    char* src = in.data();
-    char* dst = out.data();
-    std::size_t left = in.size(), room = out.size();
-    iconv(cd, &src, &left, &dst, &room);
-    iconv_close(cd);
-    out.resize(out.size() - room);
-    return out;
-}
 
 std::string MakePrintFile()
 {
@@ -187,20 +175,8 @@ BENCHMARK(BM_Iconv737To1253)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Five interleaved repetitions unless the command line says otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    std::string reps = "--benchmark_repetitions=5", mix = "--benchmark_enable_random_interleaving=true";
-    bool given = false;
-    for (int i = 1; i < argc; ++i)
-        given = given || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
-    if (!given) {
-        args.push_back(reps.data());
-        args.push_back(mix.data());
-    }
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
     RateCollector collector("bytes_per_second");
-    if (!collector.RunAll(count, args.data()))
+    if (!collector.RunAllRepeated(argc, argv, 5))
         return 1;
     auto rate = [&](const std::string& prefix) { return collector.Rate(prefix); };
     const double iconv_rate = rate("BM_Iconv737To1253");

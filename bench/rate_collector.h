@@ -51,6 +51,25 @@ public:
         return true;
     }
 
+    // RunAll with the given number of interleaved repetitions unless the
+    // command line names a number itself.
+    bool RunAllRepeated(int argc, char** argv, int repetitions)
+    {
+        std::vector<char*> args(argv, argv + argc);
+        std::string reps = "--benchmark_repetitions=" + std::to_string(repetitions);
+        std::string mix = "--benchmark_enable_random_interleaving=true";
+        bool given = false;
+        for (int i = 1; i < argc; ++i)
+            given = given || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+        if (!given) {
+            args.push_back(reps.data());
+            args.push_back(mix.data());
+        }
+        int count = static_cast<int>(args.size());
+        args.push_back(nullptr);
+        return RunAll(count, args.data());
+    }
+
 private:
     static bool EndsWith(const std::string& s, const std::string& suffix)
     {

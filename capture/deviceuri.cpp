@@ -37,17 +37,6 @@ bool IsPartChar(char c)
     }
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A character for a message: printable ASCII as it is, anything else as
 // its byte in hexadecimal.
 std::string Shown(char c)
@@ -76,8 +65,8 @@ bool DecodePart(std::string_view raw, const std::string& what, std::string& out,
     for (std::size_t i = 0; i < raw.size(); ++i) {
         const char c = raw[i];
         if (c == '%') {
-            const int high = i + 1 < raw.size() ? HexValue(raw[i + 1]) : -1;
-            const int low = i + 2 < raw.size() ? HexValue(raw[i + 2]) : -1;
+            const int high = i + 1 < raw.size() ? platform::HexDigitValue(raw[i + 1]) : -1;
+            const int low = i + 2 < raw.size() ? platform::HexDigitValue(raw[i + 2]) : -1;
             if (high < 0 || low < 0) {
                 why = "a \"%\" in the " + what + " is not followed by two hexadecimal digits";
                 return false;

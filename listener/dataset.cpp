@@ -40,19 +40,7 @@ const cPDFINDEX* SourceByAlias(const cSETTINGS& settings, const std::string& ali
 
 std::string XmlEscape(const std::string& text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c; break;
-        }
-    }
-    return out;
+    return EscapeMarkup(text, "&apos;");
 }
 
 std::string DataSetHead(const std::vector<std::string>& columns, const std::string& table)

@@ -1,8 +1,10 @@
 #include "listener/httpget.h"
 
 #include "listener/listenlog.h"
+#include "platform/base/text.h"
 #include "platform/fs/filefind.h"
 #include "support/text/strsplit.h"
+#include "support/text/strutil.h"
 
 #include <filesystem>
 #include <map>
@@ -17,17 +19,6 @@ bool EightDigits(const std::string& name)
         if (c < '0' || c > '9')
             return false;
     return true;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // A listing that cannot start is logged, unless there is nothing there.
@@ -58,39 +49,9 @@ std::string Normalised(const std::string& folder)
 
 } // namespace
 
-std::string UrlDecode(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
-                   HexDigit(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 std::string HtmlEscape(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c; break;
-        }
-    }
-    return out;
+    return EscapeMarkup(text, "&#39;");
 }
 
 bool FolderWithin(const std::string& folder, const std::string& root)
@@ -165,7 +126,7 @@ std::string HttpGetBody(const std::string& request, const std::string& scanmeta)
             const cANSISTRSPLIT pair(pairs[i], "=");
             if (pair[0].empty())
                 continue;
-            params.emplace(pair[0], UrlDecode(pair[1]));
+            params.emplace(pair[0], platform::UrlDecode(pair[1]));
         }
     }
 

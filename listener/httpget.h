@@ -32,8 +32,6 @@ void GetMapInfo(const std::string& folder, std::string& body, bool date_filter);
 // Appends "D;<folder>/<name>\n" or "F;..." per entry of the folder.
 void ProcessQueryGetFolder(const std::string& folder, std::string& body);
 
-// "%" and two hexadecimal digits give that byte, "+" a blank.
-std::string UrlDecode(std::string_view text);
 // &, <, >, " and ' as HTML entities.
 std::string HtmlEscape(std::string_view text);
 // True when folder, made absolute with "." and ".." resolved, is root or

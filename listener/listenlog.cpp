@@ -1,10 +1,9 @@
 #include "listener/listenlog.h"
 
 #include "support/environ/environ.h"
+#include "support/text/strutil.h"
 
 #include <cstdarg>
-#include <cstdio>
-#include <vector>
 
 void ListenLog(const char* format, ...)
 {
@@ -12,14 +11,9 @@ void ListenLog(const char* format, ...)
         return;
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int size = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (size >= 0) {
-        std::vector<char> text(static_cast<std::size_t>(size) + 1);
-        std::vsnprintf(text.data(), text.size(), format, args);
-        TheEnviron->LogMessage(std::string(text.data(), static_cast<std::size_t>(size)));
-    }
+    std::string text;
+    const bool formatted = FormatV(text, format, args);
     va_end(args);
+    if (formatted)
+        TheEnviron->LogMessage(text);
 }

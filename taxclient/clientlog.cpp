@@ -7,12 +7,12 @@
 #include "platform/proc/thread.h"
 #include "platform/registry/registry.h"
 #include "support/environ/fileex.h"
+#include "support/text/strutil.h"
 
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
-#include <vector>
 
 namespace ztax {
 
@@ -112,16 +112,11 @@ void ClientLogF(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int size = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (size >= 0) {
-        std::vector<char> text(static_cast<std::size_t>(size) + 1);
-        std::vsnprintf(text.data(), text.size(), format, args);
-        ClientLog(std::string(text.data(), static_cast<std::size_t>(size)));
-    }
+    std::string text;
+    const bool formatted = FormatV(text, format, args);
     va_end(args);
+    if (formatted)
+        ClientLog(text);
 }
 
 void SetVerbose()

@@ -1,5 +1,7 @@
 #include "zlogmsg/logserver.h"
 
+#include "platform/base/text.h"
+
 #include <httplib.h>
 
 #include <cstdlib>
@@ -15,38 +17,6 @@ namespace {
 // the memory.
 constexpr std::size_t kMaxRequestBody = 4 * 1024 * 1024;
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Percent-decoding of one form item ("+" is a blank); a "%" without two
-// hexadecimal digits stays as it is.
-std::string Decode(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-                   HexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // The fields of an application/x-www-form-urlencoded body; a name given
 // twice keeps its first value. (The HTTP library's own form reading stops
 // at 8 KiB, far below a long log line.)
@@ -60,9 +30,9 @@ std::map<std::string, std::string> ParseForm(std::string_view body)
             body.substr(pos, amp == std::string_view::npos ? std::string_view::npos : amp - pos);
         if (!item.empty()) {
             std::size_t eq = item.find('=');
-            std::string name = Decode(item.substr(0, eq));
+            std::string name = platform::UrlDecode(item.substr(0, eq));
             std::string value =
-                eq == std::string_view::npos ? std::string() : Decode(item.substr(eq + 1));
+                eq == std::string_view::npos ? std::string() : platform::UrlDecode(item.substr(eq + 1));
             fields.emplace(std::move(name), std::move(value));
         }
         if (amp == std::string_view::npos)

@@ -57,17 +57,6 @@ private:
     EnvVar tmp_;
 };
 
-// The files of a folder, by name, sorted.
-inline std::vector<std::string> FilesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // What zbar reads in a picture file: one line per symbol found ("" when
 // none). zbarimg must be installed: a missing one fails the test.
 inline std::string Decode(const std::string& picture)

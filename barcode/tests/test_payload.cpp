@@ -11,7 +11,6 @@
 
 namespace {
 
-using barcode_test::FilesIn;
 using barcode_test::ScratchMachine;
 
 // The reader's side: the frame bytes back from a digit-group text.
@@ -142,7 +141,7 @@ TEST_F(Payload, CompressesThroughATemporaryFileThatNeverStays)
     EXPECT_FALSE(GzipBuffer(noise, packed));
     PackPayload(noise, payload, false, "k");
     EXPECT_EQ(payload, noise);
-    EXPECT_TRUE(FilesIn(Tmp()).empty());
+    EXPECT_TRUE(FolderNames(Tmp()).empty());
 }
 
 TEST_F(Payload, ScramblingTellsWhetherTheParserLibraryAnswered)

@@ -19,7 +19,6 @@
 namespace {
 
 using barcode_test::Decode;
-using barcode_test::FilesIn;
 using barcode_test::ScratchMachine;
 
 constexpr const char* kActionKey = "Software\\Tesk Marlov\\Orvik\\maps\\1\\Master";
@@ -144,7 +143,7 @@ TEST_F(Printers, TheDefaultPrinterThenANamedOneThatStaysChosen)
     // The named printer stays chosen for the calls without one.
     ASSERT_EQ(MakeFrames(nullptr, "cur", current), 2);
     EXPECT_EQ(current, at600);
-    EXPECT_EQ(FilesIn(scratch_ / "out"), (std::vector<std::string>{"cur1.bmp", "cur2.bmp", "ppd1.bmp", "ppd2.bmp",
+    EXPECT_EQ(FolderNames(scratch_ / "out"), (std::vector<std::string>{"cur1.bmp", "cur2.bmp", "ppd1.bmp", "ppd2.bmp",
                                                                     "raw1.bmp", "raw2.bmp"}));
 
 }

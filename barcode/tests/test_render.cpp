@@ -19,7 +19,6 @@ using barcode_test::Box;
 using barcode_test::DarkBox;
 using barcode_test::Decode;
 using barcode_test::DecodePage;
-using barcode_test::FilesIn;
 using barcode_test::Page;
 using barcode_test::ScratchMachine;
 
@@ -259,14 +258,14 @@ TEST_F(Render, ARefusedCharacterIsNamedAndLeavesNoFile)
         EXPECT_EQ(MakeBarcodeFilesAt(s, kRes, "x", platform::Utf8ToCp1253(c.data)), 0);
         EXPECT_NE(DayLog().find(" Incorrect character " + std::to_string(c.code) + "\r\n"), std::string::npos)
             << DayLog();
-        EXPECT_TRUE(FilesIn(s.out_dir).empty());
+        EXPECT_TRUE(FolderNames(s.out_dir).empty());
     }
     // Binary frames need the tilde, which Code 39 lacks.
     cMRV s = Plain(0);
     s.binary_encode = true;
     EXPECT_EQ(MakeBarcodeFilesAt(s, kRes, "x", "abc"), 0);
     EXPECT_NE(DayLog().find(" Incorrect character 126\r\n"), std::string::npos);
-    EXPECT_TRUE(FilesIn(s.out_dir).empty());
+    EXPECT_TRUE(FolderNames(s.out_dir).empty());
 }
 
 TEST_F(Render, TextsTheSymbologyCannotTakeAreReportedWithTheReason)
@@ -329,7 +328,7 @@ TEST_F(Render, FrameBitmapsAreNamedWithThePrefixAndDecode)
     s.show_text = true; // image files show only the caption lines
     const std::string text = "Qz!p7#";
     ASSERT_EQ(MakeBarcodeFilesAt(s, kRes, "inv7_", text), 2);
-    ASSERT_EQ(FilesIn(s.out_dir), (std::vector<std::string>{"inv7_1.bmp", "inv7_2.bmp"}));
+    ASSERT_EQ(FolderNames(s.out_dir), (std::vector<std::string>{"inv7_1.bmp", "inv7_2.bmp"}));
     for (int k = 1; k <= 2; ++k) {
         const std::string file = s.out_dir + "/inv7_" + std::to_string(k) + ".bmp";
         const std::string bytes = FrameBytes(Decode(file));
@@ -355,7 +354,7 @@ TEST_F(Render, APlainSymbolBecomesTheFirstFreeMetafile)
     WriteFileText(s.out_dir + "/0.emf", "");
     WriteFileText(s.out_dir + "/1.emf", "");
     ASSERT_EQ(MakeBarcodeFilesAt(s, kRes, "inv7_", "ABC"), 1);
-    EXPECT_EQ(FilesIn(s.out_dir), (std::vector<std::string>{"0.emf", "1.emf", "2.emf"}));
+    EXPECT_EQ(FolderNames(s.out_dir), (std::vector<std::string>{"0.emf", "1.emf", "2.emf"}));
     const std::string emf = ReadFileText(s.out_dir + "/2.emf");
     ASSERT_GT(emf.size(), 44u);
     EXPECT_EQ(emf.substr(40, 4), " EMF");
@@ -369,7 +368,7 @@ TEST_F(Render, AnEmptyOutputFolderMeansTheTemporaryFolder)
     s.symbology = 5;
     ASSERT_TRUE(s.out_dir.empty());
     ASSERT_EQ(MakeBarcodeFilesAt(s, kRes, "es", "abc"), 1);
-    EXPECT_EQ(FilesIn(Tmp() + "/Tesk Encoder"), (std::vector<std::string>{"es1.bmp"}));
+    EXPECT_EQ(FolderNames(Tmp() + "/Tesk Encoder"), (std::vector<std::string>{"es1.bmp"}));
 }
 
 TEST_F(Render, RenderingsFromSeveralThreadsAtOnceKeepApart)
@@ -395,7 +394,7 @@ TEST_F(Render, RenderingsFromSeveralThreadsAtOnceKeepApart)
         EXPECT_EQ(DecodePage(*pages[i], scratch_ / ("thread" + std::to_string(i) + ".png")), "T" + std::to_string(i));
     }
     // Each metafile got a number of its own.
-    EXPECT_EQ(FilesIn(s.out_dir), (std::vector<std::string>{"0.emf", "1.emf", "2.emf", "3.emf"}));
+    EXPECT_EQ(FolderNames(s.out_dir), (std::vector<std::string>{"0.emf", "1.emf", "2.emf", "3.emf"}));
 }
 
 } // namespace

@@ -103,12 +103,7 @@ protected:
     // The names of the files in a definition's spool folder, sorted.
     std::vector<std::string> SpoolNames(int definition) const
     {
-        std::vector<std::string> names;
-        std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(Spool() + "/" + std::to_string(definition), ec))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
+        return FolderNames(Spool() + "/" + std::to_string(definition));
     }
 
     // Waits until a definition's spool folder holds count files; false

@@ -32,19 +32,6 @@ protected:
         ASSERT_TRUE(WaitLog(" initialized as ")) << DayLog();
     }
 
-    // Waits until the file exists (complete: written under another name
-    // and moved into place, or closed by its writer).
-    static bool WaitFile(const std::string& path, int limit_ms = 30000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-        while (!fs::exists(path)) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-
     // What the program wrote to its standard output so far, waiting up to
     // limit_ms for text to appear in it.
     std::string WaitStdout(const std::string& text, int limit_ms = 20000)

@@ -3,6 +3,7 @@
 #include "jobs/schedtable.h"
 #include "jobs/schedulerthread.h"
 #include "jobs_testutil.h"
+#include "platform/tests/systemtime.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +15,6 @@
 #include <thread>
 
 namespace {
-
-platform::SYSTEMTIME At(int year, int month, int day, int hour, int minute, int second = 0, int ms = 0)
-{
-    platform::SYSTEMTIME t;
-    t.wYear = static_cast<platform::WORD>(year);
-    t.wMonth = static_cast<platform::WORD>(month);
-    t.wDay = static_cast<platform::WORD>(day);
-    t.wHour = static_cast<platform::WORD>(hour);
-    t.wMinute = static_cast<platform::WORD>(minute);
-    t.wSecond = static_cast<platform::WORD>(second);
-    t.wMilliseconds = static_cast<platform::WORD>(ms);
-    return t;
-}
 
 platform::SYSTEMTIME Plus(const platform::SYSTEMTIME& t, platform::DWORD ms)
 {
@@ -117,9 +105,9 @@ cSCHEDULE Entry(const char* minute, const char* hour = "*", const char* mday = "
 TEST_F(Schedule, ListedMinutesRunOnceEach)
 {
     Seed();
-    EXPECT_EQ(Runs(Entry("0,30"), At(2024, 3, 5, 9, 58, 30), 3 * 3600, 1000),
+    EXPECT_EQ(Runs(Entry("0,30"), MakeSystemTime(2024, 3, 5, 9, 58, 30), 3 * 3600, 1000),
               (std::vector<std::string>{"10:00", "10:30", "11:00", "11:30", "12:00", "12:30"}));
-    EXPECT_EQ(Runs(Entry("*/20", "10-11"), At(2024, 3, 5, 9, 0), 4 * 3600, 1000),
+    EXPECT_EQ(Runs(Entry("*/20", "10-11"), MakeSystemTime(2024, 3, 5, 9, 0), 4 * 3600, 1000),
               (std::vector<std::string>{"10:00", "10:20", "10:40", "11:00", "11:20", "11:40"}));
 }
 
@@ -130,7 +118,7 @@ TEST_F(Schedule, StarEntriesNeitherDriftNorSkipMinutes)
 {
     Seed();
     for (int step : {1000, 1013, 1300}) {
-        const std::vector<std::string> runs = Runs(Entry("*"), At(2024, 3, 5, 10, 0, 0, 500), 3599, step);
+        const std::vector<std::string> runs = Runs(Entry("*"), MakeSystemTime(2024, 3, 5, 10, 0, 0, 500), 3599, step);
         ASSERT_EQ(runs.size(), 60u) << "a look every " << step << " ms";
         for (int m = 0; m < 60; ++m) {
             char text[16];
@@ -149,13 +137,13 @@ TEST_F(Schedule, DaysAndMonths)
         TSchedulerThread thread(Entry("0", "0", "31"), Env());
         const int last = month == 2 ? 29 : (month == 4 || month == 6 || month == 9 || month == 11) ? 30 : 31;
         for (int day = 1; day <= last; ++day)
-            if (thread.Due(At(2024, month, day, 0, 0)))
+            if (thread.Due(MakeSystemTime(2024, month, day, 0, 0)))
                 months.push_back(std::to_string(month));
     }
     EXPECT_EQ(months, (std::vector<std::string>{"1", "3", "5", "7", "8", "10", "12"}));
     TSchedulerThread june(Entry("15", "8", "*", "6"), Env());
-    EXPECT_FALSE(june.Due(At(2024, 5, 1, 8, 15)));
-    EXPECT_TRUE(june.Due(At(2024, 6, 1, 8, 15)));
+    EXPECT_FALSE(june.Due(MakeSystemTime(2024, 5, 1, 8, 15)));
+    EXPECT_TRUE(june.Due(MakeSystemTime(2024, 6, 1, 8, 15)));
 }
 
 // A clock of the test's own: every pause moves it on by the pause, up to a
@@ -215,14 +203,14 @@ private:
 TEST_F(Schedule, EchoRunsAtItsMinute)
 {
     Seed();
-    FakeClock clock(At(2024, 3, 5, 10, 3, 58), At(2024, 3, 5, 10, 4, 59, 999));
+    FakeClock clock(MakeSystemTime(2024, 3, 5, 10, 3, 58), MakeSystemTime(2024, 3, 5, 10, 4, 59, 999));
     cSCHEDULE entry = Entry("5");
     entry.RUNHOW = "";
     TSchedulerThread thread(entry, Env(), clock);
     thread.Resume();
     clock.WaitHeld();
     EXPECT_EQ(CountLog("About to execute \"/bin/echo\" hello"), 0) << "not before its minute";
-    clock.HoldAt(At(2024, 3, 5, 10, 7));
+    clock.HoldAt(MakeSystemTime(2024, 3, 5, 10, 7));
     clock.WaitHeld();
     thread.Terminate();
     thread.WaitFor();
@@ -302,7 +290,7 @@ TEST_F(Schedule, FailedStarts)
 TEST_F(Schedule, RefusedTableIsReportedAndNeverRuns)
 {
     Seed();
-    FakeClock clock(At(2024, 3, 5, 10, 0, 30), At(2024, 3, 5, 11, 0));
+    FakeClock clock(MakeSystemTime(2024, 3, 5, 10, 0, 30), MakeSystemTime(2024, 3, 5, 11, 0));
     cSCHEDULE entry = Entry("1-5/x");
     TSchedulerThread thread(entry, Env(), clock);
     EXPECT_FALSE(thread.TableAccepted());
@@ -310,7 +298,7 @@ TEST_F(Schedule, RefusedTableIsReportedAndNeverRuns)
     thread.WaitFor();
     EXPECT_TRUE(WaitLog("TSchedulerThread::Execute: Refused schedule entry, MINUTE '1-5/x' has a bad step in "
                         "'1-5/x'; not running \"/bin/echo\" hello"));
-    EXPECT_FALSE(thread.Due(At(2024, 3, 5, 10, 1)));
+    EXPECT_FALSE(thread.Due(MakeSystemTime(2024, 3, 5, 10, 1)));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/base/text.h"
 #include "platform/net/socket.h"
 #include "platform/proc/library.h"
+#include "platform/tests/loopback.h"
 #include "platform/tests/scratch.h"
 #include "support/tests/program_fixture.h"
 #include "taxclient/tests/spooler_peer.h"
@@ -78,18 +79,6 @@ inline std::string BuildVersionText()
            std::to_string(ORVIK_VERSION_PATCH) + "." + std::to_string(ORVIK_VERSION_BUILD);
 }
 
-// A loopback port that was free a moment ago.
-inline std::uint16_t FreePort()
-{
-    platform::Socket s;
-    platform::SocketAddress at, bound;
-    platform::SocketAddress::FromText("127.0.0.1", 0, at);
-    EXPECT_EQ(s.Create(platform::AddressFamily::IPv4), 0u);
-    EXPECT_EQ(s.Bind(at), 0u);
-    EXPECT_EQ(s.LocalAddress(bound), 0u);
-    return bound.Port();
-}
-
 // A 64-byte request header.
 inline std::string Header(std::int32_t action, std::int32_t length, const std::string& text,
                           const std::string& tail = std::string(12, '\0'))
@@ -108,7 +97,7 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        port_ = FreePort();
+        port_ = FreeLoopbackPort();
         for (const char* f : {"spool", "rdbms", "scanmeta", "files"})
             std::filesystem::create_directories(scratch_ / f);
     }

@@ -30,10 +30,8 @@ TEST(ListenerTexts, PasswordsAreLeftEmpty)
     EXPECT_EQ(DatabaseDumpText(none), "");
 }
 
-TEST(ListenerTexts, QueryValuesAndFolders)
+TEST(ListenerTexts, EscapesAndFolders)
 {
-    EXPECT_EQ(UrlDecode("a+b%2Fc"), "a b/c");
-    EXPECT_EQ(UrlDecode("%41%4a%4A%zz%4"), "AJJ%zz%4");
     EXPECT_EQ(HtmlEscape("<a href='x'>&\"</a>"), "&lt;a href=&#39;x&#39;&gt;&amp;&quot;&lt;/a&gt;");
     EXPECT_EQ(XmlEscape("<a href='x'>&\"</a>"), "&lt;a href=&apos;x&apos;&gt;&amp;&quot;&lt;/a&gt;");
 

@@ -92,4 +92,13 @@ char16_t WideUpperChar(char16_t c);
 char16_t WideLowerChar(char16_t c);
 std::u16string WideUpperCase(std::u16string_view s);
 
+// --- Percent-encoded text (URIs and HTML forms) -------------------------
+
+// The value of a hexadecimal digit (either case), or -1 for any other
+// character.
+int HexDigitValue(char c);
+// A form or query value decoded: "%" and two hexadecimal digits give that
+// byte, "+" a blank; a "%" without two digits after it stays as it is.
+std::string UrlDecode(std::string_view text);
+
 } // namespace platform

@@ -14,12 +14,14 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 // The value of a connection fact that start-all.sh exports, or a failure
 // that says how to get it.
@@ -100,22 +102,18 @@ private:
     std::string error_;
 };
 
-// The attributes the scheduler keeps of a job, each value as ippAttributeString
-// writes it ("landscape", "iso_a4_210x297mm", "2"); empty when the job is
-// unknown.
-inline std::map<std::string, std::string> CupsJobAttributes(int job_id)
+// Adds the requesting user to a request, sends it to the scheduler (which
+// takes the request) and returns the attributes of the answer in group, each
+// value as ippAttributeString writes it; empty when there is no answer.
+inline std::map<std::string, std::string> CupsAttributesOf(ipp_t* request, ipp_tag_t group)
 {
     std::map<std::string, std::string> out;
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", job_id);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
     if (!response)
         return out;
     for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
-        if (ippGetGroupTag(a) != IPP_TAG_JOB || !ippGetName(a))
+        if (ippGetGroupTag(a) != group || !ippGetName(a))
             continue;
         char value[4096];
         ippAttributeString(a, value, sizeof value);
@@ -125,30 +123,46 @@ inline std::map<std::string, std::string> CupsJobAttributes(int job_id)
     return out;
 }
 
+// The attributes the scheduler keeps of a job, each value as ippAttributeString
+// writes it ("landscape", "iso_a4_210x297mm", "2"); empty when the job is
+// unknown.
+inline std::map<std::string, std::string> CupsJobAttributes(int job_id)
+{
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", job_id);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    return CupsAttributesOf(request, IPP_TAG_JOB);
+}
+
 // The attributes the scheduler reports of a queue ("printer-state" as
 // "idle", "processing" or "stopped", "printer-state-reasons",
 // "printer-state-message" ...), each value as ippAttributeString writes it;
 // empty when the queue is unknown.
 inline std::map<std::string, std::string> CupsPrinterAttributes(const std::string& queue)
 {
-    std::map<std::string, std::string> out;
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
                      queue.c_str());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-    if (!response)
-        return out;
-    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
-        if (ippGetGroupTag(a) != IPP_TAG_PRINTER || !ippGetName(a))
-            continue;
-        char value[4096];
-        ippAttributeString(a, value, sizeof value);
-        out[ippGetName(a)] = value;
-    }
-    ippDelete(response);
+    return CupsAttributesOf(request, IPP_TAG_PRINTER);
+}
+
+// The jobs of a queue that the scheduler keeps, finished ones included,
+// oldest first, each with its attributes as CupsJobAttributes gives them.
+inline std::vector<std::map<std::string, std::string>> CupsQueueJobs(const char* queue)
+{
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
+    std::vector<int> ids;
+    for (int i = 0; i < count; ++i)
+        ids.push_back(jobs[i].id);
+    cupsFreeJobs(count, jobs);
+    std::sort(ids.begin(), ids.end());
+    std::vector<std::map<std::string, std::string>> out;
+    for (int id : ids)
+        out.push_back(CupsJobAttributes(id));
     return out;
 }
 

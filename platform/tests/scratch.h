@@ -1,17 +1,22 @@
 // A fresh folder for one test under $ORVIK_TEST_OUT (or another parent),
 // removed with everything in it at the end of the test; and the few file
-// and program look-ups and the environment variables the tests share.
+// and program look-ups, waits, counts and environment variables the tests
+// share.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 // $ORVIK_TEST_OUT, or /tmp when the test runs outside CTest.
 inline std::string TestOutFolder()
@@ -40,6 +45,49 @@ inline std::string ReadFileText(const std::string& path)
 inline void WriteFileText(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// Waits until the condition holds, looking every 20 ms; false when
+// limit_ms ran out first.
+template <class Condition>
+bool WaitUntil(Condition condition, int limit_ms = 30000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Waits until the file exists (complete, when its writer makes it under
+// another name and moves it into place); false after the limit.
+inline bool WaitFile(const std::string& path, int limit_ms = 30000)
+{
+    return WaitUntil([&] { return std::filesystem::exists(path); }, limit_ms);
+}
+
+// How many times text holds what (overlapping ones counted), as the tests
+// count lines in a log or an output.
+inline int CountOf(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// The names in a folder (files and folders), in byte order; none when the
+// folder cannot be listed.
+inline std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Keeps an environment variable for one scope and puts it back as it was

@@ -82,13 +82,8 @@ void TProcDirThread::ProcessFileTXX(const std::string& path)
         result = XProcessFile(path, definition, form->second.PageData);
         LogLine("X-Processed " + path);
     }
-    if (result && platform::FileExists(path)) {
-        const platform::DWORD error = platform::DeleteFile(path);
-        if (error != platform::ERROR_SUCCESS) {
-            Log << CLR(nullptr) << "Error " << error << ", while deleting " << path;
-            LogLine(Log.str());
-        }
-    }
+    if (result && platform::FileExists(path))
+        DeleteLogged(path);
 }
 
 bool TProcDirThread::XProcessPCL(const std::string& path)
@@ -117,13 +112,8 @@ bool TProcDirThread::XProcessPCL(const std::string& path)
         LogLine(std::string("Failed to save DBT, error: ") + platform::ErrorText(error));
         return false;
     }
-    if (platform::FileExists(path)) {
-        error = platform::DeleteFile(path);
-        if (error != platform::ERROR_SUCCESS) {
-            Log << CLR(nullptr) << "Error " << error << ", while deleting " << path;
-            LogLine(Log.str());
-        }
-    }
+    if (platform::FileExists(path))
+        DeleteLogged(path);
     return true;
 }
 
@@ -163,12 +153,7 @@ bool TProcDirThread::XProcessFile(const std::string& path, const cIFKEYMAP& defi
         LogLine("XProcessFile: SaveToFile() failed for " + dbi + ": " + platform::ErrorText(error));
         return false;
     }
-    if (platform::FileExists(path)) {
-        error = platform::DeleteFile(path);
-        if (error != platform::ERROR_SUCCESS) {
-            Log << CLR(nullptr) << "Error " << error << ", while deleting " << path;
-            LogLine(Log.str());
-        }
-    }
+    if (platform::FileExists(path))
+        DeleteLogged(path);
     return true;
 }

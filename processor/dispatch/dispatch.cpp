@@ -64,7 +64,7 @@ bool TakesRawText(const cPRACTION& action)
 
 void TProcDirThread::DeleteActionFiles(const std::string& path)
 {
-    if (StartsWithNoCase(ExtensionOf(path), ".tx"))
+    if (StartsWithNoCase(ExtractFileExt(path), ".tx"))
         platform::DeleteFile(RawCompanionPath(path));
     platform::DeleteFile(path);
 }
@@ -266,13 +266,8 @@ void TProcDirThread::ProcessFile_1_2(const std::string& path, std::int32_t numbe
     auto finish = [&] {
         if (result) {
             for (const std::string& file : {path, RawCompanionPath(path)}) {
-                if (!platform::FileExists(file))
-                    continue;
-                const platform::DWORD error = platform::DeleteFile(file);
-                if (error != platform::ERROR_SUCCESS) {
-                    Log << CLR(nullptr) << "Error " << error << ", while deleting " << file;
-                    LogLine(Log.str());
-                }
+                if (platform::FileExists(file))
+                    DeleteLogged(file);
             }
         } else {
             SetAside(path, settings.FileRetryTime);

@@ -40,7 +40,7 @@ void TProcDirThread::AddFileForCopy(const std::u16string& out_dir, const std::u1
     };
 
     const std::string base_path = platform::WideTo1253(base);
-    const std::string stem = FileNamePart(base_path) + "_" + letter;
+    const std::string stem = ExtractFileName(base_path) + "_" + letter;
     const std::string source = base_path + "_" + letter + ".txt";
     const std::string destination = WithTrailingSlash(platform::WideTo1253(out_dir)) + stem + ".txt";
 

@@ -9,19 +9,31 @@
 #include "processor/folder/procdirthread.h"
 
 #include "platform/print/spooler.h"
+#include "support/environ/environ.h"
 #include "support/environ/profiler.h"
 
 platform::DWORD TProcDirThread::SpoolerPollMs = 1000;
+
+namespace {
+
+// The scheduler's state; false, the failure logged, when it cannot be asked.
+bool SpoolerState(platform::DWORD& state)
+{
+    const platform::DWORD error = platform::QueryPrintSpoolerState(state);
+    if (error == platform::ERROR_SUCCESS)
+        return true;
+    TheEnviron->LogMessage("QueryServiceStatus error " + std::to_string(error));
+    return false;
+}
+
+} // namespace
 
 bool TProcDirThread::StartVerifyPrintSpooler()
 {
     cPROFILER profiler("TProcDirThread::StartVerifyPrintSpooler", 1000);
     platform::DWORD state = 0;
-    const platform::DWORD error = platform::QueryPrintSpoolerState(state);
-    if (error != platform::ERROR_SUCCESS) {
-        LogLine("QueryServiceStatus error " + std::to_string(error));
+    if (!SpoolerState(state))
         return false;
-    }
     if (state == platform::SERVICE_RUNNING)
         return true;
     if (state != platform::SERVICE_START_PENDING)
@@ -35,11 +47,8 @@ bool TProcDirThread::WaitForPendingStart()
     LogLine("Waiting Print Spooler service to start...");
     for (int sleeps = 0;; ++sleeps) {
         platform::DWORD state = 0;
-        const platform::DWORD error = platform::QueryPrintSpoolerState(state);
-        if (error != platform::ERROR_SUCCESS) {
-            LogLine("QueryServiceStatus error " + std::to_string(error));
+        if (!SpoolerState(state))
             return false;
-        }
         if (state == platform::SERVICE_RUNNING)
             return true;
         if (state != platform::SERVICE_START_PENDING && state != platform::SERVICE_STOPPED)

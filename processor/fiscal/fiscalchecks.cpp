@@ -60,6 +60,28 @@ bool HasCatalog(const std::string& serial)
     return FiscalCatalog(*TheEnviron->Settings(), serial, catalog);
 }
 
+// Whether the signing device that the signature names has a catalog; a
+// missing one is logged.
+bool DeviceHasCatalog(const std::string& signature, bool forwarding)
+{
+    const std::string serial = DeviceSerial(signature);
+    if (HasCatalog(serial))
+        return true;
+    LogMissingCatalog(serial, forwarding);
+    return false;
+}
+
+// Whether an e-invoice's signature is whole and its device has a catalog;
+// a refusal is logged.
+bool EinvoiceSigned(const std::string& signature)
+{
+    if (signature.size() != SIGNATURE_LENGTH) {
+        TheEnviron->LogMessage("Signature for E-Invoice empty or not 73 chars.");
+        return false;
+    }
+    return DeviceHasCatalog(signature, false);
+}
+
 // The field area's text of a Source object on a page, trimmed; false when
 // the page has no such area.
 bool FieldText(const TDocPage& page, const cOBJECT& object, std::string& text)
@@ -122,12 +144,7 @@ bool cFILEDATA::CheckEafdssPcl()
         Signature = GetStreamSignature(FileName);
     if (Signature.size() != SIGNATURE_LENGTH && Signature.size() != 76)
         return false;
-    const std::string serial = DeviceSerial(Signature);
-    if (!HasCatalog(serial)) {
-        LogMissingCatalog(serial, true);
-        return false;
-    }
-    return true;
+    return DeviceHasCatalog(Signature, true);
 }
 
 bool cFILEDATA::CheckEinvoicePcl(const std::vector<cPCLCOMMAND>& commands)
@@ -144,15 +161,8 @@ bool cFILEDATA::CheckEinvoicePcl(const std::vector<cPCLCOMMAND>& commands)
         return false;
     }
     Signature = GetStreamSignature(FileName);
-    if (Signature.size() != SIGNATURE_LENGTH) {
-        TheEnviron->LogMessage("Signature for E-Invoice empty or not 73 chars.");
+    if (!EinvoiceSigned(Signature))
         return false;
-    }
-    const std::string serial = DeviceSerial(Signature);
-    if (!HasCatalog(serial)) {
-        LogMissingCatalog(serial, false);
-        return false;
-    }
     EinvoiceReady = true;
     return true;
 }
@@ -163,12 +173,7 @@ bool cFILEDATA::CheckEafdssText(const cXMLPAGEDATA& form)
         ReadSpecialFields(form, 0);
     if (Signature.size() != SIGNATURE_LENGTH)
         return false;
-    const std::string serial = DeviceSerial(Signature);
-    if (!HasCatalog(serial)) {
-        LogMissingCatalog(serial, true);
-        return false;
-    }
-    return true;
+    return DeviceHasCatalog(Signature, true);
 }
 
 bool cFILEDATA::CheckEinvoiceText(const cXMLPAGEDATA& form, std::int32_t column)
@@ -209,15 +214,8 @@ bool cFILEDATA::CheckEinvoiceText(const cXMLPAGEDATA& form, std::int32_t column)
         EinvoiceReady = true;
         return true;
     }
-    if (Signature.size() != SIGNATURE_LENGTH) {
-        TheEnviron->LogMessage("Signature for E-Invoice empty or not 73 chars.");
+    if (!EinvoiceSigned(Signature))
         return false;
-    }
-    const std::string serial = DeviceSerial(Signature);
-    if (!HasCatalog(serial)) {
-        LogMissingCatalog(serial, false);
-        return false;
-    }
     EinvoiceReady = true;
     return true;
 }

@@ -39,9 +39,9 @@ platform::DWORD WriteParts(const std::string& path, std::initializer_list<std::s
 
 std::string TProcDirThread::BatchPieceName(const std::string& path, int index)
 {
-    const std::string ext = ExtensionOf(path);
-    const std::string name = FileNamePart(path);
-    return FolderPart(path) + "!" + name.substr(0, name.size() - ext.size()) + "_" + std::to_string(index) + ext;
+    const std::string ext = ExtractFileExt(path);
+    const std::string name = ExtractFileName(path);
+    return ExtractFilePath(path) + "!" + name.substr(0, name.size() - ext.size()) + "_" + std::to_string(index) + ext;
 }
 
 void TProcDirThread::preprocForBatch(const std::string& path, platform::TStringList& list)
@@ -69,11 +69,7 @@ void TProcDirThread::preprocForBatch(const std::string& path, platform::TStringL
     if (file.GetSize(size) != platform::ERROR_SUCCESS || size == 0 || !ReadOpenFile(file, bytes)) {
         LogLine("Illegal size of " + path);
         file.Close();
-        const platform::DWORD error = platform::DeleteFile(path);
-        if (error != platform::ERROR_SUCCESS) {
-            Log << CLR(nullptr) << "Error " << error << ", while deleting " << path;
-            LogLine(Log.str());
-        }
+        DeleteLogged(path);
         return;
     }
     file.Close();
@@ -87,7 +83,7 @@ void TProcDirThread::preprocForBatch(const std::string& path, platform::TStringL
         return;
     }
     for (const std::string& piece : pieces)
-        list.Add(FileNamePart(piece));
+        list.Add(ExtractFileName(piece));
 }
 
 bool TProcDirThread::CheckForBatch(const std::string& path, const std::string& bytes, std::vector<std::string>& pieces)
@@ -106,10 +102,7 @@ bool TProcDirThread::CheckForBatch(const std::string& path, const std::string& b
     // The job goes once its pieces are all written. When it cannot be
     // deleted the pieces go instead, so that a later pass splits it again
     // rather than the documents being handed on twice.
-    const platform::DWORD error = platform::DeleteFile(path);
-    if (error != platform::ERROR_SUCCESS) {
-        Log << CLR(nullptr) << "Error " << error << ", while deleting " << path;
-        LogLine(Log.str());
+    if (DeleteLogged(path) != platform::ERROR_SUCCESS) {
         for (const std::string& piece : pieces)
             DeleteWithBinCopies(piece);
         pieces.clear();
@@ -129,16 +122,6 @@ bool TProcDirThread::LoadBatchFiles(const std::string& path, const std::string& 
     const unsigned char type = GetEncodingType(definition.Encoding);
     if (bytes.empty())
         return false;
-
-    auto log_deletion = [this](platform::DWORD error, const std::string& file) {
-        Log << CLR(nullptr) << "Error " << error << ", while deleting " << file;
-        LogLine(Log.str());
-    };
-    auto remove = [&](const std::string& file) {
-        const platform::DWORD error = platform::DeleteFile(file);
-        if (error != platform::ERROR_SUCCESS)
-            log_deletion(error, file);
-    };
 
     // Header and footer: the raw bytes repeated in front of and after every
     // piece. A footer only with a header; sizes of 0 or less are none.
@@ -161,13 +144,13 @@ bool TProcDirThread::LoadBatchFiles(const std::string& path, const std::string& 
         if (error != platform::ERROR_SUCCESS) {
             LogLine("Could not open for write " + body_file);
             if (platform::FileExists(body_file))
-                remove(body_file);
+                DeleteLogged(body_file);
             return false;
         }
         error = out.Write(body.data(), body.size());
         out.Close();
         if (error != platform::ERROR_SUCCESS) {
-            remove(body_file);
+            DeleteLogged(body_file);
             return false;
         }
     }
@@ -176,11 +159,11 @@ bool TProcDirThread::LoadBatchFiles(const std::string& path, const std::string& 
     bool ends_with_ff = false;
     const bool stripped = StripFile(tables, body_file, stripped_file, platform::WideTo1253(definition.EscFile),
                                     ends_with_ff, type, definition.ProcessCRasNL);
-    remove(body_file);
+    DeleteLogged(body_file);
     if (!stripped) {
         LogLine("Could not remove escapes from " + body_file);
         if (!stripped_file.empty() && platform::FileExists(stripped_file))
-            remove(stripped_file);
+            DeleteLogged(stripped_file);
         return false;
     }
     std::string text;
@@ -189,12 +172,12 @@ bool TProcDirThread::LoadBatchFiles(const std::string& path, const std::string& 
         if (in.Open(stripped_file, platform::GENERIC_READ, platform::FILE_SHARE_READ, platform::OPEN_EXISTING) !=
             platform::ERROR_SUCCESS) {
             LogLine("Could not open for read " + stripped_file);
-            remove(stripped_file);
+            DeleteLogged(stripped_file);
             return false;
         }
         const bool read = ReadOpenFile(in, text);
         in.Close();
-        remove(stripped_file);
+        DeleteLogged(stripped_file);
         if (!read)
             return false;
     }

@@ -58,7 +58,7 @@ bool TProcDirThread::GetTxFiles(const std::string& folder, const std::u16string&
                                              " has characters that code page 1253 lacks in its name; left in place");
             continue;
         }
-        const std::string ext = ExtensionOf(entry.Name);
+        const std::string ext = ExtractFileExt(entry.Name);
         if (ext.empty())
             continue;
         if ((ext.size() >= 3 && StartsWithNoCase(ext, ".tx")) || StartsWithNoCase(ext, ".sc")) {
@@ -117,7 +117,7 @@ int TProcDirThread::RejectToTab(const std::string& path)
     // The document arrives there as a captured file: its name without the
     // "!", in the other definition's spool folder.
     const std::string target_folder = SpoolFolder(settings, tab);
-    const std::string target = target_folder + "/" + FileNamePart(path).substr(1);
+    const std::string target = target_folder + "/" + ExtractFileName(path).substr(1);
     auto move_there = [&](const std::string& source) -> bool {
         platform::ForceDirectories(target_folder);
         const platform::DWORD error = platform::MoveFileEx(source, target, platform::MOVEFILE_WRITE_THROUGH);

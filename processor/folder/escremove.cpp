@@ -62,23 +62,14 @@ void TProcDirThread::RemoveEscapes(const std::string& path, bool all_actions)
     const cIFKEYMAP& definition = *snapshot.Definition;
     const std::string prepared = PreparedPath(path);
 
-    auto log_deletion = [this](platform::DWORD error, const std::string& file) {
-        Log << CLR(nullptr) << "Error " << error << ", while deleting " << file;
-        LogLine(Log.str());
-    };
     // The captured file goes once its prepared file is complete. When it
     // cannot be deleted, the prepared file goes instead: a later pass makes
     // it again from the captured file, and the document is never handed on
     // twice.
     auto hand_over = [&]() {
-        const platform::DWORD error = platform::DeleteFile(path);
-        if (error == platform::ERROR_SUCCESS)
+        if (DeleteLogged(path) == platform::ERROR_SUCCESS)
             return;
-        log_deletion(error, path);
-        const platform::DWORD undone = platform::DeleteFile(prepared);
-        if (undone != platform::ERROR_SUCCESS)
-            log_deletion(undone, prepared);
-        else
+        if (DeleteLogged(prepared) == platform::ERROR_SUCCESS)
             LogLine("Removed " + prepared + " again: " + path + " stays for a later pass");
     };
     // A strip that failed part-way leaves nothing that a later pass could
@@ -148,9 +139,7 @@ void TProcDirThread::RemoveEscapes(const std::string& path, bool all_actions)
             LogLine("Could not remove escapes from " + path);
             drop_partial();
         }
-        error = platform::DeleteFile(decoded);
-        if (error != platform::ERROR_SUCCESS)
-            log_deletion(error, decoded);
+        DeleteLogged(decoded);
         return;
     }
 

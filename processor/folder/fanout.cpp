@@ -45,7 +45,7 @@ void TProcDirThread::ProcessFileT(const std::string& path)
     cPROFILER profiler("TProcDirThread::ProcessFileT", 1000);
     const cSNAPSHOT snapshot = Snapshot();
     const cIFKEYMAP& definition = *snapshot.Definition;
-    const std::string name = FileNamePart(path);
+    const std::string name = ExtractFileName(path);
     const bool for_all = EndsWithNoCase(name, ".txt");
 
     // Every file made here, so that a failure can take them back: the
@@ -126,7 +126,7 @@ void TProcDirThread::make2bincopies(const std::string& captured, const std::stri
     cPROFILER profiler("TProcDirThread::make2bincopies", 1000);
     const cSNAPSHOT snapshot = Snapshot();
     const cIFKEYMAP& definition = *snapshot.Definition;
-    const std::string name = FileNamePart(captured);
+    const std::string name = ExtractFileName(captured);
     for (std::size_t i = 0; i < definition.Actions.size(); ++i) {
         const cPRACTION& action = definition.Actions[i];
         if (!all_actions && !EndsWithNoCase(name, ".sc" + std::to_string(i + 1)))
@@ -149,5 +149,5 @@ void TProcDirThread::CopyCapture(const std::string& captured)
     const cSNAPSHOT snapshot = Snapshot();
     const std::string folder = platform::WideTo1253(snapshot.Settings->TempAscii) + "/Capture";
     platform::ForceDirectories(folder);
-    platform::CopyFile(captured, folder + "/" + FileNamePart(captured), false);
+    platform::CopyFile(captured, folder + "/" + ExtractFileName(captured), false);
 }

@@ -67,6 +67,18 @@ bool Unchanged(const cBEFORE& before, const std::string& path)
 
 } // namespace
 
+bool TProcDirThread::Takeable(const std::string& path)
+{
+    const platform::DWORD error = ProbeExclusive(path);
+    if (error != platform::ERROR_SUCCESS) {
+        Log << CLR("TProcDirThread::ProcessTempDir") << "Error " << error << " trying to open " << path;
+        LogOnce(path, cTOPIC::Open, Log.str());
+        return false;
+    }
+    Forget(path, cTOPIC::Open);
+    return true;
+}
+
 bool TProcDirThread::StillWaiting(const std::string& path, std::int32_t retry_seconds)
 {
     const auto it = waiting_.find(path);
@@ -141,14 +153,9 @@ int TProcDirThread::ProcessTempDir()
         if (Terminated())
             return count;
         const std::string path = folder + name;
-        const platform::DWORD error = ProbeExclusive(path);
-        if (error != platform::ERROR_SUCCESS) {
-            Log << CLR("TProcDirThread::ProcessTempDir") << "Error " << error << " trying to open " << path;
-            LogOnce(path, cTOPIC::Open, Log.str());
+        if (!Takeable(path))
             continue;
-        }
-        Forget(path, cTOPIC::Open);
-        if (StartsWithNoCase(ExtensionOf(name), ".sc")) {
+        if (StartsWithNoCase(ExtractFileExt(name), ".sc")) {
             RemoveEscapes(path, false);
         } else {
             LogLine("About to call preprocForBatch for " + path);
@@ -171,13 +178,8 @@ int TProcDirThread::ProcessTempDir()
         const std::string path = folder + name;
         if (StillWaiting(path, settings.FileRetryTime))
             continue;
-        const platform::DWORD error = ProbeExclusive(path);
-        if (error != platform::ERROR_SUCCESS) {
-            Log << CLR("TProcDirThread::ProcessTempDir") << "Error " << error << " trying to open " << path;
-            LogOnce(path, cTOPIC::Open, Log.str());
+        if (!Takeable(path))
             continue;
-        }
-        Forget(path, cTOPIC::Open);
         if (!definition.GenericFilter.empty()) {
             std::string data;
             if (!ReadFileBytes(path, data, platform::FILE_SHARE_READ)) {
@@ -212,7 +214,7 @@ int TProcDirThread::ProcessTempDir()
             break;
         const std::string name = process[i];
         const std::string path = folder + name;
-        const std::string ext = ExtensionOf(name);
+        const std::string ext = ExtractFileExt(name);
         const bool counted = accepted.count(name) != 0;
         const cBEFORE before = counted ? Look(path) : cBEFORE{};
         if (EndsWithNoCase(ext, ".txt") && ext.size() == 4) {

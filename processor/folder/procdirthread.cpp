@@ -2,6 +2,7 @@
 
 #include "platform/base/text.h"
 #include "platform/fs/filefind.h"
+#include "platform/fs/fileops.h"
 #include "platform/ipc/window.h"
 #include "support/environ/logstream.h"
 #include "support/environ/profiler.h"
@@ -39,6 +40,16 @@ std::string TProcDirThread::SpoolFolder(const cSETTINGS& settings, std::int32_t 
 void TProcDirThread::LogLine(const std::string& line) const
 {
     TheEnviron->LogMessage(line);
+}
+
+platform::DWORD TProcDirThread::DeleteLogged(const std::string& path)
+{
+    const platform::DWORD error = platform::DeleteFile(path);
+    if (error != platform::ERROR_SUCCESS) {
+        Log << CLR(nullptr) << "Error " << error << ", while deleting " << path;
+        LogLine(Log.str());
+    }
+    return error;
 }
 
 void TProcDirThread::LogOnce(const std::string& path, cTOPIC topic, const std::string& line)

@@ -264,6 +264,9 @@ private:
     // what was said last), until Forget or until the file leaves the folder.
     void LogOnce(const std::string& path, cTOPIC topic, const std::string& line);
     void Forget(const std::string& path, cTOPIC topic);
+    // Whether a file of the spool folder may be taken now (its writer has
+    // done with it); a file that does not open is reported once.
+    bool Takeable(const std::string& path);
     // The form an e-invoice copy prints with (dispatch.cpp).
     const cXMLPAGEDATA& CopyForm(std::int32_t definition_index, std::int32_t action_index);
     // Moves the file's last write retry_seconds into the future (logged
@@ -279,6 +282,9 @@ private:
     bool StillWaiting(const std::string& path, std::int32_t retry_seconds);
 
     void LogLine(const std::string& line) const;
+    // Deletes the file, a failure logged as "Error N, while deleting
+    // <path>"; the error, or ERROR_SUCCESS.
+    platform::DWORD DeleteLogged(const std::string& path);
 
     const int index_;
     std::map<std::pair<std::string, cTOPIC>, std::string> said_;

@@ -9,28 +9,6 @@
 #include <mutex>
 #include <random>
 
-std::string FolderPart(const std::string& path)
-{
-    const std::string::size_type slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string WithSlash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
-std::string ExtensionOf(const std::string& name)
-{
-    const std::string::size_type slash = name.rfind('/');
-    const std::string::size_type dot = name.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    return name.substr(dot);
-}
-
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
     if (text.size() < prefix.size())
@@ -64,22 +42,22 @@ std::int32_t NumberAfter(const std::string& ext, std::size_t skip)
 
 std::string PreparedPath(const std::string& captured_path)
 {
-    return FolderPart(captured_path) + "!" + FileNamePart(captured_path);
+    return ExtractFilePath(captured_path) + "!" + ExtractFileName(captured_path);
 }
 
 std::string RawCompanionPath(const std::string& working_path)
 {
-    const std::string ext = ExtensionOf(working_path);
+    const std::string ext = ExtractFileExt(working_path);
     const std::int32_t action = StartsWithNoCase(ext, ".tx") ? NumberAfter(ext, 3) : 0;
     return ChangeFileExt(working_path, ".bin" + std::to_string(action));
 }
 
 std::vector<cCOMPANION> ListCompanions(const std::string& path)
 {
-    const std::string stem = FileNamePart(ChangeFileExt(path, ".bin"));
+    const std::string stem = ExtractFileName(ChangeFileExt(path, ".bin"));
     std::vector<platform::FileInfo> entries;
     std::vector<cCOMPANION> companions;
-    if (platform::FindFiles(FolderPart(path) + stem + "*", entries) != platform::ERROR_SUCCESS)
+    if (platform::FindFiles(ExtractFilePath(path) + stem + "*", entries) != platform::ERROR_SUCCESS)
         return companions;
     for (const platform::FileInfo& entry : entries) {
         // The listing ignores case and reads wildcards in the name: only
@@ -94,7 +72,7 @@ std::vector<cCOMPANION> ListCompanions(const std::string& path)
         std::int32_t action = 0;
         if (std::from_chars(digits.data(), digits.data() + digits.size(), action).ec != std::errc() || action < 1)
             continue;
-        companions.push_back({action, FolderPart(path) + entry.Name});
+        companions.push_back({action, ExtractFilePath(path) + entry.Name});
     }
     std::sort(companions.begin(), companions.end(),
               [](const cCOMPANION& a, const cCOMPANION& b) { return a.Action < b.Action; });

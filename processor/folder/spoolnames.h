@@ -16,16 +16,8 @@
 #include <string_view>
 #include <vector>
 
-// FileNamePart (the name after the last "/") is the support library's.
-// The folder part of a path with its trailing "/" ("" when there is none).
-std::string FolderPart(const std::string& path);
-// The folder with a "/" at its end (an empty folder stays empty).
-std::string WithSlash(std::string folder);
-// The extension of a name or path: from the last "." of its file name
-// part on; "" when that part has no ".".
-std::string ExtensionOf(const std::string& name);
-// ChangeFileExt (the path with its extension replaced) is the support
-// library's (support/text/pathnames.h).
+// The parts of a path (ExtractFileName, ExtractFilePath, ExtractFileExt,
+// IncludeTrailingPathDelimiter, ChangeFileExt) are support/text/pathnames.h.
 
 // True when text begins (ends) with prefix (suffix), ignoring case.
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);

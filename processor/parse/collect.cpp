@@ -9,6 +9,7 @@
 #include "support/environ/logstream.h"
 #include "support/parse/parseload.h"
 #include "support/parse/parsetext.h"
+#include "support/text/pathnames.h"
 
 #include <vector>
 
@@ -36,7 +37,7 @@ std::string Signature(const std::string& path)
 bool TParseDirThread::MoveOn(const char* label, const std::string& path, const std::string& folder,
                              platform::DWORD flags)
 {
-    const std::string target = folder + "/" + FileNamePart(path);
+    const std::string target = folder + "/" + ExtractFileName(path);
     const platform::DWORD error = platform::MoveFileEx(path, target, flags);
     if (error == platform::ERROR_SUCCESS)
         return true;

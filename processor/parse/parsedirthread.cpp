@@ -10,6 +10,7 @@
 #include "support/environ/logstream.h"
 #include "support/parse/parseload.h"
 #include "support/parse/parsetext.h"
+#include "support/text/pathnames.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -262,7 +263,7 @@ void TParseDirThread::MoveToInnerDir(const std::string& source, const std::strin
     // A file of the same name that waits in the date folder is not
     // replaced: this one takes a free name beside it.
     std::string target = destination;
-    const std::string name = FileNamePart(destination);
+    const std::string name = ExtractFileName(destination);
     const std::string date_folder = destination.substr(0, destination.size() - name.size());
     const std::string free_name = FreeFileName(date_folder.substr(0, date_folder.size() - 1), name);
     if (free_name != name) {

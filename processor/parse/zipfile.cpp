@@ -9,6 +9,7 @@
 #include "support/environ/logstream.h"
 #include "support/parse/parseload.h"
 #include "support/parse/parsetext.h"
+#include "support/text/pathnames.h"
 
 #include <vector>
 
@@ -109,7 +110,7 @@ bool TParseDirThread::ProcessZipFile(const std::string& archive)
     Log << CLR(label) << "ExtractZipFileTo(" << archive << ") error " << error_text;
     const std::string failure = Log.str();
 
-    const std::string name = FileNamePart(archive);
+    const std::string name = ExtractFileName(archive);
     const std::string error_folder = archive.substr(0, archive.size() - name.size()) + "error";
     platform::ForceDirectories(error_folder);
     if (!platform::DirectoryExists(error_folder)) {

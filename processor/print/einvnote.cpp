@@ -17,10 +17,10 @@ namespace {
 // "{folder}/{name without its leading "!"}.tno" for "{folder}/{name}.{ext}".
 std::string NotePath(const std::string& document)
 {
-    std::string name = FileNamePart(ChangeFileExt(document, ".tno"));
+    std::string name = ExtractFileName(ChangeFileExt(document, ".tno"));
     if (!name.empty() && name[0] == '!')
         name.erase(0, 1);
-    return FolderPart(document) + name;
+    return ExtractFilePath(document) + name;
 }
 
 } // namespace

@@ -77,7 +77,7 @@ int TenthsMm(int coordinate, int resolution)
 // name without "." stays as it is.
 std::string OutputName(const std::string& document, std::int32_t definition_index, std::int32_t copy_tab_no)
 {
-    std::string name = FileNamePart(document);
+    std::string name = ExtractFileName(document);
     const std::string::size_type dot = name.rfind('.');
     if (dot == std::string::npos)
         return name;

@@ -68,12 +68,12 @@ void TPrintThread::EndOnPrintError(const std::string& message)
     // spool folder does not look, for someone to look at.
     const std::string& working = Document.FileName;
     if (!working.empty() && platform::FileExists(working)) {
-        const std::string folder = FolderPart(working) + "error";
+        const std::string folder = ExtractFilePath(working) + "error";
         platform::ForceDirectories(folder);
         for (const std::string& file : {working, RawCompanionPath(working)}) {
             if (!platform::FileExists(file))
                 continue;
-            const std::string target = folder + "/" + FileNamePart(file);
+            const std::string target = folder + "/" + ExtractFileName(file);
             const platform::DWORD error = platform::MoveFileEx(
                 file, target, platform::MOVEFILE_REPLACE_EXISTING | platform::MOVEFILE_WRITE_THROUGH);
             if (error == platform::ERROR_SUCCESS)

@@ -45,8 +45,8 @@ bool TPrintThread::print_raw_data_bin(const std::u16string& printer_name, const 
         return false;
     };
 
-    const std::string name = FileNamePart(companion);
-    error = handle->StartDocPrinter(name.substr(0, name.size() - ExtensionOf(name).size()));
+    const std::string name = ExtractFileName(companion);
+    error = handle->StartDocPrinter(name.substr(0, name.size() - ExtractFileExt(name).size()));
     if (error != platform::ERROR_SUCCESS) {
         LogLine("StartDocPrinter failed for " + printer + " :, error " + std::to_string(error));
         if (error == platform::ERROR_BUSY)

@@ -11,6 +11,7 @@
 #include "support/text/strsplit.h"
 
 #include <exception>
+#include <functional>
 #include <vector>
 
 std::vector<std::string> Ps2PdfCatalogs(const cSETTINGS& settings)
@@ -89,6 +90,30 @@ void TPs2PdfThread::Execute()
     }
 }
 
+int TPs2PdfThread::EachJob(const char* where, const std::string& folder, const char* mask,
+                           const std::function<bool(const std::string&)>& convert)
+{
+    const std::string pattern = folder + mask;
+    std::vector<platform::FileInfo> entries;
+    LastError = platform::FindFiles(pattern, entries);
+    if (LastError != platform::ERROR_SUCCESS) {
+        if (LastError != platform::ERROR_FILE_NOT_FOUND && LastError != platform::ERROR_PATH_NOT_FOUND) {
+            Log << CLR(where) << "FindFirstFile(" << pattern << ") error " << LastError;
+            TheEnviron->LogMessage(Log);
+        }
+        return 0;
+    }
+    int converted = 0;
+    for (const platform::FileInfo& entry : entries) {
+        if (Terminated())
+            break;
+        const std::string path = folder + entry.Name;
+        if (Takeable(entry, path) && convert(path))
+            ++converted;
+    }
+    return converted;
+}
+
 int TPs2PdfThread::ProcessDir(std::size_t definition_index, std::size_t action_index)
 {
     cPROFILER profiler("TPs2PdfThread::ProcessDir", 1000);
@@ -103,75 +128,41 @@ int TPs2PdfThread::ProcessDir(std::size_t definition_index, std::size_t action_i
         !platform::AnsiSameText(OutputExtension(action.PrnExType), ".psa"))
         return 0;
 
-    const std::string folder = WithSlash(platform::WideTo1253(action.PrnOutDir));
-    const std::string pattern = folder + "*.psa";
-    std::vector<platform::FileInfo> entries;
-    LastError = platform::FindFiles(pattern, entries);
-    if (LastError != platform::ERROR_SUCCESS) {
-        if (LastError != platform::ERROR_FILE_NOT_FOUND && LastError != platform::ERROR_PATH_NOT_FOUND) {
-            Log << CLR("TPs2PdfThread::ProcessDir") << "FindFirstFile(" << pattern << ") error " << LastError;
-            TheEnviron->LogMessage(Log);
-        }
-        return 0;
-    }
-    int converted = 0;
-    for (const platform::FileInfo& entry : entries) {
-        if (Terminated())
-            break;
-        const std::string path = folder + entry.Name;
-        if (!Takeable(entry, path))
-            continue;
+    const std::string folder = IncludeTrailingPathDelimiter(platform::WideTo1253(action.PrnOutDir));
+    return EachJob("TPs2PdfThread::ProcessDir", folder, "*.psa", [](const std::string& path) {
         const std::string pdf = ChangeFileExt(path, ".pdf");
         if (!TheEnviron->convert_ps2pdf(path, pdf))
-            continue;
-        ++converted;
+            return false;
         CopyPsIfNeeded(TheEnviron, path, pdf);
         platform::DeleteFile(path);
-    }
-    return converted;
+        return true;
+    });
 }
 
 int TPs2PdfThread::ProcessMailDir(const std::string& catalog)
 {
     cPROFILER profiler("TPs2PdfThread::ProcessMailDir", 1000);
-    const std::string folder = WithSlash(catalog) + "mail/";
-    const std::string pattern = folder + "*.bx3";
-    std::vector<platform::FileInfo> entries;
-    LastError = platform::FindFiles(pattern, entries);
-    if (LastError != platform::ERROR_SUCCESS) {
-        if (LastError != platform::ERROR_FILE_NOT_FOUND && LastError != platform::ERROR_PATH_NOT_FOUND) {
-            Log << CLR("TPs2PdfThread::ProcessMailDir") << "FindFirstFile(" << pattern << ") error " << LastError;
-            TheEnviron->LogMessage(Log);
-        }
-        return 0;
-    }
-    int converted = 0;
-    for (const platform::FileInfo& entry : entries) {
-        if (Terminated())
-            break;
-        const std::string path = folder + entry.Name;
-        if (!Takeable(entry, path))
-            continue;
+    const std::string folder = IncludeTrailingPathDelimiter(catalog) + "mail/";
+    return EachJob("TPs2PdfThread::ProcessMailDir", folder, "*.bx3", [](const std::string& path) {
         char head[4] = {};
         std::size_t read = 0;
         {
             platform::FileHandle job;
             if (job.Open(path, platform::GENERIC_READ, 0, platform::OPEN_EXISTING) != platform::ERROR_SUCCESS ||
                 job.Read(head, sizeof head, &read) != platform::ERROR_SUCCESS || read != sizeof head)
-                continue;
+                return false;
         }
         const std::string target = ChangeFileExt(path, ".bi3");
-        if (std::string_view(head, sizeof head) == "%!PS") {
-            if (!TheEnviron->convert_ps2pdf(path, target))
-                continue;
-            ++converted;
-            CopyPsIfNeeded(TheEnviron, path, target);
-            platform::DeleteFile(path);
-        } else {
-            // Already in its final form.
+        if (std::string_view(head, sizeof head) != "%!PS") {
+            // Already in its final form; a move does not count.
             TheEnviron->MoveFileVerify(path, target,
                                        platform::MOVEFILE_REPLACE_EXISTING | platform::MOVEFILE_WRITE_THROUGH);
+            return false;
         }
-    }
-    return converted;
+        if (!TheEnviron->convert_ps2pdf(path, target))
+            return false;
+        CopyPsIfNeeded(TheEnviron, path, target);
+        platform::DeleteFile(path);
+        return true;
+    });
 }

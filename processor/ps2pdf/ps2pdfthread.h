@@ -22,11 +22,13 @@
 #include "platform/proc/thread.h"
 
 #include <cstdint>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 struct cSETTINGS;
+
 
 // The fiscal catalogs whose mail folders the thread serves: the spooler's
 // client save folder, then every EAFDSS device's folder, each folder once
@@ -54,4 +56,12 @@ public:
 
 protected:
     void Execute() override;
+
+private:
+    // Calls convert(path) for every file of folder (with its "/") matching
+    // mask that may be taken, until the thread is asked to stop; the number
+    // of calls that returned true. A listing failure other than a missing
+    // folder is logged under the label where.
+    int EachJob(const char* where, const std::string& folder, const char* mask,
+                const std::function<bool(const std::string&)>& convert);
 };

@@ -128,7 +128,7 @@ bool TPrintThread::SelectOutputTarget(cOUTPUTTARGET& target)
             LogLine("The signature of " + Document.FileName + " is not a fiscal signature; no fiscal job is written");
             return false;
         }
-        const std::string folder = WithSlash(catalog) + "mail";
+        const std::string folder = IncludeTrailingPathDelimiter(catalog) + "mail";
         if (!platform::DirectoryExists(folder) && platform::ForceDirectories(folder) != platform::ERROR_SUCCESS) {
             LogLine("Could not create folder: " + folder);
             return false;
@@ -149,10 +149,10 @@ bool TPrintThread::SelectOutputTarget(cOUTPUTTARGET& target)
             if (!name.empty())
                 target.Title = name;
         } else if (naming == 2 && !Document.ABtxtBase.empty()) {
-            target.Title = platform::SafeFileNameComponent(FileNamePart(platform::WideTo1253(Document.ABtxtBase)));
+            target.Title = platform::SafeFileNameComponent(ExtractFileName(platform::WideTo1253(Document.ABtxtBase)));
         }
         target.FinalFolder = target.Folder;
-        target.Folder = WithSlash(platform::WideTo1253(settings->TempAscii)) + "outdir";
+        target.Folder = IncludeTrailingPathDelimiter(platform::WideTo1253(settings->TempAscii)) + "outdir";
     }
     return true;
 }
@@ -172,7 +172,7 @@ bool TPrintThread::SetUpOutputFile(cOUTPUTTARGET& target)
     }
     if (target.Extension[0] != '.')
         target.Extension = "." + target.Extension;
-    const std::string folder = WithSlash(target.Folder);
+    const std::string folder = IncludeTrailingPathDelimiter(target.Folder);
     const bool queued = !target.FinalFolder.empty();
     const std::string file_name = target.OutName + (queued ? ".bin" : target.Extension);
     // Only a name that stays in its folder, and no link found there in its
@@ -187,9 +187,9 @@ bool TPrintThread::SetUpOutputFile(cOUTPUTTARGET& target)
 
     if (queued) {
         const cPRACTION& action = *Action;
-        std::string lines = "OUTPATH=" + WithSlash(target.FinalFolder) + target.Title + target.Extension + "\r\n";
+        std::string lines = "OUTPATH=" + IncludeTrailingPathDelimiter(target.FinalFolder) + target.Title + target.Extension + "\r\n";
         if (!action.PrnOutCopy.empty())
-            lines += "OUTPATH2=" + WithSlash(action.PrnOutCopy) + target.Title + target.Extension + "\r\n";
+            lines += "OUTPATH2=" + IncludeTrailingPathDelimiter(action.PrnOutCopy) + target.Title + target.Extension + "\r\n";
         const platform::DWORD error = WriteFileWhole(folder + target.OutName + ".say", lines);
         if (error != platform::ERROR_SUCCESS) {
             LogLine("Could not write to " + target.Title + ", error: " + platform::ErrorText(error));

@@ -23,7 +23,7 @@
 class ListenerProcess {
 public:
     // The listener's folders go under folder (made).
-    explicit ListenerProcess(std::string folder) : folder_(std::move(folder)), port_(FreePort())
+    explicit ListenerProcess(std::string folder) : folder_(std::move(folder)), port_(FreeLoopbackPort())
     {
         std::filesystem::create_directories(folder_ + "/root");
         std::filesystem::create_directories(folder_ + "/spool");
@@ -71,11 +71,7 @@ public:
     std::string DayLog() const { return DayLogText(folder_ + "/data"); }
     int CountLog(const std::string& text) const
     {
-        const std::string log = DayLog();
-        int n = 0;
-        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-            ++n;
-        return n;
+        return CountOf(DayLog(), text);
     }
     bool WaitLog(const std::string& text, int limit_ms = 20000, int times = 1) const
     {

@@ -169,17 +169,6 @@ protected:
     }
     std::string TempDir() const { return scratch_ / "tmp"; }
 
-    // The names in a folder, in byte order.
-    static std::vector<std::string> Names(const std::string& folder)
-    {
-        std::vector<std::string> names;
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
     // The shipped escape definition file.

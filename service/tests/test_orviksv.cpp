@@ -97,11 +97,7 @@ protected:
     }
     int Count(const std::string& text)
     {
-        const std::string out = Output();
-        int n = 0;
-        for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
-            ++n;
-        return n;
+        return CountOf(Output(), text);
     }
 
     platform::Process service_;

@@ -1057,7 +1057,7 @@ public:
     // table: the conversion of the data's bytes to 1253; null when the text
     // fed is in 1253 already.
     WindowsText(const unsigned char* table, unsigned char type, const EscOutput& out)
-        : out_(out), buffer_(new unsigned char[kBlock + kSlack]), blank_(EscControlBytes(type).blank)
+        : out_(out), buffer_(new unsigned char[kBlock + kSlack]), tail_(type)
     {
         const EscControlBytes cb(type);
         cr_code_ = cb.cr;
@@ -1075,7 +1075,7 @@ public:
 
     void Run(const unsigned char* p, std::size_t n)
     {
-        NoteRun(p, n);
+        tail_.Feed(p, n);
         while (n > 0) {
             const std::size_t m = n < kBlock ? n : kBlock;
             unsigned char* o = Room(m);
@@ -1089,10 +1089,7 @@ public:
 
     void Byte(unsigned char b)
     {
-        if (b == 0x0C)
-            ends_with_ff_ = true;
-        else if (b > blank_)
-            ends_with_ff_ = false;
+        tail_.Byte(b);
         Room(2);
         Put(b);
     }
@@ -1138,31 +1135,14 @@ public:
         used_ = 0;
     }
 
-    bool EndsWithFormFeed() const { return ends_with_ff_; }
-    void SetEndsWithFormFeed(bool ff) { ends_with_ff_ = ff; }
+    bool EndsWithFormFeed() const { return tail_.EndsWithFormFeed(); }
+    void SetEndsWithFormFeed(bool ff) { tail_.SetEndsWithFormFeed(ff); }
 
     static constexpr std::size_t kBlock = 1 << 18;
     static constexpr std::size_t kSlack = 128;
 
 private:
     char Before() const { return used_ > 0 ? static_cast<char>(buffer_[used_ - 1]) : last_; }
-
-    // The form feed test after a run: the last byte that decides, from
-    // the end.
-    void NoteRun(const unsigned char* p, std::size_t n)
-    {
-        for (std::size_t k = n; k > 0; --k) {
-            const unsigned char b = p[k - 1];
-            if (b == 0x0C) {
-                ends_with_ff_ = true;
-                return;
-            }
-            if (b > blank_) {
-                ends_with_ff_ = false;
-                return;
-            }
-        }
-    }
 
     // A byte of the data's code, converted and finished (room for two).
     void Put(unsigned char b)
@@ -1186,10 +1166,9 @@ private:
     std::unique_ptr<unsigned char[]> buffer_;
     std::size_t used_ = 0;
     char last_ = 0; // the last byte that went out
-    unsigned char blank_;
+    FormFeedTail tail_;
     unsigned char cr_code_, lf_code_;
     bool plain_line_end_;
-    bool ends_with_ff_ = false;
     unsigned char to_[256];
     bool pass_[256];
 };
@@ -1237,6 +1216,37 @@ private:
         }
         steps_.FeedByte(b);
         return i + 1;
+    }
+
+    // Deals with what a block of the vector walk cannot: the byte at i while
+    // a step holds, or the last bytes, fewer than a block, one at a time up
+    // to a stop byte and that byte. True when it did (i moved on; failed
+    // set when the rules cannot be vouched for).
+    bool OutsideBlock(std::size_t& i, std::size_t block, bool& failed)
+    {
+        if (steps_.Holding())
+            i = AtStop(i, failed);
+        else if (i + block > n_)
+            i = Tail(i, block, failed);
+        else
+            return false;
+        return true;
+    }
+
+    // The last bytes of OutsideBlock; room is the block size the output has
+    // been kept ready for.
+    std::size_t Tail(std::size_t i, std::size_t room, bool& failed)
+    {
+        const unsigned char(&to)[256] = text_.Table();
+        unsigned char* o = text_.Room(room);
+        std::size_t k = 0;
+        while (i + k < n_ && !stop_[d_[i + k]]) {
+            o[k] = to[d_[i + k]];
+            ++k;
+        }
+        text_.Advance(k);
+        i += k;
+        return i < n_ ? AtStop(i, failed) : i;
     }
 
     const unsigned char* d_;
@@ -1295,7 +1305,6 @@ bool Walk<kKernel>::Run()
 template <>
 __attribute__((target("avx2"))) bool Walk<1>::Run()
 {
-    const unsigned char(&to)[256] = text_.Table();
     const __m256i lo_set = _mm256_load_si256(reinterpret_cast<const __m256i*>(set_.lo));
     const __m256i hi_set = _mm256_load_si256(reinterpret_cast<const __m256i*>(set_.hi));
     const __m256i nibble = _mm256_set1_epi8(0x0F);
@@ -1310,27 +1319,9 @@ __attribute__((target("avx2"))) bool Walk<1>::Run()
     bool failed = false;
     std::size_t i = 0;
     while (i < n_) {
-        if (steps_.Holding()) {
-            i = AtStop(i, failed);
+        if (OutsideBlock(i, 32, failed)) {
             if (failed)
                 return false;
-            continue;
-        }
-        if (i + 32 > n_) {
-            // The last bytes, one at a time.
-            unsigned char* o = text_.Room(32);
-            std::size_t k = 0;
-            while (i + k < n_ && !stop_[d_[i + k]]) {
-                o[k] = to[d_[i + k]];
-                ++k;
-            }
-            text_.Advance(k);
-            i += k;
-            if (i < n_) {
-                i = AtStop(i, failed);
-                if (failed)
-                    return false;
-            }
             continue;
         }
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d_ + i));
@@ -1396,27 +1387,9 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) bool Walk<2>::Run()
     bool failed = false;
     std::size_t i = 0;
     while (i < n_) {
-        if (steps_.Holding()) {
-            i = AtStop(i, failed);
+        if (OutsideBlock(i, 64, failed)) {
             if (failed)
                 return false;
-            continue;
-        }
-        if (i + 64 > n_) {
-            // The last bytes, one at a time.
-            unsigned char* o = text_.Room(64);
-            std::size_t k = 0;
-            while (i + k < n_ && !stop_[d_[i + k]]) {
-                o[k] = to[d_[i + k]];
-                ++k;
-            }
-            text_.Advance(k);
-            i += k;
-            if (i < n_) {
-                i = AtStop(i, failed);
-                if (failed)
-                    return false;
-            }
             continue;
         }
         const __m512i v = _mm512_loadu_si512(d_ + i);

@@ -131,35 +131,6 @@ void MarkControlBytes(std::string& d, const EscControlBytes& cb, char marker, bo
     }
 }
 
-// Whether the data ends with a form feed followed by nothing above the
-// blank; fed a piece at a time.
-class FormFeedTail {
-public:
-    explicit FormFeedTail(unsigned char type) : blank_(EscControlBytes(type).blank) {}
-
-    void Feed(const char* data, std::size_t n)
-    {
-        for (std::size_t i = n; i > 0; --i) {
-            const auto b = static_cast<unsigned char>(data[i - 1]);
-            if (b == 0x0C) {
-                ends_with_ff_ = true;
-                return;
-            }
-            if (b > blank_) {
-                ends_with_ff_ = false;
-                return;
-            }
-        }
-        // Nothing but blanks and controls: what came before decides.
-    }
-
-    bool EndsWithFormFeed() const { return ends_with_ff_; }
-
-private:
-    unsigned char blank_;
-    bool ends_with_ff_ = false;
-};
-
 // A conversion starts without rules: a definition file that yields none
 // leaves the holder empty.
 void ClearRules(cTRANSINFO& tables)

@@ -6,6 +6,7 @@
 #include "support/environ/environ.h"
 #include "support/forms/imagedraw.h"
 #include "support/settings/records.h"
+#include "support/text/pathnames.h"
 #include "support/text/strutil.h"
 #include "support/text/textutil.h"
 
@@ -64,12 +65,6 @@ platform::TPen LinePen(const cOBJECT& object)
 bool HasFolder(const std::string& name)
 {
     return name.find('/') != std::string::npos;
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // Selects a value into the context for the length of a scope.
@@ -204,7 +199,7 @@ void cPRINTDC::DrawBitmap(const std::string& form_file, const cOBJECT& object, c
     if (file.empty())
         return;
     if (!HasFolder(file))
-        file = FolderOf(form_file) + file;
+        file = ExtractFilePath(form_file) + file;
     if (!platform::FileExists(file)) {
         LogToEnviron("File does not exist: " + file);
         return;

@@ -6,6 +6,7 @@
 #include "support/documents/pdflib.h"
 #include "support/parse/parsetext.h"
 #include "support/text/charconv.h"
+#include "support/text/pathnames.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ bool cPARSELOAD::ParsePDF(const std::string& path)
         SetAside(path, "unread");
         return false;
     }
-    const std::string source_name = FileNamePart(path);
+    const std::string source_name = ExtractFileName(path);
 
     if (text.find(RetailTitle) != std::string::npos) {
         if (ParseRetailReceipts(text, source_name)) {

@@ -8,19 +8,11 @@
 #include "platform/base/text.h"
 #include "support/documents/pdflib.h"
 #include "support/text/charconv.h"
+#include "support/text/pathnames.h"
 
 namespace {
 
 constexpr const char* kLabel = "cPARSELOAD::ParsePDFEx";
-
-std::string LowerExtension(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return std::string();
-    return platform::AnsiLowerCase(path.substr(dot));
-}
 
 } // namespace
 
@@ -32,7 +24,7 @@ bool cPARSELOAD::ParsePDFEx(const std::string& path, const std::string& scan_mod
         return false;
 
     const cSCANSINK sink{env_, kLabel};
-    const std::string extension = LowerExtension(path);
+    const std::string extension = platform::AnsiLowerCase(ExtractFileExt(path));
     const bool pdf = extension == ".pdf";
     cTEXTPAGES pages;
     if (pdf) {

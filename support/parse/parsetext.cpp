@@ -6,12 +6,6 @@
 #include <climits>
 #include <cstdio>
 
-std::string FileNamePart(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string NumberedName(const char* format, int n)
 {
     char buf[128];

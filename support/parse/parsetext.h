@@ -5,9 +5,6 @@
 
 #include <string>
 
-// The name of a file without its folder (the text after the last "/").
-std::string FileNamePart(const std::string& path);
-
 // A printf format with one int conversion ("/!orvik_%010d.dbt") filled
 // with n, for the names of hand-off files.
 std::string NumberedName(const char* format, int n);

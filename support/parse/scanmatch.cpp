@@ -4,6 +4,7 @@
 #include "platform/fs/file.h"
 #include "support/environ/environ.h"
 #include "support/parse/parsetext.h"
+#include "support/text/pathnames.h"
 #include "support/text/regex.h"
 #include "support/text/strsplit.h"
 
@@ -203,7 +204,7 @@ int ApplyFileRecords(const std::vector<cSCANRECORD>& records, const std::string&
 {
     static const std::string kStoreCode = G("Κωδ.καταστήματος");
     int open = 0;
-    const std::string name = FileNamePart(path);
+    const std::string name = ExtractFileName(path);
     for (const cSCANRECORD& r : records) {
         switch (r.pgtyp) {
         case SCAN_ADDITIONAL:
@@ -287,7 +288,7 @@ void SetDocDate(cSCANVALUES& values)
 
 bool SupplierFromFileName(const std::string& path, cSCANVALUES& values)
 {
-    const std::string name = FileNamePart(path);
+    const std::string name = ExtractFileName(path);
     if (name.size() < 4 || !platform::AnsiSameText(name.substr(name.size() - 4), ".pdf"))
         return false;
     const cANSISTRSPLIT p(name.substr(0, name.size() - 4), "_");

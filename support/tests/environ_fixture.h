@@ -61,11 +61,7 @@ protected:
     // How many times the day log holds the text.
     int LogCount(const std::string& line) const
     {
-        const std::string text = DayLog();
-        int n = 0;
-        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
-            ++n;
-        return n;
+        return CountOf(DayLog(), line);
     }
 
     ScratchFolder scratch_;

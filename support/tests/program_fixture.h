@@ -76,11 +76,7 @@ protected:
     // How many times the day log holds the text.
     int CountLog(const std::string& text) const
     {
-        const std::string log = DayLog();
-        int n = 0;
-        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-            ++n;
-        return n;
+        return CountOf(DayLog(), text);
     }
 
     // The program's published main window (found by its logical file name,

@@ -1,6 +1,7 @@
 // Archives written by the system, read back for the tests: the entries as
 // the system's own zip reader gives them, how minizip says each is stored,
-// and Info-ZIP's "unzip -t" verdict on the whole file.
+// and Info-ZIP's "unzip -t" verdict on the whole file; and plain archives
+// written with minizip for the system to read.
 #pragma once
 
 #include "platform/proc/process.h"
@@ -8,8 +9,10 @@
 
 #include <gtest/gtest.h>
 #include <unzip.h>
+#include <zip.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ZipItem {
@@ -84,4 +87,21 @@ inline bool UnzipTestOk(const std::string& path, std::string* output = nullptr)
     if (output)
         *output = text;
     return unzip.ExitCode() == 0;
+}
+
+// An archive of the entries (name, data), each deflated, written with
+// minizip; a step that fails fails the test.
+inline void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zf, nullptr);
+    for (const auto& [name, data] : entries) {
+        zip_fileinfo zi{};
+        ASSERT_EQ(zipOpenNewFileInZip64(zf, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                        Z_DEFAULT_COMPRESSION, 0),
+                  ZIP_OK);
+        ASSERT_EQ(zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size())), ZIP_OK);
+        ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
+    }
+    ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 bool NoCaseCompare::operator()(const std::string& a, const std::string& b) const
 {
@@ -142,6 +143,37 @@ bool CollectWords(platform::TMemoryStream& stream, platform::TStringList& list)
     } catch (...) {
         return false;
     }
+}
+
+std::string EscapeMarkup(std::string_view text, std::string_view apostrophe)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += apostrophe; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+bool FormatV(std::string& text, const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    const int size = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (size < 0)
+        return false;
+    std::vector<char> out(static_cast<std::size_t>(size) + 1);
+    std::vsnprintf(out.data(), out.size(), format, args);
+    text.assign(out.data(), static_cast<std::size_t>(size));
+    return true;
 }
 
 std::string UIntToStr(std::uint32_t number)

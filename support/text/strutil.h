@@ -6,8 +6,10 @@
 #include "platform/base/memstream.h"
 #include "platform/base/stringlist.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Orders maps and sets keyed by name: single-byte names by AnsiCompareText
 // below zero; wide names character by character, each lowered
@@ -33,6 +35,14 @@ void NormalizeWord(char* word);
 // The distinct normalised words of the stream's text, sorted. Appends a NUL
 // byte to the stream. False when an exception occurred.
 bool CollectWords(platform::TMemoryStream& stream, platform::TStringList& list);
+
+// &, <, >, " and ' as markup entities, the apostrophe as given ("&#39;" for
+// HTML, "&apos;" for XML).
+std::string EscapeMarkup(std::string_view text, std::string_view apostrophe);
+
+// printf formatting into text of whatever length the result takes; false,
+// and text untouched, when the format cannot be applied. Uses args up.
+bool FormatV(std::string& text, const char* format, va_list args) __attribute__((format(printf, 2, 0)));
 
 std::string UIntToStr(std::uint32_t number);
 int AnsiLen(const char* text);

@@ -8,6 +8,7 @@
 #include "platform/net/acceptor.h"
 #include "platform/net/socket.h"
 #include "platform/proc/sync.h"
+#include "platform/tests/loopback.h"
 
 #include <gtest/gtest.h>
 
@@ -50,13 +51,8 @@ class SpoolerPeer {
 public:
     explicit SpoolerPeer(PeerScript script) : script_(std::move(script))
     {
-        platform::SocketAddress at;
-        platform::SocketAddress::FromText("127.0.0.1", 0, at);
         platform::Socket listening;
-        EXPECT_EQ(listening.Create(platform::AddressFamily::IPv4), 0u);
-        EXPECT_EQ(listening.Bind(at), 0u);
-        EXPECT_EQ(listening.Listen(5), 0u);
-        EXPECT_EQ(listening.LocalAddress(bound_), 0u);
+        EXPECT_TRUE(ListenOnLoopback(listening, bound_));
         acceptor_ = std::make_unique<platform::TcpAcceptor>(std::move(listening),
                                                             platform::PeerAllowList::LocalNetworks(), 0);
         thread_ = std::thread([this] { Serve(); });

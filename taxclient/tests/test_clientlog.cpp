@@ -6,6 +6,7 @@
 #include "platform/base/time.h"
 #include "platform/proc/progname.h"
 #include "platform/tests/scratch.h"
+#include "platform/tests/systemtime.h"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +28,6 @@ protected:
     ScratchFolder scratch_;
 };
 
-platform::SYSTEMTIME At(int y, int mo, int d, int h, int mi, int s, int ms)
-{
-    platform::SYSTEMTIME t;
-    t.wYear = static_cast<platform::WORD>(y);
-    t.wMonth = static_cast<platform::WORD>(mo);
-    t.wDay = static_cast<platform::WORD>(d);
-    t.wHour = static_cast<platform::WORD>(h);
-    t.wMinute = static_cast<platform::WORD>(mi);
-    t.wSecond = static_cast<platform::WORD>(s);
-    t.wMilliseconds = static_cast<platform::WORD>(ms);
-    return t;
-}
-
 platform::DWORD FixedTick()
 {
     return 4242u;
@@ -49,8 +37,8 @@ platform::DWORD FixedTick()
 
 TEST_F(ClientLogTest, LinesAcrossMidnightLandInTwoDayFiles)
 {
-    ztax::ClientLogAt(At(2024, 12, 31, 23, 59, 59, 999), "last of the year");
-    ztax::ClientLogAt(At(2025, 1, 1, 0, 0, 0, 0), "first of the next");
+    ztax::ClientLogAt(MakeSystemTime(2024, 12, 31, 23, 59, 59, 999), "last of the year");
+    ztax::ClientLogAt(MakeSystemTime(2025, 1, 1, 0, 0, 0, 0), "first of the next");
     const std::string old_day = ReadFileText(Folder() + "/dll20241231.txt");
     const std::string new_day = ReadFileText(Folder() + "/dll20250101.txt");
     const std::string program = platform::ProgramFileName();

@@ -5,6 +5,7 @@
 #include "taxclient/ztaxapi.h"
 
 #include "platform/base/text.h"
+#include "platform/tests/loopback.h"
 #include "platform/proc/library.h"
 #include "platform/registry/registry.h"
 #include "platform/tests/scratch.h"
@@ -108,18 +109,6 @@ private:
     }
     static constexpr const char* kKey = "SOFTWARE\\Tesk Marlov\\LevySpooler\\zTaxDll";
 };
-
-// A loopback port that nobody listens on.
-std::uint16_t ClosedPort()
-{
-    platform::Socket s;
-    platform::SocketAddress at, bound;
-    platform::SocketAddress::FromText("127.0.0.1", 0, at);
-    s.Create(platform::AddressFamily::IPv4);
-    s.Bind(at);
-    s.LocalAddress(bound);
-    return bound.Port();
-}
 
 } // namespace
 
@@ -386,7 +375,7 @@ TEST(ZtaxExports, ConnectionFailuresAndHostTexts)
     EXPECT_EQ(Z->maicomm4(0, 0, nullptr, "127.0.0.1:1", "x", 1, out, &outlen, 1, 0), 0);
     EXPECT_EQ(Z->maicomm4W(0, 0, nullptr, u"127.0.0.1:1", u"x", 1, nullptr, &outlen, 1, 0), 0);
 
-    const std::uint16_t port = ClosedPort();
+    const std::uint16_t port = FreeLoopbackPort();
     const std::string refused = "127.0.0.1:" + std::to_string(port);
     EXPECT_EQ(Z->maicomm3("Q", refused.c_str(), "x", 1, out, &outlen, 5, 0), ZTAX_CONNECT_ERROR + 10061);
     EXPECT_NE(DayLogText().find("connect(to 127.0.0.1, port " + std::to_string(port) + ") error 10061"),
@@ -414,12 +403,8 @@ TEST(ZtaxExports, EveryStepHasATimeLimit)
     }
     // Connecting: a listener whose queue is full never answers the handshake.
     platform::Socket full;
-    platform::SocketAddress at, bound;
-    platform::SocketAddress::FromText("127.0.0.1", 0, at);
-    ASSERT_EQ(full.Create(platform::AddressFamily::IPv4), 0u);
-    ASSERT_EQ(full.Bind(at), 0u);
-    ASSERT_EQ(full.Listen(0), 0u);
-    full.LocalAddress(bound);
+    platform::SocketAddress bound;
+    ASSERT_TRUE(ListenOnLoopback(full, bound, 0));
     std::vector<platform::Socket> queued;
     for (int i = 0; i < 4; ++i) {
         platform::Socket s;
@@ -500,7 +485,7 @@ TEST(ZtaxExports, CaptureFollowsTheRegistryForEveryRequest)
     settings.Dword("NeedCapture", 1);
     {
         // A request that cannot connect captures nothing.
-        const std::string refused = "127.0.0.1:" + std::to_string(ClosedPort());
+        const std::string refused = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
         EXPECT_GT(Z->maicomm4(0, 0, "Q", refused.c_str(), "QUERY_ALL", 0, out, &outlen, 5, 0), ZTAX_CONNECT_ERROR);
         EXPECT_TRUE(captures().empty());
     }

@@ -157,3 +157,13 @@ TEST(Trim, RemovesControlsAndBlanksAtBothEnds)
     EXPECT_EQ(Trim("   "), "");
     EXPECT_EQ(Trim(G(" Ά ")), G("Ά")); // 0xA2 is above the blank
 }
+
+TEST(UrlDecode, DecodesEscapesAndBlanksAndKeepsBrokenEscapes)
+{
+    EXPECT_EQ(UrlDecode("a+b%2Fc"), "a b/c");
+    EXPECT_EQ(UrlDecode("%41%4a%4A%zz%4"), "AJJ%zz%4");
+    EXPECT_EQ(UrlDecode("%"), "%");
+    EXPECT_EQ(UrlDecode("%CE%91"), "\xCE\x91");
+    EXPECT_EQ(HexDigitValue('f'), 15);
+    EXPECT_EQ(HexDigitValue('G'), -1);
+}

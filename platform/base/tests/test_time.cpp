@@ -1,5 +1,6 @@
 // The tick, FILETIME, SYSTEMTIME and TDateTime.
 #include "platform/base/time.h"
+#include "platform/tests/systemtime.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +11,6 @@
 using namespace platform;
 
 namespace {
-
-SYSTEMTIME St(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0, int dow = 0)
-{
-    SYSTEMTIME st;
-    st.wYear = static_cast<WORD>(y);
-    st.wMonth = static_cast<WORD>(mo);
-    st.wDay = static_cast<WORD>(d);
-    st.wHour = static_cast<WORD>(h);
-    st.wMinute = static_cast<WORD>(mi);
-    st.wSecond = static_cast<WORD>(s);
-    st.wMilliseconds = static_cast<WORD>(ms);
-    st.wDayOfWeek = static_cast<WORD>(dow);
-    return st;
-}
 
 void ExpectSame(const SYSTEMTIME& a, const SYSTEMTIME& b, const std::string& what)
 {
@@ -96,11 +83,11 @@ TEST(FileTime, SystemTimeRoundTrips)
         std::uint64_t ft;
     };
     const Case cases[] = {
-        {St(1601, 1, 1, 0, 0, 0, 0, 1), 0},
-        {St(1970, 1, 1, 0, 0, 0, 0, 4), FILETIME_UNIX_EPOCH},
-        {St(2024, 2, 29, 23, 59, 59, 999, 4), 133537247999990000ull},
-        {St(2000, 3, 1, 12, 0, 0, 500, 3), 125963856005000000ull},
-        {St(30827, 12, 31, 23, 59, 59, 999, 5), 0x7FFF35F4F06C58F0ull},
+        {MakeSystemTime(1601, 1, 1, 0, 0, 0, 0, 1), 0},
+        {MakeSystemTime(1970, 1, 1, 0, 0, 0, 0, 4), FILETIME_UNIX_EPOCH},
+        {MakeSystemTime(2024, 2, 29, 23, 59, 59, 999, 4), 133537247999990000ull},
+        {MakeSystemTime(2000, 3, 1, 12, 0, 0, 500, 3), 125963856005000000ull},
+        {MakeSystemTime(30827, 12, 31, 23, 59, 59, 999, 5), 0x7FFF35F4F06C58F0ull},
     };
     for (const auto& c : cases) {
         const std::string what = FormatSystemTime(c.st);
@@ -123,9 +110,10 @@ TEST(FileTime, OutOfRangeValuesFail)
     EXPECT_FALSE(FileTimeToSystemTime(FileTimeFromU64(0x8000000000000000ull), st));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     FILETIME ft;
-    for (const SYSTEMTIME& bad : {St(1600, 12, 31), St(2023, 2, 29), St(2024, 13, 1), St(2024, 1, 0),
-                                  St(2024, 1, 1, 24), St(2024, 1, 1, 0, 60), St(2024, 1, 1, 0, 0, 60),
-                                  St(2024, 1, 1, 0, 0, 0, 1000)}) {
+    for (const SYSTEMTIME& bad :
+         {MakeSystemTime(1600, 12, 31), MakeSystemTime(2023, 2, 29), MakeSystemTime(2024, 13, 1),
+          MakeSystemTime(2024, 1, 0), MakeSystemTime(2024, 1, 1, 24), MakeSystemTime(2024, 1, 1, 0, 60),
+          MakeSystemTime(2024, 1, 1, 0, 0, 60), MakeSystemTime(2024, 1, 1, 0, 0, 0, 1000)}) {
         SetLastError(0);
         EXPECT_FALSE(SystemTimeToFileTime(bad, ft)) << FormatSystemTime(bad);
         EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
@@ -187,14 +175,14 @@ TEST(DateTime, KnownValuesBothWays)
         SYSTEMTIME st;
     };
     const Case cases[] = {
-        {0.0, St(1899, 12, 30, 0, 0, 0, 0, 6)},
-        {2.5, St(1900, 1, 1, 12, 0, 0, 0, 1)},
-        {-1.25, St(1899, 12, 29, 6, 0, 0, 0, 5)},     // the fraction counts forward
-        {-700.75, St(1898, 1, 29, 18, 0, 0, 0, 6)},
-        {45658.75, St(2025, 1, 1, 18, 0, 0, 0, 3)},
-        {45351.0 + 86399999.0 / 86400000, St(2024, 2, 29, 23, 59, 59, 999, 4)},
-        {-693593.0, St(1, 1, 1, 0, 0, 0, 0, 1)},
-        {2958465.0, St(9999, 12, 31, 0, 0, 0, 0, 5)},
+        {0.0, MakeSystemTime(1899, 12, 30, 0, 0, 0, 0, 6)},
+        {2.5, MakeSystemTime(1900, 1, 1, 12, 0, 0, 0, 1)},
+        {-1.25, MakeSystemTime(1899, 12, 29, 6, 0, 0, 0, 5)}, // the fraction counts forward
+        {-700.75, MakeSystemTime(1898, 1, 29, 18, 0, 0, 0, 6)},
+        {45658.75, MakeSystemTime(2025, 1, 1, 18, 0, 0, 0, 3)},
+        {45351.0 + 86399999.0 / 86400000, MakeSystemTime(2024, 2, 29, 23, 59, 59, 999, 4)},
+        {-693593.0, MakeSystemTime(1, 1, 1, 0, 0, 0, 0, 1)},
+        {2958465.0, MakeSystemTime(9999, 12, 31, 0, 0, 0, 0, 5)},
     };
     for (const auto& c : cases) {
         const std::string what = FormatSystemTime(c.st);
@@ -211,9 +199,9 @@ TEST(DateTime, RoundsToTheMillisecondAcrossMidnight)
 {
     SYSTEMTIME st;
     ASSERT_TRUE(DateTimeToSystemTime(1.0 - 0.4 / 86400000, st)); // 0.4 ms before midnight
-    ExpectSame(st, St(1899, 12, 31, 0, 0, 0, 0, 0), "day 1 rounded up");
+    ExpectSame(st, MakeSystemTime(1899, 12, 31, 0, 0, 0, 0, 0), "day 1 rounded up");
     ASSERT_TRUE(DateTimeToSystemTime(-1.0 - (86400000.0 - 0.4) / 86400000, st));
-    ExpectSame(st, St(1899, 12, 30, 0, 0, 0, 0, 6), "negative day rounded up to the next midnight");
+    ExpectSame(st, MakeSystemTime(1899, 12, 30, 0, 0, 0, 0, 6), "negative day rounded up to the next midnight");
     ASSERT_TRUE(DateTimeToSystemTime(0.1 / 86400000 + 45000.5, st));
     EXPECT_EQ(st.wMilliseconds, 0);
 }
@@ -223,8 +211,9 @@ TEST(DateTime, EveryMillisecondOfADaySurvivesTheRoundTrip)
     // A sample across the day: the double's rounding must never move a value
     // to its neighbour.
     for (std::int64_t ms = 0; ms < 86400000; ms += 997) {
-        const SYSTEMTIME st = St(2031, 7, 15, static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60),
-                                 static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000), 2);
+        const SYSTEMTIME st =
+            MakeSystemTime(2031, 7, 15, static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60),
+                           static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000), 2);
         TDateTime dt;
         ASSERT_TRUE(SystemTimeToDateTime(st, dt));
         SYSTEMTIME back;
@@ -240,9 +229,9 @@ TEST(DateTime, OutOfRangeFails)
     EXPECT_FALSE(DateTimeToSystemTime(2958466.0, st));
     EXPECT_FALSE(DateTimeToSystemTime(-693594.0, st));
     EXPECT_FALSE(DateTimeToSystemTime(std::nan(""), st));
-    EXPECT_FALSE(SystemTimeToDateTime(St(0, 1, 1), dt));
-    EXPECT_FALSE(SystemTimeToDateTime(St(2024, 2, 30), dt));
-    EXPECT_FALSE(SystemTimeToDateTime(St(2024, 1, 1, 25), dt));
+    EXPECT_FALSE(SystemTimeToDateTime(MakeSystemTime(0, 1, 1), dt));
+    EXPECT_FALSE(SystemTimeToDateTime(MakeSystemTime(2024, 2, 30), dt));
+    EXPECT_FALSE(SystemTimeToDateTime(MakeSystemTime(2024, 1, 1, 25), dt));
 }
 
 TEST(DateTime, NowIsTheLocalTime)
@@ -258,5 +247,5 @@ TEST(DateTime, NowIsTheLocalTime)
 
 TEST(DateTime, Format)
 {
-    EXPECT_EQ(FormatSystemTime(St(2024, 3, 5, 7, 8, 9, 10)), "2024-03-05 07:08:09");
+    EXPECT_EQ(FormatSystemTime(MakeSystemTime(2024, 3, 5, 7, 8, 9, 10)), "2024-03-05 07:08:09");
 }

@@ -5,9 +5,7 @@
 #include "platform/net/smtp.h"
 
 #include "platform/base/text.h"
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "platform/tests/loopback.h"
 #include "platform/tests/mimesink.h"
 #include "platform/tests/scratch.h"
 
@@ -39,20 +37,6 @@ protected:
         return m;
     }
 
-    // A loopback port on which nothing listens.
-    static unsigned ClosedPort()
-    {
-        // The kernel hands out a free port; closing the socket frees it.
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        ::close(fd);
-        return ntohs(a.sin_port);
-    }
 
     ScratchFolder scratch_;
 };
@@ -183,7 +167,7 @@ TEST_F(Smtp, RefusesWhatWouldChangeHeadersOrTheDialogue)
 
 TEST_F(Smtp, RelayThatIsNotThereFailsWithItsReason)
 {
-    platform::SmtpClient client("127.0.0.1", ClosedPort());
+    platform::SmtpClient client("127.0.0.1", FreeLoopbackPort());
     client.ConnectTimeout = 5;
     EXPECT_FALSE(client.Send(Note(UniqueRecipient("nobody"))));
     EXPECT_THAT(client.ErrorText(), HasSubstr("onnect"));

@@ -33,18 +33,6 @@ protected:
         StartProgram("orvikex", args);
         ASSERT_TRUE(WaitLog("Did start ")) << DayLog();
     }
-
-    // Waits until the file exists; false after the limit.
-    static bool WaitFile(const std::string& path, int limit_ms = 20000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-        while (!std::filesystem::exists(path)) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
 };
 
 // A captured job as a dot-matrix (ESC/P) and a laser (PCL) driver write

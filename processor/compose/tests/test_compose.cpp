@@ -281,11 +281,9 @@ TEST_F(Compose, ThreePageDocumentOnASmallFormArrivesAsOnePdfWithItsFieldsCodesAn
     EXPECT_TRUE(LogHasInOrder({"About to create DC", "CreateDC OK", "Printing page 1", "ResetDC OK", "Printing page 2",
                                "ResetDC OK", "Printing page 3", "ResetDC OK", "Encoded 123456789012 into 7KwoJ0000A3"}));
     EXPECT_EQ(CountLog("Encoded "), 1);
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, kQueue, 0, CUPS_WHICHJOBS_ALL);
-    ASSERT_EQ(count, 1);
-    EXPECT_EQ(CupsJobAttributes(jobs[0].id).at("job-name"), "!orvik_0000000042_0_0");
-    cupsFreeJobs(count, jobs);
+    const auto jobs = CupsQueueJobs(kQueue);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].at("job-name"), "!orvik_0000000042_0_0");
 }
 
 TEST_F(Compose, MakeBarcodeChoosesThePagesOfTheDataAndIdBarcodes)
@@ -346,11 +344,9 @@ TEST_F(Compose, TheActionsFontIsTheDocumentsOwnPageFont)
     const cWORD* label = FindWord(words, "CUSTOMER");
     ASSERT_NE(label, nullptr) << AllText(words);
     EXPECT_NEAR(label->Size, 9.0, 0.05);
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, kQueue, 0, CUPS_WHICHJOBS_ALL);
-    ASSERT_EQ(count, 1);
-    EXPECT_EQ(CupsJobAttributes(jobs[0].id).at("job-name"), "!orvik_0000000042");
-    cupsFreeJobs(count, jobs);
+    const auto jobs = CupsQueueJobs(kQueue);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].at("job-name"), "!orvik_0000000042");
 }
 
 TEST_F(Compose, ClearTextPrintsTheLinesAndLeavesOutTheFormButNotItsCodes)
@@ -468,11 +464,9 @@ TEST_F(Compose, APageThatCannotBeWrittenIsNotReportedAsPrinted)
     EXPECT_TRUE(LogHasInOrder({"Printing page 1", "Printing page 2", "EndPage() error 29 for orvik_compose page 2"}));
     EXPECT_EQ(CountLog("Printing page 3"), 0);
     // The job was dropped: nothing reaches the printer.
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, kQueue, 0, CUPS_WHICHJOBS_ALL);
-    ASSERT_EQ(count, 1);
-    EXPECT_EQ(CupsJobAttributes(jobs[0].id).at("job-state"), "canceled");
-    cupsFreeJobs(count, jobs);
+    const auto jobs = CupsQueueJobs(kQueue);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].at("job-state"), "canceled");
 }
 
 TEST_F(Compose, TheRunningProcessorComposesACapturedJobOnItsActionsForm)
@@ -501,9 +495,9 @@ TEST_F(Compose, TheRunningProcessorComposesACapturedJobOnItsActionsForm)
 
     // Printed, the working file and its raw companion go.
     ASSERT_TRUE(WaitLog("Finished printing " + working)) << DayLog();
-    for (int i = 0; i < 500 && !Names(Folder(1)).empty(); ++i)
+    for (int i = 0; i < 500 && !FolderNames(Folder(1)).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(Names(Folder(1)), std::vector<std::string>{});
+    EXPECT_EQ(FolderNames(Folder(1)), std::vector<std::string>{});
     EXPECT_TRUE(LogHasInOrder({"Printing " + working + " on orvik_compose", "Printing page 1", "Printing page 3",
                                "Finished printing " + working}));
     EXPECT_EQ(CloseProgram("Orvikex.Exe"), 0);

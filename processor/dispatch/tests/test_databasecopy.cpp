@@ -58,7 +58,7 @@ TEST_F(DatabaseCopy, TextCopyBecomesTheTextAndTheFieldsOfTheFirstFormWithObjects
     Thread().ProcessFileTXX(copy);
 
     const std::string folder = Folder(1);
-    EXPECT_EQ(Names(folder), (std::vector<std::string>{"!orvik_0000000042.dbi", "!orvik_0000000042.dbt"}));
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"!orvik_0000000042.dbi", "!orvik_0000000042.dbt"}));
     EXPECT_EQ(ReadFileText(folder + "/!orvik_0000000042.dbt"), ReadFileText(TestData("invoice.dbt")));
     EXPECT_EQ(ReadFileText(folder + "/!orvik_0000000042.dbi"), ReadFileText(TestData("invoice.dbi")));
     EXPECT_TRUE(LogHasInOrder({"X-Processing " + copy, "Created 4 entries for DBI.", "X-Processed " + copy}));
@@ -71,7 +71,7 @@ TEST_F(DatabaseCopy, PclCopyGivesItsTextRunsWithoutJobLanguage)
     const std::string copy = Copy(E + "%-12345X@PJL JOB NAME=\"x\"\r\n" + E + "E" + E + "&l0OLine one" + E +
                                   "*p100YLine two" + E + "&a5R" + E + "%-12345X@pjl eoj\r\n" + "\x0c");
     Thread().ProcessFileTXX(copy);
-    EXPECT_EQ(Names(Folder(1)), (std::vector<std::string>{"!orvik_0000000042.dbt"}));
+    EXPECT_EQ(FolderNames(Folder(1)), (std::vector<std::string>{"!orvik_0000000042.dbt"}));
     EXPECT_EQ(ReadFileText(Folder(1) + "/!orvik_0000000042.dbt"), "Line one\r\nLine two\r\n");
     EXPECT_TRUE(LogHasInOrder({"X-Processing PCL " + copy, "X-Processed PCL " + copy}));
 }
@@ -82,7 +82,7 @@ TEST_F(DatabaseCopy, NoFormWithObjectsKeepsTheCopyInsteadOfDeletingItUnfiled)
     const std::string copy = Copy("INVOICE\r\n");
     Thread().ProcessFileTXX(copy);
     Thread().ProcessFileTXX(copy);
-    EXPECT_EQ(Names(Folder(1)), (std::vector<std::string>{"!orvik_0000000042.txx"}));
+    EXPECT_EQ(FolderNames(Folder(1)), (std::vector<std::string>{"!orvik_0000000042.txx"}));
     EXPECT_EQ(CountLog("TProcDirThread::ProcessFileTXX: no print action of definition 1 has a form with objects; " +
                        copy + " is kept for the database"),
               1);
@@ -96,11 +96,11 @@ TEST_F(DatabaseCopy, ACopyThatCannotBeReadStaysForTheNextPass)
         platform::FileHandle held;
         ASSERT_EQ(held.Open(copy, platform::GENERIC_WRITE, 0, platform::OPEN_EXISTING), 0u);
         Thread().ProcessFileTXX(copy);
-        EXPECT_EQ(Names(Folder(1)), (std::vector<std::string>{"!orvik_0000000042.txx"}));
+        EXPECT_EQ(FolderNames(Folder(1)), (std::vector<std::string>{"!orvik_0000000042.txx"}));
         EXPECT_EQ(CountLog("Failed to load " + copy + " error: "), 1);
     }
     Thread().ProcessFileTXX(copy);
-    EXPECT_EQ(Names(Folder(1)), (std::vector<std::string>{"!orvik_0000000042.dbi", "!orvik_0000000042.dbt"}));
+    EXPECT_EQ(FolderNames(Folder(1)), (std::vector<std::string>{"!orvik_0000000042.dbi", "!orvik_0000000042.dbt"}));
     EXPECT_EQ(ReadFileText(Folder(1) + "/!orvik_0000000042.dbi"), ReadFileText(TestData("invoice.dbi")));
 }
 
@@ -119,5 +119,5 @@ TEST_F(DatabaseCopy, TheTextAndItsFieldsAreHandedOffTogetherOrNotAtAll)
 
     std::filesystem::remove(Folder(1) + "/!orvik_0000000042.dbt");
     Thread().ProcessFileTXX(copy);
-    EXPECT_EQ(Names(Folder(1)), (std::vector<std::string>{"!orvik_0000000042.dbi", "!orvik_0000000042.dbt"}));
+    EXPECT_EQ(FolderNames(Folder(1)), (std::vector<std::string>{"!orvik_0000000042.dbi", "!orvik_0000000042.dbt"}));
 }

@@ -220,7 +220,7 @@ TEST_F(Forward, ChainingGivesTheIntakeNameOfTheReceivingAction)
         EXPECT_EQ(CountLog("Moving " + Companion(working) + " into " + intake), 1);
         expected.push_back(c.name);
     }
-    EXPECT_EQ(Names(receiving), expected);
+    EXPECT_EQ(FolderNames(receiving), expected);
     EXPECT_FALSE(Exists(Spool() + "/9"));
     EXPECT_EQ(Counter(), std::size(cases));
     EXPECT_EQ(sent.Calls, 0); // no listener is asked
@@ -246,7 +246,7 @@ TEST_F(Forward, ChainingThatCannotHandOnSetsTheDocumentAside)
         EXPECT_EQ(End(working), cEND::SetAside);
         EXPECT_EQ(ReadFileText(Companion(working)), Raw(working == nobody ? 1 : working == blocked ? 2 : 3));
     }
-    EXPECT_TRUE(Names(Spool() + "/5").empty());
+    EXPECT_TRUE(FolderNames(Spool() + "/5").empty());
     EXPECT_EQ(CountLog("Moving "), 0);
 }
 
@@ -265,5 +265,5 @@ TEST_F(Forward, ChainingToItsOwnDefinitionDoesNotDropTheDocument)
     EXPECT_EQ(CountLog("TProcDirThread::ChainOnLocalServer same Tab for ORDERS"), 3);
     EXPECT_EQ(CountLog("TProcDirThread::ChainOnLocalServer same Tab for orders"), 1);
     EXPECT_EQ(Counter(), 0u);
-    EXPECT_EQ(Names(Folder(1)).size(), 8u); // the four working files and their companions
+    EXPECT_EQ(FolderNames(Folder(1)).size(), 8u); // the four working files and their companions
 }

@@ -35,18 +35,6 @@ protected:
         ASSERT_TRUE(WaitLog("Did start ")) << DayLog();
     }
 
-    // Waits until the file exists; false after the limit.
-    static bool WaitFile(const std::string& path, int limit_ms = 20000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-        while (!std::filesystem::exists(path)) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-
     // True when the file's last write lies more than a minute ahead: set
     // aside for a later try.
     static bool SetAside(const std::string& path)
@@ -70,12 +58,6 @@ protected:
     }
 };
 
-// A port on which nobody listens.
-std::uint16_t ClosedPort()
-{
-    return FreePort();
-}
-
 } // namespace
 
 TEST_F(ForwardProcess, CapturesGoRawToListenersAndWhatTheyRefuseWaits)
@@ -83,7 +65,7 @@ TEST_F(ForwardProcess, CapturesGoRawToListenersAndWhatTheyRefuseWaits)
     SpoolerPeer taking(PeerScript{{ReplyBytes(0, 0)}});
     SpoolerPeer not_answering(PeerScript{});
     SpoolerPeer refusing(PeerScript{{ReplyBytes(2, 0)}});
-    const std::uint16_t down = ClosedPort();
+    const std::uint16_t down = FreeLoopbackPort();
     const std::string at = "@LOCALHOST:";
     Seed({Key("maps\\1"), Sz("Alias", "ORDERS"), Key("maps\\1\\Master"),
           Sz("ServerIp", "SALES#Master" + at + std::to_string(taking.Port())), Key("maps\\2"), Sz("Alias", "NOWAIT"),
@@ -158,13 +140,13 @@ TEST_F(ForwardProcess, ChainedDocumentsAreTakenUpByTheReceivingDefinition)
         ASSERT_TRUE(WaitFile(sales + "/" + name)) << name << "\n" << DayLog();
     // Once each working file met its dispatch, the fan-out is over.
     ASSERT_TRUE(WaitLog("without cXMLINFO", 20000, 4)) << DayLog();
-    EXPECT_EQ(Names(sales), expected);
+    EXPECT_EQ(FolderNames(sales), expected);
     for (const char* name : {"!orvik_0000000001.bin1", "!orvik_0000000002.bin2", "!orvik_0000000003.bin1"})
         EXPECT_EQ(ReadFileText(sales + "/" + name), kJob) << name;
     EXPECT_EQ(ReadFileText(sales + "/!orvik_0000000001.tx1"), " INVOICE 17\r\n total 3,50\r\n\x0c");
 
     // ORDERS keeps only the document its fourth action could not hand on.
-    EXPECT_EQ(Names(orders), (std::vector<std::string>{"!orvik_0000000017.bin4", "!orvik_0000000017.tx4"}));
+    EXPECT_EQ(FolderNames(orders), (std::vector<std::string>{"!orvik_0000000017.bin4", "!orvik_0000000017.tx4"}));
     EXPECT_TRUE(SetAside(orders + "/!orvik_0000000017.tx4"));
 }
 
@@ -178,7 +160,7 @@ TEST_F(ForwardProcess, ADocumentLandsInTheSpoolFolderOfAnotherMachinesDefinition
     std::filesystem::create_directories(remote_spool);
     platform::ProcessOptions there;
     there.Environment = {{"ORVIK_ROOT", remote}, {"TESKLOGD", remote_data}};
-    const std::uint16_t port = FreePort();
+    const std::uint16_t port = FreeLoopbackPort();
     const std::string base = "HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik";
     const std::string settings = "REGEDIT4\r\n\r\n[" + base + "]\r\n\"ListenPort\"=" + RegDword(port) +
                                  "\r\n\"TempAscii\"=" + RegText(remote_spool) + "\r\n\r\n[" + base +

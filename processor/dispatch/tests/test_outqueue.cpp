@@ -49,10 +49,7 @@ protected:
     // reads it takes in every ".log" file of the data folder).
     ::testing::AssertionResult InBothLogs(const std::string& line, int times = 1) const
     {
-        int fiscal = 0;
-        const std::string log = FiscalLog();
-        for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
-            ++fiscal;
+        const int fiscal = CountOf(FiscalLog(), line);
         const int day = CountLog(line) - fiscal;
         if (day == times && fiscal == times)
             return ::testing::AssertionSuccess();
@@ -76,7 +73,7 @@ TEST_F(OutQueue, EachDeviceFileIsQueuedWithItsDescription)
     for (const std::string& out : {Out(), Out() + "/"}) {
         SCOPED_TRACE(out);
         QueueFiles(out);
-        EXPECT_EQ(Names(Queue()), (std::vector<std::string>{"ABC12345678_0001_a.say", "ABC12345678_0001_a.txt",
+        EXPECT_EQ(FolderNames(Queue()), (std::vector<std::string>{"ABC12345678_0001_a.say", "ABC12345678_0001_a.txt",
                                                               "ABC12345678_0001_b.say", "ABC12345678_0001_b.txt",
                                                               "ABC12345678_0001_e.say", "ABC12345678_0001_e.txt"}));
         for (const char* letter : {"a", "b", "e"}) {
@@ -119,7 +116,7 @@ TEST_F(OutQueue, AFileAlreadyDeliveredOrMissingIsSaidAndTheOthersGo)
         for (char letter : c.queued)
             for (const char* ext : {".say", ".txt"})
                 expected.push_back(std::string("ABC12345678_0001_") + letter + ext);
-        EXPECT_EQ(Names(Queue()), expected);
+        EXPECT_EQ(FolderNames(Queue()), expected);
         EXPECT_TRUE(InBothLogs(c.line));
     }
 }
@@ -144,7 +141,7 @@ TEST_F(OutQueue, ADeviceFileThatCannotBeCopiedLeavesNoDescriptionBehind)
         FileSizeLimit disk_full(1024);
         QueueFiles(Out(), "a");
     }
-    EXPECT_TRUE(Names(Queue()).empty());
+    EXPECT_TRUE(FolderNames(Queue()).empty());
     EXPECT_TRUE(InBothLogs("TProcDirThread::AddFileForCopy: could not queue " + Base() + "_a.txt as " + Queue() +
                            "/ABC12345678_0001_a.txt, error "));
     EXPECT_EQ(ReadFileText(Base() + "_a.txt"), std::string(8192, 'x'));

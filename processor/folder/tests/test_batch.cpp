@@ -2,11 +2,11 @@
 // their raw companions and the job itself on disk, also when writing them
 // fails.
 #include "processor/folder/batchsplit.h"
+#include "platform/tests/cp737.h"
 #include "processor/folder/procdirthread.h"
 #include "processor/tests/processor_fixture.h"
 
 #include <filesystem>
-#include <iconv.h>
 
 namespace {
 
@@ -33,20 +33,6 @@ std::vector<std::string> Split(const std::string& text, const std::vector<cBATCH
             s.append(text, r.Offset, r.Length);
         out.push_back(s);
     }
-    return out;
-}
-
-// UTF-8 text in the Greek DOS code page 737, by the C library's tables.
-std::string Cp737(const std::string& utf8)
-{
-    iconv_t cd = iconv_open("CP737", "UTF-8");
-    std::string in = utf8, out(in.size() * 2, '\0');
-    char* src = in.data();
-    char* dst = out.data();
-    std::size_t left = in.size(), room = out.size();
-    iconv(cd, &src, &left, &dst, &room);
-    iconv_close(cd);
-    out.resize(out.size() - room);
     return out;
 }
 
@@ -191,7 +177,10 @@ protected:
         return list.Items();
     }
 
-    int TempFiles() const { return static_cast<int>(Names(TempDir()).size()) - (Exists(TempDir() + "/pmon") ? 1 : 0); }
+    int TempFiles() const
+    {
+        return static_cast<int>(FolderNames(TempDir()).size()) - (Exists(TempDir() + "/pmon") ? 1 : 0);
+    }
 
     std::unique_ptr<TProcDirThread> thread_;
 };
@@ -332,7 +321,7 @@ TEST_F(Batch, AnEmptyJobIsReportedAndDeleted)
     WriteFileText(folder + "/z.txt", "");
     EXPECT_TRUE(Preprocess(folder + "/z.txt").empty());
     EXPECT_EQ(CountLog("Illegal size of " + folder + "/z.txt"), 1);
-    EXPECT_EQ(Names(folder), std::vector<std::string>{});
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{});
 }
 
 TEST_F(Batch, APieceThatCannotBeWrittenLeavesTheJobWholeAndNoPiece)
@@ -352,7 +341,7 @@ TEST_F(Batch, APieceThatCannotBeWrittenLeavesTheJobWholeAndNoPiece)
         list = Preprocess(folder + "/d.txt");
     }
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(Names(folder), std::vector<std::string>{"d.txt"});
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"d.txt"});
     EXPECT_EQ(ReadFileText(folder + "/d.txt"), job);
     EXPECT_TRUE(LogHasInOrder({"TProcDirThread::LoadBatchFiles: Could not write " + folder + "/!d_1.txt",
                                "Could not remove escapes from " + folder + "/d.txt"}));
@@ -371,7 +360,7 @@ TEST_F(Batch, AJobThatCannotBeDeletedAfterItsSplitIsNotHandedOnTwice)
     {
         ImmutableFile stuck(job);
         EXPECT_THROW(Preprocess(job), std::runtime_error);
-        EXPECT_EQ(Names(folder), std::vector<std::string>{"s.txt"});
+        EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"s.txt"});
     }
     EXPECT_EQ(Preprocess(job), (std::vector<std::string>{"!s_0.txt", "!s_1.txt"}));
     EXPECT_FALSE(Exists(job));

@@ -151,8 +151,8 @@ TEST_F(Collect, MissingFolderIsNoListingAndNoLine)
 
 TEST(SpoolNames, ExtensionsNumbersAndCompanions)
 {
-    EXPECT_EQ(ExtensionOf("a/b.c/orvik_1.TXT"), ".TXT");
-    EXPECT_EQ(ExtensionOf("a/b.c/README"), "");
+    EXPECT_EQ(ExtractFileExt("a/b.c/orvik_1.TXT"), ".TXT");
+    EXPECT_EQ(ExtractFileExt("a/b.c/README"), "");
     EXPECT_EQ(ChangeFileExt("/s/1/!x.sc2", ".bin2"), "/s/1/!x.bin2");
     EXPECT_EQ(ChangeFileExt("/s/1.d/x", ".txx"), "/s/1.d/x.txx");
     struct {
@@ -175,6 +175,6 @@ TEST_F(Collect, CompanionsOfEveryActionNumberAndNoOthers)
     std::filesystem::create_directories(folder + "/!x.bin6");
     std::vector<std::string> found;
     for (const cCOMPANION& c : ListCompanions(folder + "/!x.tx1"))
-        found.push_back(std::to_string(c.Action) + " " + FileNamePart(c.Path));
+        found.push_back(std::to_string(c.Action) + " " + ExtractFileName(c.Path));
     EXPECT_EQ(found, (std::vector<std::string>{"1 !x.bin1", "2 !x.BIN2", "10 !x.bin10"}));
 }

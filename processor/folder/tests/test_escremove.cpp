@@ -50,7 +50,7 @@ protected:
     int DecodedCopies() const
     {
         int n = 0;
-        for (const std::string& name : Names(TempDir()))
+        for (const std::string& name : FolderNames(TempDir()))
             n += name.rfind("ifo", 0) == 0;
         return n;
     }
@@ -112,7 +112,7 @@ TEST_F(EscRemove, EachEncodingAndKindOfActionGivesItsPreparedFile)
         EXPECT_EQ(ReadFileText(folder + "/!job.txt"), c.prepared);
         std::vector<std::string> expected = c.companions;
         expected.push_back("!job.txt");
-        EXPECT_EQ(Names(folder), expected);
+        EXPECT_EQ(FolderNames(folder), expected);
         for (const std::string& companion : c.companions)
             EXPECT_EQ(ReadFileText(folder + "/" + companion), c.captured) << companion;
     }
@@ -125,7 +125,7 @@ TEST_F(EscRemove, AJobForOneActionGetsOnlyThatActionsCompanion)
     const std::string folder = Folder(1);
     WriteFileText(folder + "/j.sc2", Job("x"));
     thread.RemoveEscapes(folder + "/j.sc2", false);
-    EXPECT_EQ(Names(folder), (std::vector<std::string>{"!j.bin2", "!j.sc2"}));
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"!j.bin2", "!j.sc2"}));
     EXPECT_EQ(ReadFileText(folder + "/!j.sc2"), "x INV\r\n");
 }
 

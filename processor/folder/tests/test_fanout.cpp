@@ -56,7 +56,7 @@ TEST_F(FanOut, OneDocumentFourActionsWithTheirHeaderWordsAndTheDatabaseCopy)
     const std::string folder = Folder(1);
     WriteFileText(folder + "/!d.txt", kDocument);
     thread.ProcessFileT(folder + "/!d.txt");
-    EXPECT_EQ(Names(folder), (std::vector<std::string>{"!d.tx1", "!d.tx2", "!d.tx3", "!d.tx4", "!d.txx"}));
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"!d.tx1", "!d.tx2", "!d.tx3", "!d.tx4", "!d.txx"}));
     EXPECT_EQ(ReadFileText(folder + "/!d.tx1"), kDocument);
     // Cut to the length of the word, filled with blanks; only the first
     // occurrence, case counting; the file keeps its length.
@@ -82,7 +82,7 @@ TEST_F(FanOut, AFailedActionTakesBackTheCopiesAndKeepsTheDocument)
         WriteFileText(folder + "/!d.txt", kDocument);
         std::filesystem::create_directories(folder + "/!d.tx2");
         thread.ProcessFileT(folder + "/!d.txt");
-        EXPECT_EQ(Names(folder), (std::vector<std::string>{"!d.tx2", "!d.txt"}));
+        EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"!d.tx2", "!d.txt"}));
         const std::string line = substituted ? "TProcDirThread::ProcessFileT: SaveToFile(" + folder + "/!d.txt) error: "
                                              : "TProcDirThread::ProcessFileT: Failed to make copy (2) for " + folder +
                                                    "/!d.txt, error 5";
@@ -91,7 +91,7 @@ TEST_F(FanOut, AFailedActionTakesBackTheCopiesAndKeepsTheDocument)
         // Once the way is free, the next pass makes them all.
         std::filesystem::remove(folder + "/!d.tx2");
         thread.ProcessFileT(folder + "/!d.txt");
-        EXPECT_EQ(Names(folder), (std::vector<std::string>{"!d.tx1", "!d.tx2", "!d.tx3", "!d.tx4", "!d.txx"}));
+        EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"!d.tx1", "!d.tx2", "!d.tx3", "!d.tx4", "!d.txx"}));
     }
 }
 
@@ -123,7 +123,7 @@ TEST_F(FanOut, WhichActionsGetWorkingFiles)
         const std::string folder = Folder(1);
         WriteFileText(folder + "/" + c.prepared, "doc");
         thread.ProcessFileT(folder + "/" + c.prepared);
-        EXPECT_EQ(Names(folder), c.files);
+        EXPECT_EQ(FolderNames(folder), c.files);
     }
 }
 
@@ -133,7 +133,7 @@ TEST_F(FanOut, NoDatabaseCopyWithoutSaveImage)
     const std::string folder = Folder(1);
     WriteFileText(folder + "/!n.txt", "doc");
     thread.ProcessFileT(folder + "/!n.txt");
-    EXPECT_EQ(Names(folder), std::vector<std::string>{"!n.tx1"});
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"!n.tx1"});
 }
 
 TEST_F(FanOut, ADocumentThatCannotBeDeletedIsNotHandedOnTwice)
@@ -144,7 +144,7 @@ TEST_F(FanOut, ADocumentThatCannotBeDeletedIsNotHandedOnTwice)
     {
         ImmutableFile stuck(folder + "/!k.txt");
         thread.ProcessFileT(folder + "/!k.txt");
-        EXPECT_EQ(Names(folder), std::vector<std::string>{"!k.txt"});
+        EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"!k.txt"});
     }
     EXPECT_EQ(CountLog("Error 5, while deleting " + folder + "/!k.txt"), 1);
 }
@@ -158,7 +158,7 @@ TEST_F(FanOut, RawCompanionsFollowTheSameSelection)
     WriteFileText(folder + "/j.sc3", "raw3");
     thread.make2bincopies(folder + "/j.txt", folder + "/!j.txt", true);
     thread.make2bincopies(folder + "/j.sc3", folder + "/!j.sc3", false);
-    EXPECT_EQ(Names(folder), (std::vector<std::string>{"!j.bin1", "!j.bin3", "!j.bin4", "j.sc3", "j.txt"}));
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"!j.bin1", "!j.bin3", "!j.bin4", "j.sc3", "j.txt"}));
     EXPECT_EQ(ReadFileText(folder + "/!j.bin3"), "raw3");
     EXPECT_EQ(ReadFileText(folder + "/!j.bin1"), "raw");
 }

@@ -67,10 +67,10 @@ TEST_F(Intake, AJobCrossesTheFolderInPasses)
     WriteFileText(folder + "/orvik_0000000042.txt", "INVOICE 42\r\n");
 
     EXPECT_EQ(Thread().ProcessTempDir(), 1);
-    EXPECT_EQ(Names(folder), (std::vector<std::string>{"!orvik_0000000042.bin1", "!orvik_0000000042.bin2",
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"!orvik_0000000042.bin1", "!orvik_0000000042.bin2",
                                                        "!orvik_0000000042.txt"}));
     EXPECT_EQ(Thread().ProcessTempDir(), 1);
-    EXPECT_EQ(Names(folder), (std::vector<std::string>{"!orvik_0000000042.bin1", "!orvik_0000000042.bin2",
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"!orvik_0000000042.bin1", "!orvik_0000000042.bin2",
                                                        "!orvik_0000000042.tx1", "!orvik_0000000042.tx2",
                                                        "!orvik_0000000042.txx"}));
     // The working files and the database copy go to their dispatch in name
@@ -84,7 +84,7 @@ TEST_F(Intake, AJobCrossesTheFolderInPasses)
                                "TProcDirThread::ProcessFile_1_2: value (1) without cXMLINFO",
                                "TProcDirThread::ProcessFile_1_2: value (2) without cXMLINFO",
                                "has a form with objects; " + folder + "/!orvik_0000000042.txx is kept"}));
-    EXPECT_EQ(Names(folder), (std::vector<std::string>{"!orvik_0000000042.bin1", "!orvik_0000000042.bin2",
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"!orvik_0000000042.bin1", "!orvik_0000000042.bin2",
                                                        "!orvik_0000000042.tx1", "!orvik_0000000042.tx2",
                                                        "!orvik_0000000042.txx"}));
     EXPECT_EQ(ReadFileText(folder + "/!orvik_0000000042.tx2"), "INVOICE 42\r\n");
@@ -141,7 +141,7 @@ TEST_F(Intake, ANameThatBeginsWithBangIsNeverPreprocessed)
     const std::string folder = Folder(1);
     WriteFileText(folder + "/!dropped.txt", "made elsewhere");
     EXPECT_EQ(Thread().ProcessTempDir(), 1);
-    EXPECT_EQ(Names(folder), (std::vector<std::string>{"!dropped.tx1", "!dropped.tx2", "!dropped.txx"}));
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"!dropped.tx1", "!dropped.tx2", "!dropped.txx"}));
     EXPECT_EQ(CountLog("preprocForBatch"), 0);
 }
 
@@ -152,7 +152,7 @@ TEST_F(Intake, PrintingOffDeletesWhatIsCollectedAndNothingElse)
     for (const char* name : {"a.txt", "b.sc1", "!c.tx1", "!c.bin1", "d.tno"})
         WriteFileText(folder + "/" + name, "x");
     EXPECT_EQ(Thread().ProcessTempDir(), 0);
-    EXPECT_EQ(Names(folder), (std::vector<std::string>{"!c.bin1", "d.tno"}));
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"!c.bin1", "d.tno"}));
     EXPECT_EQ(CountLog("TProcDirThread"), 0);
 }
 

@@ -45,7 +45,7 @@ TEST_F(Reject, RejectedDocumentGoesAsItsRawDataToTheOtherDefinition)
     First().ProcessTempDir();                       // prepared file and companion
     ASSERT_TRUE(Exists(one + "/!orvik_0000000007.bin1"));
     EXPECT_EQ(First().ProcessTempDir(), 0);         // rejected: not counted
-    EXPECT_EQ(Names(one), std::vector<std::string>{});
+    EXPECT_EQ(FolderNames(one), std::vector<std::string>{});
     EXPECT_EQ(ReadFileText(two + "/orvik_0000000007.txt"), raw);
 
     // There it is a captured job like any other, prepared by its own
@@ -95,7 +95,7 @@ TEST_F(Reject, CompanionsOfAnyNumberAndNone)
     WriteFileText(one + "/!c.sc1", "!c.sc1");
 
     First().ProcessTempDir();
-    EXPECT_EQ(Names(one), std::vector<std::string>{});
+    EXPECT_EQ(FolderNames(one), std::vector<std::string>{});
     EXPECT_EQ(ReadFileText(two + "/a.txt"), "!a.bin2");
     EXPECT_EQ(ReadFileText(two + "/b.txt"), "!b.bin12");
     EXPECT_EQ(ReadFileText(two + "/c.sc1"), "!c.sc1");
@@ -118,7 +118,7 @@ TEST_F(Reject, NoTargetDropsTheDocumentWithItsCompanions)
         for (const char* name : {"!d.txt", "!d.bin1", "!d.bin11", "!other.bin1"})
             WriteFileText(one + "/" + name, name);
         First().ProcessTempDir();
-        EXPECT_EQ(Names(one), std::vector<std::string>{"!other.bin1"});
+        EXPECT_EQ(FolderNames(one), std::vector<std::string>{"!other.bin1"});
         EXPECT_EQ(CountLog(c.line + one + "/!d.txt"), 1);
     }
 }
@@ -131,7 +131,7 @@ TEST_F(Reject, TargetThatExistsKeepsEverythingForTheNextPass)
     WriteFileText(one + "/!e.bin1", "new raw");
     WriteFileText(two + "/e.txt", "waiting there");
     First().ProcessTempDir();
-    EXPECT_EQ(Names(one), (std::vector<std::string>{"!e.bin1", "!e.txt"}));
+    EXPECT_EQ(FolderNames(one), (std::vector<std::string>{"!e.bin1", "!e.txt"}));
     EXPECT_EQ(ReadFileText(two + "/e.txt"), "waiting there");
     EXPECT_EQ(CountLog("Failed to move " + one + "/!e.bin1 to " + two + "/e.txt error 183"), 1);
 }

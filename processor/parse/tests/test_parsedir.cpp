@@ -7,9 +7,9 @@
 #include "processor/parse/parsedirthread.h"
 #include "processor/tests/processor_fixture.h"
 #include "support/parse/tests/parse_testutil.h"
+#include "support/tests/zip_testutil.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -21,22 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A ZIP archive of the entries (name, data), written with minizip.
-void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
-{
-    zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zf, nullptr);
-    for (const auto& [name, data] : entries) {
-        zip_fileinfo zi{};
-        ASSERT_EQ(zipOpenNewFileInZip64(zf, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                        Z_DEFAULT_COMPRESSION, 0),
-                  ZIP_OK);
-        ASSERT_EQ(zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size())), ZIP_OK);
-        ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
-    }
-    ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
-}
 
 // An archive whose first entry is whole and whose second entry's
 // compressed data is damaged: unpacking fails half-way.
@@ -117,8 +101,8 @@ TEST_F(ParseDir, DroppedFilesAreStampedAndMovedIntoTodaysFolder)
     Drop("x.bin", "x");
     Drop("README", "no dot");
     EXPECT_FALSE(thread_->DoScanFolder());
-    EXPECT_EQ(Names(Parse()), (std::vector<std::string>{Today(), "README"}));
-    EXPECT_EQ(Names(Dated()), (std::vector<std::string>{"a.pdf", "x.bin"}));
+    EXPECT_EQ(FolderNames(Parse()), (std::vector<std::string>{Today(), "README"}));
+    EXPECT_EQ(FolderNames(Dated()), (std::vector<std::string>{"a.pdf", "x.bin"}));
     // The rest counts from the move, not from the last write before it.
     EXPECT_LT(AgeOf(Dated() + "/a.pdf"), 60.0);
     EXPECT_FALSE(thread_->DoScanFolder());
@@ -135,7 +119,7 @@ TEST_F(ParseDir, ASecondDropOfANameThatWaitsTakesAFreeNameInsteadOfReplacingIt)
     thread_->DoScanFolder();
     Drop("inv.pdf", "third");
     thread_->DoScanFolder();
-    EXPECT_EQ(Names(Dated()), (std::vector<std::string>{"inv (2).pdf", "inv (3).pdf", "inv.pdf"}));
+    EXPECT_EQ(FolderNames(Dated()), (std::vector<std::string>{"inv (2).pdf", "inv (3).pdf", "inv.pdf"}));
     EXPECT_EQ(ReadFileText(Dated() + "/inv.pdf"), "first");
     EXPECT_EQ(ReadFileText(Dated() + "/inv (2).pdf"), "second");
     EXPECT_EQ(ReadFileText(Dated() + "/inv (3).pdf"), "third");
@@ -168,15 +152,15 @@ TEST_F(ParseDir, EachKindOfFileGoesItsWay)
     Drop("17_240501_x.lia", "receipts");
     Drop("other.bin", "o");
     EXPECT_TRUE(thread_->DoScanFolder());
-    EXPECT_EQ(Names(Fiscal()), std::vector<std::string>{"dev_a.txt"});
+    EXPECT_EQ(FolderNames(Fiscal()), std::vector<std::string>{"dev_a.txt"});
     EXPECT_EQ(ReadFileText(Fiscal() + "/dev_a.txt"), "signature");
-    EXPECT_EQ(Names(Parse() + "/lianiki"), std::vector<std::string>{"17_240501_x.lia"});
+    EXPECT_EQ(FolderNames(Parse() + "/lianiki"), std::vector<std::string>{"17_240501_x.lia"});
     // Without a scan model a CSV file stays unread, and unannounced.
-    EXPECT_EQ(Names(Dated()), (std::vector<std::string>{"data.csv", "notes.txt", "other.bin"}));
+    EXPECT_EQ(FolderNames(Dated()), (std::vector<std::string>{"data.csv", "notes.txt", "other.bin"}));
     EXPECT_EQ(CountLog("About to process"), 0);
     // What stays does not count as handed on: the thread pauses.
     EXPECT_FALSE(thread_->DoScanFolder());
-    EXPECT_EQ(Names(Dated()), (std::vector<std::string>{"data.csv", "notes.txt", "other.bin"}));
+    EXPECT_EQ(FolderNames(Dated()), (std::vector<std::string>{"data.csv", "notes.txt", "other.bin"}));
 }
 
 TEST_F(ParseDir, AFiscalFileReplacesItsNamesakeInTheFiscalFolder)
@@ -199,9 +183,9 @@ TEST_F(ParseDir, AReceiptNameStillTakenInLianikiHoldsBackItAndTheReceiptsAfterIt
     Drop("2_240501_a.lia", "two");
     EXPECT_TRUE(thread_->DoScanFolder()); // the first one went
     EXPECT_FALSE(thread_->DoScanFolder());
-    EXPECT_EQ(Names(receipts), (std::vector<std::string>{"0_240501_a.lia", "1_240501_a.lia"}));
+    EXPECT_EQ(FolderNames(receipts), (std::vector<std::string>{"0_240501_a.lia", "1_240501_a.lia"}));
     EXPECT_EQ(ReadFileText(receipts + "/1_240501_a.lia"), "not filed yet");
-    EXPECT_EQ(Names(Dated()), (std::vector<std::string>{"1_240501_a.lia", "2_240501_a.lia"}));
+    EXPECT_EQ(FolderNames(Dated()), (std::vector<std::string>{"1_240501_a.lia", "2_240501_a.lia"}));
     EXPECT_EQ(CountLog("TParseDirThread::CollectAndProcess: MoveFileEx(" + Dated() + "/1_240501_a.lia -> " + receipts +
                        "/1_240501_a.lia) error 183"),
               1);
@@ -209,7 +193,7 @@ TEST_F(ParseDir, AReceiptNameStillTakenInLianikiHoldsBackItAndTheReceiptsAfterIt
     // Once the database processor has filed the one there, both follow.
     fs::remove(receipts + "/1_240501_a.lia");
     EXPECT_TRUE(thread_->DoScanFolder());
-    EXPECT_EQ(Names(receipts), (std::vector<std::string>{"0_240501_a.lia", "1_240501_a.lia", "2_240501_a.lia"}));
+    EXPECT_EQ(FolderNames(receipts), (std::vector<std::string>{"0_240501_a.lia", "1_240501_a.lia", "2_240501_a.lia"}));
     EXPECT_EQ(ReadFileText(receipts + "/1_240501_a.lia"), "one");
 }
 
@@ -223,7 +207,7 @@ TEST_F(ParseDir, EmptyDateFoldersOfPastDaysGo)
     thread_->DoScanFolder();
     // Gone: only the empty past day. A day that still holds what the
     // parser set aside, one with a file, today and other names stay.
-    EXPECT_EQ(Names(Parse()), (std::vector<std::string>{"2020010", "20200102", "20200103", Today(), "abcdefgh"}));
+    EXPECT_EQ(FolderNames(Parse()), (std::vector<std::string>{"2020010", "20200102", "20200103", Today(), "abcdefgh"}));
 }
 
 TEST_F(ParseDir, DocumentsAreParsedAndDeletedOrSetAside)
@@ -235,7 +219,7 @@ TEST_F(ParseDir, DocumentsAreParsedAndDeletedOrSetAside)
     MakeLinesPdf(Parse() + "/word.pdf", {{"HELLO"}});
     EXPECT_TRUE(thread_->DoScanFolder());
 
-    std::vector<std::string> set = Names(HandOff());
+    std::vector<std::string> set = FolderNames(HandOff());
     ASSERT_EQ(set.size(), 3u) << DayLog();
     EXPECT_EQ(set[0].substr(set[0].size() - 4), ".dbi");
     EXPECT_EQ(set[1].substr(set[1].size() - 4), ".dbt");
@@ -243,9 +227,9 @@ TEST_F(ParseDir, DocumentsAreParsedAndDeletedOrSetAside)
     EXPECT_EQ(ReadFileText(HandOff() + "/" + set[2]), pdf);
     EXPECT_EQ(ReadFileText(HandOff() + "/" + set[0]).rfind(platform::G("Source=ΠΑΡΑΣΤΑΤΙΚΑ ΚΑΤΑΣΤ.\r\n"), 0), 0u);
     // Handed off: deleted. Damaged: unread. Not recognised: unknown.
-    EXPECT_EQ(Names(Dated()), (std::vector<std::string>{"unknown", "unread"}));
-    EXPECT_EQ(Names(Dated() + "/unread"), std::vector<std::string>{"junk.pdf"});
-    EXPECT_EQ(Names(Dated() + "/unknown"), std::vector<std::string>{"word.pdf"});
+    EXPECT_EQ(FolderNames(Dated()), (std::vector<std::string>{"unknown", "unread"}));
+    EXPECT_EQ(FolderNames(Dated() + "/unread"), std::vector<std::string>{"junk.pdf"});
+    EXPECT_EQ(FolderNames(Dated() + "/unknown"), std::vector<std::string>{"word.pdf"});
     EXPECT_TRUE(LogHasInOrder({"About to process " + Dated() + "/ST02-time.pdf, (2/3)",
                                "About to process " + Dated() + "/word.pdf, (3/3)"}));
     EXPECT_TRUE(LogHasInOrder({"About to process " + Dated() + "/junk.pdf, (1/3)", "Error reading PDF (7): "}));
@@ -261,7 +245,7 @@ TEST_F(ParseDir, ADocumentTheParserLeavesWaitingIsTriedAgainWithoutSpinningOrRep
     EXPECT_FALSE(thread_->DoScanFolder());
     EXPECT_FALSE(thread_->DoScanFolder());
     EXPECT_FALSE(thread_->DoScanFolder());
-    EXPECT_EQ(Names(Dated()), std::vector<std::string>{"ST02-time.pdf"});
+    EXPECT_EQ(FolderNames(Dated()), std::vector<std::string>{"ST02-time.pdf"});
     EXPECT_EQ(CountLog("About to process " + Dated() + "/ST02-time.pdf, (1/1)"), 1);
     EXPECT_FALSE(Exists(DataDir() + "/counter.dat"));
 }
@@ -273,9 +257,9 @@ TEST_F(ParseDir, AnArchiveIsUnpackedIntoTheFiscalFolderAndDeleted)
     EXPECT_TRUE(thread_->DoScanFolder());
     EXPECT_EQ(ReadFileText(Fiscal() + "/one_a.txt"), "1");
     EXPECT_EQ(ReadFileText(Fiscal() + "/sub/two_b.txt"), "2");
-    EXPECT_TRUE(Names(Dated()).empty());
+    EXPECT_TRUE(FolderNames(Dated()).empty());
     // Nothing of the unpacking is left beside the fiscal folder.
-    EXPECT_EQ(Names(Spool() + "/7"), std::vector<std::string>{"tax"});
+    EXPECT_EQ(FolderNames(Spool() + "/7"), std::vector<std::string>{"tax"});
     EXPECT_EQ(CountLog("About to process " + Dated() + "/pack.zip, (1/1)"), 1);
 }
 
@@ -301,8 +285,8 @@ TEST_F(ParseDir, AnArchiveThatDoesNotUnpackWholeGoesToErrorAndLeavesNothingBehin
         thread_->DoScanFolder();
         const std::string kept = n == 1 ? "pack.zip" : "pack (" + std::to_string(n) + ").zip";
         EXPECT_TRUE(Exists(Dated() + "/error/" + kept)) << c.what;
-        EXPECT_TRUE(Names(Fiscal()).empty()) << c.what;
-        EXPECT_EQ(Names(Spool() + "/7"), std::vector<std::string>{"tax"}) << c.what;
+        EXPECT_TRUE(FolderNames(Fiscal()).empty()) << c.what;
+        EXPECT_EQ(FolderNames(Spool() + "/7"), std::vector<std::string>{"tax"}) << c.what;
         EXPECT_FALSE(Exists(Spool() + "/escaped_a.txt")) << c.what;
         EXPECT_EQ(CountLog("TParseDirThread::ProcessZipFile: ExtractZipFileTo(" + Dated() + "/pack.zip) error "), n)
             << c.what;
@@ -310,7 +294,7 @@ TEST_F(ParseDir, AnArchiveThatDoesNotUnpackWholeGoesToErrorAndLeavesNothingBehin
             << c.what;
     }
     // Every failed archive of the name is kept.
-    EXPECT_EQ(Names(Dated() + "/error"), (std::vector<std::string>{"pack (2).zip", "pack (3).zip", "pack.zip"}));
+    EXPECT_EQ(FolderNames(Dated() + "/error"), (std::vector<std::string>{"pack (2).zip", "pack (3).zip", "pack.zip"}));
 }
 
 TEST_F(ParseDir, AFiscalFolderThatCannotBeMadeEndsTheThread)
@@ -352,8 +336,8 @@ TEST_F(ParseDir, WithAScanModelCsvFilesAreReadAndDeleted)
     SeedDefinition(0, {Key(""), Sz("ScanMetaDir", models), Key("maps\\7"), Sz("ScanModel", "csv.xml")});
     Drop("report.csv", "a;b\r\n1;2\r\n");
     EXPECT_TRUE(thread_->DoScanFolder());
-    EXPECT_TRUE(Names(Dated()).empty());
-    const std::vector<std::string> set = Names(HandOff());
+    EXPECT_TRUE(FolderNames(Dated()).empty());
+    const std::vector<std::string> set = FolderNames(HandOff());
     ASSERT_EQ(set.size(), 3u) << DayLog();
     // The copy (".csv"), the properties (".dbi") and the text (".dbt").
     EXPECT_EQ(ReadFileText(HandOff() + "/" + set[0]), "a;b\r\n1;2\r\n");
@@ -384,8 +368,8 @@ TEST_F(ParseDir, SymbolicLinksAreNotFollowed)
     EXPECT_TRUE(fs::is_symlink(Parse() + "/20200101"));
     EXPECT_EQ(fs::last_write_time(outside + "/secret.pdf"), before);
     EXPECT_TRUE(Exists(outside + "/docs/other_a.txt"));
-    EXPECT_TRUE(Names(Fiscal()).empty());
-    EXPECT_TRUE(Names(HandOff()).empty());
+    EXPECT_TRUE(FolderNames(Fiscal()).empty());
+    EXPECT_TRUE(FolderNames(HandOff()).empty());
     EXPECT_EQ(CountLog(Parse() + "/secret.pdf is a symbolic link; left in place"), 1);
     EXPECT_EQ(CountLog(Dated() + "/dev_a.txt is a symbolic link; left in place"), 1);
     EXPECT_EQ(CountLog(Parse() + "/20200101 is a symbolic link; left in place"), 1);

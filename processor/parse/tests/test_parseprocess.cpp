@@ -5,10 +5,9 @@
 #include "platform/base/text.h"
 #include "processor/tests/processor_fixture.h"
 #include "support/parse/tests/parse_testutil.h"
+#include "support/tests/zip_testutil.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -35,19 +34,6 @@ protected:
     std::string Dated() const { return Parse() + "/" + Today(); }
     std::string HandOff() const { return scratch_ / "rdbms/3"; }
 
-    // Waits until the check holds; false after the limit.
-    template <class Check>
-    static bool WaitFor(Check check, int limit_ms = 30000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-        while (!check()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-
     // A file dropped into the parse folder, written two hours ago.
     void Drop(const std::string& name, const std::string& bytes = {})
     {
@@ -57,21 +43,6 @@ protected:
         fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(2));
     }
 };
-
-void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
-{
-    zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zf, nullptr);
-    for (const auto& [name, data] : entries) {
-        zip_fileinfo zi{};
-        ASSERT_EQ(zipOpenNewFileInZip64(zf, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                        Z_DEFAULT_COMPRESSION, 0),
-                  ZIP_OK);
-        ASSERT_EQ(zipWriteInFileInZip(zf, data.data(), static_cast<unsigned>(data.size())), ZIP_OK);
-        ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
-    }
-    ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
-}
 
 } // namespace
 
@@ -97,29 +68,29 @@ TEST_F(ParseProcess, DroppedFilesRestInTheirDateFolderThenGoTheirWays)
 
     // Moved at once into today's folder and stamped there: though written
     // two hours ago, nothing is handed on before it has rested there.
-    ASSERT_TRUE(WaitFor([&] {
-        return Names(Parse()) == std::vector<std::string>{Today(), "README"};
+    ASSERT_TRUE(WaitUntil([&] {
+        return FolderNames(Parse()) == std::vector<std::string>{Today(), "README"};
     })) << DayLog();
     ASSERT_TRUE(Exists(Dated() + "/ST02-time.pdf"));
-    EXPECT_TRUE(Names(HandOff()).empty());
+    EXPECT_TRUE(FolderNames(HandOff()).empty());
     EXPECT_FALSE(Exists(Spool() + "/5/tax/dev_a.txt"));
     const auto age = fs::file_time_type::clock::now() - fs::last_write_time(Dated() + "/ST02-time.pdf");
     EXPECT_LT(std::chrono::duration<double>(age).count(), 60.0);
-    EXPECT_EQ(Names(Parse()), (std::vector<std::string>{Today(), "README"}));
+    EXPECT_EQ(FolderNames(Parse()), (std::vector<std::string>{Today(), "README"}));
 
     // Then each goes its way.
-    ASSERT_TRUE(WaitFor([&] { return Names(HandOff()).size() == 3 && !Exists(Dated() + "/ST02-time.pdf"); }))
+    ASSERT_TRUE(WaitUntil([&] { return FolderNames(HandOff()).size() == 3 && !Exists(Dated() + "/ST02-time.pdf"); }))
         << DayLog();
-    ASSERT_TRUE(WaitFor([&] { return Exists(Dated() + "/error/broken.zip"); })) << DayLog();
+    ASSERT_TRUE(WaitUntil([&] { return Exists(Dated() + "/error/broken.zip"); })) << DayLog();
     // The archives go one after the other: the good one follows the broken one.
-    ASSERT_TRUE(WaitFor([&] { return Exists(Spool() + "/5/tax/z_b.txt") && !Exists(Dated() + "/pack.zip"); }))
+    ASSERT_TRUE(WaitUntil([&] { return Exists(Spool() + "/5/tax/z_b.txt") && !Exists(Dated() + "/pack.zip"); }))
         << DayLog();
-    const std::vector<std::string> set = Names(HandOff());
+    const std::vector<std::string> set = FolderNames(HandOff());
     EXPECT_EQ(ReadFileText(HandOff() + "/" + set[2]), pdf);
     EXPECT_EQ(ReadFileText(Spool() + "/5/tax/dev_a.txt"), "signature");
     EXPECT_EQ(ReadFileText(Spool() + "/5/tax/z_b.txt"), "zipped");
     EXPECT_EQ(ReadFileText(Parse() + "/lianiki/3_240501_x.lia"), "receipts");
-    EXPECT_EQ(Names(Dated()), (std::vector<std::string>{"error", "notes.txt"}));
+    EXPECT_EQ(FolderNames(Dated()), (std::vector<std::string>{"error", "notes.txt"}));
     EXPECT_TRUE(Exists(Parse() + "/README"));
     EXPECT_TRUE(LogHasInOrder({"About to process " + Dated() + "/ST02-time.pdf, (1/1)",
                                "About to process " + Dated() + "/broken.zip, (1/2)",
@@ -147,6 +118,6 @@ TEST_F(ParseProcess, AReloadRestartsTheParseThreadWithTheNewSettings)
     Seed({Key("maps\\5"), Sz("ScanFolder", Parse())});
     ASSERT_TRUE(PostToProgram(kName, 0x8001));
     ASSERT_TRUE(WaitLog("Did start 2 threads", 20000, 2)) << DayLog();
-    EXPECT_TRUE(WaitFor([&] { return Exists(Spool() + "/5/tax/dev_a.txt"); })) << DayLog();
+    EXPECT_TRUE(WaitUntil([&] { return Exists(Spool() + "/5/tax/dev_a.txt"); })) << DayLog();
     EXPECT_EQ(CloseProgram(kName), 0);
 }

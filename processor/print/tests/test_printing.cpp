@@ -212,11 +212,9 @@ TEST_F(Printing, ClearTextDocumentArrivesAsOneJobWithTheActionsSettings)
     EXPECT_NEAR(two.left(), 10 * 72 / 25.4, 1.0);
     EXPECT_NEAR(two.top() - title.top(), 5 * 72 / 25.4, 1.0);
 
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, kQueue, 0, CUPS_WHICHJOBS_ALL);
-    ASSERT_EQ(count, 1);
-    const auto attributes = CupsJobAttributes(jobs[0].id);
-    cupsFreeJobs(count, jobs);
+    const auto jobs = CupsQueueJobs(kQueue);
+    ASSERT_EQ(jobs.size(), 1u);
+    const auto& attributes = jobs[0];
     EXPECT_EQ(attributes.at("job-name"), "!orvik_0000000042_0_0");
     EXPECT_EQ(attributes.at("media"), "iso_a5_148x210mm");
     EXPECT_EQ(attributes.at("orientation-requested"), "landscape");
@@ -277,11 +275,8 @@ TEST_F(Printing, PrintsThatDoNotHappenAnswerFailure)
         EXPECT_EQ(CountLog(c.line), 1) << DayLog();
     }
     // The document without pages had its job made, and cancelled.
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, kQueue, 0, CUPS_WHICHJOBS_ALL);
-    for (int i = 0; i < count; ++i)
-        EXPECT_EQ(CupsJobAttributes(jobs[i].id)["job-state"], "canceled") << "job " << jobs[i].id;
-    cupsFreeJobs(count, jobs);
+    for (auto job : CupsQueueJobs(kQueue))
+        EXPECT_EQ(job["job-state"], "canceled") << "job " << job["job-id"];
 }
 
 TEST_F(Printing, ActionsWithoutPrinterAndRawCopiesAreAnsweredWithoutPrinting)
@@ -312,8 +307,8 @@ TEST_F(Printing, AnErrorInAPrintMovesItsDocumentAsideBeforeTheProcessEnds)
     EXPECT_EQ(helper.ExitCode(), 1u) << DayLog();
 
     // The next start meets the next document, not this one again.
-    EXPECT_EQ(Names(Folder(1)), (std::vector<std::string>{"!orvik_0000000043.tx1", "error"}));
-    EXPECT_EQ(Names(Folder(1) + "/error"),
+    EXPECT_EQ(FolderNames(Folder(1)), (std::vector<std::string>{"!orvik_0000000043.tx1", "error"}));
+    EXPECT_EQ(FolderNames(Folder(1) + "/error"),
               (std::vector<std::string>{"!orvik_0000000042.bin1", "!orvik_0000000042.tx1"}));
     EXPECT_EQ(ReadFileText(Folder(1) + "/error/!orvik_0000000042.tx1"), "the document that fails\r\n");
     EXPECT_TRUE(LogHasInOrder({"X PrintFile() error for orvik_dispatch: composition failed on purpose",
@@ -411,12 +406,10 @@ TEST_F(PrintingProcessor, ACapturedJobIsPrintedAndItsFilesGo)
     const std::string working = Folder(1) + "/!orvik_0000000077.tx1";
     EXPECT_TRUE(WaitGone(working));
     EXPECT_TRUE(WaitLog("Finished printing " + working));
-    EXPECT_EQ(Names(Folder(1)), std::vector<std::string>{});
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, kQueue, 0, CUPS_WHICHJOBS_ALL);
-    ASSERT_EQ(count, 1);
-    const auto attributes = CupsJobAttributes(jobs[0].id);
-    cupsFreeJobs(count, jobs);
+    EXPECT_EQ(FolderNames(Folder(1)), std::vector<std::string>{});
+    const auto jobs = CupsQueueJobs(kQueue);
+    ASSERT_EQ(jobs.size(), 1u);
+    const auto& attributes = jobs[0];
     EXPECT_EQ(attributes.at("media"), "iso_a3_297x420mm");
     EXPECT_EQ(attributes.at("sides"), "one-sided");
     EXPECT_TRUE(LogHasInOrder({"Adding !orvik_0000000077.tx1 in process list", "act.ServerIp=",
@@ -497,11 +490,9 @@ TEST_F(Printing, TheEinvoiceCopyPrintsWithTheCopyActionsOwnSettings)
               TProcDirThread::cPRINTEND::Finished);
     std::string pdf;
     ASSERT_TRUE(capture.Receive(pdf)) << DayLog();
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, kQueue, 0, CUPS_WHICHJOBS_ALL);
-    ASSERT_EQ(count, 1);
-    const auto attributes = CupsJobAttributes(jobs[0].id);
-    cupsFreeJobs(count, jobs);
+    const auto jobs = CupsQueueJobs(kQueue);
+    ASSERT_EQ(jobs.size(), 1u);
+    const auto& attributes = jobs[0];
     EXPECT_EQ(attributes.at("orientation-requested"), "landscape");
     EXPECT_EQ(attributes.at("job-name"), "!orvik_0000000042_1_1"); // definition index 1, action 1
     EXPECT_TRUE(LogHasInOrder({"Printing e-invoice copy " + working + " on orvik_dispatch",

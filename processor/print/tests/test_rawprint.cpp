@@ -95,22 +95,6 @@ const poppler::text_box* BoxOf(const std::vector<poppler::text_box>& boxes, cons
     return nullptr;
 }
 
-// The scheduler's jobs of the queue, oldest first, with their attributes.
-std::vector<std::map<std::string, std::string>> Jobs(const char* queue)
-{
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
-    std::vector<int> ids;
-    for (int i = 0; i < count; ++i)
-        ids.push_back(jobs[i].id);
-    cupsFreeJobs(count, jobs);
-    std::sort(ids.begin(), ids.end());
-    std::vector<std::map<std::string, std::string>> out;
-    for (int id : ids)
-        out.push_back(CupsJobAttributes(id));
-    return out;
-}
-
 class RawRoads : public ProcessorTest {
 protected:
     void SetUp() override
@@ -174,7 +158,7 @@ TEST_F(RawRoads, TheRawCompanionReachesThePrinterByteForByteAsAJobOfItsName)
     ASSERT_TRUE(capture.Receive(received)) << DayLog();
     EXPECT_EQ(received.size(), bytes.size());
     EXPECT_TRUE(received == bytes) << "the printer got other bytes than the companion's";
-    const auto jobs = Jobs(kQueue);
+    const auto jobs = CupsQueueJobs(kQueue);
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].at("job-name"), "!orvik_0000000042");
     EXPECT_TRUE(LogHasInOrder({"About to print raw data on orvik_targets"}));
@@ -220,7 +204,7 @@ TEST_F(RawRoads, RawPrintsThatCannotBeMadeAnswerFailure)
     }
     EXPECT_EQ(CupsJobCount(kQueue), 0);
     // The refused job was cancelled.
-    for (const auto& job : Jobs("orvik_reject"))
+    for (const auto& job : CupsQueueJobs("orvik_reject"))
         EXPECT_NE(job.at("job-state"), "pending");
 }
 
@@ -271,7 +255,7 @@ TEST_F(RawRoads, EachPdfPageIsPrintedOnTheA3OrA4SheetItFits)
         EXPECT_NEAR(page->page_rect().height(), e.height, 1.5);
         EXPECT_NE(PageText(*page).find(e.text), std::string::npos) << PageText(*page);
     }
-    const auto jobs = Jobs(kQueue);
+    const auto jobs = CupsQueueJobs(kQueue);
     ASSERT_EQ(jobs.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(jobs[i].at("job-name"), "Orvik PDF printout");
@@ -307,7 +291,7 @@ TEST_F(RawRoads, PdfPrintingKeepsTheActionsDuplexAndPaperWhereThePagesFitThem)
     ASSERT_TRUE(a4);
     ASSERT_EQ(a4->pages(), 1);
 
-    const auto jobs = Jobs(kQueue);
+    const auto jobs = CupsQueueJobs(kQueue);
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_EQ(jobs[0].at("media"), "na_letter_8.5x11in");
     EXPECT_EQ(jobs[1].at("media"), "iso_a4_210x297mm");
@@ -464,9 +448,9 @@ TEST_F(RawRoads, TheRunningProcessorSendsARawActionsCaptureAsItCame)
     const std::string working = Folder(1) + "/!orvik_0000000092.tx1";
     EXPECT_TRUE(WaitLog("Finished printing " + working)) << DayLog();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!Names(Folder(1)).empty() && std::chrono::steady_clock::now() < deadline)
+    while (!FolderNames(Folder(1)).empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(Names(Folder(1)), std::vector<std::string>{});
-    EXPECT_EQ(Jobs(kQueue).at(0).at("job-name"), "!orvik_0000000092");
+    EXPECT_EQ(FolderNames(Folder(1)), std::vector<std::string>{});
+    EXPECT_EQ(CupsQueueJobs(kQueue).at(0).at("job-name"), "!orvik_0000000092");
     EXPECT_EQ(CloseProgram("Orvikex.Exe"), 0);
 }

@@ -84,9 +84,10 @@ TEST_F(Ps2Pdf, PsaOutputBecomesPdfBesideItOnceItHasRested)
     }
     EXPECT_EQ(converted, 1);
     EXPECT_NE(PdfText(Out() + "/invoice.pdf").find("INVOICE 42"), std::string::npos);
-    EXPECT_EQ(Names(Out()), (std::vector<std::string>{"broken.psa", "empty.psa", "held.psa", "invoice.pdf", "young.psa"}));
-    EXPECT_EQ(Names(scratch_ / "remote"), std::vector<std::string>{"remote.psa"});
-    EXPECT_EQ(Names(scratch_ / "pdfout"), std::vector<std::string>{"other.psa"});
+    EXPECT_EQ(FolderNames(Out()),
+              (std::vector<std::string>{"broken.psa", "empty.psa", "held.psa", "invoice.pdf", "young.psa"}));
+    EXPECT_EQ(FolderNames(scratch_ / "remote"), std::vector<std::string>{"remote.psa"});
+    EXPECT_EQ(FolderNames(scratch_ / "pdfout"), std::vector<std::string>{"other.psa"});
 
     // The next pass takes the held one; the broken one stays for ever.
     EXPECT_EQ(thread.ProcessDir(0, 0), 1);
@@ -125,7 +126,7 @@ TEST_F(Ps2Pdf, FiscalJobsOfTheMailFolderBecomeBi3)
     EXPECT_EQ(thread.ProcessMailDir(Catalog()), 1);
     EXPECT_NE(PdfText(mail + "ps.bi3").find("FISCAL JOB"), std::string::npos);
     EXPECT_EQ(ReadFileText(mail + "pdf.bi3"), "%PDF-1.4 already final");
-    EXPECT_EQ(Names(mail), (std::vector<std::string>{"empty.bx3", "pdf.bi3", "ps.bi3", "ps.snd", "tiny.bx3",
+    EXPECT_EQ(FolderNames(mail), (std::vector<std::string>{"empty.bx3", "pdf.bi3", "ps.bi3", "ps.snd", "tiny.bx3",
                                                      "young.bx3"}));
     // A pass that only moves converts nothing.
     Write(mail + "again.bx3", "%PDF-1.4 again");

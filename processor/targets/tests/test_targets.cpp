@@ -405,11 +405,8 @@ TEST_F(TargetPrints, AQueuedDocumentIsThePrintersPdfWithItsDescription)
     EXPECT_EQ(ReadFileText(Spool() + "/outdir/!orvik_0000000042_0_0.say"),
               Say(scratch_ / "out/!orvik_0000000042_0_0.pdf"));
     // Nothing went to the printer.
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "orvik_targets", 0, CUPS_WHICHJOBS_ALL);
-    for (int i = 0; i < count; ++i)
-        EXPECT_STRNE(jobs[i].title, "!orvik_0000000042_0_0");
-    cupsFreeJobs(count, jobs);
+    for (auto job : CupsQueueJobs("orvik_targets"))
+        EXPECT_NE(job["job-name"], "!orvik_0000000042_0_0");
     EXPECT_TRUE(LogHasInOrder({"Printing to file: " + Spool() + "/outdir/!orvik_0000000042_0_0.bin"}));
 }
 

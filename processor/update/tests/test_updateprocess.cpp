@@ -6,6 +6,7 @@
 // run went past all the others.
 #include "platform/ipc/named_event.h"
 #include "platform/net/acceptor.h"
+#include "platform/tests/loopback.h"
 #include "processor/tests/listener_process.h"
 #include "processor/tests/processor_fixture.h"
 
@@ -24,13 +25,8 @@ class SilentPeer {
 public:
     SilentPeer()
     {
-        platform::SocketAddress at;
-        platform::SocketAddress::FromText("127.0.0.1", 0, at);
         platform::Socket listening;
-        EXPECT_EQ(listening.Create(platform::AddressFamily::IPv4), 0u);
-        EXPECT_EQ(listening.Bind(at), 0u);
-        EXPECT_EQ(listening.Listen(5), 0u);
-        EXPECT_EQ(listening.LocalAddress(bound_), 0u);
+        EXPECT_TRUE(ListenOnLoopback(listening, bound_));
         acceptor_ = std::make_unique<platform::TcpAcceptor>(std::move(listening),
                                                             platform::PeerAllowList::LocalNetworks(), 0);
         thread_ = std::thread([this] {
@@ -254,7 +250,7 @@ TEST_F(UpdateProcess, ASilentPeerHoldsUpNeitherTheReloadNorTheClose)
 {
     SilentPeer silent;
     // Nothing listens on a port that was free a moment ago.
-    const std::string refused = "127.0.0.1:" + std::to_string(FreePort());
+    const std::string refused = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
     SeedRequests({}, {Sz("file_a", Dest("a.xml")), Sz("key_a", "FORM@" + refused), Sz("file_b", Dest("b.xml")),
                       Sz("key_b", "FORM@" + silent.Host())});
     StartProcessor();

@@ -196,7 +196,7 @@ TEST_F(UpdateRequests, RemoteRepliesAndWhatTheyLeave)
         EXPECT_EQ(calls, c.calls);
         EXPECT_TRUE(answers.empty());
         EXPECT_EQ(ReadFileText(destination), c.content);
-        EXPECT_EQ(Names(LocalFolder()), std::vector<std::string>{"form.xml"});
+        EXPECT_EQ(FolderNames(LocalFolder()), std::vector<std::string>{"form.xml"});
         if (!c.line.empty()) {
             EXPECT_EQ(CountLog(c.line), before + 1) << DayLog();
         }
@@ -214,7 +214,7 @@ TEST_F(UpdateRequests, AMissingDestinationIsMadeWithItsFoldersButNeverEmpty)
     answers = {TimeReply(-3600), {0, "<form/>"}};
     FetchUpdateFile(Run(), request_, destination);
     EXPECT_EQ(ReadFileText(destination), "<form/>");
-    EXPECT_EQ(Names(scratch_ / "made/on/demand"), std::vector<std::string>{"form.xml"});
+    EXPECT_EQ(FolderNames(scratch_ / "made/on/demand"), std::vector<std::string>{"form.xml"});
 }
 
 TEST_F(UpdateRequests, AFullDiskLeavesTheOldFileWholeAndNoTemporaryFile)
@@ -228,7 +228,7 @@ TEST_F(UpdateRequests, AFullDiskLeavesTheOldFileWholeAndNoTemporaryFile)
         FetchUpdateFile(Run(), request_, destination);
     }
     EXPECT_EQ(ReadFileText(destination), "mine");
-    EXPECT_EQ(Names(LocalFolder()), std::vector<std::string>{"form.xml"});
+    EXPECT_EQ(FolderNames(LocalFolder()), std::vector<std::string>{"form.xml"});
     EXPECT_EQ(CountLog("WritFile error "), 1) << DayLog();
 }
 
@@ -264,7 +264,7 @@ TEST_F(UpdateRequests, ALocalCopyThatCannotBeMadeLeavesTheDestinationAsItWas)
         CopyUpdateFile(Env(), source, stuck);
     }
     EXPECT_EQ(ReadFileText(stuck), "mine");
-    EXPECT_EQ(Names(LocalFolder()), (std::vector<std::string>{"source.xml", "stuck.xml"}));
+    EXPECT_EQ(FolderNames(LocalFolder()), (std::vector<std::string>{"source.xml", "stuck.xml"}));
     EXPECT_EQ(CountLog("Failed to copy " + source + " to " + stuck + ", error 5"), 1) << DayLog();
 
     // A file where the destination's folder should be.

@@ -66,11 +66,7 @@ protected:
     std::string C(const std::string& sql) { return cache_->Scalar(sql); }
     int LogCount(const std::string& text) const
     {
-        const std::string log = DayLog();
-        int n = 0;
-        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-            ++n;
-        return n;
+        return CountOf(DayLog(), text);
     }
 
     std::unique_ptr<TestDatabase> cache_;

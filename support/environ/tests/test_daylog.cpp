@@ -16,6 +16,7 @@
 #include "support/environ/profiler.h"
 #include "support/tests/environ_fixture.h"
 #include "support/tests/fake_logservice.h"
+#include "platform/tests/systemtime.h"
 
 #include <gtest/gtest.h>
 
@@ -51,19 +52,6 @@ std::vector<std::string> Lines(const std::string& text)
         pos = end + 2;
     }
     return lines;
-}
-
-platform::SYSTEMTIME Time(int y, int mo, int d, int h, int mi, int s, int ms)
-{
-    platform::SYSTEMTIME st;
-    st.wYear = static_cast<platform::WORD>(y);
-    st.wMonth = static_cast<platform::WORD>(mo);
-    st.wDay = static_cast<platform::WORD>(d);
-    st.wHour = static_cast<platform::WORD>(h);
-    st.wMinute = static_cast<platform::WORD>(mi);
-    st.wSecond = static_cast<platform::WORD>(s);
-    st.wMilliseconds = static_cast<platform::WORD>(ms);
-    return st;
 }
 
 std::vector<std::string> Queue(cENVIRON& env)
@@ -122,18 +110,18 @@ TEST_F(DayLog, TheFolderFromTeskLogdIsMadeAndTheLineHasItsExactForm)
     };
     std::string expected;
     for (const Case& c : cases) {
-        env.LogMessageAt(Time(2024, 3, 5, 7, 8, 9, 45), c.text);
+        env.LogMessageAt(MakeSystemTime(2024, 3, 5, 7, 8, 9, 45), c.text);
         expected += std::string("07:08:09.045 X ") + c.logged + "\r\n";
     }
-    env.LogMessageAt(Time(2024, 3, 5, 7, 8, 9, 45), nullptr);
+    env.LogMessageAt(MakeSystemTime(2024, 3, 5, 7, 8, 9, 45), nullptr);
     EXPECT_EQ(ReadFileText(DayFile("20240305")), expected);
 }
 
 TEST_F(DayLog, LinesAroundMidnightGoToTheirOwnDayFiles)
 {
     cENVIRON env;
-    env.LogMessageAt(Time(2023, 12, 31, 23, 59, 59, 999), "before");
-    env.LogMessageAt(Time(2024, 1, 1, 0, 0, 0, 0), "after");
+    env.LogMessageAt(MakeSystemTime(2023, 12, 31, 23, 59, 59, 999), "before");
+    env.LogMessageAt(MakeSystemTime(2024, 1, 1, 0, 0, 0, 0), "after");
     EXPECT_EQ(ReadFileText(DayFile("20231231")), "23:59:59.999 X before\r\n");
     EXPECT_EQ(ReadFileText(DayFile("20240101")), "00:00:00.000 X after\r\n");
 }
@@ -158,7 +146,7 @@ TEST_F(DayLog, LinesAreQueuedOnlyOnceTheLockExists)
     cENVIRON env;
     env.LogMessage("before the lock");
     env.LogLock = std::make_unique<platform::TCriticalSection>();
-    env.LogMessageAt(Time(2024, 3, 5, 1, 2, 3, 4), "a\tb");
+    env.LogMessageAt(MakeSystemTime(2024, 3, 5, 1, 2, 3, 4), "a\tb");
     EXPECT_EQ(Queue(env), std::vector<std::string>{"01:02:03.004 X a b"});
 }
 
@@ -190,7 +178,7 @@ TEST_F(DayLog, ALineThatCannotGetTheLockIsDroppedAndNotQueued)
 {
     cENVIRON env;
     env.LogLock = std::make_unique<platform::TCriticalSection>();
-    env.LogMessageAt(Time(2024, 3, 5, 1, 0, 0, 0), "first");
+    env.LogMessageAt(MakeSystemTime(2024, 3, 5, 1, 0, 0, 0), "first");
 
     // Another writer holds the lock of the first 10 bytes for longer than a
     // writer waits (about 3 s).
@@ -199,7 +187,7 @@ TEST_F(DayLog, ALineThatCannotGetTheLockIsDroppedAndNotQueued)
                          platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE, platform::OPEN_EXISTING),
               0u);
     ASSERT_EQ(other.Lock(0, 10, platform::LOCKFILE_EXCLUSIVE_LOCK | platform::LOCKFILE_FAIL_IMMEDIATELY), 0u);
-    env.LogMessageAt(Time(2024, 3, 5, 1, 0, 1, 0), "blocked");
+    env.LogMessageAt(MakeSystemTime(2024, 3, 5, 1, 0, 1, 0), "blocked");
     other.Close();
 
     EXPECT_EQ(ReadFileText(DayFile("20240305")), "01:00:00.000 X first\r\n");
@@ -270,7 +258,7 @@ TEST_F(DayLog, TheForwarderDeliversInOrderOnceTheServiceIsBack)
     env.StartLogForwarder();
     std::vector<std::string> sent;
     for (int i = 0; i < 20; ++i) {
-        env.LogMessageAt(Time(2024, 3, 5, 10, 0, 0, i), ("line " + std::to_string(i)).c_str());
+        env.LogMessageAt(MakeSystemTime(2024, 3, 5, 10, 0, 0, i), ("line " + std::to_string(i)).c_str());
         sent.push_back("10:00:00." + std::string(i < 10 ? "00" : "0") + std::to_string(i) + " X line " +
                        std::to_string(i));
     }
@@ -302,7 +290,7 @@ TEST_F(DayLog, AFullQueueDropsItsOldestLinesAndSaysHowMany)
     env.LogThread->Stop();
     env.LogThread.reset();
     for (int i = 0; i < 25; ++i)
-        env.LogMessageAt(Time(2024, 3, 5, 11, 0, 0, i), ("line " + std::to_string(i)).c_str());
+        env.LogMessageAt(MakeSystemTime(2024, 3, 5, 11, 0, 0, i), ("line " + std::to_string(i)).c_str());
 
     std::vector<std::string> queue = Queue(env);
     ASSERT_EQ(queue.size(), 10u);
@@ -319,7 +307,7 @@ TEST_F(DayLog, AFullQueueDropsItsOldestLinesAndSaysHowMany)
     // Once the note has gone, a new overflow starts a new count.
     env.LogThread->Stop();
     for (int i = 0; i < 11; ++i)
-        env.LogMessageAt(Time(2024, 3, 5, 12, 0, 0, i), ("more " + std::to_string(i)).c_str());
+        env.LogMessageAt(MakeSystemTime(2024, 3, 5, 12, 0, 0, i), ("more " + std::to_string(i)).c_str());
     queue = Queue(env);
     ASSERT_EQ(queue.size(), 10u);
     EXPECT_EQ(queue[0], "12:00:00.010 X Log queue full: 2 older lines dropped");
@@ -338,13 +326,13 @@ TEST_F(DayLog, ALoggerDoesNotWaitForAPostToAHangingService)
     TheEnviron = &env;
     env.LogPort = service.Port();
     env.StartLogForwarder();
-    env.LogMessageAt(Time(2024, 3, 5, 9, 0, 0, 1), "first");
+    env.LogMessageAt(MakeSystemTime(2024, 3, 5, 9, 0, 0, 1), "first");
     ASSERT_TRUE(service.WaitForArrivals(1, 30000));
 
     // The post of "first" hangs; the log lock is free all the same.
     ASSERT_TRUE(env.LogLock->TryAcquire());
     env.LogLock->Release();
-    env.LogMessageAt(Time(2024, 3, 5, 9, 0, 0, 2), "second");
+    env.LogMessageAt(MakeSystemTime(2024, 3, 5, 9, 0, 0, 2), "second");
     // "first" stays queued while it is out: it has not been accepted.
     EXPECT_EQ(Queue(env), (std::vector<std::string>{"09:00:00.001 X first", "09:00:00.002 X second"}));
 
@@ -369,7 +357,7 @@ TEST_F(DayLog, ARefusedLineIsSentAgainInItsPlace)
     env.LogThread.reset();
     std::vector<std::string> sent;
     for (int i = 0; i < 5; ++i) {
-        env.LogMessageAt(Time(2024, 3, 5, 9, 30, 0, i), ("line " + std::to_string(i)).c_str());
+        env.LogMessageAt(MakeSystemTime(2024, 3, 5, 9, 30, 0, i), ("line " + std::to_string(i)).c_str());
         sent.push_back("09:30:00.00" + std::to_string(i) + " X line " + std::to_string(i));
     }
     env.StartLogForwarder();

@@ -48,16 +48,6 @@ protected:
     std::shared_ptr<const cSETTINGS> S() { return Env().Settings(); }
 };
 
-bool WaitForFolder(const std::string& path)
-{
-    for (int i = 0; i < 200; ++i) {
-        if (std::filesystem::is_directory(path))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
 } // namespace
 
 TEST_F(Sources, SubkeysAreReadByTheirNumbers)
@@ -104,7 +94,8 @@ TEST_F(Sources, SubkeysAreReadByTheirNumbers)
     EXPECT_EQ(one.FnExFields, "DOCID");
     EXPECT_EQ(one.SourceTempDir, s->RdbmsTempDir + "/1");
     EXPECT_TRUE(std::filesystem::is_directory(one.SourceTempDir));
-    EXPECT_TRUE(WaitForFolder(catalog)) << "the folder-tree thread made no catalog folder";
+    EXPECT_TRUE(WaitUntil([&] { return std::filesystem::is_directory(catalog); }))
+        << "the folder-tree thread made no catalog folder";
 
     EXPECT_EQ(s->AdoMap.at(0).AdoAlias, "zero");
     EXPECT_TRUE(s->AdoMap.at(0).PdfZip); // no catalog folder

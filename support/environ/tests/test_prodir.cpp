@@ -18,16 +18,6 @@ class Prodir : public EnvironTest {
 protected:
     void SetUp() override { PointFolders(); }
 
-    static bool WaitUntil(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 300; ++i) {
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-
     static std::string Helper() { return TestHelperProgram("support_helper_prodir"); }
 
 };

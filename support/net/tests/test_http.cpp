@@ -1,6 +1,7 @@
 // The HTTP client against a loopback server of the test.
 #include "support/net/zcinternet.h"
 
+#include "platform/tests/loopback.h"
 #include "platform/tests/scratch.h"
 #include "platform/base/text.h"
 #include "support/tests/loopback_http.h"
@@ -13,11 +14,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -90,21 +86,6 @@ private:
     // Last, so that serving stops before the state its handlers use goes.
     LoopbackHttp runner_{*server_};
 };
-
-// A loopback port on which nothing listens.
-int ClosedPort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-        ADD_FAILURE() << "no loopback port";
-    close(fd);
-    return ntohs(addr.sin_port);
-}
 
 std::string Narrow(const std::u16string& s)
 {
@@ -236,7 +217,7 @@ TEST(HttpClient, FailingStepsNameTheStepAndTheError)
         std::string text;
         platform::DWORD error;
     } cases[] = {
-        {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", "InternetConnect error 12029", 12029},
+        {"http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/x", "InternetConnect error 12029", 12029},
         {"ftp://127.0.0.1/x", "InternetCrackUrl error 12006", 12006},
         {"not a url", "InternetCrackUrl error 12005", 12005},
     };

@@ -1,10 +1,11 @@
 // What the parser's tests share: an environment of their own with a scan
 // model folder, database hand-off folders, a spool root and document
 // definitions; the sequence counter; PDF files of text lines drawn with
-// cairo; and the files a folder holds.
+// cairo; the files a folder holds; and the names of table-driven cases.
 #pragma once
 
 #include "platform/base/text.h"
+#include "platform/tests/pdf_fixture.h"
 #include "support/parse/parseload.h"
 #include "support/tests/environ_fixture.h"
 #include "support/text/regex.h"
@@ -14,10 +15,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+// Names a parameterised test after its case's name field, every character
+// that a test name cannot hold made "_".
+struct CaseName {
+    template <class Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const
+    {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return n;
+    }
+};
 
 // Pages of text lines (UTF-8), drawn one line under the other from the top
 // left corner in a monospaced face, so that the laid-out page text keeps
@@ -35,32 +51,6 @@ inline void MakeLinesPdf(const std::string& path, const std::vector<std::vector<
             cairo_move_to(cr, 20, y);
             cairo_show_text(cr, line.c_str());
             y += size * 1.5;
-        }
-        cairo_show_page(cr);
-    }
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    cairo_surface_destroy(surface);
-}
-
-// One run of text at a place of a page (points from the top left corner).
-struct PlacedText {
-    double x, y;
-    std::string text;
-    double size = 10;
-};
-
-// Pages of text runs at their places, in Liberation Sans.
-inline void MakePlacedPdf(const std::string& path, const std::vector<std::vector<PlacedText>>& pages)
-{
-    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 595, 842);
-    cairo_t* cr = cairo_create(surface);
-    cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    for (const auto& page : pages) {
-        for (const PlacedText& run : page) {
-            cairo_set_font_size(cr, run.size);
-            cairo_move_to(cr, run.x, run.y);
-            cairo_show_text(cr, run.text.c_str());
         }
         cairo_show_page(cr);
     }

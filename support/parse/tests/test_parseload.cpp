@@ -61,13 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"four-digit year", 3, "03/07/2024 09:05", false},
         PatternCase{"date with a long year", 4, "x 5/03/2024 y", true},
         PatternCase{"date with a one-digit month", 4, "5/3/2024", false}),
-    [](const ::testing::TestParamInfo<PatternCase>& i) {
-        std::string n = i.param.name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    CaseName());
 
 TEST_F(ParserTest, APatternThatDoesNotCompileIsLoggedEachTime)
 {

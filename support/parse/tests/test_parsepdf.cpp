@@ -153,13 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AsideCase{"a word first", {{"ΤΙΜΟΛΟΓΙΟ", "12/05/24 10:30"}}, "unknown", "Unknown type: "},
                       AsideCase{"a time without seconds", {{"10:30 ΤΙΜΟΛΟΓΙΟ"}}, "unknown", "Unknown type: "},
                       AsideCase{"no text", {{}, {}}, "unknown", "Unknown type (no lines or empty lines): "}),
-    [](const ::testing::TestParamInfo<AsideCase>& i) {
-        std::string n = i.param.name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    CaseName());
 
 TEST_F(ParsePdf, AnEncryptedPdfIsUnread)
 {

@@ -20,6 +20,8 @@
 
 #include <cstdlib>
 
+using pdf_fixture::MakePdf;
+using pdf_fixture::TextRun;
 using platform::G;
 
 namespace {
@@ -40,10 +42,10 @@ protected:
     std::string Invoice(const std::string& name)
     {
         const std::string pdf = Parse() + "/" + name;
-        MakePlacedPdf(pdf, {{PlacedText{300, 100, "Invoice No 4711", 12}, PlacedText{300, 120, "05.03.2024", 12},
-                             PlacedText{50, 300, "Ωμέγα Α.Ε.", 12}},
-                            {PlacedText{300, 60, "Page 2", 10}},
-                            {PlacedText{300, 700, "ΣΥΝΟΛΟ", 12}, PlacedText{400, 700, "1.234,50 EUR", 12}}});
+        MakePdf(pdf, {{TextRun{300, 100, "Invoice No 4711", 12}, TextRun{300, 120, "05.03.2024", 12},
+                             TextRun{50, 300, "Ωμέγα Α.Ε.", 12}},
+                            {TextRun{300, 60, "Page 2", 10}},
+                            {TextRun{300, 700, "ΣΥΝΟΛΟ", 12}, TextRun{400, 700, "1.234,50 EUR", 12}}});
         return pdf;
     }
     std::string Set(const char* ext) const { return HandOff() + "/!orvik_0000000057_0" + ext; }
@@ -124,11 +126,11 @@ TEST_F(ParsePdfEx, NoProfileSetsTheDocumentAside)
 
 TEST_F(ParsePdfEx, AnOpenFileNamePatternFailsTheProfile)
 {
-    MakePlacedPdf(Parse() + "/INV-12a.pdf", {{PlacedText{50, 50, "Invoice", 12}}});
+    MakePdf(Parse() + "/INV-12a.pdf", {{TextRun{50, 50, "Invoice", 12}}});
     EXPECT_FALSE(Parser()->ParsePDFEx(Parse() + "/INV-12a.pdf", "pathname.xml"));
     EXPECT_TRUE(std::filesystem::exists(Parse() + "/unknown/INV-12a.pdf"));
 
-    MakePlacedPdf(Parse() + "/INV-12.pdf", {{PlacedText{50, 50, "Invoice", 12}}});
+    MakePdf(Parse() + "/INV-12.pdf", {{TextRun{50, 50, "Invoice", 12}}});
     ASSERT_TRUE(Parser()->ParsePDFEx(Parse() + "/INV-12.pdf", "pathname.xml"));
     EXPECT_EQ(ReadFileText(Set(".dbi")), "Any=Invoice\r\nNUMBER=12\r\nSCANPATHNAME=INV-12.pdf\r\n");
 }
@@ -136,7 +138,7 @@ TEST_F(ParsePdfEx, AnOpenFileNamePatternFailsTheProfile)
 TEST_F(ParsePdfEx, AMissedExpressionLogsEachTry)
 {
     const std::string pdf = Invoice("invoice.pdf");
-    MakePlacedPdf(pdf, {{PlacedText{300, 100, "Invoice No 47A", 12}}});
+    MakePdf(pdf, {{TextRun{300, 100, "Invoice No 47A", 12}}});
     EXPECT_FALSE(Parser()->ParsePDFEx(pdf, "invoice.xml"));
     EXPECT_EQ(LogCount("cPARSELOAD::ParsePDFEx: pcre_exec() returned -1"), 1);
 }

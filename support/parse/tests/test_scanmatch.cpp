@@ -148,13 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         PageCase{"another page role", {In("x")}, Role(SCAN_LAST), std::nullopt, false},
         PageCase{"a date value keeps its type", {In("05.03.2024")}, DateRule(), "05.03.2024", false}),
-    [](const ::testing::TestParamInfo<PageCase>& i) {
-        std::string n = i.param.name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    CaseName());
 
 TEST(ScanMatch, ARuleWithoutFilterKeepsItsFlag)
 {
@@ -343,13 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{"year before the window", "31/12/1999", std::nullopt},
                       DateCase{"leap day", "29.02.2024", "2024-02-29"},
                       DateCase{"month 13", "01.13.2024", std::nullopt}),
-    [](const ::testing::TestParamInfo<DateCase>& i) {
-        std::string n = i.param.name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    CaseName());
 
 // A day 0 or 31 February is no day of the calendar: the document gets no
 // date rather than one that no database takes.

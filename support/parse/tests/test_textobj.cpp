@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using pdf_fixture::MakePdf;
+using pdf_fixture::TextRun;
 using platform::G;
 
 namespace {
@@ -43,13 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"line ends cut too", "a\r\nb", 0, {"a", "b"}},
         SplitCase{"quote never closed keeps the rest", "a,\"b,c", 0, {"a", "\"b,c"}},
         SplitCase{"empty line", "", 2, {"", ""}}),
-    [](const ::testing::TestParamInfo<SplitCase>& i) {
-        std::string n = i.param.name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    CaseName());
 
 struct ItemCase {
     const char* name;
@@ -89,13 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"text with a doubled quote", "\"Arial\",#0,9" + kCorners + "\"5\"\" pipe\"", "Arial", 0, 0,
                  "5\" pipe"},
         ItemCase{"unquoted text as it is", "\"Arial\",#0,9" + kCorners + "plain", "Arial", 0, 0, "plain"}),
-    [](const ::testing::TestParamInfo<ItemCase>& i) {
-        std::string n = i.param.name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    CaseName());
 
 TEST(TextItems, BoxFromTheCornerFields)
 {
@@ -156,9 +146,9 @@ TEST(TextItems, ItemsOfAPdf)
 {
     ScratchFolder scratch;
     const std::string pdf = scratch / "items.pdf";
-    MakePlacedPdf(pdf, {{PlacedText{100, 200, "Σύνολο, EUR", 12}, PlacedText{400, 200, "12,50", 12}},
+    MakePdf(pdf, {{TextRun{100, 200, "Σύνολο, EUR", 12}, TextRun{400, 200, "12,50", 12}},
                         {},
-                        {PlacedText{72, 700, "ΤΕΛΟΣ", 20}}});
+                        {TextRun{72, 700, "ΤΕΛΟΣ", 20}}});
     cTEXTPAGES pages;
     ASSERT_TRUE(FillTextObjArray(platform::WideFromUtf8(pdf), 4, pages));
     ASSERT_EQ(pages.size(), 3u);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <map>
 #include <vector>
 
@@ -109,6 +110,13 @@ TEST(Words, NoCaseCompareKeysMapsByName)
     EXPECT_EQ(m["alpha"], 2);
 }
 
+TEST(Markup, EscapeMarkupTakesTheApostropheGiven)
+{
+    EXPECT_EQ(EscapeMarkup("<a href='x'>&\"</a>", "&#39;"), "&lt;a href=&#39;x&#39;&gt;&amp;&quot;&lt;/a&gt;");
+    EXPECT_EQ(EscapeMarkup("it's", "&apos;"), "it&apos;s");
+    EXPECT_EQ(EscapeMarkup(platform::G("Ωμέγα"), "&apos;"), platform::G("Ωμέγα"));
+}
+
 TEST(Numbers, StrToIntDefFollowsTheClassLibrary)
 {
     struct Case { const char* in; int out; };
@@ -192,4 +200,27 @@ TEST(Words, WideNoCaseCompareLowersEachCharacter)
     EXPECT_EQ(map.size(), 1u);
     EXPECT_EQ(map.begin()->second, 2);
     EXPECT_EQ(WideCompareNoCase(u"\u03a3\u03a4", u"\u03c3\u03c4"), 0);
+}
+
+namespace {
+
+std::string Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Formatted(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string text = "untouched";
+    EXPECT_TRUE(FormatV(text, format, args));
+    va_end(args);
+    return text;
+}
+
+} // namespace
+
+TEST(Format, FormatVTakesTheWholeTextWhateverItsLength)
+{
+    EXPECT_EQ(Formatted("%s=%d", "n", 42), "n=42");
+    EXPECT_EQ(Formatted("%s", ""), "");
+    const std::string long_text(5000, 'x');
+    EXPECT_EQ(Formatted("[%s]", long_text.c_str()), "[" + long_text + "]");
 }
