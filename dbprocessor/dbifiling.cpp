@@ -86,8 +86,11 @@ bool cDOCFILER::processDbIdxFile(const std::string& path, std::int32_t db)
         CloseAfterError(connection);
         return false;
     }
+    // In a group the group's transaction holds the properties.
+    const bool grouped = InGroup(connection);
     try {
-        connection->BeginTrans();
+        if (!grouped)
+            connection->BeginTrans();
     } catch (const std::exception& e) {
         std::ostringstream line;
         line << "Failed to start transaction for db#" << db << ". Error: " << e.what();
@@ -100,7 +103,8 @@ bool cDOCFILER::processDbIdxFile(const std::string& path, std::int32_t db)
         std::ostringstream line;
         line << "Update ORVIK_PROP done for StationId=" << station << ", seqno=" << seq_no;
         Log(label, line.str());
-        connection->CommitTrans();
+        if (!grouped)
+            connection->CommitTrans();
         return true;
     } catch (const std::exception& e) {
         Log(std::string("Failed to update ORVIK_PROP. Error: ") + e.what());

@@ -11,6 +11,7 @@
 #include "platform/fs/fileops.h"
 #include "support/documents/lexinfo.h"
 #include "support/environ/logstream.h"
+#include "support/text/pathnames.h"
 #include "support/text/strsplit.h"
 
 #include <cstdio>
@@ -20,25 +21,10 @@
 
 namespace {
 
-std::string FileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string FolderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-std::string ChangeExt(const std::string& path, const std::string& ext)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return path + ext;
-    return path.substr(0, dot) + ext;
 }
 
 std::string Sql(const char* format, std::int32_t a, std::int32_t b)
@@ -65,14 +51,17 @@ cDOCFILER::cDOCFILER(cENVIRON& env, cCONNECTIONS& connections, cSRCCACHE& source
 
 void cDOCFILER::Log(const std::string& text)
 {
-    env_.LogMessage(text);
+    if (held_log_)
+        held_log_->push_back(text);
+    else
+        env_.LogMessage(text);
 }
 
 void cDOCFILER::Log(const char* label, const std::string& text)
 {
     std::ostringstream line;
     line << CLR(label) << text;
-    env_.LogMessage(line);
+    Log(line.str());
 }
 
 platform::TADOConnection* cDOCFILER::Connection(std::int32_t db)
@@ -95,9 +84,24 @@ platform::TADOConnection* cDOCFILER::Connection(std::int32_t db)
     return connection;
 }
 
+void cDOCFILER::InsertFailed(platform::TDateTime created, std::int32_t db, const char* error,
+                             platform::TADOConnection* connection)
+{
+    std::ostringstream line;
+    line << "Failed to insert into ORVIK_MAIN for CREDAYTIME/RL " << DoubleToLogText(created) << " on " << db
+         << ". Error: " << error;
+    Log(line.str());
+    CloseAfterError(connection);
+}
+
 void cDOCFILER::CloseAfterError(platform::TADOConnection* connection)
 {
     tested_ = nullptr;
+    // Closing ends the open group's transaction without commit.
+    if (connection && connection == group_) {
+        group_broken_ = true;
+        group_sources_.clear();
+    }
     if (connection) {
         try {
             connection->Close();
@@ -109,7 +113,7 @@ void cDOCFILER::CloseAfterError(platform::TADOConnection* connection)
 
 bool cDOCFILER::DocumentKey(const std::string& path, std::int32_t& station, std::int32_t& seq_no)
 {
-    GetStationSeqno(FileNameOf(path), env_.Settings()->StationId, station, seq_no);
+    GetStationSeqno(ExtractFileName(path), env_.Settings()->StationId, station, seq_no);
     if (seq_no > 0)
         return true;
     Log("No document number in the name of " + path);
@@ -118,6 +122,7 @@ bool cDOCFILER::DocumentKey(const std::string& path, std::int32_t& station, std:
 
 bool cDOCFILER::processDbTFile(std::string& path, std::int32_t db)
 {
+    declined_ = false;
     const platform::SYSTEMTIME now = platform::GetLocalTime();
     platform::TDateTime now_day = 0;
     platform::SystemTimeToDateTime(now, now_day);
@@ -129,7 +134,7 @@ bool cDOCFILER::processDbTFile(std::string& path, std::int32_t db)
         return true;
     }
     const cPDFINDEX& source_db = def->second;
-    const std::string name = FileNameOf(path);
+    const std::string name = ExtractFileName(path);
     std::int32_t station = 0, seq_no = 0;
     if (!DocumentKey(path, station, seq_no))
         return false;
@@ -171,6 +176,11 @@ bool cDOCFILER::processDbTFile(std::string& path, std::int32_t db)
             query.Close();
         }
         if (found > 0) {
+            // The files are renamed for good: not inside a group.
+            if (InGroup(connection)) {
+                declined_ = true;
+                return false;
+            }
             if (found != seq_no && !renameDBT(path, found, source_db.SourceTempDir)) {
                 Log("Could not rename (new seqno2) " + path);
                 return false;
@@ -201,15 +211,15 @@ bool cDOCFILER::processDbTFile(std::string& path, std::int32_t db)
         line << "Insert OK into ORVIK_MAIN for stationid=" << station << ", seqno=" << seq_no << ", on " << db << "="
              << source_db.AdoAlias;
         Log(line.str());
-        if (!source.empty())
-            UpdateOrvikSrc(db, *connection, source);
+        if (!source.empty()) {
+            if (InGroup(connection))
+                group_sources_.push_back(source);
+            else
+                UpdateOrvikSrc(db, *connection, source);
+        }
         return true;
     } catch (const std::exception& e) {
-        std::ostringstream line;
-        line << "Failed to insert into ORVIK_MAIN for CREDAYTIME/RL " << DoubleToLogText(now_day) << " on " << db
-             << ". Error: " << e.what();
-        Log(line.str());
-        CloseAfterError(connection);
+        InsertFailed(now_day, db, e.what(), connection);
         return false;
     } catch (...) {
         Log("Unknown exception on insert into ORVIK_MAIN...");
@@ -224,7 +234,7 @@ bool cDOCFILER::GetDocId(const std::string& dbt_path, std::string& source, std::
     source.clear();
     doc_date.clear();
     doc_id.clear();
-    const std::string dbi = ChangeExt(dbt_path, ".dbi");
+    const std::string dbi = ChangeFileExt(dbt_path, ".dbi");
     if (!platform::FileExists(dbi)) {
         Log("TMainForm::GetDocId", "File does not exist: " + dbi);
         return false;
@@ -274,7 +284,7 @@ bool cDOCFILER::renameDBT(std::string& path, std::int32_t new_seq_no, const std:
     const std::string folder = FolderOf(path);
     std::string new_name, prefix;
     std::int32_t old_seq_no = 0;
-    if (!RenamedDbtName(FileNameOf(path), new_seq_no, new_name, prefix, old_seq_no))
+    if (!RenamedDbtName(ExtractFileName(path), new_seq_no, new_name, prefix, old_seq_no))
         return false;
     const std::string new_path = folder + "/" + new_name;
 
@@ -290,9 +300,9 @@ bool cDOCFILER::renameDBT(std::string& path, std::int32_t new_seq_no, const std:
     };
     if (!move_logged(path, new_path))
         return false;
-    const std::string dbi = ChangeExt(path, ".dbi");
+    const std::string dbi = ChangeFileExt(path, ".dbi");
     if (platform::FileExists(dbi))
-        move_logged(dbi, ChangeExt(new_path, ".dbi"));
+        move_logged(dbi, ChangeFileExt(new_path, ".dbi"));
 
     for (const std::string& pdf_folder : {handoff_folder, handoff_folder + "/delay"}) {
         const std::string pdf = pdf_folder + "/" + PdfName(prefix, old_seq_no);
@@ -347,12 +357,19 @@ bool cDOCFILER::processDbTLex(const std::string& path, std::int32_t db)
     if (!connection)
         return false;
     std::int32_t station = 0, seq_no = 0;
-    GetStationSeqno(FileNameOf(path), s->StationId, station, seq_no);
+    GetStationSeqno(ExtractFileName(path), s->StationId, station, seq_no);
     platform::TMemoryStream text;
     if (!text.LoadFromFile(path)) {
         Log(std::string("Could not read dbT. Error: ") + platform::ErrorText(platform::GetLastError()));
         return false;
     }
+    const bool grouped = InGroup(connection);
     cLEXINFO lex(connection, station, seq_no, utf8);
-    return lex.StoreWordsFromStream(text);
+    if (lex.StoreWordsFromStream(text))
+        return true;
+    // A document's words are stored whole or not at all: the group goes
+    // back, and its texts are indexed again one by one.
+    if (grouped)
+        BreakGroup();
+    return false;
 }

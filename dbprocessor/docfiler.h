@@ -44,6 +44,24 @@ public:
     bool dbSaveZtaxFile(const std::string& path, std::int32_t db) override;
     bool processPdfFile(const std::string& path, std::int32_t db) override;
 
+    // One transaction on the database's connection for a run of ".dbt"
+    // or ".dbi" files (MySQL databases; MS SQL Server files one at a
+    // time). Inside it the sources of new rows are recorded after the
+    // commit, and a text that takes the row of its DOCID is declined: it
+    // is filed on its own after the group, so that no rename outlives a
+    // rollback or meets a file of the group.
+    bool BeginGroup(std::int32_t db) override;
+    bool CommitGroup() override;
+    void AbandonGroup() override;
+    bool DeclinedGroup() const override { return declined_; }
+    // Inside a group the texts, words and properties of the run go to the
+    // server in a few statements for all of them; a file that needs more
+    // (a row there already, a DOCID that may be known, a scanned file, a
+    // name without number) is filed as on its own, in the group.
+    std::vector<TGroupAnswer> processDbTGroup(std::vector<std::string>& paths, std::int32_t db) override;
+    void processDbTLexGroup(const std::vector<std::string>& paths, std::int32_t db) override;
+    std::vector<TGroupAnswer> processDbIdxGroup(const std::vector<std::string>& paths, std::int32_t db) override;
+
     // Source, DOCDATE and DOCID of the ".dbi" beside the ".dbt" (empty
     // when absent); false when the ".dbi" does not exist or cannot be read.
     bool GetDocId(const std::string& dbt_path, std::string& source, std::string& doc_date, std::string& doc_id);
@@ -68,11 +86,22 @@ public:
     platform::DWORD LastError = 0;
 
 private:
+    // True when statements on the connection belong to the open group.
+    bool InGroup(const platform::TADOConnection* connection) const;
+    // Ends the open group without commit (its work is rolled back or was
+    // lost with the connection); CommitGroup then answers false.
+    void BreakGroup();
+    // Records the sources of the group's rows once these are committed.
+    void RecordGroupSources(platform::TADOConnection& connection);
     // The connection of the database, ready for statements; null when none
     // can be made.
     platform::TADOConnection* Connection(std::int32_t db);
     // Closes the connection after a database error and logs "DB closed".
     void CloseAfterError(platform::TADOConnection* connection);
+    // A text's row that could not be written (created: the filing's
+    // moment): logged, and the connection closed.
+    void InsertFailed(platform::TDateTime created, std::int32_t db, const char* error,
+                      platform::TADOConnection* connection);
     void Log(const std::string& text);
     void Log(const char* label, const std::string& text);
     // Station and sequence number of a hand-off or document file; false
@@ -94,6 +123,15 @@ private:
     // The connection last found working, and when.
     platform::TADOConnection* tested_ = nullptr;
     platform::DWORD tested_at_ = 0;
+    // The open group: its connection (null: none), whether it was lost,
+    // and the sources its rows wait to have recorded.
+    platform::TADOConnection* group_ = nullptr;
+    std::int32_t group_db_ = 0;
+    bool group_broken_ = false;
+    bool declined_ = false;
+    std::vector<std::string> group_sources_;
+    // Log lines of a run held back to be written together; null: none.
+    std::vector<std::string>* held_log_ = nullptr;
 };
 
 // Seconds a statement of filing may run: the limit of the row lookups.

@@ -11,6 +11,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// What became of a file handed on inside a group.
+enum class TGroupAnswer {
+    Filed, // filed in the group
+    Wait,  // not filed: it waits (the "delay" folder)
+    Alone, // not in the group: filed on its own once the group is settled
+};
 
 class cFILINGROUTINES {
 public:
@@ -33,6 +41,56 @@ public:
     virtual bool dbSaveZtaxFile(const std::string& path, std::int32_t db) = 0;
     // A document file (PDF, XPS, ZIP, CSV, possibly gzipped).
     virtual bool processPdfFile(const std::string& path, std::int32_t db) = 0;
+
+    // Groups: the ".dbt" and ".dbi" passes may file a run of files of one
+    // database in one transaction, so that the server writes its log to
+    // disk once for the run instead of once for every file. BeginGroup
+    // answers false when the routines file one file at a time (the
+    // default). Inside a group a routine's true means "filed in the
+    // group": the pass deletes the group's files only after CommitGroup
+    // answered true. When it answers false (the transaction was lost or
+    // refused), the pass files each of the group's files again on its own;
+    // filing a filed file again adds nothing, so none is filed twice and
+    // none is lost. AbandonGroup rolls back a group that is not to be
+    // committed (a pass that ends by an error).
+    virtual bool BeginGroup(std::int32_t db)
+    {
+        (void)db;
+        return false;
+    }
+    virtual bool CommitGroup() { return false; }
+    virtual void AbandonGroup() {}
+    // True when the last answer (false) inside a group means "not in the
+    // group": the pass settles the group, then files that file on its own
+    // (a text that takes the row of its DOCID renames files, which must
+    // not meet the group's files still waiting to be deleted).
+    virtual bool DeclinedGroup() const { return false; }
+
+    // The files of a run inside a group, each answered in order; the
+    // routine may rename a ".dbt" and leaves the new path in paths. The
+    // routines answer one file after the other unless they know better.
+    virtual std::vector<TGroupAnswer> processDbTGroup(std::vector<std::string>& paths, std::int32_t db)
+    {
+        std::vector<TGroupAnswer> answers;
+        for (std::string& path : paths)
+            answers.push_back(processDbTFile(path, db)   ? TGroupAnswer::Filed
+                              : DeclinedGroup() ? TGroupAnswer::Alone
+                                                : TGroupAnswer::Wait);
+        return answers;
+    }
+    // The word index of the texts of a run, inside a group.
+    virtual void processDbTLexGroup(const std::vector<std::string>& paths, std::int32_t db)
+    {
+        for (const std::string& path : paths)
+            processDbTLex(path, db);
+    }
+    virtual std::vector<TGroupAnswer> processDbIdxGroup(const std::vector<std::string>& paths, std::int32_t db)
+    {
+        std::vector<TGroupAnswer> answers;
+        for (const std::string& path : paths)
+            answers.push_back(processDbIdxFile(path, db) ? TGroupAnswer::Filed : TGroupAnswer::Wait);
+        return answers;
+    }
 };
 
 // The imports and the export of the scan cycle: the price list once at the

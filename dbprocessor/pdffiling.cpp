@@ -12,6 +12,7 @@
 #include "platform/fs/safename.h"
 #include "support/documents/archive.h"
 #include "support/documents/zipwriter.h"
+#include "support/text/pathnames.h"
 #include "support/text/strsplit.h"
 
 #include <cstdio>
@@ -23,33 +24,11 @@
 
 namespace {
 
-std::string FileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string ExtOf(const std::string& path)
-{
-    const std::string name = FileNameOf(path);
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
-std::string ChangeExt(const std::string& path, const std::string& ext)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return path + ext;
-    return path.substr(0, dot) + ext;
-}
-
 } // namespace
 
 int DocumentTypeCode(const std::string& name)
 {
-    const std::string ext = platform::AnsiLowerCase(ExtOf(name));
+    const std::string ext = platform::AnsiLowerCase(ExtractFileExt(name));
     if (ext == ".pdf")
         return 0;
     if (ext == ".xps")
@@ -99,7 +78,7 @@ bool cDOCFILER::processPdfFile(const std::string& path, std::int32_t db)
                 filters.push_back(split[i]);
         }
     }
-    const std::string name = FileNameOf(path);
+    const std::string name = ExtractFileName(path);
     const int code = DocumentTypeCode(name);
     if (code < 0)
         return false;
@@ -198,7 +177,7 @@ bool cDOCFILER::processPdfFile(const std::string& path, std::int32_t db)
         Log("Could not create folder " + folder);
         return false;
     }
-    const std::string entry = std::to_string(station) + "_" + std::to_string(seq_no) + "_0" + ExtOf(path);
+    const std::string entry = std::to_string(station) + "_" + std::to_string(seq_no) + "_0" + ExtractFileExt(path);
     const std::string archive = ArchivePath(catalog, day, station, seq_no);
     std::string error;
     if (!AddFilesToZip(platform::WideFrom1253(archive),
@@ -234,9 +213,9 @@ bool cDOCFILER::processPdfFile(const std::string& path, std::int32_t db)
 void cDOCFILER::CopyToExportDir(const std::string& path, const std::string& export_dir, std::int32_t station,
                                 std::int32_t seq_no, const std::vector<std::string>& values)
 {
-    std::string document = ChangeExt(path, ".pdf");
+    std::string document = ChangeFileExt(path, ".pdf");
     if (!platform::FileExists(document)) {
-        document = ChangeExt(path, ".xps");
+        document = ChangeFileExt(path, ".xps");
         if (!platform::FileExists(document)) {
             Log("Did not find doc. for " + path);
             return;
@@ -252,7 +231,7 @@ void cDOCFILER::CopyToExportDir(const std::string& path, const std::string& expo
     std::string folder = export_dir;
     if (folder.empty() || folder.back() != '/')
         folder += '/';
-    const std::string target = folder + platform::SafeFileNameComponent(stem, 200) + ExtOf(document);
+    const std::string target = folder + platform::SafeFileNameComponent(stem, 200) + ExtractFileExt(document);
     if (const platform::DWORD err = platform::CopyFile(document, target, true)) {
         std::ostringstream line;
         line << "Could not copy " << document << " into " << target << ", error " << err;

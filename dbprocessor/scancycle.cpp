@@ -9,39 +9,19 @@
 #include "support/documents/unzip.h"
 #include "support/environ/fileage.h"
 #include "support/environ/logstream.h"
+#include "support/text/pathnames.h"
 
 #include <exception>
 #include <limits>
+#include <map>
 #include <sstream>
 
 namespace {
-
-std::string FileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string FolderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string ChangeExt(const std::string& path, const std::string& ext)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return path + ext;
-    return path.substr(0, dot) + ext;
-}
-
-// The extension of a name, from its last dot (dot included); empty without.
-std::string ExtOf(const std::string& name)
-{
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
 bool StartsWithText(const std::string& name, const char* prefix)
@@ -309,9 +289,135 @@ void cSCANCYCLE::processDbTDir(const cSETTINGS& s, const std::string& folder, st
     if (texts_listed_)
         for (const platform::FileInfo& entry : entries)
             texts_listed_->insert(entry.Name);
+    auto file_alone = [&](std::string path) {
+        if (routines_.processDbTFile(path, db)) {
+            routines_.processDbTLex(path, db);
+            platform::DeleteFile(path);
+        } else if (!delay) {
+            MoveToDelay(path);
+        }
+    };
+    cFILINGGROUP group(routines_, db);
+    std::vector<std::string> run; // taken into the open group, not yet handed on
+    auto file_run = [&] {
+        if (run.empty())
+            return;
+        std::vector<std::string> paths = run;
+        const std::vector<TGroupAnswer> answers = routines_.processDbTGroup(paths, db);
+        std::vector<std::string> filed, alone;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const TGroupAnswer answer = i < answers.size() ? answers[i] : TGroupAnswer::Wait;
+            if (answer == TGroupAnswer::Filed)
+                filed.push_back(paths[i]);
+            else if (answer == TGroupAnswer::Alone)
+                alone.push_back(paths[i]);
+            else if (!delay)
+                MoveToDelay(paths[i]);
+        }
+        if (group.Commit()) {
+            IndexWords(filed, db);
+            for (const std::string& path : filed)
+                platform::DeleteFile(path);
+        } else {
+            for (const std::string& path : filed)
+                file_alone(path);
+        }
+        for (const std::string& path : alone)
+            file_alone(path);
+        run.clear();
+    };
+    WalkTextFiles(s, folder, entries, db, false, group, run, file_alone, file_run);
+}
+
+void cSCANCYCLE::IndexWords(const std::vector<std::string>& paths, std::int32_t db)
+{
+    if (paths.empty())
+        return;
+    cFILINGGROUP group(routines_, db);
+    if (group.Open()) {
+        routines_.processDbTLexGroup(paths, db);
+        if (group.Commit())
+            return;
+    }
+    // Each on its own; links made already are not made again.
+    for (const std::string& path : paths)
+        routines_.processDbTLex(path, db);
+}
+
+void cSCANCYCLE::processDbiDir(const cSETTINGS& s, const std::string& folder, std::int32_t db, bool delay)
+{
+    std::vector<platform::FileInfo> entries;
+    if (!List(folder, "*.dbi", "TMainForm::processDbiDir", entries))
+        return;
+    std::map<std::string, platform::FILETIME> written;
+    for (const platform::FileInfo& entry : entries)
+        written[folder + "/" + entry.Name] = entry.LastWriteTime;
+    auto wait = [&](const std::string& path) {
+        if (delay)
+            return;
+        // The text waits with its properties, so that both are filed
+        // together once the row can be made. A text still on its way
+        // makes the row in the next cycle: one that came after this
+        // cycle's text pass, or one not yet in place beside properties
+        // just put there (the writers put the ".dbi" first).
+        const std::string text = ChangeFileExt(path, ".dbt");
+        if (texts_listed_) {
+            const bool text_here = platform::FileExists(text);
+            const bool text_seen = texts_listed_->count(ExtractFileName(text)) > 0;
+            if (text_here && !text_seen)
+                return;
+            const auto when = written.find(path);
+            if (!text_here && !text_seen && when != written.end() &&
+                !IsFileOldEnough(when->second, kTextOnItsWaySeconds))
+                return;
+        }
+        if (platform::FileExists(text))
+            MoveToDelay(text);
+        MoveToDelay(path);
+    };
+    auto file_alone = [&](const std::string& path) {
+        if (routines_.processDbIdxFile(path, db))
+            platform::DeleteFile(path);
+        else
+            wait(path);
+    };
+    cFILINGGROUP group(routines_, db);
+    std::vector<std::string> run;
+    auto file_run = [&] {
+        if (run.empty())
+            return;
+        const std::vector<TGroupAnswer> answers = routines_.processDbIdxGroup(run, db);
+        std::vector<std::string> filed;
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            const TGroupAnswer answer = i < answers.size() ? answers[i] : TGroupAnswer::Wait;
+            if (answer == TGroupAnswer::Filed)
+                filed.push_back(run[i]);
+            else if (answer == TGroupAnswer::Alone)
+                file_alone(run[i]);
+            else
+                wait(run[i]);
+        }
+        const bool committed = group.Commit();
+        for (const std::string& path : filed) {
+            if (committed)
+                platform::DeleteFile(path);
+            else
+                file_alone(path);
+        }
+        run.clear();
+    };
+    WalkTextFiles(s, folder, entries, db, true, group, run, file_alone, file_run);
+}
+
+void cSCANCYCLE::WalkTextFiles(const cSETTINGS& s, const std::string& folder,
+                               const std::vector<platform::FileInfo>& entries, std::int32_t db, bool log_deleted,
+                               cFILINGGROUP& group, std::vector<std::string>& run,
+                               const std::function<void(const std::string&)>& file_alone,
+                               const std::function<void()>& file_run)
+{
     for (const platform::FileInfo& entry : entries) {
         if (!NextFile())
-            return;
+            break;
         if (entry.IsFolder())
             continue;
         const std::string path = folder + "/" + entry.Name;
@@ -321,60 +427,20 @@ void cSCANCYCLE::processDbTDir(const cSETTINGS& s, const std::string& folder, st
         if (!platform::FileExists(path))
             continue;
         if (db < 0) {
+            if (log_deleted)
+                env_.LogMessage("dbPref not found, deleting " + path);
             platform::DeleteFile(path);
             continue;
         }
-        std::string filed = path;
-        if (routines_.processDbTFile(filed, db)) {
-            routines_.processDbTLex(filed, db);
-            platform::DeleteFile(filed);
-        } else if (!delay) {
-            MoveToDelay(filed);
+        if (!group.Open()) {
+            file_alone(path);
+            continue;
         }
+        run.push_back(path);
+        if (run.size() >= kGroupFiles)
+            file_run();
     }
-}
-
-void cSCANCYCLE::processDbiDir(const cSETTINGS& s, const std::string& folder, std::int32_t db, bool delay)
-{
-    std::vector<platform::FileInfo> entries;
-    if (!List(folder, "*.dbi", "TMainForm::processDbiDir", entries))
-        return;
-    for (const platform::FileInfo& entry : entries) {
-        if (!NextFile())
-            return;
-        if (entry.IsFolder())
-            continue;
-        const std::string path = folder + "/" + entry.Name;
-        if (s.DbtWaitTime >= 1 && !IsFileOldEnough(entry.LastWriteTime, s.DbtWaitTime))
-            continue;
-        if (!platform::FileExists(path))
-            continue;
-        if (db < 0) {
-            env_.LogMessage("dbPref not found, deleting " + path);
-            platform::DeleteFile(path);
-            continue;
-        }
-        if (routines_.processDbIdxFile(path, db)) {
-            platform::DeleteFile(path);
-        } else if (!delay) {
-            // The text waits with its properties, so that both are filed
-            // together once the row can be made. A text still on its way
-            // makes the row in the next cycle: one that came after this
-            // cycle's text pass, or one not yet in place beside properties
-            // just put there (the writers put the ".dbi" first).
-            const std::string text = ChangeExt(path, ".dbt");
-            if (texts_listed_) {
-                const bool text_here = platform::FileExists(text);
-                if (text_here && !texts_listed_->count(FileNameOf(text)))
-                    continue;
-                if (!text_here && !IsFileOldEnough(entry.LastWriteTime, kTextOnItsWaySeconds))
-                    continue;
-            }
-            if (platform::FileExists(text))
-                MoveToDelay(text);
-            MoveToDelay(path);
-        }
-    }
+    file_run();
 }
 
 void cSCANCYCLE::processDbeDir(const cSETTINGS& s, const std::string& folder, std::int32_t db, bool delay)
@@ -467,26 +533,14 @@ void cSCANCYCLE::processPdfDir(const cSETTINGS& s, std::int32_t db, bool delay)
         if (entry.Name.size() < 7 || !IsHandOffName(entry.Name))
             continue;
         std::string path = folder + "/" + entry.Name;
-        const std::string ext = platform::AnsiLowerCase(ExtOf(entry.Name));
+        const std::string ext = platform::AnsiLowerCase(ExtractFileExt(entry.Name));
         if (ext != ".img") {
             if (ext != ".pdf" && ext != ".xps" && ext != ".zip" && ext != ".gz" && ext != ".csv")
                 continue;
         } else {
-            std::string head(4, '\0');
-            {
-                platform::FileHandle file;
-                if (file.Open(path, platform::GENERIC_READ | platform::GENERIC_WRITE, 0, platform::OPEN_EXISTING) != 0)
-                    continue;
-                std::size_t got = 0;
-                LastError = file.Read(head.data(), head.size(), &got);
-                head.resize(got);
-            }
-            if (LastError != 0 || head.size() < 4) {
-                std::ostringstream line;
-                line << "Error " << static_cast<std::uint32_t>(LastError) << " while reading file " << path;
-                env_.LogMessage(line);
+            std::string head;
+            if (!ReadHead(path, head))
                 continue;
-            }
             const TImgType type = ImgTypeOf(path, head);
             const char* typed = type == TImgType::Pdf          ? ".pdf"
                                 : type == TImgType::Xps        ? ".xps"
@@ -497,13 +551,13 @@ void cSCANCYCLE::processPdfDir(const cSETTINGS& s, std::int32_t db, bool delay)
                 env_.LogMessage("Unknown file type " + path);
                 continue;
             }
-            const std::string renamed = ChangeExt(path, typed);
+            const std::string renamed = ChangeFileExt(path, typed);
             if (env_.MoveFileVerify(path, renamed,
                                     platform::MOVEFILE_WRITE_THROUGH | platform::MOVEFILE_COPY_ALLOWED) != 0)
                 continue;
             path = renamed;
             if (type == TImgType::PostScript) {
-                const std::string pdf = ChangeExt(path, ".pdf");
+                const std::string pdf = ChangeFileExt(path, ".pdf");
                 if (env_.convert_ps2pdf(path, pdf)) {
                     CopyPsIfNeeded(&env_, path, pdf);
                     platform::DeleteFile(path);
@@ -530,21 +584,9 @@ void cSCANCYCLE::processPdfDirPS(const cSETTINGS& s, std::int32_t db, bool delay
         if (entry.IsFolder() || entry.Size == 0 || entry.Name.size() <= 6 || !IsHandOffName(entry.Name))
             continue;
         std::string path = folder + "/" + entry.Name;
-        std::string head(4, '\0');
-        {
-            platform::FileHandle file;
-            if (file.Open(path, platform::GENERIC_READ | platform::GENERIC_WRITE, 0, platform::OPEN_EXISTING) != 0)
-                continue;
-            std::size_t got = 0;
-            LastError = file.Read(head.data(), head.size(), &got);
-            head.resize(got);
-        }
-        if (LastError != 0 || head.size() < 4) {
-            std::ostringstream line;
-            line << "Error " << static_cast<std::uint32_t>(LastError) << " while reading file " << path;
-            env_.LogMessage(line);
+        std::string head;
+        if (!ReadHead(path, head))
             continue;
-        }
         if (head != "%!PS") {
             env_.LogMessage("Unknown file type " + path);
             continue;
@@ -554,7 +596,7 @@ void cSCANCYCLE::processPdfDirPS(const cSETTINGS& s, std::int32_t db, bool delay
             // not the setting ends with a separator.
             platform::CopyFile(path, SpoolRoot(s) + "/pskeep/" + entry.Name, false);
         }
-        const std::string pdf = ChangeExt(path, ".pdf");
+        const std::string pdf = ChangeFileExt(path, ".pdf");
         if (env_.convert_ps2pdf(path, pdf)) {
             CopyPsIfNeeded(&env_, path, pdf);
             platform::DeleteFile(path);
@@ -562,6 +604,26 @@ void cSCANCYCLE::processPdfDirPS(const cSETTINGS& s, std::int32_t db, bool delay
         }
         FileDocument(s, source->second, path, db, delay);
     }
+}
+
+bool cSCANCYCLE::ReadHead(const std::string& path, std::string& head)
+{
+    head.assign(4, '\0');
+    {
+        platform::FileHandle file;
+        if (file.Open(path, platform::GENERIC_READ | platform::GENERIC_WRITE, 0, platform::OPEN_EXISTING) != 0)
+            return false;
+        std::size_t got = 0;
+        LastError = file.Read(head.data(), head.size(), &got);
+        head.resize(got);
+    }
+    if (LastError != 0 || head.size() < 4) {
+        std::ostringstream line;
+        line << "Error " << static_cast<std::uint32_t>(LastError) << " while reading file " << path;
+        env_.LogMessage(line);
+        return false;
+    }
+    return true;
 }
 
 void cSCANCYCLE::FileDocument(const cSETTINGS&, const cPDFINDEX& source, std::string path, std::int32_t db,
@@ -611,6 +673,6 @@ void cSCANCYCLE::MoveToDelay(const std::string& path)
         platform::ForceDirectories(delay);
     if (!platform::DirectoryExists(delay))
         return;
-    env_.MoveFileVerify(path, delay + "/" + FileNameOf(path),
+    env_.MoveFileVerify(path, delay + "/" + ExtractFileName(path),
                         platform::MOVEFILE_WRITE_THROUGH | platform::MOVEFILE_REPLACE_EXISTING);
 }

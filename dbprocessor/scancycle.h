@@ -95,11 +95,71 @@ public:
     void MoveToDelay(const std::string& path);
 
 private:
+    // Files of one group at most: a commit for so many documents, and a
+    // run that a lost transaction sends back to be filed one by one.
+    static constexpr std::size_t kGroupFiles = 100;
+
+    // The open group of a pass: opened at its first file, committed by
+    // Commit, rolled back when the pass leaves without committing it.
+    class cFILINGGROUP {
+    public:
+        cFILINGGROUP(cFILINGROUTINES& routines, std::int32_t db) : routines_(routines), db_(db) {}
+        ~cFILINGGROUP()
+        {
+            if (open_)
+                routines_.AbandonGroup();
+        }
+        cFILINGGROUP(const cFILINGGROUP&) = delete;
+        cFILINGGROUP& operator=(const cFILINGGROUP&) = delete;
+        // True when the next file goes into the group (opened now when
+        // needed); false when the routines file one at a time.
+        bool Open()
+        {
+            if (!open_ && !refused_) {
+                open_ = routines_.BeginGroup(db_);
+                refused_ = !open_;
+            }
+            return open_;
+        }
+        // True when what the group filed is lasting; the next file opens
+        // a new group.
+        bool Commit()
+        {
+            if (!open_)
+                return false;
+            open_ = false;
+            refused_ = false;
+            return routines_.CommitGroup();
+        }
+
+    private:
+        cFILINGROUTINES& routines_;
+        std::int32_t db_;
+        bool open_ = false;
+        bool refused_ = false;
+    };
+
+    // The due files of a ".dbt" or ".dbi" pass (rested, still there) in
+    // listing order until the stop flag: of a negative database number
+    // deleted (logged when log_deleted), else filed alone when the
+    // routines have no groups, or gathered into run, which file_run files
+    // in the open group when it is full and at the end.
+    void WalkTextFiles(const cSETTINGS& s, const std::string& folder, const std::vector<platform::FileInfo>& entries,
+                       std::int32_t db, bool log_deleted, cFILINGGROUP& group, std::vector<std::string>& run,
+                       const std::function<void(const std::string&)>& file_alone,
+                       const std::function<void()>& file_run);
+    // The word index of filed texts, in one group when the routines have
+    // groups.
+    void IndexWords(const std::vector<std::string>& paths, std::int32_t db);
     // Lists folder/pattern; false (after logging what is not "no such
     // file" or "no such path") when there is nothing to walk.
     bool List(const std::string& folder, const char* pattern, const char* label, std::vector<platform::FileInfo>& out);
     // Pumps messages; true when the pass goes on.
     bool NextFile();
+    // The first 4 bytes of a document file, opened without sharing: false
+    // when another program holds it (silently) or it cannot be read or is
+    // shorter (logged); LastError keeps the read's error.
+    bool ReadHead(const std::string& path, std::string& head);
     void FileDocument(const cSETTINGS& s, const cPDFINDEX& source, std::string path, std::int32_t db, bool delay);
     void DeleteLogged(const std::string& path);
 

@@ -8,6 +8,7 @@
 #include "platform/fs/fileops.h"
 #include "platform/net/smtp.h"
 #include "support/environ/logstream.h"
+#include "support/text/pathnames.h"
 
 #include <cstdio>
 #include <exception>
@@ -38,15 +39,6 @@ std::vector<std::string> Utf8List(const std::vector<std::string>& list)
     for (const std::string& item : list)
         out.push_back(platform::Cp1253ToUtf8(item));
     return out;
-}
-
-std::string ChangeExt(const std::string& path, const std::string& ext)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return path + ext;
-    return path.substr(0, dot) + ext;
 }
 
 constexpr double kTwoHours = 2.0 / 24.0;
@@ -234,7 +226,7 @@ void TSendEmailThread::SendJob(platform::SmtpClient& client, const std::string& 
     alternatives.Parts = {text, html};
     platform::SmtpPart pdf;
     pdf.ContentType = "application/pdf";
-    pdf.FilePath = ChangeExt(path, ".pdf");
+    pdf.FilePath = ChangeFileExt(path, ".pdf");
     message.Parts = {alternatives, pdf};
 
     SentOk = false;

@@ -27,6 +27,15 @@ std::string DocumentKey(std::int32_t station_id, std::int32_t seq_no)
     return std::to_string(station_id) + "." + std::to_string(seq_no);
 }
 
+// A deadlock: the server has rolled back the caller's whole transaction,
+// not one statement, so the properties written before it are gone too and
+// the caller must not commit as if they were there.
+bool TransactionLost(const std::exception& e)
+{
+    const auto* error = dynamic_cast<const platform::EDatabaseError*>(&e);
+    return error && (error->SqlState() == "40001" || error->NativeError() == 1213);
+}
+
 // The store code, under either of its names.
 bool IsBranchName(const std::string& name)
 {
@@ -37,28 +46,12 @@ bool IsBranchName(const std::string& name)
 
 } // namespace
 
-void UpdateMainProperties(const std::string& engine, platform::TADOConnection& connection, std::int32_t station_id,
-                          std::int32_t seq_no, const cPROPERTYMAP& properties)
+std::vector<std::pair<std::string, std::string>> NewProperties(const cPROPERTYMAP& properties,
+                                                              const std::set<std::string, NoCaseCompare>& stored,
+                                                              cPROPERTYMAP* writable)
 {
     const std::shared_ptr<const cSETTINGS> settings =
         TheEnviron ? TheEnviron->Settings() : std::make_shared<const cSETTINGS>();
-    const std::string key = DocumentKey(station_id, seq_no);
-
-    // The names the document has already; an error here reaches the caller
-    // before anything is written.
-    std::set<std::string, NoCaseCompare> stored;
-    {
-        platform::TADOQuery query(&connection);
-        query.SetSQL(Format("SELECT PNAME FROM ORVIK_PROP WHERE STATIONID=%d AND SEQNO=%d", station_id, seq_no));
-        query.CommandTimeout = 600;
-        query.Open();
-        for (; !query.Eof(); query.Next())
-            stored.insert(platform::Trim(query.FieldByName("PNAME").AsString()));
-    }
-
-    if (const auto scan = properties.find("SCANPATHNAME"); scan != properties.end())
-        UpdatePathname(connection, station_id, seq_no, platform::Trim(scan->second));
-
     // What may be written, cut to the widths of PNAME and PVALUE; of two
     // names that become one, the first in the map's order stays.
     cPROPERTYMAP to_write;
@@ -78,6 +71,33 @@ void UpdateMainProperties(const std::string& engine, platform::TADOConnection& c
     for (const auto& entry : to_write)
         if (!stored.count(entry.first))
             fresh.push_back(entry);
+    if (writable)
+        *writable = std::move(to_write);
+    return fresh;
+}
+
+void UpdateMainProperties(const std::string& engine, platform::TADOConnection& connection, std::int32_t station_id,
+                          std::int32_t seq_no, const cPROPERTYMAP& properties)
+{
+    const std::string key = DocumentKey(station_id, seq_no);
+
+    // The names the document has already; an error here reaches the caller
+    // before anything is written.
+    std::set<std::string, NoCaseCompare> stored;
+    {
+        platform::TADOQuery query(&connection);
+        query.SetSQL(Format("SELECT PNAME FROM ORVIK_PROP WHERE STATIONID=%d AND SEQNO=%d", station_id, seq_no));
+        query.CommandTimeout = 600;
+        query.Open();
+        for (; !query.Eof(); query.Next())
+            stored.insert(platform::Trim(query.FieldByName("PNAME").AsString()));
+    }
+
+    if (const auto scan = properties.find("SCANPATHNAME"); scan != properties.end())
+        UpdatePathname(connection, station_id, seq_no, platform::Trim(scan->second));
+
+    cPROPERTYMAP to_write;
+    const std::vector<std::pair<std::string, std::string>> fresh = NewProperties(properties, stored, &to_write);
     if (fresh.empty())
         return;
 
@@ -108,6 +128,8 @@ void UpdateMainProperties(const std::string& engine, platform::TADOConnection& c
             try {
                 command.ExecSQL();
             } catch (const std::exception& e) {
+                if (TransactionLost(e))
+                    throw;
                 LogToEnviron(std::string("UpdateMainProperties: Update at once error: ") + e.what());
                 at_once = false;
             }
@@ -125,6 +147,8 @@ void UpdateMainProperties(const std::string& engine, platform::TADOConnection& c
                 command.Parameters().ParamByName("PVALUE").SetString(value);
                 command.ExecSQL();
             } catch (const std::exception& e) {
+                if (TransactionLost(e))
+                    throw;
                 LogToEnviron("UpdateMainProperties: Failed to insert into orvik_prop id=" + key + " name=" + name +
                     " error: " + e.what());
             }

@@ -9,10 +9,14 @@
 
 #include "platform/db/db.h"
 #include "platform/base/memstream.h"
+#include "support/text/strutil.h"
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Name -> value, both 1253 text, in byte order of the names.
 using cPROPERTYMAP = std::map<std::string, std::string>;
@@ -27,6 +31,15 @@ using cPROPERTYMAP = std::map<std::string, std::string>;
 // as EDatabaseError.
 void UpdateMainProperties(const std::string& engine, platform::TADOConnection& connection, std::int32_t station_id,
                           std::int32_t seq_no, const cPROPERTYMAP& properties);
+
+// The properties of the map that a document with the stored names (trimmed)
+// gets: names trimmed and cut to 200 characters, values to 250, the names
+// that are never written left out (as UpdateMainProperties says), those
+// stored already too. writable, when given, receives every property that
+// may be written, stored or not.
+std::vector<std::pair<std::string, std::string>> NewProperties(const cPROPERTYMAP& properties,
+                                                              const std::set<std::string, NoCaseCompare>& stored,
+                                                              cPROPERTYMAP* writable = nullptr);
 
 // Records the file of a document in ORVIK_SCANPATH unless the document has
 // a row there already. A failure of the count query reaches the caller.

@@ -13,8 +13,12 @@
 #include "platform/base/memstream.h"
 #include "platform/base/stringlist.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 class cLEXINFO {
 public:
@@ -30,8 +34,20 @@ public:
     // byte appended), stored by StoreWords. False when they cannot be
     // collected (nothing is written) or not stored.
     bool StoreWordsFromStream(platform::TMemoryStream& stream);
-    // Every entry as a word of the document, in one transaction of its own:
-    // all or nothing. True when committed.
+    // The words of one document (entries as StoreWords takes them).
+    struct cDOCWORDS {
+        std::int32_t StationId;
+        std::int32_t SeqNo;
+        std::vector<std::string> Words;
+    };
+    // The words of several documents in one transaction of its own (or in
+    // the caller's): all or nothing. Known words are looked up together,
+    // new ones inserted together where the server cannot take one for
+    // another, and the missing links written a thousand a statement.
+    bool StoreDocumentsWords(const std::vector<cDOCWORDS>& documents);
+    // Every entry as a word of the document, in one transaction of its own
+    // (or in the caller's, when the connection holds one): all or nothing.
+    // True when committed (or, in the caller's, written).
     bool StoreWords(const platform::TStringList& list);
     // One word of the document, without a transaction (the caller holds
     // one). True when stored, linked already, or no word at all.
@@ -53,6 +69,25 @@ public:
     bool Utf8;
 
 private:
+    // Words looked up, and links inserted, by one statement at most.
+    static constexpr std::size_t kWordsPerStatement = 500;
+    static constexpr std::size_t kLinksPerStatement = 1000;
+
+    struct cLINK {
+        std::int32_t Wid;
+        std::int32_t StationId;
+        std::int32_t SeqNo;
+    };
+    // The WIDs of those words that the server holds once under exactly
+    // their spelling (looked up a few hundred at a time); spellings gets
+    // every spelling the server returned.
+    std::map<std::string, std::int32_t> KnownWords(const std::vector<std::string>& words,
+                                                   std::set<std::string>& spellings);
+    // New words, a few hundred a statement; false (nothing written by the
+    // failed statement) when another program has filed one of them.
+    bool InsertWords(const std::vector<std::string>& words);
+    // Links, a thousand rows a statement.
+    void InsertLinks(const std::vector<cLINK>& links);
     void BindWord(platform::TParameter& parameter, const std::string& word) const;
     // Sets the query's :STATIONID and :SEQNO to the document's.
     void BindDocument(platform::TADOQuery& query) const;

@@ -250,6 +250,8 @@ public:
     void LogMessage(const std::ostringstream& stream);
     // LogMessage at a given local time (its date picks the day file).
     void LogMessageAt(const platform::SYSTEMTIME& now, const char* text);
+    // Several lines at once, in their order, with the time of the call.
+    void LogMessages(const std::vector<std::string>& texts);
 
     // One entry into "EafdssFwd.log" (the processor's fiscal forwarding).
     void LogEafdssFwd(const std::string& text);
@@ -357,6 +359,10 @@ void LogToEnviron(const std::string& text);
 // system log); written, when given, receives the line without CR LF.
 bool AppendDayLogLine(const std::string& folder, const platform::SYSTEMTIME& now, const char* text,
                       std::string* written = nullptr);
+// Several lines of one moment with one opening of the day file: the
+// writers of a run of files log it without opening the file for each line.
+bool AppendDayLogLines(const std::string& folder, const platform::SYSTEMTIME& now,
+                       const std::vector<std::string>& texts, std::vector<std::string>* written = nullptr);
 
 // Guards "EafdssFwd.log"; the processor creates it at start, null elsewhere.
 extern platform::TCriticalSection* LogEafdssLock;

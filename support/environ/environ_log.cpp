@@ -15,6 +15,7 @@
 #include "support/environ/profiler.h"
 
 #include <cstdio>
+#include <vector>
 
 platform::TCriticalSection* LogEafdssLock = nullptr;
 
@@ -102,9 +103,25 @@ void cENVIRON::LogMessage(const char* text)
 bool AppendDayLogLine(const std::string& folder, const platform::SYSTEMTIME& now, const char* text,
                       std::string* written)
 {
-    const std::string line = LinePrefix(now) + FilterLogText(text ? text : "");
+    std::vector<std::string> lines;
+    if (!AppendDayLogLines(folder, now, {text ? text : ""}, &lines))
+        return false;
     if (written)
-        *written = line;
+        *written = lines.front();
+    return true;
+}
+
+bool AppendDayLogLines(const std::string& folder, const platform::SYSTEMTIME& now,
+                       const std::vector<std::string>& texts, std::vector<std::string>* written)
+{
+    const std::string prefix = LinePrefix(now);
+    std::string block;
+    for (const std::string& text : texts) {
+        const std::string line = prefix + FilterLogText(text.c_str());
+        block += line + "\r\n";
+        if (written)
+            written->push_back(line);
+    }
 
     char day[32];
     std::snprintf(day, sizeof day, "/%04d%02d%02d.log", now.wYear, now.wMonth, now.wDay);
@@ -122,9 +139,20 @@ bool AppendDayLogLine(const std::string& folder, const platform::SYSTEMTIME& now
     }
     if (!file.Seek(0, platform::FILE_END))
         WriteEventLog("Failed to move inside Logbook, error " + UIntToStr(file.LastError));
-    else if (!file.Write(line + "\r\n"))
+    else if (!file.Write(block))
         WriteEventLog("Failed to update Logbook, error " + UIntToStr(file.LastError));
     return true;
+}
+
+void cENVIRON::LogMessages(const std::vector<std::string>& texts)
+{
+    if (texts.empty())
+        return;
+    const platform::SYSTEMTIME now = platform::GetLocalTime();
+    std::vector<std::string> lines;
+    if (AppendDayLogLines(DataDir, now, texts, &lines))
+        for (const std::string& line : lines)
+            QueueLogLine(now, line);
 }
 
 void cENVIRON::LogMessageAt(const platform::SYSTEMTIME& now, const char* text)

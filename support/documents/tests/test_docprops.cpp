@@ -140,7 +140,7 @@ struct MsSql {
             else if (call.text.rfind("SELECT COUNT(*)", 0) == 0)
                 platform::SetTextRows(result, {""}, {{scan_rows}});
             else if (call.text.find(refuse) != std::string::npos && !refuse.empty())
-                throw platform::EDatabaseError("refused");
+                throw platform::EDatabaseError("refused", sqlstate);
         };
         conn.Open();
         rec->calls.clear();
@@ -150,6 +150,7 @@ struct MsSql {
     std::vector<std::vector<std::string>> stored;
     std::string scan_rows = "0";
     std::string refuse;
+    std::string sqlstate;
 };
 
 const char* const kNames = "SELECT PNAME FROM ORVIK_PROP WHERE STATIONID=7 AND SEQNO=1234";
@@ -203,6 +204,17 @@ TEST(PropertiesMsSql, FailedCombinedInsertFallsBackOneByOne)
                                              one, one, kBatch, kBatch));
     EXPECT_EQ(ms.rec->calls[3].values,
               (std::vector<TDbValue>{TDbValue::MakeText("B"), TDbValue::MakeText("2")}));
+}
+
+TEST(PropertiesMsSql, DeadlockReachesTheCallerForItsTransactionIsGone)
+{
+    // The server chose the transaction as a deadlock's victim: nothing of
+    // it is left, so there is no statement to fall back on.
+    MsSql ms;
+    ms.refuse = "VALUES (7, 1234, :PNAME1";
+    ms.sqlstate = "40001";
+    EXPECT_THROW(UpdateMainProperties("adomssql", ms.conn, 7, 1234, {{"A", "1"}}), platform::EDatabaseError);
+    EXPECT_EQ(ms.rec->Texts().size(), 2u) << "no statement after the deadlock";
 }
 
 TEST(PropertiesMsSql, NothingNewSendsOnlyTheQueryAndOtherEnginesNoBatch)

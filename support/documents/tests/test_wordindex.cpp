@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <map>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -84,6 +85,17 @@ TEST_F(WordIndex, WordsOfADocumentAreStoredOnceAndASecondRunAddsNothing)
     // An empty list commits nothing and succeeds.
     ASSERT_TRUE(lex.StoreWords(platform::TStringList()));
     EXPECT_EQ(Count("ORVIK_LEX"), "5");
+}
+
+TEST_F(WordIndex, WordTheServerHoldsInAnotherSpellingIsFoundByItsOwnLookup)
+{
+    // "Cat" matches "cat" by the column's collation only.
+    Db().Run("INSERT INTO ORVIK_WORD (WSTR) VALUES ('Cat'), ('dog')");
+    cLEXINFO lex(conn_.get(), 4, 1, false);
+    ASSERT_TRUE(lex.StoreWords(List({"cat", "dog", "emu"})));
+    EXPECT_EQ(Count("ORVIK_WORD"), "3") << "only emu is new";
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM ORVIK_LEX L JOIN ORVIK_WORD W ON W.WID=L.WID WHERE W.WSTR='Cat'"), "1");
+    EXPECT_EQ(Count("ORVIK_LEX"), "3");
 }
 
 TEST_F(WordIndex, EntriesAreCutTo200CharactersThenTrimmedAndBlankOnesSkipped)
@@ -181,54 +193,53 @@ TEST_F(WordIndex, SameNewWordFromTwoProgramsAtOnceGetsOneNumber)
 
 // ------------------------------------------------------------ statements
 
-TEST(WordIndexStatements, StoreWordsSendsTheTextsAsWrittenOnOneTransaction)
+TEST(WordIndexStatements, StoreWordsLooksUpAndInsertsTogetherAndLinksInOneStatement)
 {
+    // "old" is known and linked already, "known" is known, "new" is not.
     auto rec = std::make_shared<platform::TDbRecorder>();
-    std::set<std::string> inserted;
+    std::map<std::string, std::string> words{{"old", "5"}, {"known", "6"}};
     rec->respond = [&](const platform::TRecordedCall& call, platform::TDbResult& result) {
-        if (call.text.rfind("SELECT WID FROM ORVIK_LEX", 0) == 0) {
-            platform::SetTextRows(result, {"WID"}, {{"5"}});
-        } else if (call.text.rfind("SELECT WID FROM ORVIK_WORD", 0) == 0) {
-            const std::string& word = call.values.at(0).text;
-            if (word == "old")
-                platform::SetTextRows(result, {"WID"}, {{"5"}});
-            else if (inserted.count(word))
-                platform::SetTextRows(result, {"WID"}, {{"9"}});
-            else
-                platform::SetTextRows(result, {"WID"}, {});
+        if (call.text.rfind("SELECT SEQNO, WID FROM ORVIK_LEX", 0) == 0) {
+            platform::SetTextRows(result, {"SEQNO", "WID"}, {{"1234", "5"}});
+        } else if (call.text.rfind("SELECT WID, WSTR FROM ORVIK_WORD", 0) == 0) {
+            std::vector<std::vector<std::string>> rows;
+            for (const auto& value : call.values)
+                if (words.count(value.text))
+                    rows.push_back({words[value.text], value.text});
+            platform::SetTextRows(result, {"WID", "WSTR"}, rows);
         } else if (call.text.rfind("INSERT INTO ORVIK_WORD", 0) == 0) {
-            inserted.insert(call.values.at(0).text);
+            for (const auto& value : call.values)
+                words[value.text] = "9";
         }
     };
     platform::TADOConnection conn(platform::MakeRecordingDriver(rec));
     conn.Open();
     cLEXINFO lex(&conn, 7, 1234, false);
-    platform::TStringList words;
-    words.Add("new");
-    words.Add("old");
-    ASSERT_TRUE(lex.StoreWords(words));
+    platform::TStringList list;
+    for (const char* word : {"new", "old", "known", "new "})
+        list.Add(word);
+    ASSERT_TRUE(lex.StoreWords(list));
 
     using K = platform::TRecordedCall;
     std::vector<std::pair<K::Kind, std::string>> got;
     for (const auto& c : rec->calls)
         if (c.kind != K::Connect)
             got.emplace_back(c.kind, c.text);
-    const std::string lex_select = "SELECT WID FROM ORVIK_LEX          WHERE STATIONID=:STATIONID AND SEQNO=:SEQNO";
-    const std::string word_select = "SELECT WID FROM ORVIK_WORD WHERE WSTR=:WSTR";
-    const std::string word_insert = "INSERT INTO ORVIK_WORD (WSTR) VALUES(:WSTR)";
-    const std::string link_insert =
-        "INSERT INTO ORVIK_LEX (WID, STATIONID, SEQNO)             VALUES(:WID, :STATIONID, :SEQNO)";
-    EXPECT_THAT(got, ElementsAre(std::pair{K::Open, lex_select}, std::pair{K::Begin, std::string()},
-                                 std::pair{K::Open, word_select}, std::pair{K::Execute, word_insert},
-                                 std::pair{K::Open, word_select}, std::pair{K::Prepare, link_insert},
-                                 std::pair{K::Execute, link_insert}, std::pair{K::Open, word_select},
-                                 std::pair{K::Commit, std::string()}));
-    const auto& link = rec->calls[7];
-    ASSERT_EQ(link.kind, K::Execute);
-    EXPECT_EQ(link.sent, "INSERT INTO ORVIK_LEX (WID, STATIONID, SEQNO)             VALUES(?, ?, ?)");
-    EXPECT_EQ(link.values, (std::vector<platform::TDbValue>{platform::TDbValue::MakeInteger(9),
-                                                            platform::TDbValue::MakeInteger(7),
-                                                            platform::TDbValue::MakeInteger(1234)}));
+    EXPECT_THAT(got,
+                ElementsAre(std::pair{K::Open, std::string("SELECT SEQNO, WID FROM ORVIK_LEX WHERE STATIONID=7 AND "
+                                                           "SEQNO IN (1234)")},
+                            std::pair{K::Begin, std::string()},
+                            std::pair{K::Open, std::string("SELECT WID, WSTR FROM ORVIK_WORD WHERE WSTR IN (:W0, :W1, "
+                                                           ":W2)")},
+                            std::pair{K::Execute, std::string("INSERT INTO ORVIK_WORD (WSTR) VALUES (:W0)")},
+                            std::pair{K::Open, std::string("SELECT WID, WSTR FROM ORVIK_WORD WHERE WSTR IN (:W0)")},
+                            std::pair{K::Execute, std::string("INSERT INTO ORVIK_LEX (WID, STATIONID, SEQNO) VALUES "
+                                                              "(9, 7, 1234), (6, 7, 1234)")},
+                            std::pair{K::Commit, std::string()}));
+    // The words go as bound texts, each once.
+    EXPECT_EQ(rec->calls[3].values,
+              (std::vector<platform::TDbValue>{platform::TDbValue::MakeText("new"), platform::TDbValue::MakeText("old"),
+                                               platform::TDbValue::MakeText("known")}));
 }
 
 TEST(WordIndexStatements, StoreWordCountsBeforeItLinksAndBlankTextSendsNothing)

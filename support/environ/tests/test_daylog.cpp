@@ -28,6 +28,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,30 @@ TEST_F(DayLog, LinesAreQueuedOnlyOnceTheLockExists)
     env.LogLock = std::make_unique<platform::TCriticalSection>();
     env.LogMessageAt(MakeSystemTime(2024, 3, 5, 1, 2, 3, 4), "a\tb");
     EXPECT_EQ(Queue(env), std::vector<std::string>{"01:02:03.004 X a b"});
+}
+
+TEST_F(DayLog, SeveralLinesAtOnceKeepTheirOrderAndFormAndAreQueuedEach)
+{
+    cENVIRON env;
+    env.LogMessage("alone");
+    env.LogLock = std::make_unique<platform::TCriticalSection>();
+    env.LogMessages({"first\tline", "second", ""});
+    env.LogMessages({});
+    const std::vector<std::string> queued = Queue(env);
+    ASSERT_EQ(queued.size(), 3u);
+    const std::string stamp = queued[0].substr(0, 15); // "hh:nn:ss.zzz X "
+    EXPECT_EQ(queued, (std::vector<std::string>{stamp + "first line", stamp + "second", stamp}));
+    // The day files in their order (a run over midnight has two).
+    std::set<std::string> days;
+    for (const auto& e : fs::directory_iterator(log_dir_))
+        days.insert(e.path().string());
+    std::string text;
+    for (const std::string& day : days)
+        text += ReadFileText(day);
+    const std::string block = queued[0] + "\r\n" + queued[1] + "\r\n" + queued[2] + "\r\n";
+    ASSERT_GE(text.size(), block.size());
+    EXPECT_EQ(text.substr(text.size() - block.size()), block);
+    EXPECT_NE(text.find("alone\r\n"), std::string::npos);
 }
 
 TEST_F(DayLog, ALineThatCannotGetTheLockIsDroppedAndNotQueued)
