@@ -32,11 +32,13 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -109,7 +111,6 @@ void RunRoad(benchmark::State& state, int count, bool burst)
     ScratchFolder scratch(std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp"));
     RoadSite site(scratch);
     std::string error = site.Configure();
-    const std::string queue = site.CaptureQueue();
     if (error.empty())
         error = site.StartService();
     if (!error.empty()) {
@@ -127,7 +128,7 @@ void RunRoad(benchmark::State& state, int count, bool burst)
     for (auto _ : state) {
         for (int n = 1; n <= count; ++n) {
             submitted[static_cast<std::size_t>(n)] = LocalMsOfDay();
-            if (LpPrint(queue, files[static_cast<std::size_t>(n) - 1]) <= 0) {
+            if (site.Print(files[static_cast<std::size_t>(n) - 1]) <= 0) {
                 error = "lp failed";
                 break;
             }

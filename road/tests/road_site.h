@@ -7,7 +7,9 @@
 // invoice's text and fields, is filed into a database of its own on the
 // test services' MariaDB and archived. Jobs come in through the spooler
 // client library, as the capture backend sends them, or with lp through the
-// site's capture queue. Used by the road's tests and by its benchmark.
+// site's capture queue. The site starts and stops the service and reads
+// back what each stage leaves: the folders, the database and the day log.
+// Used by the road's tests (road/tests/road_fixture.h) and its benchmark.
 #pragma once
 
 #include "capture/tests/capture_queues.h"
@@ -16,26 +18,38 @@
 #include "platform/ipc/presence.h"
 #include "platform/ipc/window.h"
 #include "platform/proc/process.h"
+#include "platform/tests/cupstest.h"
 #include "platform/tests/dbtest.h"
 #include "platform/tests/loopback.h"
+#include "platform/tests/runtool.h"
 #include "support/tests/environ_fixture.h"
 
 #include <signal.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-// The worker programs the service manager keeps running, by logical name.
-inline const std::vector<std::string>& RoadWorkers()
+// The worker programs the service manager keeps running: the logical name
+// each claims its presence under, and its binary in the build.
+struct RoadWorker {
+    const char* Name;
+    const char* Binary;
+};
+
+inline const std::vector<RoadWorker>& RoadWorkers()
 {
-    static const std::vector<std::string> names{"Orviklis.Exe", "Orvikex.Exe", "Orvikdb.Exe", "Orvikcpy.Exe"};
-    return names;
+    static const std::vector<RoadWorker> workers{{"Orviklis.Exe", "orviklis"},
+                                                 {"Orvikex.Exe", "orvikex"},
+                                                 {"Orvikdb.Exe", "orvikdb"},
+                                                 {"Orvikcpy.Exe", "orvikcpy"}};
+    return workers;
 }
 
 class RoadSite {
@@ -84,7 +98,15 @@ public:
         // The database was made anew under the test's connection.
         db_->Admin().Close();
         db_->Admin().Open();
+        settings_ = ReadEnvFile(folder_ + "/demo.env");
         return {};
+    }
+
+    // A value of FOLDER/demo.env, as the set-up wrote it ("" when none).
+    std::string Setting(const std::string& name) const
+    {
+        const auto it = settings_.find(name);
+        return it == settings_.end() ? std::string() : it->second;
     }
 
     // Starts the service manager of the build, which starts the workers from
@@ -92,38 +114,61 @@ public:
     // went wrong.
     std::string StartService()
     {
-        if (service_.Start({ProgramFile("orviksv")}) != 0)
+        platform::ProcessOptions how;
+        how.Stdin = platform::StdStream::Null;
+        if (service_.Start({ProgramFile("orviksv")}, how) != 0)
             return "orviksv did not start";
-        for (const std::string& name : RoadWorkers())
-            if (WorkerPid(name, 0, 60000) == 0)
-                return name + " was not started\n" + DayLog();
+        for (const RoadWorker& worker : RoadWorkers())
+            if (!WaitUntil(
+                    [&] {
+                        const platform::DWORD pid = WorkerPid(worker.Name);
+                        return pid != 0 && platform::FindWindowByPropOfProcess(worker.Name, pid);
+                    },
+                    60000))
+                return std::string(worker.Name) + " was not started\n" + DayLog();
         if (!WaitLog("Orviklis.Exe temp ascii: ") || !WaitLog("Did start ") || !WaitLog("Orvikdb.Exe 1.0"))
             return "a worker did not get going\n" + DayLog();
         return {};
     }
 
-    // Stops the service manager as systemd does; it closes the workers.
-    void StopService()
+    // Stops the service manager as systemd does, which closes the workers,
+    // and waits for the end of all five; false when one did not end in
+    // time and was killed.
+    bool StopService(int limit_ms = 60000)
     {
-        if (!service_.Started() || service_.HasEnded())
-            return;
-        kill(static_cast<pid_t>(service_.Pid()), SIGTERM);
-        if (service_.Wait(60000) != platform::WAIT_OBJECT_0)
-            service_.Terminate(2000);
-        for (const std::string& name : RoadWorkers())
-            WaitUntil([&] { return WorkerPid(name, 0, 0) == 0; }, 30000);
+        bool ended = true;
+        if (service_.Started() && !service_.HasEnded()) {
+            kill(static_cast<pid_t>(service_.Pid()), SIGTERM);
+            if (service_.Wait(static_cast<platform::DWORD>(limit_ms)) != platform::WAIT_OBJECT_0) {
+                service_.Terminate(2000);
+                ended = false;
+            }
+        }
+        for (const RoadWorker& worker : RoadWorkers()) {
+            if (WaitUntil([&] { return WorkerPid(worker.Name) == 0; }, limit_ms))
+                continue;
+            ended = false;
+            if (const platform::DWORD pid = WorkerPid(worker.Name))
+                kill(static_cast<pid_t>(pid), SIGKILL);
+        }
+        return ended;
     }
 
-    // The process id of the running worker (a logical name) other than
-    // other_than, waiting up to limit_ms; 0 when there is none by then.
+    // The process of this root that runs a worker of the build (by its
+    // logical name, "Orvikex.Exe") other than other_than, waiting up to
+    // limit_ms; 0 when there is none by then.
     static platform::DWORD WorkerPid(const std::string& name, platform::DWORD other_than = 0, int limit_ms = 0)
     {
+        const auto worker = std::find_if(RoadWorkers().begin(), RoadWorkers().end(),
+                                         [&](const RoadWorker& w) { return name == w.Name; });
+        if (worker == RoadWorkers().end())
+            return 0;
         platform::DWORD found = 0;
         WaitUntil(
             [&] {
                 platform::DWORD pid = 0;
                 platform::GetNamedMutexOwner("Global\\" + name, pid);
-                if (pid && pid != other_than && platform::FindWindowByPropOfProcess(name, pid))
+                if (pid && pid != other_than && platform::ProcessRunsProgram(pid, ProgramFile(worker->Binary)))
                     found = pid;
                 return found != 0;
             },
@@ -163,6 +208,17 @@ public:
                                               out, sizeof out, 30);
     }
 
+    // Prints a file on the capture queue with lp; the job id (0 when lp
+    // failed).
+    int Print(const std::string& file, const std::vector<std::string>& lp_options = {}) const
+    {
+        return LpPrint(queue_, file, lp_options);
+    }
+
+    // The demo's sample invoice as the set-up copied it: Greek DOS text
+    // (code page 737) with printer escapes.
+    std::string Sample() const { return Setting("ORVIK_DEMO_SAMPLE"); }
+
     // The capture queue applications print to, and the printer whose
     // driver writes the print actions' PDFs.
     const std::string& CaptureQueue() const { return queue_; }
@@ -201,6 +257,20 @@ public:
     std::uint16_t Port() const { return port_; }
     TestDatabase& Db() { return *db_; }
 
+    // The regular files of a folder and all below it, in byte order.
+    static std::vector<std::string> FilesUnder(const std::string& folder)
+    {
+        std::vector<std::string> files;
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            if (it->is_regular_file())
+                files.push_back(it->path().string());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+    static int Files(const std::string& folder) { return static_cast<int>(FilesUnder(folder).size()); }
+
     std::string DayLog() const { return DayLogText(folder_ + "/data"); }
     int CountLog(const std::string& text) const { return CountOf(DayLog(), text); }
     bool WaitLog(const std::string& text, int limit_ms = 30000, int times = 1) const
@@ -209,6 +279,21 @@ public:
     }
 
 private:
+    // "export NAME='value'" lines.
+    static std::map<std::string, std::string> ReadEnvFile(const std::string& path)
+    {
+        std::map<std::string, std::string> values;
+        std::istringstream in(ReadFileText(path));
+        std::string line;
+        while (std::getline(in, line)) {
+            const std::size_t eq = line.find('=');
+            if (line.rfind("export ", 0) != 0 || eq == std::string::npos || line.size() < eq + 3)
+                continue;
+            values[line.substr(7, eq - 7)] = line.substr(eq + 2, line.size() - eq - 3);
+        }
+        return values;
+    }
+
     static std::string ProgramFolder()
     {
         const std::string program = ProgramFile("orvikreg");
@@ -219,6 +304,7 @@ private:
     std::uint16_t port_;
     std::unique_ptr<TestDatabase> db_;
     std::string printer_, queue_;
+    std::map<std::string, std::string> settings_;
     bool configured_ = false;
     platform::Process service_;
 };

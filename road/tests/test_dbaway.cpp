@@ -2,11 +2,17 @@
 // is stopped in the middle of a batch and started again. What could not be
 // filed waits in the "delay" folders and is all filed once the server is
 // back. This test runs alone (RUN_SERIAL): the server is shared.
-#include "road/tests/faults_fixture.h"
+#include "road/tests/road_fixture.h"
+
+namespace {
+
+class RoadFaultTest : public RoadTest {};
+
+} // namespace
 
 TEST_F(RoadFaultTest, InvoicesPrintedWhileTheDatabaseIsAwayWaitInDelayAndAreAllFiledWhenItIsBack)
 {
-    Start();
+    ASSERT_EQ(site_->StartService(), "");
     for (int n = 1; n <= 5; ++n)
         ASSERT_EQ(site_->Send(n), 0);
     ASSERT_TRUE(WaitRoadDone(5)) << site_->DayLog();
@@ -19,12 +25,13 @@ TEST_F(RoadFaultTest, InvoicesPrintedWhileTheDatabaseIsAwayWaitInDelayAndAreAllF
         // is deleted unfiled.
         ASSERT_TRUE(WaitUntil(
             [&] {
-                return Files(site_->Spool() + "/1/delay") >= 40 && Files(site_->Handoff() + "/delay") >= 20;
+                return RoadSite::Files(site_->Spool() + "/1/delay") >= 40 &&
+                       RoadSite::Files(site_->Handoff() + "/delay") >= 20;
             },
             120000))
             << site_->DayLog();
-        EXPECT_EQ(Files(site_->Spool() + "/1/delay"), 40) << "each invoice's text and fields";
-        EXPECT_EQ(Files(site_->Handoff() + "/delay"), 20) << "each invoice's PDF";
+        EXPECT_EQ(RoadSite::Files(site_->Spool() + "/1/delay"), 40) << "each invoice's text and fields";
+        EXPECT_EQ(RoadSite::Files(site_->Handoff() + "/delay"), 20) << "each invoice's PDF";
         // Its retries meet the same closed server.
         ASSERT_TRUE(site_->WaitLog("Connection failed for DEMO error: ", 30000, 3));
     }

@@ -4,15 +4,21 @@
 // ends filed exactly once.
 #include "capture/tests/capture_queues.h"
 #include "platform/ipc/named_mutex.h"
-#include "road/tests/faults_fixture.h"
+#include "road/tests/road_fixture.h"
 
 #include <signal.h>
 
 #include <filesystem>
 
+namespace {
+
+class RoadFaultTest : public RoadTest {};
+
+} // namespace
+
 TEST_F(RoadFaultTest, AProcessorKilledInTheMiddleOfABatchLosesAndDoublesNothing)
 {
-    Start();
+    ASSERT_EQ(site_->StartService(), "");
     const platform::DWORD first = RoadSite::WorkerPid("Orvikex.Exe");
     ASSERT_NE(first, 0u);
     const int batch = 50;
@@ -34,12 +40,12 @@ TEST_F(RoadFaultTest, AProcessorKilledInTheMiddleOfABatchLosesAndDoublesNothing)
 
 TEST_F(RoadFaultTest, AListenerDownWhileJobsArePrintedGetsThemAllFromTheSchedulerOnceItIsBack)
 {
-    Start();
+    ASSERT_EQ(site_->StartService(), "");
     const std::string queue = site_->CaptureQueue();
     auto print = [&](int n) {
         const std::string file = scratch_ / ("invoice" + std::to_string(n) + ".prn");
         WriteFileText(file, RoadSite::Invoice(n));
-        return LpPrint(queue, file);
+        return site_->Print(file);
     };
     ASSERT_GT(print(1), 0);
     ASSERT_TRUE(WaitRoadDone(1)) << site_->DayLog();

@@ -61,47 +61,53 @@ class Road : public RoadTest {};
 
 TEST_F(Road, APrintedInvoiceIsComposedFiledArchivedAndDelivered)
 {
-    StartService();
-    const int job = Print(Sample());
+    ASSERT_EQ(site_->StartService(), "");
+    const int job = site_->Print(site_->Sample());
     ASSERT_GT(job, 0);
 
     // Filed with its archived PDF and its properties (the PDF may come
     // before them), and the delivered copy in its folder.
-    ASSERT_TRUE(WaitUntil([&] {
-        return FiledRows() == 1 && Q("SELECT COUNT(*) FROM ORVIK_PROP") == "9" && !FilesUnder(OutFolder()).empty();
-    })) << DayLog();
-    EXPECT_TRUE(WaitUntil([&] { return CupsJobAttributes(job)["job-state"] == "completed"; }))
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return site_->Archived() == 1 && site_->Query("SELECT COUNT(*) FROM ORVIK_PROP") == "9" &&
+                   !RoadSite::FilesUnder(site_->Delivered()).empty();
+        },
+        60000))
+        << site_->DayLog();
+    EXPECT_TRUE(WaitUntil([&] { return CupsJobAttributes(job)["job-state"] == "completed"; }, 60000))
         << CupsJobAttributes(job)["job-state"];
 
     // The delivered PDF: the form with the invoice's fields, in Greek.
-    const std::vector<std::string> delivered = FilesUnder(OutFolder());
+    const std::vector<std::string> delivered = RoadSite::FilesUnder(site_->Delivered());
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_EQ(fs::path(delivered[0]).extension(), ".pdf");
     const std::string text = PdfText(ReadFileText(delivered[0]));
     for (const char* t : kInvoiceTexts)
         EXPECT_THAT(text, HasSubstr(t));
     // The output queue is empty once delivered.
-    EXPECT_TRUE(FilesUnder(Setting("ORVIK_DEMO_SPOOL") + "/outdir").empty());
+    EXPECT_TRUE(RoadSite::FilesUnder(site_->OutputQueue()).empty());
 
     // The row, keyed by this station and the document's number.
-    const std::string seqno = Q("SELECT SEQNO FROM ORVIK_MAIN");
-    EXPECT_EQ(Q("SELECT STATIONID FROM ORVIK_MAIN"), "1");
-    EXPECT_EQ(platform::Cp1253ToUtf8(Q("SELECT DOCID FROM ORVIK_MAIN")), "ΤΠ-000123");
+    const std::string seqno = site_->Query("SELECT SEQNO FROM ORVIK_MAIN");
+    EXPECT_EQ(site_->Query("SELECT STATIONID FROM ORVIK_MAIN"), "1");
+    EXPECT_EQ(platform::Cp1253ToUtf8(site_->Query("SELECT DOCID FROM ORVIK_MAIN")), "ΤΠ-000123");
     // The properties are the form's fields.
     const auto property = [&](const std::string& name) {
-        return platform::Cp1253ToUtf8(Q("SELECT PVALUE FROM ORVIK_PROP WHERE SEQNO=" + seqno + " AND PNAME='" +
-                                        name + "'"));
+        return platform::Cp1253ToUtf8(
+            site_->Query("SELECT PVALUE FROM ORVIK_PROP WHERE SEQNO=" + seqno + " AND PNAME='" + name + "'"));
     };
     EXPECT_EQ(property("CUSTOMER"), "ΚΑΦΕΤΕΡΙΑ Η ΩΡΑΙΑ ΕΛΕΝΗ");
     EXPECT_EQ(property("AFM"), "094012345");
     EXPECT_EQ(property("TOTAL"), "124,00");
     EXPECT_EQ(property("INVDATE"), "17/12/2026");
     // The words of its text are in the word index.
-    EXPECT_GT(std::stoi(Q("SELECT COUNT(*) FROM ORVIK_LEX WHERE STATIONID=1 AND SEQNO=" + seqno)), 10);
-    EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_LEX L JOIN ORVIK_WORD W ON W.WID=L.WID WHERE W.WSTR='094012345'"), "1");
+    EXPECT_GT(std::stoi(site_->Query("SELECT COUNT(*) FROM ORVIK_LEX WHERE STATIONID=1 AND SEQNO=" + seqno)), 10);
+    EXPECT_EQ(site_->Query("SELECT COUNT(*) FROM ORVIK_LEX L JOIN ORVIK_WORD W ON W.WID=L.WID "
+                           "WHERE W.WSTR='094012345'"),
+              "1");
 
     // The archive ZIP of the day holds the PDF the processor made.
-    const std::vector<std::string> archives = FilesUnder(ArchiveFolder());
+    const std::vector<std::string> archives = RoadSite::FilesUnder(site_->Archive());
     ASSERT_EQ(archives.size(), 1u);
     EXPECT_EQ(fs::path(archives[0]).filename(), "1_" + seqno + "_0.zip");
     const std::vector<ZipItem> items = ReadZip(archives[0]);
@@ -112,5 +118,5 @@ TEST_F(Road, APrintedInvoiceIsComposedFiledArchivedAndDelivered)
         EXPECT_THAT(archived, HasSubstr(t));
     EXPECT_TRUE(UnzipTestOk(archives[0]));
 
-    EXPECT_TRUE(StopService());
+    EXPECT_TRUE(site_->StopService());
 }
