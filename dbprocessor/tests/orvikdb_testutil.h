@@ -7,6 +7,7 @@
 
 #include "platform/base/text.h"
 #include "platform/tests/dbtest.h"
+#include "platform/tests/scratch.h"
 #include "support/tests/program_fixture.h"
 
 #include <chrono>
@@ -86,17 +87,6 @@ protected:
         return folder + "/" + name;
     }
 
-    // Waits until the condition holds (checked every 50 ms).
-    static bool WaitUntil(const std::function<bool()>& condition, int limit_ms = 20000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return true;
-    }
 
     std::string Q(const std::string& sql) { return db_->Scalar(sql); }
 

@@ -5,6 +5,7 @@
 #include "dbprocessor/sendemailthread.h"
 
 #include "platform/registry/registry.h"
+#include "platform/tests/scratch.h"
 #include "support/tests/worker_testutil.h"
 
 #include <gmock/gmock.h>
@@ -66,17 +67,6 @@ protected:
         thread_->RunCycle();
     }
 
-    // Waits until the condition holds (checked every 20 ms).
-    static bool WaitFor(const std::function<bool()>& condition, int limit_ms = 20000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
 
     int Count(const std::string& text) const
     {
@@ -257,7 +247,7 @@ TEST_F(Schedule, InvalidTimesAreLoggedAndSwitchOnlyTheirDutyOff)
     thread.PauseSteps = 1;
     now_ = At(0, 0, 0);
     thread.Resume();
-    ASSERT_TRUE(WaitFor([&] { return DayLog().find("ADrunAt 2500 is no time of day") != std::string::npos; }))
+    ASSERT_TRUE(WaitUntil([&] { return DayLog().find("ADrunAt 2500 is no time of day") != std::string::npos; }))
         << DayLog();
     EXPECT_THAT(DayLog(), HasSubstr("TSendEmailThread::Execute: EmailSendAt 2460 is no time of day"));
     // The thread goes on: it answers a stop, it did not end by itself.
@@ -286,7 +276,7 @@ TEST_F(Schedule, FailingPassIsLoggedAndTheThreadGoesOn)
     };
     thread.PauseSteps = 1;
     thread.Resume();
-    ASSERT_TRUE(WaitFor([&] { return Count("TSendEmailThread::Execute: error: clock failure") >= 3; })) << DayLog();
+    ASSERT_TRUE(WaitUntil([&] { return Count("TSendEmailThread::Execute: error: clock failure") >= 3; })) << DayLog();
     EXPECT_FALSE(thread.Finished());
     thread.Terminate();
     EXPECT_EQ(thread.WaitForEnd(10000), platform::WAIT_OBJECT_0);
@@ -297,7 +287,7 @@ TEST_F(Schedule, StopDuringThePauseEndsTheThread)
     TSendEmailThread& thread = Thread([](platform::TRegistry& r) { r.WriteInteger("EmailSendHow", 0); });
     now_ = At(0, 10, 0);
     thread.Resume(); // then 10 minutes of pause
-    ASSERT_TRUE(WaitFor([&] { return Count("Calling ProcessEmailSend(repeat)...") == 1; })) << DayLog();
+    ASSERT_TRUE(WaitUntil([&] { return Count("Calling ProcessEmailSend(repeat)...") == 1; })) << DayLog();
     thread.Terminate();
     EXPECT_EQ(thread.WaitForEnd(5000), platform::WAIT_OBJECT_0);
 }
