@@ -409,6 +409,23 @@ void cSCANCYCLE::processDbiDir(const cSETTINGS& s, const std::string& folder, st
     WalkTextFiles(s, folder, entries, db, true, group, run, file_alone, file_run);
 }
 
+bool cSCANCYCLE::TakeHandOff(const cSETTINGS& s, const platform::FileInfo& entry, const std::string& path,
+                             std::int32_t db, bool say_deleted)
+{
+    if (s.DbtWaitTime >= 1 && !IsFileOldEnough(entry.LastWriteTime, s.DbtWaitTime))
+        return false;
+    // Taken meanwhile by another hand (an operator, a second pass).
+    if (!platform::FileExists(path))
+        return false;
+    if (db < 0) {
+        if (say_deleted)
+            env_.LogMessage("dbPref not found, deleting " + path);
+        platform::DeleteFile(path);
+        return false;
+    }
+    return true;
+}
+
 void cSCANCYCLE::WalkTextFiles(const cSETTINGS& s, const std::string& folder,
                                const std::vector<platform::FileInfo>& entries, std::int32_t db, bool log_deleted,
                                cFILINGGROUP& group, std::vector<std::string>& run,
@@ -421,17 +438,8 @@ void cSCANCYCLE::WalkTextFiles(const cSETTINGS& s, const std::string& folder,
         if (entry.IsFolder())
             continue;
         const std::string path = folder + "/" + entry.Name;
-        if (s.DbtWaitTime >= 1 && !IsFileOldEnough(entry.LastWriteTime, s.DbtWaitTime))
+        if (!TakeHandOff(s, entry, path, db, log_deleted))
             continue;
-        // Taken meanwhile by another hand (an operator, a second pass).
-        if (!platform::FileExists(path))
-            continue;
-        if (db < 0) {
-            if (log_deleted)
-                env_.LogMessage("dbPref not found, deleting " + path);
-            platform::DeleteFile(path);
-            continue;
-        }
         if (!group.Open()) {
             file_alone(path);
             continue;
@@ -454,15 +462,8 @@ void cSCANCYCLE::processDbeDir(const cSETTINGS& s, const std::string& folder, st
         if (entry.IsFolder())
             continue;
         const std::string path = folder + "/" + entry.Name;
-        if (s.DbtWaitTime >= 1 && !IsFileOldEnough(entry.LastWriteTime, s.DbtWaitTime))
+        if (!TakeHandOff(s, entry, path, db, true))
             continue;
-        if (!platform::FileExists(path))
-            continue;
-        if (db < 0) {
-            env_.LogMessage("dbPref not found, deleting " + path);
-            platform::DeleteFile(path);
-            continue;
-        }
         if (routines_.processDbeFile(path, db))
             platform::DeleteFile(path);
         else if (!delay)

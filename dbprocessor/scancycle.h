@@ -139,6 +139,11 @@ private:
         bool refused_ = false;
     };
 
+    // Whether a listed hand-off file is to be filed now: it has rested
+    // DbtWaitTime and is still there, and its definition files into a
+    // database (otherwise it is deleted, said when say_deleted).
+    bool TakeHandOff(const cSETTINGS& s, const platform::FileInfo& entry, const std::string& path, std::int32_t db,
+                     bool say_deleted);
     // The due files of a ".dbt" or ".dbi" pass (rested, still there) in
     // listing order until the stop flag: of a negative database number
     // deleted (logged when log_deleted), else filed alone when the
