@@ -130,12 +130,12 @@ void BM_FormPageThroughTheLayer(benchmark::State& state)
     Scene& s = TheScene();
     const std::string file = s.File("layer.pdf");
     std::vector<platform::LOGFONT> fonts;
-    for (const FontSpec& spec : kFonts) {
+    for (const FontSpec& font_wanted : kFonts) {
         platform::LOGFONT lf;
-        lf.lfHeight = -static_cast<std::int32_t>(std::lround(spec.points * kPoint));
-        lf.lfWeight = spec.bold ? platform::FW_BOLD : platform::FW_NORMAL;
-        lf.lfItalic = spec.italic ? 1 : 0;
-        platform::SetFaceName(lf, spec.face);
+        lf.lfHeight = -static_cast<std::int32_t>(std::lround(font_wanted.points * kPoint));
+        lf.lfWeight = font_wanted.bold ? platform::FW_BOLD : platform::FW_NORMAL;
+        lf.lfItalic = font_wanted.italic ? 1 : 0;
+        platform::SetFaceName(lf, font_wanted.face);
         fonts.push_back(lf);
     }
     long page = 0;
@@ -240,12 +240,12 @@ void BM_FormPagePlainPango(benchmark::State& state)
     Scene& s = TheScene();
     const std::string file = s.File("pango.pdf");
     std::vector<PangoFontDescription*> fonts;
-    for (const FontSpec& spec : kFonts) {
+    for (const FontSpec& font_wanted : kFonts) {
         PangoFontDescription* d = pango_font_description_new();
-        pango_font_description_set_family(d, spec.real);
-        pango_font_description_set_weight(d, spec.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        pango_font_description_set_style(d, spec.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-        pango_font_description_set_absolute_size(d, spec.points * kPoint * PANGO_SCALE);
+        pango_font_description_set_family(d, font_wanted.real);
+        pango_font_description_set_weight(d, font_wanted.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_style(d, font_wanted.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        pango_font_description_set_absolute_size(d, font_wanted.points * kPoint * PANGO_SCALE);
         fonts.push_back(d);
     }
     DrawFormPages(state, s, file, [&](cairo_t* cr, const Field& f, const std::string& text) {
@@ -276,10 +276,10 @@ void BM_FormPageCairoToyText(benchmark::State& state)
     Scene& s = TheScene();
     const std::string file = s.File("toy.pdf");
     DrawFormPages(state, s, file, [](cairo_t* cr, const Field& f, const std::string& text) {
-        const FontSpec& spec = kFonts[f.font];
-        cairo_select_font_face(cr, spec.real, spec.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                               spec.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cr, spec.points * kPoint);
+        const FontSpec& font_wanted = kFonts[f.font];
+        cairo_select_font_face(cr, font_wanted.real, font_wanted.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                               font_wanted.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, font_wanted.points * kPoint);
         double x = f.x;
         if (f.align != LEFT) {
             cairo_text_extents_t extents;

@@ -29,9 +29,9 @@ bool Trimmed(const std::string& text)
 
 void Setting(const std::string& text)
 {
-    const cFONTSPEC spec = ParseFontSpec(text);
-    fuzzutil::Check(!spec.has_name || (!spec.name.empty() && Trimmed(spec.name)), "a trimmed font name");
-    fuzzutil::Check(spec.name.find(',') == std::string::npos, "the name ends at its comma");
+    const cFONTSPEC parsed = ParseFontSpec(text);
+    fuzzutil::Check(!parsed.has_name || (!parsed.name.empty() && Trimmed(parsed.name)), "a trimmed font name");
+    fuzzutil::Check(parsed.name.find(',') == std::string::npos, "the name ends at its comma");
     const cTEXTFONT font = FontFromSetting(text);
     fuzzutil::Check(!font.Face.empty() && font.Size > 0, "a font to draw with");
     ParseRotation(text);
