@@ -14,16 +14,9 @@
 #include <cstdlib>
 #include <iterator>
 
-const cWATCHEDPROGRAM kWatchedPrograms[4] = {
-    {"Orviklis.Exe", "orviklis"},
-    {"Orvikex.Exe", "orvikex"},
-    {"Orvikdb.Exe", "orvikdb"},
-    {"Orvikcpy.Exe", "orvikcpy"},
-};
-
 namespace {
 
-const char kServiceProgram[] = "orviksv.exe";
+const char* const kServiceProgram = SERVICE_PROGRAM_FILE;
 const char kServiceName[] = "orviksrv";
 
 void SystemEventLog(unsigned short type, const std::string& text)

@@ -22,6 +22,7 @@
 #include "platform/ipc/window.h"
 #include "platform/proc/sync.h"
 #include "platform/proc/thread.h"
+#include "support/environ/workerprograms.h"
 
 #include <atomic>
 #include <functional>
@@ -29,11 +30,8 @@
 #include <string>
 
 // The watched workers: their logical file names and their program files.
-struct cWATCHEDPROGRAM {
-    const char* FileName; // "Orviklis.Exe": the name of its mutex and window property
-    const char* Binary;   // "orviklis": its program file in the service's folder
-};
-extern const cWATCHEDPROGRAM kWatchedPrograms[4];
+using cWATCHEDPROGRAM = cWORKERPROGRAM;
+inline constexpr const cWATCHEDPROGRAM (&kWatchedPrograms)[4] = WorkerPrograms;
 
 class Torviksrv {
 public:

@@ -9,19 +9,9 @@
 #pragma once
 
 #include "platform/base/winerror.h"
+#include "platform/proc/sysservice.h" // the service states
 
 namespace platform {
-
-// Service states, as QueryServiceStatus reports them.
-enum : DWORD {
-    SERVICE_STOPPED = 1,
-    SERVICE_START_PENDING = 2,
-    SERVICE_STOP_PENDING = 3,
-    SERVICE_RUNNING = 4,
-    SERVICE_CONTINUE_PENDING = 5,
-    SERVICE_PAUSE_PENDING = 6,
-    SERVICE_PAUSED = 7,
-};
 
 // Asks the scheduler for its default destination, waiting at most
 // timeout_ms for the connection and again for the answer. 0 with state

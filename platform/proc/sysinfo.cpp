@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <pwd.h>
 #include <sys/types.h>
 #include <sys/utsname.h>
@@ -78,13 +79,66 @@ DWORD GetWorkingSetSize(std::uint64_t& bytes)
     return ERROR_SUCCESS;
 }
 
-std::string GetUserLogonName()
+DWORD GetProcessParentId(DWORD pid, DWORD& parent)
+{
+    if (pid == 0)
+        return ERROR_INVALID_PARAMETER;
+    // "pid (name) state ppid ...": the name may hold blanks and brackets,
+    // so the fields are counted from its last ")".
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "re");
+    if (!f)
+        return errno == ENOENT ? ERROR_INVALID_PARAMETER : WinErrorFromErrno(errno);
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    const char* end = read ? std::strrchr(line, ')') : nullptr;
+    char state = 0;
+    unsigned long ppid = 0;
+    if (!end || std::sscanf(end + 1, " %c %lu", &state, &ppid) != 2)
+        return ERROR_INVALID_DATA;
+    parent = static_cast<DWORD>(ppid);
+    return ERROR_SUCCESS;
+}
+
+DWORD GetProcessImageName(DWORD pid, std::string& name)
+{
+    std::string path;
+    DWORD err = GetProcessProgramPath(pid, path);
+    if (err == ERROR_SUCCESS) {
+        name = path.substr(path.rfind('/') + 1);
+        return ERROR_SUCCESS;
+    }
+    if (err == ERROR_INVALID_PARAMETER)
+        return err;
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "re");
+    if (!f)
+        return errno == ENOENT ? ERROR_INVALID_PARAMETER : WinErrorFromErrno(errno);
+    char line[64] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    if (!read)
+        return ERROR_INVALID_DATA;
+    std::string comm(line);
+    if (!comm.empty() && comm.back() == '\n')
+        comm.pop_back();
+    name = Utf8ToCp1253(comm);
+    return ERROR_SUCCESS;
+}
+
+std::string GetAccountName(DWORD uid)
 {
     std::vector<char> buf(16384);
     struct passwd pw;
     struct passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found)
+    if (getpwuid_r(static_cast<uid_t>(uid), &pw, buf.data(), buf.size(), &found) == 0 && found)
         return Utf8ToCp1253(found->pw_name);
+    return std::string();
+}
+
+std::string GetUserLogonName()
+{
+    if (std::string name = GetAccountName(static_cast<DWORD>(geteuid())); !name.empty())
+        return name;
     if (const char* user = std::getenv("USER"); user && *user)
         return Utf8ToCp1253(user);
     return std::string();

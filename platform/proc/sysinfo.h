@@ -21,6 +21,22 @@ DWORD GetParentPid(DWORD& pid);
 // left unchanged on failure.
 DWORD GetProcessProgramPath(DWORD pid, std::string& path);
 
+// The id of the parent of process pid (0 for a process that has none, such
+// as init). Returns 0, or ERROR_INVALID_PARAMETER when there is no such
+// process.
+DWORD GetProcessParentId(DWORD pid, DWORD& parent);
+
+// The file name (no folder) of the program that process pid runs: from its
+// program file where this process may read that (see
+// GetProcessProgramPath), else the name the kernel keeps for every process,
+// which anyone may read but which holds only the first 15 bytes. Returns
+// 0, or ERROR_INVALID_PARAMETER when there is no such process; name is left
+// unchanged on failure.
+DWORD GetProcessImageName(DWORD pid, std::string& name);
+
+// The logon name of the account with the user id; empty when unknown.
+std::string GetAccountName(DWORD uid);
+
 // This process's resident memory (its working set), in bytes.
 DWORD GetWorkingSetSize(std::uint64_t& bytes);
 

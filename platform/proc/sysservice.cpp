@@ -7,6 +7,7 @@
 #include "platform/fs/privatefile.h"
 #include "platform/proc/process.h"
 
+#include <map>
 #include <sys/stat.h>
 
 namespace platform {
@@ -28,9 +29,11 @@ std::string Quoted(const std::string& utf8)
     return out + "\"";
 }
 
-// Runs systemctl with the arguments to its end (within a minute); 0, or a
-// Windows error with message set.
-DWORD Systemctl(const std::vector<std::string>& args, std::string& message)
+// Runs systemctl with the arguments to its end (within a minute): 0 with
+// its exit code and output (standard output and error together), or the
+// Windows error of starting it (message says what failed).
+DWORD RunSystemctl(const std::vector<std::string>& args, DWORD& exit_code, std::string& output,
+                   std::string& message)
 {
     std::vector<std::string> argv{"systemctl"};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -51,11 +54,88 @@ DWORD Systemctl(const std::vector<std::string>& args, std::string& message)
         message = "systemctl did not answer";
         return ERROR_TIMEOUT;
     }
-    if (p.ExitCode() != 0) {
-        message = "systemctl " + args.front() + " failed: " + Utf8ToCp1253(out);
+    exit_code = p.ExitCode();
+    output = Utf8ToCp1253(out);
+    return ERROR_SUCCESS;
+}
+
+// Runs systemctl to its end; 0, or a Windows error with message set.
+DWORD Systemctl(const std::vector<std::string>& args, std::string& message)
+{
+    DWORD exit_code = 0;
+    std::string out;
+    if (DWORD err = RunSystemctl(args, exit_code, out, message))
+        return err;
+    if (exit_code != 0) {
+        message = "systemctl " + args.front() + " failed: " + out;
         return ERROR_SERVICE_DOES_NOT_EXIST;
     }
     return ERROR_SUCCESS;
+}
+
+bool Contains(const std::string& text, const char* what)
+{
+    return text.find(what) != std::string::npos;
+}
+
+// Whether systemctl's output says that no service manager runs or answers.
+bool NoServiceManager(const std::string& output)
+{
+    return Contains(output, "has not been booted with systemd") || Contains(output, "Failed to connect to bus");
+}
+
+// The unit's properties as "name=value" lines of `systemctl show`.
+DWORD ShowUnit(const std::string& name, const char* properties, std::map<std::string, std::string>& values)
+{
+    DWORD exit_code = 0;
+    std::string out, message;
+    if (DWORD err = RunSystemctl({"show", name + ".service", "-p", properties}, exit_code, out, message))
+        return err;
+    if (exit_code != 0)
+        return ERROR_DATABASE_DOES_NOT_EXIST;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        std::size_t end = out.find('\n', at);
+        if (end == std::string::npos)
+            end = out.size();
+        const std::string line = out.substr(at, end - at);
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            values[line.substr(0, eq)] = line.substr(eq + 1);
+        at = end + 1;
+    }
+    if (values["LoadState"] == "not-found")
+        return ERROR_SERVICE_DOES_NOT_EXIST;
+    return ERROR_SUCCESS;
+}
+
+// The state of an ActiveState; 0 for one not known.
+DWORD StateOf(const std::string& active)
+{
+    if (active == "active" || active == "reloading" || active == "refreshing")
+        return SERVICE_RUNNING;
+    if (active == "inactive" || active == "failed" || active == "maintenance")
+        return SERVICE_STOPPED;
+    if (active == "activating")
+        return SERVICE_START_PENDING;
+    if (active == "deactivating")
+        return SERVICE_STOP_PENDING;
+    return 0;
+}
+
+// The program and its arguments of an ExecStart property:
+// "{ path=/usr/bin/x ; argv[]=/usr/bin/x /A ; ignore_errors=no ; ... }".
+std::string CommandOf(const std::string& exec_start)
+{
+    for (const char* key : {"argv[]=", "path="}) {
+        std::size_t at = exec_start.find(key);
+        if (at == std::string::npos)
+            continue;
+        at += std::string(key).size();
+        std::size_t end = exec_start.find(" ;", at);
+        return exec_start.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    return exec_start;
 }
 
 std::string UnitPath(const std::string& name)
@@ -106,6 +186,56 @@ DWORD UninstallService(const std::string& name, std::string& message)
         return err;
     }
     return Systemctl({"daemon-reload"}, message);
+}
+
+DWORD QueryServiceStatus(const std::string& name, DWORD& state)
+{
+    std::map<std::string, std::string> values;
+    if (DWORD err = ShowUnit(name, "LoadState,ActiveState", values))
+        return err;
+    const DWORD found = StateOf(values["ActiveState"]);
+    if (!found)
+        return ERROR_INVALID_DATA;
+    state = found;
+    return ERROR_SUCCESS;
+}
+
+DWORD QueryServiceConfig(const std::string& name, ServiceConfig& config)
+{
+    std::map<std::string, std::string> values;
+    if (DWORD err = ShowUnit(name, "LoadState,UnitFileState,ExecStart,User,Description", values))
+        return err;
+    const std::string& file_state = values["UnitFileState"];
+    if (file_state == "enabled" || file_state == "enabled-runtime")
+        config.StartType = SERVICE_AUTO_START;
+    else if (file_state == "masked" || file_state == "masked-runtime")
+        config.StartType = SERVICE_DISABLED;
+    else
+        config.StartType = SERVICE_DEMAND_START;
+    config.BinaryPathName = CommandOf(values["ExecStart"]);
+    config.ServiceStartName = values["User"].empty() ? "root" : values["User"];
+    config.DisplayName = values["Description"];
+    return ERROR_SUCCESS;
+}
+
+std::vector<std::string> ServiceControlArgv(const std::string& verb, const std::string& name)
+{
+    return {"systemctl", "--no-ask-password", verb, name + ".service"};
+}
+
+DWORD ServiceControlResult(DWORD exit_code, const std::string& output)
+{
+    // systemctl's exit codes follow the LSB's: 4 insufficient privileges,
+    // 5 not installed; its messages say the same where it exits with 1.
+    if (exit_code == 0)
+        return ERROR_SUCCESS;
+    if (exit_code == 4 || Contains(output, "Access denied") || Contains(output, "authentication required"))
+        return ERROR_ACCESS_DENIED;
+    if (exit_code == 5 || Contains(output, " not found") || Contains(output, " not loaded"))
+        return ERROR_SERVICE_DOES_NOT_EXIST;
+    if (NoServiceManager(output))
+        return ERROR_DATABASE_DOES_NOT_EXIST;
+    return ERROR_SERVICE_SPECIFIC_ERROR;
 }
 
 } // namespace platform

@@ -1,6 +1,9 @@
 // The system's service manager: a service program is a systemd unit that
 // runs it in the foreground and starts it again when it fails; installing
-// writes and enables the unit, removing disables and deletes it.
+// writes and enables the unit, removing disables and deletes it. A
+// service's state and configuration are the unit's properties as
+// `systemctl show` tells them; starting and stopping is `systemctl start`
+// and `systemctl stop`.
 #pragma once
 
 #include "platform/base/winerror.h"
@@ -10,6 +13,26 @@
 #include <vector>
 
 namespace platform {
+
+// Service states, as QueryServiceStatus reports them.
+enum : DWORD {
+    SERVICE_STOPPED = 1,
+    SERVICE_START_PENDING = 2,
+    SERVICE_STOP_PENDING = 3,
+    SERVICE_RUNNING = 4,
+    SERVICE_CONTINUE_PENDING = 5,
+    SERVICE_PAUSE_PENDING = 6,
+    SERVICE_PAUSED = 7,
+};
+
+// Start types, as QueryServiceConfig reports them.
+enum : DWORD {
+    SERVICE_BOOT_START = 0,
+    SERVICE_SYSTEM_START = 1,
+    SERVICE_AUTO_START = 2,
+    SERVICE_DEMAND_START = 3,
+    SERVICE_DISABLED = 4,
+};
 
 struct ServiceUnit {
     std::string Name;        // the service's name ("orviksrv"): the unit "<Name>.service"
@@ -36,5 +59,36 @@ DWORD InstallService(const ServiceUnit& unit, std::string& message);
 // DeleteService: disables the unit and deletes its file. 0, or the Windows
 // error (ERROR_SERVICE_DOES_NOT_EXIST when there is no such unit file).
 DWORD UninstallService(const std::string& name, std::string& message);
+
+// --- State and configuration of an installed service -------------------------
+
+// The parts of a service's configuration that the operator is shown.
+struct ServiceConfig {
+    // Enabled at boot: SERVICE_AUTO_START; masked: SERVICE_DISABLED;
+    // otherwise (disabled, static ...) it runs when started:
+    // SERVICE_DEMAND_START.
+    DWORD StartType = SERVICE_DEMAND_START;
+    std::string BinaryPathName;   // the program and its arguments (1253)
+    std::string ServiceStartName; // the account it runs under; "root" when the unit names none
+    std::string DisplayName;      // the unit's description
+};
+
+// QueryServiceStatus: the service's state (SERVICE_RUNNING ...). 0;
+// ERROR_SERVICE_DOES_NOT_EXIST when the service manager knows no such
+// unit; ERROR_DATABASE_DOES_NOT_EXIST when no service manager answers;
+// ERROR_INVALID_DATA for an answer that tells no state; the error of
+// starting systemctl.
+DWORD QueryServiceStatus(const std::string& name, DWORD& state);
+// QueryServiceConfig, with the results of QueryServiceStatus.
+DWORD QueryServiceConfig(const std::string& name, ServiceConfig& config);
+
+// The systemctl command that applies a verb ("start", "stop") to the
+// service's unit; systemctl is told never to ask for a password itself.
+std::vector<std::string> ServiceControlArgv(const std::string& verb, const std::string& name);
+// What such a command's exit code and output say: 0; ERROR_ACCESS_DENIED
+// when this user may not do it; ERROR_SERVICE_DOES_NOT_EXIST when there is
+// no such unit; ERROR_DATABASE_DOES_NOT_EXIST when no service manager
+// answers; ERROR_SERVICE_SPECIFIC_ERROR for any other failure.
+DWORD ServiceControlResult(DWORD exit_code, const std::string& output);
 
 } // namespace platform

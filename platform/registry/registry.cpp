@@ -799,6 +799,21 @@ std::string RegHiveFile(HKEY root)
     return std::string();
 }
 
+bool RegMayWrite(HKEY root)
+{
+    const std::string file = Cp1253ToUtf8(RegHiveFile(root));
+    if (file.empty())
+        return false;
+    if (faccessat(AT_FDCWD, file.c_str(), F_OK, AT_EACCESS) == 0)
+        return faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0;
+    // No hive yet: whoever may make it in its folder (or in the nearest
+    // folder above that exists) may write it.
+    std::string folder = file.substr(0, file.rfind('/'));
+    while (!folder.empty() && faccessat(AT_FDCWD, folder.c_str(), F_OK, AT_EACCESS) != 0)
+        folder.resize(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/'));
+    return faccessat(AT_FDCWD, folder.empty() ? "/" : folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 // --- Windows-like functions ------------------------------------------------
 
 DWORD RegOpenKeyEx(HKEY key, std::string_view subkey, REGSAM sam, HKEY* result)

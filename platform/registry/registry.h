@@ -88,6 +88,11 @@ bool RegSplitKeyName(std::string_view full, HKEY* root, std::string* path);
 
 // The file of a root key's hive under the current ORVIK_ROOT (1253 text).
 std::string RegHiveFile(HKEY root);
+// True when this process may write the root key's hive: the hive file's
+// permissions decide, or, before the hive exists, those of the folder it
+// would be made in. What a Windows program learns by asking for write
+// access to the machine's keys.
+bool RegMayWrite(HKEY root);
 
 // --- Windows-like functions (results are Windows error numbers) -----------
 // A subkey path is relative to the key given; "\" separates names, empty

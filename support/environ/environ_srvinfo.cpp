@@ -7,12 +7,9 @@
 #include "platform/base/stringlist.h"
 #include "platform/base/text.h"
 #include "support/environ/sysprobe.h"
+#include "support/environ/workerprograms.h"
 
 namespace {
-
-// The service program: its logical file name and the name of its binary.
-constexpr const char* SERVICE_FILE_NAME = "orviksv.exe";
-constexpr const char* SERVICE_BINARY_NAME = "orviksv";
 
 std::string ServiceInfoPath(const cENVIRON& env)
 {
@@ -34,9 +31,7 @@ platform::DWORD ReadWhole(platform::FileHandle& file, std::uint64_t size, std::s
 void cENVIRON::UpdateServiceInfo(const std::string& program_file_name)
 {
     if (GetParentProcessPath(ParentPath) == platform::ERROR_SUCCESS && !ParentPath.empty()) {
-        std::string file = ParentPath.substr(ParentPath.find_last_of('/') + 1);
-        StartedByService =
-            platform::AnsiSameText(file, SERVICE_FILE_NAME) || platform::AnsiSameText(file, SERVICE_BINARY_NAME);
+        StartedByService = IsServiceProgramFile(ParentPath.substr(ParentPath.find_last_of('/') + 1));
     }
     WriteServiceInfo(program_file_name);
 }

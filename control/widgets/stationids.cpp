@@ -1,0 +1,55 @@
+#include "control/widgets/stationids.h"
+
+#include "desktop/qtext.h"
+#include "platform/db/db.h"
+#include "platform/db/dbconnstr.h"
+#include "support/environ/environ.h"
+#include "support/environ/msgbox.h"
+
+#include <QComboBox>
+
+#include <exception>
+
+std::optional<cPDFINDEX> FillStationIds(QComboBox* databases, QComboBox* stations,
+                                        platform::TADOConnection& connection)
+{
+    stations->clear();
+    if (connection.Connected())
+        connection.Close();
+    if (databases->currentIndex() < 0 || !TheEnviron)
+        return std::nullopt;
+    const std::string alias = desktop::QTo1253(databases->currentText());
+    const auto settings = TheEnviron->Settings();
+    const cPDFINDEX* source = nullptr;
+    for (const auto& [number, entry] : settings->AdoMap)
+        if (entry.AdoAlias == alias) {
+            source = &entry;
+            break;
+        }
+    if (!source)
+        return std::nullopt;
+
+    databases->setToolTip(desktop::QFrom1253(platform::MaskConnectionString(source->AdoCoStr)));
+    try {
+        connection.SetConnectionString(source->AdoCoStr);
+        connection.Open();
+    } catch (const std::exception& e) {
+        ShowMessage(e.what());
+        return std::nullopt;
+    }
+    platform::TADOQuery query(&connection);
+    try {
+        query.SetSQL("SELECT DISTINCT(STATIONID) FROM ORVIK_PNAME ORDER BY STATIONID");
+        query.Open();
+    } catch (const std::exception& e) {
+        ShowMessage(e.what());
+        return std::nullopt;
+    }
+    try {
+        for (; !query.Eof(); query.Next())
+            stations->addItem(desktop::QFrom1253(query.Fields(0).AsString()));
+    } catch (const std::exception& e) {
+        ShowMessage(e.what());
+    }
+    return *source;
+}
