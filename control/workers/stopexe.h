@@ -1,0 +1,33 @@
+// The dialog "Start/ Stop EXEs" (TFormStopExe): one check box per worker
+// program, made at its first use and kept, with their marks, for the life
+// of the program; "Start" or "Stop" ends it with OK.
+#pragma once
+
+#include <QDialog>
+
+#include <vector>
+
+class QCheckBox;
+class QPushButton;
+
+class TFormStopExe : public QDialog {
+public:
+    explicit TFormStopExe(QWidget* parent = nullptr);
+
+    // Shows the dialog modally, with the boxes made at the first call;
+    // true when it ended with "Start" or "Stop" (see StartRequested).
+    bool Execute();
+    // The marks of the boxes, in the order of WorkerPrograms.
+    void Checked(bool checked[4]) const;
+
+    bool StartRequested = false;
+    QCheckBox* CheckBoxAll;
+    QPushButton* ButtonStart;
+    QPushButton* ButtonStop;
+    // One per worker, Tag 1; empty before the first use.
+    std::vector<QCheckBox*> StartCheckBoxes;
+
+private:
+    void MakeBoxes();
+    QWidget* area_;
+};
