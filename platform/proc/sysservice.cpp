@@ -8,7 +8,9 @@
 #include "platform/proc/process.h"
 
 #include <map>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -186,6 +188,11 @@ DWORD UninstallService(const std::string& name, std::string& message)
         return err;
     }
     return Systemctl({"daemon-reload"}, message);
+}
+
+bool MayManageServices()
+{
+    return geteuid() == 0 || faccessat(AT_FDCWD, SERVICE_UNIT_FOLDER, W_OK, AT_EACCESS) == 0;
 }
 
 DWORD QueryServiceStatus(const std::string& name, DWORD& state)

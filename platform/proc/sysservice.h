@@ -73,6 +73,11 @@ struct ServiceConfig {
     std::string DisplayName;      // the unit's description
 };
 
+// Whether this process may install, remove, start and stop services itself
+// (it runs as root, or may write SERVICE_UNIT_FOLDER); otherwise those steps
+// need an authorisation (elevate.h).
+bool MayManageServices();
+
 // QueryServiceStatus: the service's state (SERVICE_RUNNING ...). 0;
 // ERROR_SERVICE_DOES_NOT_EXIST when the service manager knows no such
 // unit; ERROR_DATABASE_DOES_NOT_EXIST when no service manager answers;
