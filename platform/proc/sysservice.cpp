@@ -95,17 +95,7 @@ DWORD ShowUnit(const std::string& name, const char* properties, std::map<std::st
         return err;
     if (exit_code != 0)
         return ERROR_DATABASE_DOES_NOT_EXIST;
-    std::size_t at = 0;
-    while (at < out.size()) {
-        std::size_t end = out.find('\n', at);
-        if (end == std::string::npos)
-            end = out.size();
-        const std::string line = out.substr(at, end - at);
-        const std::size_t eq = line.find('=');
-        if (eq != std::string::npos)
-            values[line.substr(0, eq)] = line.substr(eq + 1);
-        at = end + 1;
-    }
+    values = ParseUnitProperties(out);
     if (values["LoadState"] == "not-found")
         return ERROR_SERVICE_DOES_NOT_EXIST;
     return ERROR_SUCCESS;
@@ -190,6 +180,45 @@ DWORD UninstallService(const std::string& name, std::string& message)
     return Systemctl({"daemon-reload"}, message);
 }
 
+std::map<std::string, std::string> ParseUnitProperties(std::string_view output)
+{
+    std::map<std::string, std::string> values;
+    std::size_t at = 0;
+    while (at < output.size()) {
+        std::size_t end = output.find('\n', at);
+        if (end == std::string_view::npos)
+            end = output.size();
+        std::string_view line = output.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const std::size_t eq = line.find('=');
+        if (eq != std::string_view::npos)
+            values[std::string(line.substr(0, eq))] = std::string(line.substr(eq + 1));
+        at = end + 1;
+    }
+    return values;
+}
+
+ServiceConfig ServiceConfigFromProperties(const std::map<std::string, std::string>& values)
+{
+    auto value = [&values](const char* name) {
+        auto found = values.find(name);
+        return found == values.end() ? std::string() : found->second;
+    };
+    ServiceConfig config;
+    const std::string file_state = value("UnitFileState");
+    if (file_state == "enabled" || file_state == "enabled-runtime")
+        config.StartType = SERVICE_AUTO_START;
+    else if (file_state == "masked" || file_state == "masked-runtime")
+        config.StartType = SERVICE_DISABLED;
+    else
+        config.StartType = SERVICE_DEMAND_START;
+    config.BinaryPathName = CommandOf(value("ExecStart"));
+    config.ServiceStartName = value("User").empty() ? "root" : value("User");
+    config.DisplayName = value("Description");
+    return config;
+}
+
 bool MayManageServices()
 {
     return geteuid() == 0 || faccessat(AT_FDCWD, SERVICE_UNIT_FOLDER, W_OK, AT_EACCESS) == 0;
@@ -212,16 +241,7 @@ DWORD QueryServiceConfig(const std::string& name, ServiceConfig& config)
     std::map<std::string, std::string> values;
     if (DWORD err = ShowUnit(name, "LoadState,UnitFileState,ExecStart,User,Description", values))
         return err;
-    const std::string& file_state = values["UnitFileState"];
-    if (file_state == "enabled" || file_state == "enabled-runtime")
-        config.StartType = SERVICE_AUTO_START;
-    else if (file_state == "masked" || file_state == "masked-runtime")
-        config.StartType = SERVICE_DISABLED;
-    else
-        config.StartType = SERVICE_DEMAND_START;
-    config.BinaryPathName = CommandOf(values["ExecStart"]);
-    config.ServiceStartName = values["User"].empty() ? "root" : values["User"];
-    config.DisplayName = values["Description"];
+    config = ServiceConfigFromProperties(values);
     return ERROR_SUCCESS;
 }
 

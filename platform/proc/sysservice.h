@@ -8,7 +8,9 @@
 
 #include "platform/base/winerror.h"
 
+#include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -77,6 +79,13 @@ struct ServiceConfig {
 // (it runs as root, or may write SERVICE_UNIT_FOLDER); otherwise those steps
 // need an authorisation (elevate.h).
 bool MayManageServices();
+
+// The "name=value" lines of `systemctl show` (LF or CR LF ended): a line
+// without "=" is passed over, a name given twice keeps its last value.
+std::map<std::string, std::string> ParseUnitProperties(std::string_view output);
+// The configuration that a unit's properties (UnitFileState, ExecStart,
+// User, Description) describe.
+ServiceConfig ServiceConfigFromProperties(const std::map<std::string, std::string>& values);
 
 // QueryServiceStatus: the service's state (SERVICE_RUNNING ...). 0;
 // ERROR_SERVICE_DOES_NOT_EXIST when the service manager knows no such
