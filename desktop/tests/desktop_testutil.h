@@ -1,11 +1,15 @@
 // What the tests of desktop windows share: one offscreen QApplication for
-// the test program, answering the next modal dialog, and saving pictures
-// of windows.
+// the test program (or the program's DesktopApplication), answering the
+// next modal dialog, and saving pictures of windows.
 //
 // A test file that needs only a QApplication registers QtEnvironment:
 //   static auto* const qt_env =
 //       ::testing::AddGlobalTestEnvironment(new desktop_test::QtEnvironment);
+// one that tests a program's windows as the program runs them registers
+// DesktopEnvironment with the program's title.
 #pragma once
+
+#include "desktop/application.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +50,32 @@ private:
     char name_[16] = "desktop_test";
     char* argv_[2] = {name_, nullptr};
     QApplication* app_ = nullptr;
+};
+
+// The program's one DesktopApplication, as a desktop program makes it,
+// titled as the program titles it.
+class DesktopEnvironment : public ::testing::Environment {
+public:
+    explicit DesktopEnvironment(std::string title) : title_(std::move(title)) {}
+    void SetUp() override
+    {
+        UseOffscreenPlatform();
+        app = new desktop::DesktopApplication(argc_, argv_);
+        app->SetTitle(title_);
+    }
+    void TearDown() override
+    {
+        delete app;
+        app = nullptr;
+    }
+
+    static inline desktop::DesktopApplication* app = nullptr;
+
+private:
+    std::string title_;
+    int argc_ = 1;
+    char name_[16] = "orvik";
+    char* argv_[2] = {name_, nullptr};
 };
 
 // Calls answer with the next modal dialog as soon as it is shown (checked

@@ -29,30 +29,9 @@ using platform::G;
 
 namespace {
 
-// The program's one DesktopApplication, as a desktop program makes it.
-class DesktopEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        desktop_test::UseOffscreenPlatform();
-        app = new desktop::DesktopApplication(argc_, argv_);
-        app->SetTitle("Orvik");
-    }
-    void TearDown() override
-    {
-        delete app;
-        app = nullptr;
-    }
+using desktop_test::DesktopEnvironment;
 
-    static inline desktop::DesktopApplication* app = nullptr;
-
-private:
-    int argc_ = 1;
-    char name_[16] = "orvik";
-    char* argv_[2] = {name_, nullptr};
-};
-
-auto* const desktop_env = ::testing::AddGlobalTestEnvironment(new DesktopEnvironment);
+auto* const desktop_env = ::testing::AddGlobalTestEnvironment(new DesktopEnvironment("Orvik"));
 
 // What the box showed and how the test answered it.
 struct Seen {

@@ -3,14 +3,30 @@
 // and the day log.
 #pragma once
 
+#include "platform/ipc/presence.h"
 #include "platform/tests/childlines.h"
 #include "platform/tests/scratch.h"
+#include "support/environ/workerprograms.h"
 #include "support/tests/environ_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <string>
 #include <vector>
+
+// Ends, by the ids of their mutexes' holders, the worker programs that
+// still run on the test's root (those a test started and let go).
+inline void EndRunningWorkers()
+{
+    for (const cWORKERPROGRAM& program : WorkerPrograms) {
+        platform::DWORD pid = 0;
+        platform::GetNamedMutexOwner(std::string("Global\\") + program.FileName, pid);
+        if (pid)
+            kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+}
 
 class WorkerTest : public ::testing::Test {
 protected:

@@ -18,6 +18,7 @@
 #include "support/environ/environ.h"
 #include "support/environ/msgbox.h"
 #include "support/environ/workerprograms.h"
+#include "support/tests/message_catcher.h"
 #include "support/tests/program_fixture.h"
 
 #include <gtest/gtest.h>
@@ -39,41 +40,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DesktopEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        desktop_test::UseOffscreenPlatform();
-        app = new desktop::DesktopApplication(argc_, argv_);
-        app->SetTitle("Tesk Orvik");
-    }
-    void TearDown() override
-    {
-        delete app;
-        app = nullptr;
-    }
-    static inline desktop::DesktopApplication* app = nullptr;
-
-private:
-    int argc_ = 1;
-    char name_[8] = "orvik";
-    char* argv_[2] = {name_, nullptr};
-};
-auto* const desktop_env = ::testing::AddGlobalTestEnvironment(new DesktopEnvironment);
-
-// What the message boxes said, and the answer the test gives.
-std::vector<std::string> g_boxes;
-int g_answer = platform::IDOK;
-int Box(platform::HWND, const char* text, const char*, unsigned)
-{
-    g_boxes.push_back(text);
-    return g_answer;
-}
-int Message(platform::HWND, const std::string& text, const std::string&, unsigned)
-{
-    g_boxes.push_back(text);
-    return platform::IDOK;
-}
+auto* const desktop_env =
+    ::testing::AddGlobalTestEnvironment(new desktop_test::DesktopEnvironment("Tesk Orvik"));
 
 platform::DWORD g_tick = 0;
 platform::DWORD Tick()
@@ -93,10 +61,6 @@ protected:
         ProgramTest::SetUp();
         fs::create_directories(scratch_ / "fixture");
         Systemctl("LoadState=loaded\nActiveState=active\n");
-        g_boxes.clear();
-        g_answer = platform::IDOK;
-        MsgBoxHook = Box;
-        platform::App().Presenter = Message;
         ImportRegistry("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik]\r\n\"ListenPort\"=dword:" +
                        Hex(FreeLoopbackPort()) + "\r\n\"TempAscii\"=\"" + (scratch_ / "spool") +
                        "\"\r\n\"Printing\"=dword:00000001\r\n");
@@ -109,17 +73,10 @@ protected:
     void TearDown() override
     {
         form_.reset();
-        for (const cWORKERPROGRAM& program : WorkerPrograms) {
-            platform::DWORD pid = 0;
-            platform::GetNamedMutexOwner(std::string("Global\\") + program.FileName, pid);
-            if (pid)
-                kill(static_cast<pid_t>(pid), SIGKILL);
-        }
+        EndRunningWorkers();
         platform::SetTickCountHook(nullptr);
         TheEnviron = nullptr;
         env_.reset();
-        MsgBoxHook = nullptr;
-        platform::App().Presenter = nullptr;
         ProgramTest::TearDown();
     }
 
@@ -157,6 +114,7 @@ protected:
     }
 
     EnvVar path_, fixture_;
+    MessageCatcher boxes_;
     bool elevated_ = true;
     std::unique_ptr<cENVIRON> env_;
     std::unique_ptr<TMainForm> form_;
@@ -174,7 +132,7 @@ TEST_F(MainWindow, ShowsWhoRunsAndWhatAndItsPicture)
     EXPECT_TRUE(form_->LabelOS->text().startsWith("O/S: "));
     EXPECT_EQ(form_->LabelPrn->text(), " Now printing");
     EXPECT_EQ(form_->LabelPrn->palette().color(QPalette::Window), QColor(0, 128, 0));
-    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
+    EXPECT_TRUE(boxes_.Texts.empty()) << boxes_.Texts.front();
 
     const bool listener[4] = {true, false, false, false};
     form_->Model().StartStop(true, listener);
@@ -275,16 +233,16 @@ TEST_F(MainWindow, TheFileMenuFollowsTheServiceAndTellsItsConfiguration)
     EXPECT_TRUE(form_->Action(cmd::StartStopExes)->isEnabled());
 
     Systemctl("LoadState=not-found\n");
-    g_boxes.clear();
+    boxes_.Texts.clear();
     form_->Action(cmd::ServiceInfo)->trigger();
-    EXPECT_EQ(g_boxes, std::vector<std::string>{"Service does not exist!"});
+    EXPECT_EQ(boxes_.Texts, std::vector<std::string>{"Service does not exist!"});
 
     // Start service: systemctl runs, and the next tick polls.
     WriteFileText(scratch_ / "fixture/start.exit", "5");
-    g_boxes.clear();
+    boxes_.Texts.clear();
     form_->Action(cmd::StartService)->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([] { return !g_boxes.empty(); }, 10000));
-    EXPECT_EQ(g_boxes, std::vector<std::string>{"Service does not exist!"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes_.Texts.empty(); }, 10000));
+    EXPECT_EQ(boxes_.Texts, std::vector<std::string>{"Service does not exist!"});
     EXPECT_EQ(form_->Model().Poll.LastPollTick, 0u);
 }
 
@@ -292,16 +250,16 @@ TEST_F(MainWindow, ThePrintingSwitchAsksToRestartUnlessElevated)
 {
     Open();
     elevated_ = false;
-    g_answer = platform::IDNO;
+    boxes_.Answer = platform::IDNO;
     QTest::mouseClick(form_->ButtonPrinting, Qt::LeftButton);
-    EXPECT_EQ(g_boxes,
+    EXPECT_EQ(boxes_.Texts,
               std::vector<std::string>{"Elevated rigths are required! Restart as Administrator in order to proceed?"});
     EXPECT_EQ(form_->LabelPrn->text(), " Now printing");
 
     elevated_ = true;
-    g_boxes.clear();
+    boxes_.Texts.clear();
     QTest::mouseClick(form_->ButtonPrinting, Qt::LeftButton);
-    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(boxes_.Texts.empty());
     EXPECT_EQ(form_->LabelPrn->text(), " Stopped printing");
     EXPECT_EQ(form_->LabelPrn->palette().color(QPalette::Window), QColor(255, 0, 0));
     platform::TRegistry reg;

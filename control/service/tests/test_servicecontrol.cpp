@@ -40,6 +40,14 @@ protected:
         return path ? path : "/usr/bin:/bin";
     }
     void Fixture(const std::string& name, const std::string& text) { WriteFileText(fixture_ + "/" + name, text); }
+    // What `systemctl show` prints, and its exit status (none: 0).
+    void Show(const std::string& text, const char* exit_status)
+    {
+        Fixture("show", text);
+        fs::remove(fixture_ + "/show.exit");
+        if (exit_status)
+            Fixture("show.exit", exit_status);
+    }
     std::string Calls(const std::string& file = "calls") const { return ReadFileText(fixture_ + "/" + file); }
 
     // Runs the command to its end: what it told and with which flags.
@@ -82,10 +90,7 @@ TEST_F(ServiceControl, TheFileMenuFollowsTheServicesState)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Fixture("show", c.show);
-        fs::remove(fixture_ + "/show.exit");
-        if (c.show_exit)
-            Fixture("show.exit", c.show_exit);
+        Show(c.show, c.show_exit);
         cSERVICEMENU menu{true, true, false};
         UpdateServiceMenu(menu);
         EXPECT_EQ(std::tie(menu.StartChecked, menu.StopChecked, menu.StartStopEnabled),
@@ -126,10 +131,7 @@ TEST_F(ServiceControl, ServiceInfoTellsTheConfigurationOrWhyNot)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Fixture("show", c.show);
-        fs::remove(fixture_ + "/show.exit");
-        if (c.show_exit)
-            Fixture("show.exit", c.show_exit);
+        Show(c.show, c.show_exit);
         const cSERVICEINFO info = ServiceInformation();
         EXPECT_EQ(info.Text, c.text);
         EXPECT_EQ(info.Flags, c.flags);

@@ -12,6 +12,7 @@
 #include "platform/proc/application.h"
 #include "platform/base/winerror.h"
 #include "platform/tests/scratch.h"
+#include "support/tests/message_catcher.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,6 @@ using platform::G;
 namespace {
 
 auto* const qt_env = ::testing::AddGlobalTestEnvironment(new desktop_test::QtEnvironment);
-
-std::vector<std::string> g_messages;
-int Catch(platform::HWND, const std::string& text, const std::string&, unsigned)
-{
-    g_messages.push_back(text);
-    return platform::IDOK;
-}
 
 } // namespace
 
@@ -62,8 +56,6 @@ TEST(TextWindow, MemoLinesAreWrittenEachEndedByCrLf)
 TEST(TextWindow, SavesTheMemoAndShowsAWriteErrorKeepingTheWindowOpen)
 {
     ScratchFolder scratch;
-    g_messages.clear();
-    platform::App().Presenter = Catch;
     TTextOutForm form;
     form.show();
     EXPECT_EQ(form.StatusPanel->text(),
@@ -81,11 +73,13 @@ TEST(TextWindow, SavesTheMemoAndShowsAWriteErrorKeepingTheWindowOpen)
     EXPECT_EQ(ReadFileText(existing), G("Γραμμή 1") + "\r\nline 2\r\n");
 
     const std::string unreachable = scratch / "no such folder/out.txt";
-    EXPECT_FALSE(form.SaveTo(unreachable));
-    ASSERT_EQ(g_messages.size(), 1u);
-    EXPECT_EQ(g_messages[0], "Cannot create file \"" + unreachable + "\". " + platform::ErrorText(3));
+    {
+        MessageCatcher messages;
+        EXPECT_FALSE(form.SaveTo(unreachable));
+        EXPECT_EQ(messages.Texts,
+                  std::vector<std::string>{"Cannot create file \"" + unreachable + "\". " + platform::ErrorText(3)});
+    }
     EXPECT_TRUE(form.isVisible());
-    platform::App().Presenter = nullptr;
 
     form.Memo1->setPlainText("Invoice 1234   Total   1.250,00\nInvoice 1235   Total     310,00");
     desktop_test::SavePicture(&form, "text");

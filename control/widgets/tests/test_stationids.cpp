@@ -5,8 +5,8 @@
 #include "desktop/qtext.h"
 #include "desktop/tests/desktop_testutil.h"
 #include "platform/db/db.h"
-#include "platform/proc/application.h"
 #include "support/tests/db_testutil.h"
+#include "support/tests/message_catcher.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +16,11 @@ namespace {
 
 auto* const qt_env = ::testing::AddGlobalTestEnvironment(new desktop_test::QtEnvironment);
 
-std::vector<std::string> g_messages;
-int Catch(platform::HWND, const std::string& text, const std::string&, unsigned)
-{
-    g_messages.push_back(text);
-    return platform::IDOK;
-}
-
 class StationIds : public DbWorkerTest {
 protected:
     void SetUp() override
     {
         DbWorkerTest::SetUp();
-        g_messages.clear();
-        platform::App().Presenter = Catch;
         // Source 1 is the test's database; source 2 names a server that
         // refuses the connection.
         PutSettings("ADO\\1", [&](platform::TRegistry& r) {
@@ -45,12 +36,6 @@ protected:
         databases_.addItems({"Archive", "Nowhere", "Unknown"});
         stations_.addItem("stale");
     }
-    void TearDown() override
-    {
-        platform::App().Presenter = nullptr;
-        DbWorkerTest::TearDown();
-    }
-
     std::vector<std::string> Stations() const
     {
         std::vector<std::string> out;
@@ -59,6 +44,7 @@ protected:
         return out;
     }
 
+    MessageCatcher messages_;
     QComboBox databases_, stations_;
     platform::TADOConnection connection_;
 };
@@ -79,7 +65,7 @@ TEST_F(StationIds, ListsTheDistinctStationsInOrderAndHidesThePassword)
     const std::string hint = desktop::QTo1253(databases_.toolTip());
     EXPECT_NE(hint.find("SERVER="), std::string::npos) << hint;
     EXPECT_EQ(hint.find(Db().Password()), std::string::npos) << hint;
-    EXPECT_TRUE(g_messages.empty());
+    EXPECT_TRUE(messages_.Texts.empty());
 }
 
 TEST_F(StationIds, AnEmptyTableGivesNoStationsButTheSource)
@@ -89,7 +75,7 @@ TEST_F(StationIds, AnEmptyTableGivesNoStationsButTheSource)
     const auto source = FillStationIds(&databases_, &stations_, connection_);
     ASSERT_TRUE(source.has_value());
     EXPECT_TRUE(Stations().empty());
-    EXPECT_TRUE(g_messages.empty());
+    EXPECT_TRUE(messages_.Texts.empty());
 }
 
 TEST_F(StationIds, NoChoiceUnknownAliasFailedConnectionOrMissingTableGiveNone)
@@ -106,13 +92,13 @@ TEST_F(StationIds, NoChoiceUnknownAliasFailedConnectionOrMissingTableGiveNone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        g_messages.clear();
+        messages_.Texts.clear();
         stations_.addItem("stale");
         databases_.setCurrentIndex(c.index);
         EXPECT_FALSE(FillStationIds(&databases_, &stations_, connection_).has_value());
         EXPECT_TRUE(Stations().empty());
-        EXPECT_EQ(g_messages.size(), c.message ? 1u : 0u);
-        for (const auto& m : g_messages)
+        EXPECT_EQ(messages_.Texts.size(), c.message ? 1u : 0u);
+        for (const auto& m : messages_.Texts)
             EXPECT_EQ(m.find("secret"), std::string::npos) << m;
     }
 }

@@ -6,10 +6,10 @@
 #include "control/workers/startstop.h"
 
 #include "platform/ipc/presence.h"
-#include "platform/proc/application.h"
 #include "platform/tests/loopback.h"
 #include "support/environ/environ.h"
 #include "support/environ/workerprograms.h"
+#include "support/tests/message_catcher.h"
 #include "support/tests/program_fixture.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> g_messages;
-int Catch(platform::HWND, const std::string& text, const std::string&, unsigned)
-{
-    g_messages.push_back(text);
-    return platform::IDOK;
-}
 
 std::string States(const cWORKERPOLL& poll)
 {
@@ -46,8 +39,6 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        g_messages.clear();
-        platform::App().Presenter = Catch;
         port_ = FreeLoopbackPort();
         ImportRegistry("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik]\r\n\"ListenPort\"=dword:" +
                        Hex(port_) + "\r\n\"TempAscii\"=\"" + (scratch_ / "spool") + "\"\r\n");
@@ -57,19 +48,12 @@ protected:
     }
     void TearDown() override
     {
-        // Workers still running are ended by the ids of their mutexes' holders.
-        for (const cWORKERPROGRAM& program : WorkerPrograms) {
-            platform::DWORD pid = 0;
-            WorkerHolder(program.FileName, pid);
-            if (pid)
-                kill(static_cast<pid_t>(pid), SIGKILL);
-        }
+        EndRunningWorkers();
         if (service_.Started() && !service_.HasEnded())
             service_.Terminate(2000);
         poll_.reset();
         TheEnviron = nullptr;
         env_.reset();
-        platform::App().Presenter = nullptr;
         ProgramTest::TearDown();
     }
 
@@ -102,6 +86,23 @@ protected:
         });
     }
 
+    // Starts a worker that holds its mutex without a window yet; what it
+    // said ("held", or "taken" when the name was not free).
+    std::string StartLockHolder(platform::Process& holder, const std::string& file_name)
+    {
+        platform::ProcessOptions pipes;
+        pipes.Stdin = platform::StdStream::Pipe;
+        pipes.Stdout = platform::StdStream::Pipe;
+        EXPECT_EQ(holder.Start({TestHelperProgram("control_workers_helper_lockholder"), file_name}, pipes), 0u);
+        std::string said;
+        WaitUntil([&] {
+            holder.ReadAvailable(&said, nullptr);
+            return said.find('\n') != std::string::npos;
+        });
+        return said;
+    }
+
+    MessageCatcher messages_;
     std::uint16_t port_ = 0;
     std::unique_ptr<cENVIRON> env_;
     std::unique_ptr<cWORKERPOLL> poll_;
@@ -143,15 +144,7 @@ TEST_F(WorkerStates, TheBoxesFollowTheMutexHoldersAndServiceInfo)
     ASSERT_TRUE(WaitWindow(0) && WaitWindow(3)) << DayLog();
     ASSERT_TRUE(WaitRecorded(0) && WaitRecorded(3));
     platform::Process starting;
-    platform::ProcessOptions pipes;
-    pipes.Stdin = platform::StdStream::Pipe;
-    pipes.Stdout = platform::StdStream::Pipe;
-    ASSERT_EQ(starting.Start({TestHelperProgram("control_workers_helper_lockholder"), "Orvikex.Exe"}, pipes), 0u);
-    std::string said;
-    ASSERT_TRUE(WaitUntil([&] {
-        starting.ReadAvailable(&said, nullptr);
-        return said.find("held") != std::string::npos;
-    })) << said;
+    ASSERT_EQ(StartLockHolder(starting, "Orvikex.Exe"), "held\n");
 
     struct Case {
         const char* what;
@@ -194,16 +187,7 @@ TEST_F(WorkerStates, AWorkerStartingDuringAPollIsNeverRefused)
     int refused = 0;
     for (int round = 0; round < 40; ++round) {
         platform::Process holder;
-        platform::ProcessOptions pipes;
-        pipes.Stdin = platform::StdStream::Pipe;
-        pipes.Stdout = platform::StdStream::Pipe;
-        ASSERT_EQ(holder.Start({TestHelperProgram("control_workers_helper_lockholder"), "Orviklis.Exe"}, pipes), 0u);
-        std::string said;
-        WaitUntil([&] {
-            holder.ReadAvailable(&said, nullptr);
-            return said.find('\n') != std::string::npos;
-        });
-        refused += said.find("taken") != std::string::npos;
+        refused += StartLockHolder(holder, "Orviklis.Exe").find("taken") != std::string::npos;
         holder.CloseStdin();
         holder.Wait(10000);
     }
@@ -253,7 +237,7 @@ TEST_F(WorkerStates, StartFromTheProgramFolderReloadAndCloseEachWorker)
 {
     // Nothing runs: reload signals go nowhere, silently.
     NotifyPrograms();
-    EXPECT_TRUE(g_messages.empty());
+    EXPECT_TRUE(messages_.Texts.empty());
 
     const bool all[4] = {true, true, true, true};
     platform::DWORD last_error = 0;
@@ -274,7 +258,7 @@ TEST_F(WorkerStates, StartFromTheProgramFolderReloadAndCloseEachWorker)
     const int opened = CountLog("L Opening TCP...");
     const int threads = CountLog("X Did start");
     NotifyPrograms();
-    EXPECT_TRUE(g_messages.empty());
+    EXPECT_TRUE(messages_.Texts.empty());
     EXPECT_TRUE(WaitUntil([&] { return CountLog("L Opening TCP...") > opened; })) << DayLog();
     EXPECT_TRUE(WaitUntil([&] { return CountLog("X Did start") > threads; })) << DayLog();
 
