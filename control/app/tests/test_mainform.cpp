@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -64,10 +65,13 @@ protected:
         ImportRegistry("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik]\r\n\"ListenPort\"=dword:" +
                        Hex(FreeLoopbackPort()) + "\r\n\"TempAscii\"=\"" + (scratch_ / "spool") +
                        "\"\r\n\"Printing\"=dword:00000001\r\n");
-        cCONTROLOPTIONS options;
-        options.Folder = fs::path(ProgramFile("orvikreg")).parent_path().string();
-        options.ProgramPath = TestHelperProgram("control_app_helper_idle");
-        form_ = std::make_unique<TMainForm>(options);
+        options_.Folder = fs::path(ProgramFile("orvikreg")).parent_path().string();
+        options_.ProgramPath = TestHelperProgram("control_app_helper_idle");
+        Make();
+    }
+    void Make()
+    {
+        form_ = std::make_unique<TMainForm>(options_);
         form_->ElevationCheck = [this] { return elevated_; };
     }
     void TearDown() override
@@ -114,6 +118,7 @@ protected:
     }
 
     EnvVar path_, fixture_;
+    cCONTROLOPTIONS options_;
     MessageCatcher boxes_;
     bool elevated_ = true;
     std::unique_ptr<cENVIRON> env_;
@@ -156,7 +161,7 @@ TEST_F(MainWindow, ShowsWhoRunsAndWhatAndItsPicture)
     EXPECT_EQ(form_->menuBar()->actions().size(), 7);
 
     desktop_test::SavePicture(form_.get(), "main");
-    QMenu* file = form_->Action(cmd::Exit)->menu() ? nullptr : qobject_cast<QMenu*>(form_->Action(cmd::Exit)->parent());
+    auto* file = qobject_cast<QMenu*>(form_->Action(cmd::Exit)->parent());
     ASSERT_NE(file, nullptr);
     file->popup(form_->mapToGlobal(QPoint(0, 20)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }));
@@ -211,6 +216,45 @@ TEST_F(MainWindow, StartStopExesStartsAndStopsTheCheckedWorkers)
     });
     form_->Action(cmd::StartStopExes)->trigger();
     EXPECT_TRUE(WaitUntil([&] { return Boxes() == "Not found;Not found;Not found;Not found;"; }));
+}
+
+TEST_F(MainWindow, SlashStartOpensTheStartStopDialogASecondAfterTheWindowShows)
+{
+    options_.Start = true;
+    Make();
+    bool opened = false;
+    desktop_test::OnNextModal([&](QWidget* dialog) {
+        auto* stop_exe = dynamic_cast<TFormStopExe*>(dialog);
+        ASSERT_NE(stop_exe, nullptr);
+        for (QCheckBox* box : stop_exe->StartCheckBoxes)
+            EXPECT_FALSE(box->isChecked());
+        opened = true;
+        QTest::keyClick(stop_exe, Qt::Key_Escape);
+    });
+    Open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, 10000));
+    EXPECT_FALSE(form_->TimerAus->isActive());
+}
+
+TEST_F(MainWindow, TheGhostscriptWarningCanBeSwitchedOffForGood)
+{
+    ImportRegistry("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik]\r\n"
+                   "\"ps2pdf_cmd\"=\"/opt/gs/gswin32c.exe\"\r\n");
+    bool shown = false;
+    desktop_test::OnNextModal([&](QWidget* dialog) {
+        auto* message = dynamic_cast<TMsgForm*>(dialog);
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->Memo1->toPlainText(), "Ghostscript executable not (correctly) defined!");
+        desktop_test::SavePicture(message, "warning");
+        QTest::mouseClick(message->CheckBox1, Qt::LeftButton);
+        QTest::mouseClick(message->ButtonOK, Qt::LeftButton);
+        shown = true;
+    });
+    Open();
+    EXPECT_TRUE(shown);
+    platform::TRegistry user;
+    ASSERT_TRUE(user.OpenKeyReadOnly("\\Software\\Tesk Marlov\\Orvik"));
+    EXPECT_FALSE(user.ReadBool("ShowMessageForGS"));
 }
 
 TEST_F(MainWindow, TheFileMenuFollowsTheServiceAndTellsItsConfiguration)

@@ -198,6 +198,26 @@ TEST_F(WorkerStates, AWorkerStartingDuringAPollIsNeverRefused)
     EXPECT_FALSE(fs::exists(scratch_ / "root/run/mutex.Global%5COrvikex.Exe"));
 }
 
+TEST_F(WorkerStates, ACloseRequestNeverReachesAForgedWindow)
+{
+    // Another program of the system's group publishes a window under the
+    // database processor's name while the worker does not run, then again
+    // while it runs.
+    ChildLines forger;
+    ASSERT_EQ(forger.Start({TestHelperProgram("platform_helper_objects"), "window", "Orvikdb.Exe"}), 0u);
+    ASSERT_NE(forger.WaitLine("ready"), "");
+    StopPdfProcessing();
+    EXPECT_EQ(forger.WaitLine("close", 1000), "");
+
+    const bool database[4] = {false, false, true, false};
+    platform::DWORD last_error = 0;
+    StartStopWorkers(true, database, BinFolder(), last_error);
+    ASSERT_TRUE(WaitWindow(2)) << DayLog();
+    StopPdfProcessing();
+    EXPECT_TRUE(WaitUntil([&] { return PollNow() == "Not found;Not found;Not found;Not found;"; }));
+    EXPECT_EQ(forger.WaitLine("close", 1000), "");
+}
+
 TEST_F(WorkerStates, AWorkerThatServiceInfoDoesNotListIsNotShownAsService)
 {
     const bool checked[4] = {true, false, false, false};
