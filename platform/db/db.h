@@ -70,7 +70,8 @@ public:
     int ConnectionTimeout = 15;
     // Seconds a statement may run (ADO's default 30); queries start with
     // it. 0: no limit.
-    int CommandTimeout = 30;
+    static constexpr int DefaultCommandTimeout = 30;
+    int CommandTimeout = DefaultCommandTimeout;
 
     // Throws EDatabaseError.
     void Open();
