@@ -14,7 +14,7 @@ public:
     {
         try {
             if (ms_sql_) {
-                connection_.Execute("BEGIN TRANSACTION");
+                connection_.BeginTrans();
             } else {
                 connection_.Execute("SET SESSION TRANSACTION READ ONLY");
                 connection_.Execute("START TRANSACTION READ ONLY");
@@ -45,7 +45,7 @@ public:
         open_ = false;
         try {
             if (ms_sql_) {
-                connection_.Execute("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION");
+                connection_.RollbackTrans();
             } else {
                 connection_.Execute("ROLLBACK");
                 connection_.Execute("SET SESSION TRANSACTION READ WRITE");

@@ -19,10 +19,11 @@ bool IsOneStatement(std::string_view sql);
 // only meanwhile, and the server refuses every change (rows deleted, tables
 // made or dropped, which would otherwise commit the transaction first and
 // run); MS SQL Server (ms_sql) has no read-only transaction, and what the
-// statement changed is undone with it. A session whose writing cannot be
-// given back afterwards is closed. A text of more than one statement is refused before it reaches
-// the server ("Only one statement may be run"): a second statement could
-// end the transaction and change the database after all, and the MariaDB
-// driver leaves a session whose batch failed locked for every other
-// thread. Throws EDatabaseError; the transaction is over either way.
+// statement changed is undone with it (the connection's own transaction).
+// A session whose writing cannot be given back afterwards is closed. A
+// text of more than one statement is refused before it reaches the server
+// ("Only one statement may be run"): a second statement could end the
+// transaction and change the database after all, and the MariaDB driver
+// leaves a session whose batch failed locked for every other thread.
+// Throws EDatabaseError; the transaction is over either way.
 void OpenReadOnly(platform::TADOQuery& query, bool ms_sql);

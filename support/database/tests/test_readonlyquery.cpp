@@ -53,9 +53,15 @@ TEST(ReadOnlyQuery, OnMsSqlServerWhatTheStatementChangedIsRolledBack)
     EXPECT_EQ(query.RecordCount(), 2) << "the rows stay on this side";
     query.SetSQL("DELETE FROM t");
     EXPECT_THROW(OpenReadOnly(query, true), platform::EDatabaseError);
-    EXPECT_THAT(rec->Texts(), ElementsAre("BEGIN TRANSACTION", "SELECT N FROM t", "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION",
-                                          "BEGIN TRANSACTION", "DELETE FROM t",
-                                          "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"));
+    std::vector<std::string> calls;
+    for (const platform::TRecordedCall& call : rec->calls)
+        calls.push_back(call.kind == platform::TRecordedCall::Begin      ? "begin"
+                        : call.kind == platform::TRecordedCall::Rollback ? "rollback"
+                        : call.kind == platform::TRecordedCall::Connect  ? "connect"
+                                                                         : call.text);
+    EXPECT_THAT(calls, ElementsAre("connect", "begin", "SELECT N FROM t", "rollback", "begin", "DELETE FROM t",
+                                   "rollback"));
+    EXPECT_FALSE(connection.InTransaction());
     // A batch never reaches the server.
     query.SetSQL("SELECT 1; DELETE FROM t");
     try {
@@ -64,7 +70,7 @@ TEST(ReadOnlyQuery, OnMsSqlServerWhatTheStatementChangedIsRolledBack)
     } catch (const platform::EDatabaseError& e) {
         EXPECT_THAT(e.what(), HasSubstr("Only one statement may be run"));
     }
-    EXPECT_EQ(rec->Texts().size(), 6u);
+    EXPECT_EQ(rec->calls.size(), 7u);
 }
 
 TEST(ReadOnlyQuery, OnMariaDbNoChangeTakesEffectAndTheSessionGoesOn)
