@@ -41,6 +41,11 @@ bool HttpHeaderEnded(const platform::TMemoryStream& stream)
     return text.find("\r\n\r\n") != std::string_view::npos || text.find("\n\n") != std::string_view::npos;
 }
 
+// The longest HTTP request read: far more than any of the folder requests
+// needs; a peer that sends on without ending its header is read no
+// further.
+constexpr std::int64_t kMaxHttpRequest = 64 * 1024;
+
 // The rest of an HTTP request whose first 64 bytes have arrived.
 void ReadHttpRest(cCLIENT& client, platform::TMemoryStream& stream)
 {
@@ -48,6 +53,10 @@ void ReadHttpRest(cCLIENT& client, platform::TMemoryStream& stream)
     for (;;) {
         if (HttpHeaderEnded(stream))
             return;
+        if (stream.Size() >= kMaxHttpRequest) {
+            ListenLog("HTTP request longer than %lld bytes: read no further", static_cast<long long>(kMaxHttpRequest));
+            return;
+        }
         platform::DWORD error = 0;
         const long peeked = client.Receive(piece, sizeof piece, error, true);
         if (peeked <= 0)

@@ -515,3 +515,17 @@ TEST_F(ListenerTest, AnAllowListEntryWrittenWrongIsLeftOutAndTheOthersHold)
                                "ListenAllow: 10.0.0.0/33 is no address or network and is left out"}));
     ASSERT_TRUE(WaitLog("Refused connection from 127.0.0.1"));
 }
+
+// An HTTP request that never ended its header was read for as long as the
+// peer sent, into memory.
+TEST_F(ListenerTest, AnHttpRequestIsReadNoFurtherThanItsBound)
+{
+    StartListening("\"TcpTimeout\"=" + RegDword(20) + "\r\n");
+    const std::string request = "GET /scanmeta/files HTTP/1.0\r\nX-Pad: " + std::string(80000, 'x');
+    const std::string reply = Raw(request, false, nullptr, 20000);
+    ASSERT_NE(reply.find("\n\nGot "), std::string::npos) << reply.substr(0, 200);
+    const std::size_t got = std::stoul(reply.substr(reply.find("\n\nGot ") + 6));
+    EXPECT_GE(got, 64u * 1024);
+    EXPECT_LT(got, 64u * 1024 + 64);
+    EXPECT_TRUE(LogHasInOrder({"HTTP request longer than 65536 bytes: read no further"}));
+}
