@@ -66,17 +66,28 @@ bool IsProviderItem(std::string_view key)
 }
 
 // Builds an ODBC connection string; values that the ODBC syntax would cut
-// go into braces.
+// or read otherwise go into braces, so that the string holds exactly the
+// items it was given.
 class cODBCSTRING {
 public:
     void Add(std::string_view key, std::string_view value)
     {
-        text_ += key;
-        text_ += '=';
-        bool brace = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
+        bool brace = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || value.front() == '"' ||
+                                         value.front() == '\'');
         for (char c : value)
             if (c == ';' || c == '{' || c == '}')
                 brace = true;
+        Append(key, value, brace);
+    }
+    // A driver's name, always in braces.
+    void AddDriver(std::string_view name) { Append("Driver", name, true); }
+    const std::string& Text() const { return text_; }
+
+private:
+    void Append(std::string_view key, std::string_view value, bool brace)
+    {
+        text_ += key;
+        text_ += '=';
         if (!brace) {
             text_ += value;
         } else {
@@ -90,15 +101,7 @@ public:
         }
         text_ += ';';
     }
-    void AddDriver(std::string_view name)
-    {
-        text_ += "Driver={";
-        text_ += name;
-        text_ += "};";
-    }
-    const std::string& Text() const { return text_; }
 
-private:
     std::string text_;
 };
 
@@ -371,8 +374,6 @@ namespace {
 // or brace it was written in, the closing character doubled inside.
 std::string Requoted(const std::string& value, char quote)
 {
-    if (quote == 0)
-        return value;
     const char close = quote == '{' ? '}' : quote;
     std::string out(1, quote);
     for (char c : value) {
@@ -403,7 +404,22 @@ std::string Blanked(std::string_view text, int depth)
         if (inner == item.value)
             continue;
         out.append(text.substr(at, item.value_from - at));
-        out += Requoted(inner, item.quote);
+        if (item.quote != 0) {
+            out += Requoted(inner, item.quote);
+        } else {
+            // A plain value keeps what stood around it, so that it reads
+            // as plain again.
+            const std::string_view raw = text.substr(item.value_from, item.value_to - item.value_from);
+            std::size_t lead = 0;
+            while (lead < raw.size() && static_cast<unsigned char>(raw[lead]) <= ' ')
+                ++lead;
+            std::size_t trail = raw.size();
+            while (trail > lead && static_cast<unsigned char>(raw[trail - 1]) <= ' ')
+                --trail;
+            out.append(raw.substr(0, lead));
+            out += inner;
+            out.append(raw.substr(trail));
+        }
         at = item.value_to;
     }
     out.append(text.substr(at));

@@ -135,6 +135,34 @@ TEST(DbConnectionString, TheOdbcProvidersItemsBesideItReachTheDriver)
     EXPECT_EQ(TranslateConnectionString("Provider=MSDASQL;Connect Timeout=4;DSN=x").login_timeout, 4);
 }
 
+// A driver's name or a value holding a brace or beginning with a quote was
+// written into the ODBC string as it was, which then held other items than
+// the stored string: a password could hide in a driver's name.
+TEST(DbConnectionString, TheOdbcStringHoldsExactlyTheItemsItWasGiven)
+{
+    const char* const stored[] = {
+        "Driver={My}}Driver;Pwd=x};Server=s",
+        "Driver={MariaDB Unicode};Server='quoted;Pwd=x",
+        "Driver={Other};Server=\"a\"\"b\";Uid={u}}};Pwd={p;w}",
+        "Provider=MSDASQL;Extended Properties=\"Driver={x}};Pwd=y};Server=s\"",
+    };
+    for (const char* text : stored) {
+        SCOPED_TRACE(text);
+        std::vector<TConnectionItem> want;
+        for (const TConnectionItem& item : ParseConnectionString(text))
+            if (!AnsiSameText(item.key, "Provider") && !AnsiSameText(item.key, "Extended Properties"))
+                want.push_back(item);
+        if (want.empty())
+            want = ParseConnectionString(ParseConnectionString(text)[1].value);
+        const std::vector<TConnectionItem> got = ParseConnectionString(TranslateConnectionString(text).connect);
+        ASSERT_EQ(got.size(), want.size()) << TranslateConnectionString(text).connect;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].key, want[i].key);
+            EXPECT_EQ(got[i].value, want[i].value);
+        }
+    }
+}
+
 TEST(DbConnectionString, PasswordsAreBlankedWhereverThePartsOfTheStringPutThem)
 {
     struct Case {
