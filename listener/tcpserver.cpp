@@ -208,12 +208,25 @@ void cFORMTCP::CloseTcp(bool end_connections)
     platform::WSACleanup();
 }
 
+namespace {
+
+// Ends a connection of a closing program: a receive or send that waits in
+// another thread returns at once, and closing the socket does not linger
+// for a peer that takes nothing.
+void EndConnection(platform::Socket& socket)
+{
+    socket.SetLinger(false, 0);
+    socket.Shutdown(platform::SD_BOTH);
+}
+
+} // namespace
+
 void cFORMTCP::Register(platform::Socket* socket)
 {
     std::lock_guard<std::mutex> hold(open_lock_);
     open_.insert(socket);
     if (ending_)
-        socket->Shutdown(platform::SD_BOTH);
+        EndConnection(*socket);
 }
 
 void cFORMTCP::Unregister(platform::Socket* socket)
@@ -226,9 +239,8 @@ std::size_t cFORMTCP::EndConnections()
 {
     std::lock_guard<std::mutex> hold(open_lock_);
     ending_ = true;
-    // A receive or send that waits in another thread returns at once.
     for (platform::Socket* socket : open_)
-        socket->Shutdown(platform::SD_BOTH);
+        EndConnection(*socket);
     return open_.size();
 }
 
@@ -297,9 +309,9 @@ void cFORMTCP::AcceptLoop(std::shared_ptr<platform::TcpAcceptor> acceptor,
 void cFORMTCP::ServeConnection(platform::Socket socket, std::shared_ptr<platform::TcpAcceptor> acceptor,
                                std::shared_ptr<const cLISTENLIMITS> limits)
 {
-    Register(&socket);
     if (const platform::DWORD error = socket.SetLinger(true, 30); error != 0)
         ListenLog("Socket setsockopt error %u", error);
+    Register(&socket);
     std::int32_t action = -1;
     try {
         cCLIENT client(socket, TheEnviron->Settings(), *limits, Databases);
