@@ -165,3 +165,15 @@ void MapGreekForPdf(std::u16string& text)
             c = u'\u00B5';
     }
 }
+
+void FixGreekLookalikes(std::u16string& text)
+{
+    for (char16_t& c : text) {
+        if (c == u'\u2206')
+            c = u'\u0394';
+        else if (c == u'\u2126')
+            c = u'\u03A9';
+        else if (c == u'\u00B5')
+            c = u'\u03BC';
+    }
+}
