@@ -12,8 +12,9 @@
 //
 // When it is created (on the main thread) it loads the XML form of every
 // print action printed on this machine and keeps it for its whole life; it
-// asks the main window for its own replacement (message 0x8002 with its
-// definition's index) when one of those form files changes.
+// looks at those form files once a minute and asks the main window for its
+// own replacement (message 0x8002 with its definition's index) when one of
+// them changed.
 //
 // The settings are read from the environment's snapshot afresh by every
 // operation; the definition is the one at the thread's index, which stays
@@ -27,7 +28,6 @@
 #include "support/environ/environ.h"
 #include "support/forms/xmlpage.h"
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -233,8 +233,10 @@ public:
     // The line being composed for the day log (CLR labels).
     std::ostringstream Log;
 
-    // The tick of the last form-file check of the whole processor.
-    static std::atomic<std::uint32_t> LastXmlCheck;
+    // The tick of this thread's last form-file check: each definition's
+    // thread checks its own forms once a minute (the first a minute after
+    // they were loaded).
+    std::uint32_t LastXmlCheck;
     // Milliseconds a pass that found nothing waits before the next one.
     static constexpr platform::DWORD IdleSleepMs = 200;
 
