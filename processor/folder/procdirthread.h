@@ -198,13 +198,15 @@ public:
         const cFILEDATA* Document = nullptr;
         bool Pcl = false; // the thread gets a copy of PclCommands
     };
-    enum class cPRINTEND { Finished, InitFailed, TimedOut };
+    enum class cPRINTEND { Finished, InitFailed, TimedOut, NoPages };
     // Starts a print thread for the request once the one before on the same
     // printer has ended, and waits for it with the request's time limit;
     // result receives its result (not for an e-invoice copy). A thread that
     // cannot be set up is not started nor registered (InitFailed for a
     // copy; for a print, a failed print). After the time limit the folder
-    // thread is asked to end and the processor to close (TimedOut).
+    // thread is asked to end and the processor to close (TimedOut). A
+    // document that composed to no pages is NoPages (a failed print, with
+    // nothing logged here).
     cPRINTEND PrintDocument(const cPRINTREQUEST& request, bool& result);
 
     // Prints the e-invoice copy of the document that action's MakeEinvCopy
@@ -274,6 +276,10 @@ private:
     // Moves the file's last write retry_seconds into the future (logged
     // when it cannot).
     void SetAside(const std::string& path, std::int32_t retry_seconds);
+    // A working file whose document has no pages goes, with its raw
+    // companion, into the spool folder's "error" folder, told in one line;
+    // when it cannot be moved it is set aside for retry_seconds instead.
+    void SetAsideWithoutPages(const std::string& path, std::int32_t retry_seconds);
 
     // Drops what is remembered of files (said lines, files that wait) that
     // the last listing of folder did not show.

@@ -432,6 +432,30 @@ TEST_F(PrintingProcessor, AFailedPrintIsSetAsideForTheRetryTime)
     EXPECT_EQ(CloseProgram(kProcessor), 0);
 }
 
+TEST_F(PrintingProcessor, ADocumentWithoutPagesIsSetAsideOnceWithItsCompanionNotRetriedForEver)
+{
+    // Nothing but a marker line: the document composes to no pages. It is
+    // not "Finished printing" and tried again after every FileRetryTime
+    // (one second here), but leaves the spool folder with its raw
+    // companion, told in one line.
+    SeedAction(kQueue, {Sz("RawTextInfo", "YES")});
+    Seed({Dw("FileRetryTime", 1)});
+    WriteFileText(Folder(1) + "/orvik_0000000081.txt", "~~~MYUID~~~ U81\r\n");
+    StartProcessor();
+    const std::string working = Folder(1) + "/!orvik_0000000081.tx1";
+    const std::string error = Folder(1) + "/error";
+    ASSERT_TRUE(WaitLog("No pages in " + working)) << DayLog();
+    EXPECT_EQ(FolderNames(Folder(1)), std::vector<std::string>{"error"});
+    EXPECT_EQ(FolderNames(error), (std::vector<std::string>{"!orvik_0000000081.bin1", "!orvik_0000000081.tx1"}));
+    EXPECT_EQ(CountLog("No pages in " + working + ": !orvik_0000000081.tx1 and !orvik_0000000081.bin1 moved into " +
+                       error),
+              1)
+        << DayLog();
+    EXPECT_EQ(CountLog("No pages defined!"), 1);
+    EXPECT_EQ(CountLog("Finished printing"), 0);
+    EXPECT_EQ(CloseProgram(kProcessor), 0);
+}
+
 TEST_F(PrintingProcessor, APrintThatOverrunsItsTimeLimitClosesTheProcessorAndIsPrintedAfterTheRestart)
 {
     SeedAction(kQueue, {Sz("RawTextInfo", "YES"), Dw("PrnTimeout", 300)});
