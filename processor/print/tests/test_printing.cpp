@@ -279,6 +279,28 @@ TEST_F(Printing, PrintsThatDoNotHappenAnswerFailure)
         EXPECT_EQ(job["job-state"], "canceled") << "job " << job["job-id"];
 }
 
+TEST_F(Printing, AJobOfTheTestBeforeStillBeingSentIsGoneOnceTheQueueIsPurged)
+{
+    // A test that counts the jobs of its queue must not count the job of
+    // the test before it, which a loaded machine may still be sending when
+    // the queue is purged (ACapturedJobIsPrintedAndItsFilesGo once saw two
+    // jobs). A printer that takes the connection and never answers keeps
+    // the job's backend running.
+    CupsCapture never_answers(port_);
+    ASSERT_EQ(never_answers.Error(), "");
+    const std::string file = TempDir() + "/held.txt";
+    std::filesystem::create_directories(TempDir());
+    WriteFileText(file, "held\r\n");
+    cups_option_t raw{const_cast<char*>("raw"), const_cast<char*>("true")};
+    ASSERT_GT(cupsPrintFile(kQueue, file.c_str(), "held", 1, &raw), 0) << cupsLastErrorString();
+    ASSERT_TRUE(WaitUntil([] {
+        const auto jobs = CupsQueueJobs(kQueue);
+        return jobs.size() == 1 && jobs[0].count("job-state") && jobs[0].at("job-state") == "processing";
+    })) << "the job was never sent";
+    CupsPurgeQueue(kQueue);
+    EXPECT_EQ(CupsJobCount(kQueue), 0);
+}
+
 TEST_F(Printing, ActionsWithoutPrinterAndRawCopiesAreAnsweredWithoutPrinting)
 {
     SeedAction("", {Sz("RawTextInfo", "RAW")});
