@@ -10,6 +10,14 @@
 
 #include <string>
 
+// Fontconfig keeps what poppler asked of it, for the fonts a PDF names
+// without embedding them, in caches that live as long as the process: not
+// leaks of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzutil::Scratch();
