@@ -7,6 +7,7 @@
 #include "platform/fs/filefind.h"
 #include "platform/fs/fileops.h"
 #include "platform/net/smtp.h"
+#include "support/database/readonlyquery.h"
 #include "support/documents/zipwriter.h"
 #include "support/environ/environ.h"
 #include "support/environ/logstream.h"
@@ -188,7 +189,7 @@ void TUqueriesThread::Run(std::int32_t number)
         query.SetConnection(connections_.Map.begin()->second.get());
     }
     const auto source = settings->AdoMap.find(number);
-    const bool read_only = source != settings->AdoMap.end() && source->second.dbType != "adomssql";
+    const bool ms_sql = source != settings->AdoMap.end() && source->second.IsMsSql();
 
     std::vector<cUXQUERY> requests;
     try {
@@ -222,15 +223,14 @@ void TUqueriesThread::Run(std::int32_t number)
     for (const cUXQUERY& request : requests) {
         if (Terminated())
             break;
-        Answer(request, query, read_only);
+        Answer(request, query, ms_sql);
     }
 }
 
-void TUqueriesThread::Answer(const cUXQUERY& request, platform::TADOQuery& query, bool read_only)
+void TUqueriesThread::Answer(const cUXQUERY& request, platform::TADOQuery& query, bool ms_sql)
 {
     const std::shared_ptr<const cSETTINGS> settings = env_.Settings();
     const std::string rxid = std::to_string(request.RXID);
-    platform::TADOConnection* connection = query.Connection();
 
     std::vector<std::string> recipients;
     try {
@@ -274,28 +274,19 @@ void TUqueriesThread::Answer(const cUXQUERY& request, platform::TADOQuery& query
         Log(kLabel, std::string("error on orvik_uxquery: ") + e.what());
     }
 
-    bool in_read_only = false;
     try {
         query.Close();
-        if (read_only) {
-            // What a user stored may not change the database.
-            connection->Execute("START TRANSACTION READ ONLY");
-            in_read_only = true;
-        }
         query.SetSQL(request.UQUERY);
         Log(kLabel, "About to execute: " + request.UQUERY);
         query.CommandTimeout = settings->UqryTimeout;
-        query.Open();
+        // What a user stored may not change the database.
+        OpenReadOnly(query, ms_sql);
         for (; !query.Eof(); query.Next()) {
             err = WriteText(file, CodePageToUtf8(UqueryCsvLine(query), 1253));
             if (err != platform::ERROR_SUCCESS)
                 Log(kLabel, "Could not write into " + csv + ", error " + std::to_string(err));
         }
         query.Close();
-        if (in_read_only) {
-            in_read_only = false;
-            connection->Execute("ROLLBACK");
-        }
         file.Close();
 
         std::string zip_error;
@@ -321,12 +312,6 @@ void TUqueriesThread::Answer(const cUXQUERY& request, platform::TADOQuery& query
             Log(kLabel, std::string("error updating orvik_usrquery: ") + e.what());
         }
     } catch (const std::exception& e) {
-        if (in_read_only) {
-            try {
-                connection->Execute("ROLLBACK");
-            } catch (const std::exception&) {
-            }
-        }
         Log(kLabel, std::string("error on get UQUERY: ") + e.what());
         try {
             query.Close();

@@ -11,8 +11,9 @@
 // answered (QREADY 1, STARTRUN, ENDRUN) and tells each recipient by e-mail.
 // A query that fails is recorded with its error text in QRESULT.
 //
-// The stored query runs in a read-only transaction where the engine offers
-// one (MySQL, MariaDB), so that a request cannot change the database. Runs
+// The stored query runs so that it cannot change the database: a single
+// statement in a transaction that is rolled back, read only where the
+// engine offers one (MySQL, MariaDB; support/database/readonlyquery.h). Runs
 // of one database source never overlap: a run that finds another still busy
 // with the same source leaves the requests to it.
 #pragma once
@@ -51,7 +52,7 @@ private:
     // The run once its database source is known and reserved.
     void Run(std::int32_t number);
     // Answers one request; the query object is the run's.
-    void Answer(const cUXQUERY& request, platform::TADOQuery& query, bool read_only);
+    void Answer(const cUXQUERY& request, platform::TADOQuery& query, bool ms_sql);
     void Log(const char* label, const std::string& text);
 
     cENVIRON& env_;

@@ -153,6 +153,32 @@ TEST_F(UserQueries, StoredQueryCannotChangeTheDatabase)
     EXPECT_EQ(Row(12, "QREADY"), "1");
 }
 
+// A statement that makes or drops a table commits the read-only
+// transaction before it runs: such stored queries used to take effect.
+TEST_F(UserQueries, AStoredQueryCannotMakeOrDropTables)
+{
+    AddRequest(15, "DROP TABLE customers", "Drop", "2024-01-01 09:00:00", {});
+    AddRequest(16, "CREATE TABLE stolen (n INT)", "Make", "2024-01-01 09:00:01", {});
+    RunQueries();
+    EXPECT_EQ(db_.Scalar("SELECT COUNT(*) FROM customers"), "2");
+    EXPECT_EQ(db_.Scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_NAME = 'stolen'"), "0");
+    EXPECT_NE(Row(15, "QRESULT").find("READ ONLY"), std::string::npos) << Row(15, "QRESULT");
+    EXPECT_EQ(Row(16, "QREADY"), "1");
+}
+
+// With a connection that lets batches through, a second statement used to
+// end the read-only transaction and change the database after all.
+TEST_F(UserQueries, AStoredBatchCannotEndTheReadOnlyTransaction)
+{
+    Put("ADO\\1", [&](platform::TRegistry& reg) { reg.WriteString("AdoCoStr", db_.Odbc() + "OPTION=67108864;"); });
+    AddRequest(13, "SELECT 1; COMMIT; DELETE FROM customers", "Batch", "2024-01-01 09:00:00", {});
+    AddRequest(14, "SELECT COUNT(*) FROM customers;  ", "Count", "2024-01-01 09:00:01", {});
+    RunQueries();
+    EXPECT_EQ(db_.Scalar("SELECT COUNT(*) FROM customers"), "2");
+    EXPECT_NE(Row(13, "QRESULT").find("Only one statement may be run"), std::string::npos) << Row(13, "QRESULT");
+    EXPECT_EQ(ReadZip(Results() + "/14.zip")[0].data, "Count\r\n\"2\",\r\n") << "a trailing \";\" is no statement";
+}
+
 // A failed packing used to delete the answer all the same and record the
 // request as answered and announced.
 TEST_F(UserQueries, FailedPackingKeepsTheAnswerAndTheRequest)
