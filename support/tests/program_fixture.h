@@ -10,12 +10,14 @@
 
 #include "platform/ipc/window.h"
 #include "platform/proc/process.h"
+#include "platform/tests/loopback.h"
 #include "platform/tests/scratch.h"
 #include "support/tests/worker_testutil.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -47,6 +49,17 @@ protected:
         ASSERT_EQ(tool.Start({ProgramFile("orvikreg"), "import", file}), 0u);
         ASSERT_EQ(tool.Wait(30000), platform::WAIT_OBJECT_0);
         ASSERT_EQ(tool.ExitCode(), 0u) << "orvikreg import of " << file;
+    }
+
+    // The settings every worker program starts with on the scratch root:
+    // the listener on a free loopback port, the spool folder in the
+    // scratch folder, and extra values (REGEDIT4 lines of the settings key).
+    void ImportWorkerSettings(const std::string& extra_values = "")
+    {
+        char port[16];
+        std::snprintf(port, sizeof port, "%08x", static_cast<unsigned>(FreeLoopbackPort()));
+        ImportRegistry("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik]\r\n\"ListenPort\"=dword:" +
+                       std::string(port) + "\r\n\"TempAscii\"=\"" + (scratch_ / "spool") + "\"\r\n" + extra_values);
     }
 
     // Starts the program (a binary name of the build) with the arguments

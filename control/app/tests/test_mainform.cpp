@@ -14,7 +14,6 @@
 #include "platform/ipc/named_mutex.h"
 #include "platform/ipc/presence.h"
 #include "platform/registry/registry.h"
-#include "platform/tests/loopback.h"
 #include "support/environ/environ.h"
 #include "support/environ/msgbox.h"
 #include "support/environ/workerprograms.h"
@@ -62,9 +61,7 @@ protected:
         ProgramTest::SetUp();
         fs::create_directories(scratch_ / "fixture");
         Systemctl("LoadState=loaded\nActiveState=active\n");
-        ImportRegistry("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik]\r\n\"ListenPort\"=dword:" +
-                       Hex(FreeLoopbackPort()) + "\r\n\"TempAscii\"=\"" + (scratch_ / "spool") +
-                       "\"\r\n\"Printing\"=dword:00000001\r\n");
+        ImportWorkerSettings("\"Printing\"=dword:00000001\r\n");
         options_.Folder = fs::path(ProgramFile("orvikreg")).parent_path().string();
         options_.ProgramPath = TestHelperProgram("control_app_helper_idle");
         Make();
@@ -84,12 +81,6 @@ protected:
         ProgramTest::TearDown();
     }
 
-    static std::string Hex(unsigned value)
-    {
-        char text[16];
-        std::snprintf(text, sizeof text, "%08x", value);
-        return text;
-    }
     void Systemctl(const std::string& show) { WriteFileText(scratch_ / "fixture/show", show); }
 
     // Made and shown, its first-show checks done.

@@ -6,7 +6,6 @@
 #include "control/workers/startstop.h"
 
 #include "platform/ipc/presence.h"
-#include "platform/tests/loopback.h"
 #include "support/environ/environ.h"
 #include "support/environ/workerprograms.h"
 #include "support/tests/message_catcher.h"
@@ -39,9 +38,7 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        port_ = FreeLoopbackPort();
-        ImportRegistry("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik]\r\n\"ListenPort\"=dword:" +
-                       Hex(port_) + "\r\n\"TempAscii\"=\"" + (scratch_ / "spool") + "\"\r\n");
+        ImportWorkerSettings();
         env_ = std::make_unique<cENVIRON>();
         TheEnviron = env_.get();
         poll_ = std::make_unique<cWORKERPOLL>(*env_);
@@ -57,12 +54,6 @@ protected:
         ProgramTest::TearDown();
     }
 
-    static std::string Hex(unsigned value)
-    {
-        char text[16];
-        std::snprintf(text, sizeof text, "%08x", value);
-        return text;
-    }
     static std::string BinFolder() { return fs::path(ProgramFile("orvikreg")).parent_path().string(); }
     std::string ServiceInfo() const { return DataDir() + "/srvdata/ServiceInfo.dat"; }
 
@@ -103,7 +94,6 @@ protected:
     }
 
     MessageCatcher messages_;
-    std::uint16_t port_ = 0;
     std::unique_ptr<cENVIRON> env_;
     std::unique_ptr<cWORKERPOLL> poll_;
     platform::Process service_;
