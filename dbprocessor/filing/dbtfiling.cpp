@@ -114,9 +114,17 @@ void cDOCFILER::CloseAfterError(platform::TADOConnection* connection)
 bool cDOCFILER::DocumentKey(const std::string& path, std::int32_t& station, std::int32_t& seq_no)
 {
     GetStationSeqno(ExtractFileName(path), env_.Settings()->StationId, station, seq_no);
-    if (seq_no > 0)
+    if (IsDocumentKey(station, seq_no))
         return true;
-    Log("No document number in the name of " + path);
+    // The file waits in "delay" for the operator: said once a day, not at
+    // every retry.
+    if (refused_.Due(path)) {
+        if (station < 0 || seq_no < 0)
+            Log("The number in the name of " + path +
+                " does not fit 32 bits: the file is not filed, it waits in the delay folder until it is renamed");
+        else
+            Log("No document number in the name of " + path);
+    }
     return false;
 }
 

@@ -26,6 +26,7 @@
 #include "support/database/connections.h"
 #include "support/documents/docprops.h"
 #include "support/documents/zipwriter.h"
+#include "support/environ/dailynote.h"
 #include "support/environ/environ.h"
 
 #include <cstdint>
@@ -105,9 +106,10 @@ private:
     void Log(const std::string& text);
     void Log(const char* label, const std::string& text);
     // Station and sequence number of a hand-off or document file; false
-    // (logged) when the name carries no document number: such a file is
-    // never filed under number 0, where a second one would be taken for
-    // the first and dropped.
+    // (logged once a day per file) when the name carries no document
+    // number or one that does not fit 32 bits: such a file is never filed
+    // under number 0 or a clamped number, where a second one would be taken
+    // for the first and dropped.
     bool DocumentKey(const std::string& path, std::int32_t& station, std::int32_t& seq_no);
     // The configured StationId of this machine.
     std::int32_t OwnStation() const;
@@ -130,6 +132,8 @@ private:
     bool group_broken_ = false;
     bool declined_ = false;
     std::vector<std::string> group_sources_;
+    // The files refused for their names, told once a day.
+    cDAILYNOTE refused_;
     // Log lines of a run held back to be written together; null: none.
     std::vector<std::string>* held_log_ = nullptr;
 };

@@ -190,7 +190,7 @@ std::vector<TGroupAnswer> cDOCFILER::processDbTGroup(std::vector<std::string>& p
             // What the road of its own says more about (no number, no
             // ".dbi", a text that cannot be read), and a second text of a
             // document or of a DOCID in the run, which meets the first.
-            if (text.seq_no <= 0 || !platform::FileExists(ChangeFileExt(paths[i], ".dbi")) ||
+            if (!IsDocumentKey(text.station, text.seq_no) || !platform::FileExists(ChangeFileExt(paths[i], ".dbi")) ||
                 !GetDocId(paths[i], text.source, text.doc_date, text.doc_id) || !bytes.LoadFromFile(paths[i]) ||
                 !keys.insert({text.station, text.seq_no}).second ||
                 (!text.doc_id.empty() && !ids.insert(text.doc_id).second)) {
@@ -358,7 +358,7 @@ std::vector<TGroupAnswer> cDOCFILER::processDbIdxGroup(const std::vector<std::st
             cPROPS document;
             document.index = i;
             GetStationSeqno(ExtractFileName(paths[i]), s->StationId, document.station, document.seq_no);
-            if (document.seq_no <= 0) {
+            if (!IsDocumentKey(document.station, document.seq_no)) {
                 alone[i] = true;
                 continue;
             }

@@ -8,7 +8,7 @@ std::int32_t LeadingNumber(const std::string& text, std::size_t from)
     for (std::size_t i = from; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         value = value * 10 + (text[i] - '0');
         if (value > std::numeric_limits<std::int32_t>::max())
-            return std::numeric_limits<std::int32_t>::max();
+            return -1;
     }
     return static_cast<std::int32_t>(value);
 }
@@ -39,4 +39,9 @@ void GetStationSeqno(const std::string& name, std::int32_t own_station, std::int
         station = own_station;
         seq_no = LeadingNumber(key);
     }
+}
+
+bool IsDocumentKey(std::int32_t station, std::int32_t seq_no)
+{
+    return station >= 0 && seq_no > 0;
 }

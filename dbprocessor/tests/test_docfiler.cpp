@@ -263,6 +263,35 @@ TEST_F(Filing, NamesWithoutADocumentNumberAreNotFiled)
     EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_MAIN"), "0");
 }
 
+TEST_F(Filing, NumbersBeyond32BitsAreRefusedNotFiledUnderTheClampedNumber)
+{
+    // Two names whose numbers do not fit 32 bits were both filed as
+    // 2147483647: the second was taken for the first. Both are refused, on
+    // the group road of the pass and on their own, and said once a day.
+    for (const char* stem : {"!orvik_99999999999_0", "!orvik_88888888888_0", "x_99999999999-5_0"}) {
+        File(std::string(stem) + ".dbt", std::string("text of ") + stem);
+        File(std::string(stem) + ".dbi", "DOCID=" + std::string(stem) + "\r\nA=1\r\n");
+    }
+    Pass(true);
+    Pass(false);
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_MAIN"), "0");
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_PROP"), "0");
+    for (const char* stem : {"!orvik_99999999999_0", "!orvik_88888888888_0", "x_99999999999-5_0"}) {
+        EXPECT_TRUE(fs::exists(Handoff() + "/delay/" + stem + ".dbt")) << stem << " is kept";
+        const std::string line = "The number in the name of " + Handoff() + "/" + stem +
+                                 ".dbt does not fit 32 bits: the file is not filed";
+        EXPECT_THAT(DayLog(), HasSubstr(line));
+    }
+    // Met again in the delay folder the same day: nothing more said.
+    const std::string before = DayLog();
+    std::string path = Handoff() + "/delay/!orvik_99999999999_0.dbt";
+    EXPECT_FALSE(Filer().processDbTFile(path, 1));
+    EXPECT_FALSE(Filer().processDbTFile(path, 1));
+    const std::string again = DayLog().substr(before.size());
+    EXPECT_EQ(std::count(again.begin(), again.end(), '\n'), 1) << again;
+    EXPECT_FALSE(Filer().processPdfFile(File("!orvik_99999999999_0_1_1.pdf", "%PDF"), 1));
+}
+
 TEST_F(Filing, KnownDocumentIdMovesTheFilesToItsRow)
 {
     Db().Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO, DOCID, TEXTIN) VALUES (1, 77, 'INV-9', 'old')");

@@ -559,7 +559,12 @@ TEST(GetStationSeqnoTest, KeyFromTheSecondPartOfTheName)
         {"a_-5.dbt", 0, 5},
         {"a_x-y_0.dbt", 0, 0},
         {"a_12abc-34_", 12, 34},
-        {"a_99999999999_0.dbt", 7, 2147483647},
+        {"a_2147483647_0.dbt", 7, 2147483647},
+        // Beyond 32 bits: no number (two such names once met at the
+        // clamped 2147483647).
+        {"a_99999999999_0.dbt", 7, -1},
+        {"a_2147483648_0.dbt", 7, -1},
+        {"a_99999999999-5_0.dbt", -1, 5},
     };
     for (const Case& c : cases) {
         std::int32_t station = -1, seq_no = -1;
