@@ -73,9 +73,15 @@ platform::TADOConnection* cDOCFILER::Connection(std::int32_t db)
     platform::TADOConnection* known = connections_.Find(db);
     if (known && known == tested_ && known->Connected() && now - tested_at_ < 1000)
         return known;
+    // A wrong password or a server that is away fails every file alike:
+    // tried (and logged) once a cycle.
+    if (unreachable_.count(db))
+        return nullptr;
     platform::TADOConnection* connection = connections_.Ready(db);
     tested_ = connection;
     tested_at_ = now;
+    if (!connection)
+        unreachable_.insert(db);
     // One time limit for the statements of filing (the longest the lookups
     // are given), so that the server is not told a new limit between two
     // statements.

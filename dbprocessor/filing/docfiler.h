@@ -30,6 +30,7 @@
 #include "support/environ/environ.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ public:
     bool dbSaveABEtaxFile(const std::string& path, std::int32_t db) override;
     bool dbSaveZtaxFile(const std::string& path, std::int32_t db) override;
     bool processPdfFile(const std::string& path, std::int32_t db) override;
+    void NewCycle() override { unreachable_.clear(); }
 
     // One transaction on the database's connection for a run of ".dbt"
     // or ".dbi" files (MySQL databases; MS SQL Server files one at a
@@ -122,6 +124,9 @@ private:
     cENVIRON& env_;
     cCONNECTIONS& connections_;
     cSRCCACHE& sources_;
+    // The databases whose connection failed in this cycle: not tried
+    // again (nor logged again) before the next.
+    std::set<std::int32_t> unreachable_;
     // The connection last found working, and when.
     platform::TADOConnection* tested_ = nullptr;
     platform::DWORD tested_at_ = 0;

@@ -110,6 +110,7 @@ cSCANCYCLE::cSCANCYCLE(cENVIRON& env, cFILINGROUTINES& routines, const std::atom
 
 void cSCANCYCLE::doOnTimer1()
 {
+    routines_.NewCycle();
     const std::shared_ptr<const cSETTINGS> s = env_.Settings();
     if (Imports && !price_list_done_) {
         Imports->DoReadPos();

@@ -292,6 +292,35 @@ TEST_F(Filing, NumbersBeyond32BitsAreRefusedNotFiledUnderTheClampedNumber)
     EXPECT_FALSE(Filer().processPdfFile(File("!orvik_99999999999_0_1_1.pdf", "%PDF"), 1));
 }
 
+TEST_F(Filing, AWrongPasswordIsLoggedOncePerCycleNotOncePerWaitingFile)
+{
+    std::string wrong = Db().AdoMySql();
+    wrong.replace(wrong.find(Db().Password()), Db().Password().size(), "not-the-password");
+    Source([&](platform::TRegistry& r) { r.WriteString("AdoCoStr", wrong); });
+    for (int n = 1; n <= 6; ++n) {
+        File("!orvik_" + std::to_string(n) + "_0.dbt", "text");
+        File("!orvik_" + std::to_string(n) + "_0.dbi", "A=1\r\n");
+        File("!orvik_" + std::to_string(n) + "_0_1_1.pdf", "%PDF-1.4");
+    }
+    std::atomic<bool> stop{false};
+    cSCANCYCLE cycle(Env(), Filer(), stop, {});
+    cycle.doOnTimer1();
+    EXPECT_EQ(CountOf(DayLog(), "Connection failed for Main"), 1) << DayLog();
+    // The next cycle retries the files of "delay" as well: once again.
+    cycle.RetryIntervalMs = 0;
+    cycle.doOnTimer1();
+    EXPECT_EQ(CountOf(DayLog(), "Connection failed for Main"), 2) << DayLog();
+    // Every file waits; nothing is lost.
+    for (int n = 1; n <= 6; ++n)
+        EXPECT_TRUE(fs::exists(Handoff() + "/delay/!orvik_" + std::to_string(n) + "_0.dbt")) << n;
+
+    // The password put right: the next cycle files them.
+    Source([](platform::TRegistry&) {});
+    Env().RegReadAdo();
+    cycle.doOnTimer1();
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_MAIN"), "6");
+}
+
 TEST_F(Filing, KnownDocumentIdMovesTheFilesToItsRow)
 {
     Db().Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO, DOCID, TEXTIN) VALUES (1, 77, 'INV-9', 'old')");
