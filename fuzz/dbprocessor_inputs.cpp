@@ -12,7 +12,8 @@
 //   2  a CSV import file of the staff list
 //   3  a CSV import file of customers' addresses
 //   4  a file name
-//   5  the lines of a hand-off or export file
+//   5  the lines of a hand-off or export file (and the dates of its values)
+#include "dbprocessor/filing/docdate.h"
 #include "dbprocessor/filing/docfiler.h"
 #include "dbprocessor/imports/imports.h"
 #include "dbprocessor/mail/emailjob.h"
@@ -153,8 +154,14 @@ void Lines(const std::string& bytes)
         fuzzutil::WriteFile("handoff.dbi", reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     cPROPERTYMAP properties;
     fuzzutil::Check(LoadIndexFile(path, properties), "the file is read");
-    for (const auto& [name, value] : properties)
+    for (const auto& [name, value] : properties) {
         fuzzutil::Check(value.size() <= 1000, "values of 1000 characters at most");
+        platform::TDateTime date = 0;
+        if (ReadDocDate(value, date)) {
+            platform::SYSTEMTIME st;
+            fuzzutil::Check(platform::DateTimeToSystemTime(date, st) && st.wYear >= 1753, "a document date that exists");
+        }
+    }
     platform::TMemoryStream line;
     line.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
     FiscalLineToProperties(line, properties);

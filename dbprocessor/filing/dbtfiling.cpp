@@ -2,6 +2,8 @@
 // word index.
 #include "dbprocessor/filing/docfiler.h"
 
+#include "dbprocessor/filing/docdate.h"
+
 #include "dbprocessor/scan/filekey.h"
 #include "platform/base/memstream.h"
 #include "platform/base/stringlist.h"
@@ -215,7 +217,7 @@ bool cDOCFILER::processDbTFile(std::string& path, std::int32_t db)
         command.Parameters().ParamByName("CREDAYTIME").SetString(created);
         command.Parameters().ParamByName("TEXTIN").LoadFromFile(path, platform::ftBlob);
         command.Parameters().ParamByName("DOCID").SetString(doc_id);
-        command.Parameters().ParamByName("DOCDATE").SetString(doc_date.empty() ? created.substr(0, 10) : doc_date);
+        command.Parameters().ParamByName("DOCDATE").SetDateTime(DocDateOf(doc_date, now, path));
         if (source.empty())
             command.Parameters().ParamByName("SRC").SetNull(platform::ftString);
         else
@@ -240,6 +242,23 @@ bool cDOCFILER::processDbTFile(std::string& path, std::int32_t db)
         CloseAfterError(connection);
         return false;
     }
+}
+
+platform::TDateTime cDOCFILER::DocDateOf(const std::string& doc_date, const platform::SYSTEMTIME& now,
+                                         const std::string& path)
+{
+    platform::TDateTime date = 0;
+    if (!doc_date.empty() && ReadDocDate(doc_date, date))
+        return date;
+    if (!doc_date.empty())
+        Log("DOCDATE \"" + doc_date + "\" of " + path +
+            " is no date (day/month/year or year-month-day): the document is filed with the filing day");
+    platform::SYSTEMTIME day;
+    day.wYear = now.wYear;
+    day.wMonth = now.wMonth;
+    day.wDay = now.wDay;
+    platform::SystemTimeToDateTime(day, date);
+    return date;
 }
 
 bool cDOCFILER::GetDocId(const std::string& dbt_path, std::string& source, std::string& doc_date,

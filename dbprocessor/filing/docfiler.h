@@ -113,6 +113,11 @@ private:
     // under number 0 or a clamped number, where a second one would be taken
     // for the first and dropped.
     bool DocumentKey(const std::string& path, std::int32_t& station, std::int32_t& seq_no);
+    // The DOCDATE column of a new row: the date of the ".dbi" (path: the
+    // text filed), or the filing day (now) when it gives none or one that
+    // is no date; the latter is logged, and the row is filed all the same.
+    platform::TDateTime DocDateOf(const std::string& doc_date, const platform::SYSTEMTIME& now,
+                                  const std::string& path);
     // The configured StationId of this machine.
     std::int32_t OwnStation() const;
     // The tax files into the archive of the row created at created; false

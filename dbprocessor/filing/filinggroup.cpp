@@ -267,8 +267,7 @@ std::vector<TGroupAnswer> cDOCFILER::processDbTGroup(std::vector<std::string>& p
                 command.Parameters().ParamByName("C" + n).SetString(created);
                 command.Parameters().ParamByName("T" + n).SetBlob(text.bytes);
                 command.Parameters().ParamByName("I" + n).SetString(text.doc_id);
-                command.Parameters().ParamByName("D" + n).SetString(text.doc_date.empty() ? created.substr(0, 10)
-                                                                                          : text.doc_date);
+                command.Parameters().ParamByName("D" + n).SetDateTime(DocDateOf(text.doc_date, now, paths[text.index]));
                 if (text.source.empty())
                     command.Parameters().ParamByName("S" + n).SetNull(platform::ftString);
                 else

@@ -5,6 +5,7 @@
 // of files, which give what filing one file at a time gives.
 #include "dbprocessor/filing/docfiler.h"
 
+#include "dbprocessor/filing/docdate.h"
 #include "dbprocessor/scan/scancycle.h"
 #include "dbprocessor/update/updatedocthread.h"
 #include "platform/base/text.h"
@@ -319,6 +320,67 @@ TEST_F(Filing, AWrongPasswordIsLoggedOncePerCycleNotOncePerWaitingFile)
     Env().RegReadAdo();
     cycle.doOnTimer1();
     EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_MAIN"), "6");
+}
+
+TEST(DocDate, DayFirstAndIsoDatesAndWhatIsNoDate)
+{
+    struct Case {
+        const char* value;
+        const char* read; // "yyyy-mm-dd hh:nn:ss", null: no date
+    };
+    const Case cases[] = {
+        {"05/12/2026", "2026-12-05 00:00:00"},  {"5/12/2026", "2026-12-05 00:00:00"},
+        {"05-12-2026", "2026-12-05 00:00:00"},  {"5.12.26", "2026-12-05 00:00:00"},
+        {" 05/12/2026 ", "2026-12-05 00:00:00"}, {"2026-12-05", "2026-12-05 00:00:00"},
+        {"2026/12/5", "2026-12-05 00:00:00"},    {"2024-01-31 10:20:30", "2024-01-31 10:20:30"},
+        {"2024-01-31T10:20:30", "2024-01-31 10:20:30"}, {"31/01/2024 8:05", "2024-01-31 08:05:00"},
+        {"29/02/2024", "2024-02-29 00:00:00"},
+        {"29/02/2026", nullptr},   {"31/04/2026", nullptr},  {"13/13/2026", nullptr}, {"00/12/2026", nullptr},
+        {"12/2026", nullptr},      {"05/12/202", nullptr},   {"05/12-2026", nullptr}, {"05122026", nullptr},
+        {"2026-12-05 24:00", nullptr}, {"2026-12-05 10", nullptr}, {"2026-12-05x", nullptr},
+        {"INV-77", nullptr},       {"", nullptr},            {"soon", nullptr},      {"01/01/1700", nullptr},
+        {"123/12/2026", nullptr},  {"05/12/20261", nullptr},
+    };
+    for (const Case& c : cases) {
+        platform::TDateTime date = -1;
+        const bool read = ReadDocDate(c.value, date);
+        EXPECT_EQ(read, c.read != nullptr) << c.value;
+        if (read && c.read) {
+            platform::SYSTEMTIME st;
+            ASSERT_TRUE(platform::DateTimeToSystemTime(date, st));
+            EXPECT_EQ(platform::FormatSystemTime(st), c.read) << c.value;
+        }
+        if (!read) {
+            EXPECT_EQ(date, -1) << c.value;
+        }
+    }
+}
+
+TEST_F(Filing, DocDateAsDocumentsPrintItIsFiledAndOneThatIsNoDateDoesNotHoldTheRowBack)
+{
+    // "05/12/2026" went to the server as text, which refused it (Incorrect
+    // datetime value) at every retry: the document was never filed.
+    File("!orvik_1_0.dbt", "first");
+    File("!orvik_1_0.dbi", "DOCDATE=05/12/2026\r\nA=1\r\n");
+    File("!orvik_2_0.dbt", "second");
+    File("!orvik_2_0.dbi", "DOCDATE=2026-12-06\r\n");
+    File("!orvik_3_0.dbt", "third");
+    File("!orvik_3_0.dbi", "DOCDATE=next week\r\n");
+    Pass(true);
+    std::string alone = File("!orvik_4_0.dbt", "fourth");
+    File("!orvik_4_0.dbi", "DOCDATE=7.1.27\r\n");
+    ASSERT_TRUE(FileText(alone));
+    std::string bad_alone = File("!orvik_5_0.dbt", "fifth");
+    File("!orvik_5_0.dbi", "DOCDATE=31/02/2026\r\n");
+    ASSERT_TRUE(FileText(bad_alone));
+
+    EXPECT_EQ(Q("SELECT GROUP_CONCAT(CONCAT(SEQNO, '=', DOCDATE) ORDER BY SEQNO) FROM ORVIK_MAIN WHERE SEQNO IN (1, 2, 4)"),
+              "1=2026-12-05 00:00:00,2=2026-12-06 00:00:00,4=2027-01-07 00:00:00");
+    EXPECT_EQ(Q("SELECT GROUP_CONCAT(CONCAT(SEQNO, '=', LEFT(DOCDATE, 10)) ORDER BY SEQNO) FROM ORVIK_MAIN WHERE SEQNO IN (3, 5)"),
+              "3=" + Today() + ",5=" + Today());
+    EXPECT_EQ(CountOf(DayLog(), "DOCDATE \"next week\" of " + Handoff() + "/!orvik_3_0.dbt is no date"), 1) << DayLog();
+    EXPECT_EQ(CountOf(DayLog(), "DOCDATE \"31/02/2026\" of " + Handoff() + "/!orvik_5_0.dbt is no date"), 1);
+    EXPECT_FALSE(fs::exists(Handoff() + "/delay"));
 }
 
 TEST_F(Filing, KnownDocumentIdMovesTheFilesToItsRow)
