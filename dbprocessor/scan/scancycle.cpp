@@ -449,9 +449,14 @@ void cSCANCYCLE::processTaxDir(const cSETTINGS&, const std::string& folder, std:
             static_cast<unsigned char>(entry.Name[entry.Name.size() - 5])));
         // Fiscal signature files are the records of signed documents: a
         // definition that files into no database keeps them where they are,
-        // never deletes them unfiled.
-        if (db < 0 && (letter == 'B' || letter == 'C' || letter == 'D' || letter == 'S'))
+        // never deletes them unfiled, and says so once a day.
+        if (db < 0 && (letter == 'B' || letter == 'C' || letter == 'D' || letter == 'S')) {
+            if (kept_.Due(path))
+                env_.LogMessage("Fiscal file " + path + " is kept: its document definition files into no database "
+                                "(TxtDbPref " + std::to_string(db) + "); give the definition a database to file "
+                                "it, or move the file to where the fiscal records are kept");
             continue;
+        }
         if (letter == 'B') {
             const std::string stem = path.substr(0, path.size() - 6);
             const std::string a = stem + "_a.txt";

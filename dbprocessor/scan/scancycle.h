@@ -25,6 +25,7 @@
 #include "dbprocessor/scan/filingroutines.h"
 #include "platform/base/winerror.h"
 #include "platform/fs/filefind.h"
+#include "support/environ/dailynote.h"
 #include "support/environ/environ.h"
 
 #include <atomic>
@@ -172,4 +173,7 @@ private:
     // its text, waits for the next cycle instead of the retry interval of
     // "delay" (and its text is never filed without its document id).
     std::optional<std::set<std::string>> texts_listed_;
+    // Files kept on purpose (fiscal files of a definition that files into
+    // no database), told once a day.
+    cDAILYNOTE kept_;
 };

@@ -395,6 +395,25 @@ TEST_F(ScanCycle, DefinitionWithoutDatabaseDropsHandOffFilesButKeepsFiscalFiles)
         EXPECT_TRUE(Exists(std::string("spool/2/tax/ABC1234567824013123590050_") + l + ".txt")) << l;
 }
 
+// They piled up without a word: each is told once a day, with why it
+// stays and what the operator can do, and passes that meet it again are
+// quiet.
+TEST_F(ScanCycle, FiscalFilesKeptForADefinitionWithoutDatabaseAreToldOnceADay)
+{
+    const std::string b = File("spool/2/tax/ABC1234567824013100010020_b.txt");
+    File("spool/2/tax/ABC1234567824013100010020_a.txt");
+    const std::string z = File("spool/2/tax/ABC1234567824013123590050_c.txt");
+    for (int pass = 0; pass < 3; ++pass)
+        RunPass();
+    for (const std::string& path : {b, z})
+        EXPECT_EQ(LogCount("Fiscal file " + path + " is kept: its document definition files into no database "
+                           "(TxtDbPref -1); give the definition a database to file it, or move the file to where the "
+                           "fiscal records are kept"),
+                  1)
+            << path;
+    EXPECT_EQ(LogCount("is kept"), 2) << "a companion goes with its set";
+}
+
 TEST_F(ScanCycle, YoungHandOffFilesWaitForDbtWaitTime)
 {
     Put("", [](platform::TRegistry& r) { r.WriteInteger("DbtWaitTime", 60); });
