@@ -2,9 +2,11 @@
 // file and document file that the scan cycle finds ends up here.
 //
 // - ".dbt" (dbtfiling.cpp): the document's row in ORVIK_MAIN with its text,
-//   found again by its DOCID when the database has it already (the hand-off
-//   files then take that row's sequence number); its source in
-//   ORVIK_SOURCE; its words in ORVIK_WORD and ORVIK_LEX.
+//   found again by its DOCID when the database has it already: a document
+//   printed again updates that row's text and properties, and its files
+//   (hand-off files, PDF, signature, those that come later too) take that
+//   row's sequence number; its source in ORVIK_SOURCE; its words in
+//   ORVIK_WORD and ORVIK_LEX.
 // - ".dbi" (dbifiling.cpp): the document's properties in ORVIK_PROP.
 // - ".dbe" (dbefiling.cpp): its fiscal signature and e-mail recipients.
 // - tax files (taxfiling.cpp): fiscal signature sets and Z reports, each a
@@ -68,10 +70,17 @@ public:
     // Source, DOCDATE and DOCID of the ".dbi" beside the ".dbt" (empty
     // when absent); false when the ".dbi" does not exist or cannot be read.
     bool GetDocId(const std::string& dbt_path, std::string& source, std::string& doc_date, std::string& doc_id);
-    // Renames the ".dbt", its ".dbi" and its PDF (in the hand-off folder
-    // or its "delay" subfolder) to another sequence number; on success
-    // path holds the new name.
+    // Renames the ".dbt" to another sequence number (the row of its DOCID),
+    // its ".dbi" and ".dbe" with it, and the document files of its number
+    // in the hand-off folder and its "delay" subfolder (whatever follows
+    // the number in their names); leaves a note for the files of the
+    // document that come later (filekey.h). On success path holds the
+    // new name; false (nothing moved) when the ".dbt" cannot be moved.
     bool renameDBT(std::string& path, std::int32_t new_seq_no, const std::string& handoff_folder);
+    // The number of the row that a file of a document printed again goes
+    // to, read from the note in the database's hand-off folder: true (and
+    // logged) with seq_no set to it, false when there is no note.
+    bool FollowReprint(std::int32_t db, const std::string& path, std::int32_t station, std::int32_t& seq_no);
     // Makes sure ORVIK_SOURCE knows the source (its first 20 characters).
     void UpdateOrvikSrc(std::int32_t db, platform::TADOConnection& connection, const std::string& source);
     // Finds or makes the row of a tax document (by its DOCID) and writes
@@ -113,6 +122,9 @@ private:
     // under number 0 or a clamped number, where a second one would be taken
     // for the first and dropped.
     bool DocumentKey(const std::string& path, std::int32_t& station, std::int32_t& seq_no);
+    // Writes the note that sends the later files of a document printed
+    // again to the row seq_no (logged when it cannot).
+    void WriteReprintNote(const std::string& folder, const std::string& name, std::int32_t seq_no);
     // The DOCDATE column of a new row: the date of the ".dbi" (path: the
     // text filed), or the filing day (now) when it gives none or one that
     // is no date; the latter is logged, and the row is filed all the same.

@@ -1,6 +1,7 @@
 // The document key in the names of hand-off and document files: the
 // numbers that the scan cycle, the filing routines and the signature image
-// thread read from a file name.
+// thread read from a file name, and the note that sends the files of a
+// document printed again to the row of its first print.
 #pragma once
 
 #include <cstdint>
@@ -25,3 +26,28 @@ void GetStationSeqno(const std::string& name, std::int32_t own_station, std::int
 // Whether a station and sequence number read from a name can key a
 // document: a sequence number above 0 and a station of 0 or more.
 bool IsDocumentKey(std::int32_t station, std::int32_t seq_no);
+
+// Whether a name begins as the processor's hand-off and document files do:
+// "kvell_" or "!orvik_", case ignored.
+bool IsHandOffName(const std::string& name);
+
+// The name with its key (the second "_"-separated part, as GetStationSeqno
+// finds it) made the sequence number in ten digits, a station before a
+// "-" kept: !orvik_0000000043_1_0.pdf with 77 gives !orvik_0000000077_1_0.pdf,
+// x_12-43_0.pdf gives x_12-0000000077_0.pdf. A name without a key is
+// returned as it is.
+std::string RekeyedName(const std::string& name, std::int32_t new_seq_no);
+
+// A document printed again with the number of a document already filed
+// (its DOCID) takes that row: its files are renamed to the row's number.
+// Those of its files that come later (its PDF, its signature) find the
+// row through a note, named after the first part of the names and the
+// document's own station and number ("!orvik_1-43.reprint") and holding
+// the row's sequence number, in a folder of notes beside the database's
+// hand-off folder: "{RdbmsTempDir}/reprint/{number}", never among the
+// files on their way.
+std::string ReprintNoteName(const std::string& prefix, std::int32_t station, std::int32_t seq_no);
+std::string ReprintNoteFolder(const std::string& handoff_folder);
+// How long a note stays, and then only while a file of its document
+// waits in the hand-off folder or its "delay".
+constexpr std::int32_t kReprintNoteSeconds = 24 * 3600;

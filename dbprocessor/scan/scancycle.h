@@ -154,6 +154,11 @@ private:
     // shorter (logged); LastError keeps the read's error.
     bool ReadHead(const std::string& path, std::string& head);
     void FileDocument(const cSETTINGS& s, const cPDFINDEX& source, std::string path, std::int32_t db, bool delay);
+    // Deletes the notes that send the later files of a document printed
+    // again to its row (filekey.h) once they are a day old and no file of
+    // their document waits in the hand-off folder or its "delay" (the
+    // delay passes look).
+    void ExpireReprintNotes(const cSETTINGS& s, const std::string& handoff_folder);
     void DeleteLogged(const std::string& path);
 
     cENVIRON& env_;

@@ -17,6 +17,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -401,6 +402,130 @@ TEST_F(Filing, KnownDocumentIdMovesTheFilesToItsRow)
     // Its words belong to row 77.
     EXPECT_EQ(Q("SELECT COUNT(DISTINCT SEQNO) FROM ORVIK_LEX"), "1");
     EXPECT_EQ(Q("SELECT MAX(SEQNO) FROM ORVIK_LEX"), "77");
+}
+
+// A document printed again with the same document number updated only the
+// row's text: its properties stayed old, and its PDF, which the processor
+// names after the definition and the print action, waited in "delay" for
+// ever, logged at every retry. The latest print now updates the row's
+// text, properties and archived PDF, whichever of its files comes first,
+// and nothing stays behind.
+TEST_F(Filing, ADocumentPrintedAgainUpdatesItsRowsTextPropertiesAndArchivedPdf)
+{
+    Source([&](platform::TRegistry& r) { r.WriteString("PdfDbCatalog", root_ + "/archive"); });
+    PutSettings("maps\\1", [](platform::TRegistry& r) { r.WriteInteger("TxtDbPref", 1); });
+    const std::string spool = root_ + "/spool/1";
+    auto text = [&](int seq, const std::string& body, const std::string& properties) {
+        char stem[32];
+        std::snprintf(stem, sizeof stem, "!orvik_%010d", seq);
+        WriteFileText(spool + "/" + stem + ".dbi", "DOCID=INV-9\r\n" + properties);
+        WriteFileText(spool + "/" + stem + ".dbt", body);
+    };
+    auto pdf = [&](int seq, const std::string& bytes) {
+        char name[48];
+        std::snprintf(name, sizeof name, "!orvik_%010d_1_1.pdf", seq);
+        return File(name, bytes);
+    };
+    std::atomic<bool> stop{false};
+    cSCANCYCLE cycle(Env(), Filer(), stop, {});
+    auto passes = [&] {
+        cycle.processTimerEvent(true);
+        cycle.processTimerEvent(false);
+    };
+    auto archived = [&] {
+        std::string all;
+        for (const auto& e : fs::recursive_directory_iterator(root_ + "/archive"))
+            if (e.is_regular_file())
+                for (const ZipItem& item : ReadZip(e.path().string()))
+                    all += fs::relative(e.path(), root_ + "/archive").string() + ":" + item.name + "=" + item.data + ";";
+        return all;
+    };
+    auto left = [&] {
+        std::string all;
+        for (const std::string& folder : {spool, Handoff()})
+            for (const auto& e : fs::recursive_directory_iterator(folder))
+                if (e.is_regular_file() && e.path().extension() != ".reprint")
+                    all += e.path().filename().string() + " ";
+        return all;
+    };
+    fs::create_directories(spool);
+
+    // The first print.
+    fs::create_directories(Handoff());
+    text(77, "first", "TOTAL=10,00\r\nCUSTOMER=Alpha\r\n");
+    pdf(77, "%PDF first");
+    passes();
+    const std::string day = Q("SELECT DATE_FORMAT(CREDAYTIME, '%Y%m%d') FROM ORVIK_MAIN WHERE SEQNO=77");
+    ASSERT_EQ(archived(), day + "/1_77_0.zip:1_77_0.pdf=%PDF first;");
+
+    // Printed again: its text and properties first, its PDF a moment later.
+    text(123, "second", "TOTAL=12,40\r\nPAID=yes\r\n");
+    passes();
+    EXPECT_EQ(Q("SELECT CONCAT(COUNT(*), '|', MAX(SEQNO), '|', MAX(TEXTIN)) FROM ORVIK_MAIN"), "1|77|second");
+    EXPECT_EQ(Q("SELECT GROUP_CONCAT(CONCAT(PNAME, '=', PVALUE) ORDER BY PNAME) FROM ORVIK_PROP WHERE SEQNO=77"),
+              "CUSTOMER=Alpha,PAID=yes,TOTAL=12,40");
+    pdf(123, "%PDF second, longer");
+    WriteFileText(spool + "/!orvik_0000000123.dbe", "SIGNATURE=sig\r\nEMAIL=a@example.com\r\n");
+    passes();
+    EXPECT_EQ(archived(), day + "/1_77_0.zip:1_77_0.pdf=%PDF second, longer;");
+    EXPECT_EQ(Q("SELECT CONCAT(IMGSIZE, '|', SIGNATURE, '|', EMAILS) FROM ORVIK_MAIN WHERE SEQNO=77"),
+              "19|sig|a@example.com");
+    EXPECT_THAT(DayLog(), HasSubstr(Handoff() + "/!orvik_0000000123_1_1.pdf is of document 1/123, printed again: it "
+                                                "goes to the row of its DOCID, 1/77"));
+    EXPECT_EQ(left(), "");
+
+    // Printed a third time, the PDF before the text: it waits in "delay"
+    // and takes the row's number with the text.
+    pdf(124, "%PDF third");
+    passes();
+    text(124, "third", "TOTAL=15,00\r\n");
+    passes();
+    passes();
+    EXPECT_EQ(Q("SELECT CONCAT(COUNT(*), '|', MAX(TEXTIN)) FROM ORVIK_MAIN"), "1|third");
+    EXPECT_EQ(Q("SELECT PVALUE FROM ORVIK_PROP WHERE SEQNO=77 AND PNAME='TOTAL'"), "15,00");
+    EXPECT_EQ(archived(), day + "/1_77_0.zip:1_77_0.pdf=%PDF third;");
+    EXPECT_EQ(left(), "");
+
+    // The notes that sent the later files to the row are kept beside the
+    // hand-off folder, not among the files on their way, and go once a day
+    // has passed and no file of theirs waits.
+    const std::string notes = root_ + "/rdbms/reprint/1";
+    EXPECT_EQ(ReadFileText(notes + "/!orvik_1-123.reprint"), "77");
+    EXPECT_EQ(ReadFileText(notes + "/!orvik_1-124.reprint"), "77");
+    // (One whose row is not there, as when the database is away.)
+    pdf(125, "%PDF waits for its row");
+    fs::create_directories(Handoff() + "/delay");
+    fs::rename(Handoff() + "/!orvik_0000000125_1_1.pdf", Handoff() + "/delay/!orvik_0000000125_1_1.pdf");
+    WriteFileText(notes + "/!orvik_1-125.reprint", "999");
+    for (const char* note : {"/!orvik_1-123.reprint", "/!orvik_1-124.reprint", "/!orvik_1-125.reprint"})
+        fs::last_write_time(notes + note, fs::file_time_type::clock::now() - std::chrono::hours(25));
+    cycle.processTimerEvent(false);
+    EXPECT_TRUE(fs::exists(notes + "/!orvik_1-123.reprint")) << "the normal passes leave them";
+    cycle.processTimerEvent(true);
+    EXPECT_FALSE(fs::exists(notes + "/!orvik_1-123.reprint"));
+    EXPECT_FALSE(fs::exists(notes + "/!orvik_1-124.reprint"));
+    EXPECT_TRUE(fs::exists(notes + "/!orvik_1-125.reprint")) << "a file of its document still waits";
+}
+
+// After the rename a failed update left the text under the row's number,
+// where the retry took it for filed already: the latest text was lost.
+TEST_F(Filing, AFailedUpdateOfADocumentPrintedAgainSendsItsFilesBackForTheRetry)
+{
+    Db().Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO, DOCID, TEXTIN) VALUES (1, 77, 'INV-9', 'old')");
+    std::string path = File("!orvik_0000000123.dbt", "new text");
+    File("!orvik_0000000123.dbi", "DOCID=INV-9\r\nTOTAL=5\r\n");
+    Db().Run("RENAME TABLE ORVIK_PROP TO ORVIK_PROP_AWAY");
+    EXPECT_FALSE(Filer().processDbTFile(path, 1));
+    EXPECT_EQ(path, Handoff() + "/!orvik_0000000123.dbt");
+    EXPECT_TRUE(fs::exists(Handoff() + "/!orvik_0000000123.dbt"));
+    EXPECT_TRUE(fs::exists(Handoff() + "/!orvik_0000000123.dbi"));
+    EXPECT_EQ(Q("SELECT TEXTIN FROM ORVIK_MAIN WHERE SEQNO=77"), "old") << "the text and properties go together";
+
+    Db().Run("RENAME TABLE ORVIK_PROP_AWAY TO ORVIK_PROP");
+    ASSERT_TRUE(FileText(path));
+    EXPECT_EQ(path, Handoff() + "/!orvik_77.dbt");
+    EXPECT_EQ(Q("SELECT TEXTIN FROM ORVIK_MAIN WHERE SEQNO=77"), "new text");
+    EXPECT_EQ(Q("SELECT PVALUE FROM ORVIK_PROP WHERE SEQNO=77 AND PNAME='TOTAL'"), "5");
 }
 
 TEST_F(Filing, DocumentIdOfSeveralRowsPicksTheOldest)

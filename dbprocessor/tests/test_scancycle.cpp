@@ -592,3 +592,35 @@ TEST(GetStationSeqnoTest, KeyFromTheSecondPartOfTheName)
         EXPECT_EQ(seq_no, c.seq_no) << c.name;
     }
 }
+
+TEST(ReprintNames, KeysOfTheFilesOfADocumentPrintedAgain)
+{
+    struct Case {
+        const char* name;
+        const char* rekeyed; // with 77
+    };
+    const Case cases[] = {
+        {"!orvik_0000000043_1_0.pdf", "!orvik_0000000077_1_0.pdf"},
+        {"!orvik_0000000043.img", "!orvik_0000000077.img"},
+        {"!orvik_43_0.pdf.gz", "!orvik_0000000077_0.pdf.gz"},
+        {"x_12-43_0.pdf", "x_12-0000000077_0.pdf"},
+        {"__lead__43_x.pdf", "__lead__0000000077_x.pdf"},
+        {"nokey.pdf", "nokey.pdf"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RekeyedName(c.name, 77), c.rekeyed) << c.name;
+        std::int32_t station = 0, before = 0, after = 0;
+        GetStationSeqno(c.name, 7, station, before);
+        GetStationSeqno(c.rekeyed, 7, station, after);
+        EXPECT_EQ(after, before == 0 ? 0 : 77) << c.name;
+    }
+    EXPECT_EQ(ReprintNoteName("!orvik", 1, 43), "!orvik_1-43.reprint");
+    std::int32_t station = 0, seq_no = 0;
+    GetStationSeqno(ReprintNoteName("!orvik", 12, 43), 7, station, seq_no);
+    EXPECT_EQ(station, 12);
+    EXPECT_EQ(seq_no, 43);
+    EXPECT_EQ(ReprintNoteFolder("/r/rdbms/12"), "/r/rdbms/reprint/12");
+    EXPECT_EQ(ReprintNoteFolder("/r/rdbms/12/"), "/r/rdbms/reprint/12");
+    EXPECT_TRUE(IsHandOffName("KVELL_1.pdf"));
+    EXPECT_FALSE(IsHandOffName("kvell.pdf"));
+}
