@@ -117,6 +117,14 @@ void Names(const std::string& name)
     std::int32_t station = 0, seq_no = 0;
     ParseSignatureName(name, station, seq_no);
     GetStationSeqno(name, 7, station, seq_no);
+    const std::string rekeyed = RekeyedName(name, 4711);
+    fuzzutil::Check(rekeyed.find('/') == std::string::npos || name.find('/') != std::string::npos,
+                    "a document file renamed for its row stays in its folder");
+    if (seq_no > 0) {
+        std::int32_t st = 0, sn = 0;
+        GetStationSeqno(rekeyed, 7, st, sn);
+        fuzzutil::Check(sn == 4711 && st == station, "a document file renamed for its row reads back with its number");
+    }
     DocumentTypeCode(name);
     for (int kind = 0; kind < 2; ++kind) {
         cPROPERTYMAP properties;

@@ -86,21 +86,16 @@ std::string RekeyedName(const std::string& name, std::int32_t new_seq_no)
     }
     if (begin == std::string::npos)
         return name;
-    // The key of a name without "_" after it ends at its extension.
-    std::string key = name.substr(begin, end - begin);
-    std::string rest = name.substr(end);
-    if (end == name.size()) {
-        const std::size_t dot = key.find('.');
-        if (dot != std::string::npos) {
-            rest = key.substr(dot);
-            key.resize(dot);
-        }
-    }
+    // The digits GetStationSeqno reads as the sequence number: those at the
+    // start of the key, or after its first "-".
+    const std::size_t dash = name.find('-', begin);
+    const std::size_t digits = dash != std::string::npos && dash < end ? dash + 1 : begin;
+    std::size_t stop = digits;
+    while (stop < end && name[stop] >= '0' && name[stop] <= '9')
+        ++stop;
     char number[16];
     std::snprintf(number, sizeof number, "%010d", new_seq_no);
-    const std::size_t dash = key.find('-');
-    const std::string new_key = dash == std::string::npos ? number : key.substr(0, dash + 1) + number;
-    return name.substr(0, begin) + new_key + rest;
+    return name.substr(0, digits) + number + name.substr(stop);
 }
 
 std::string ReprintNoteName(const std::string& prefix, std::int32_t station, std::int32_t seq_no)

@@ -31,9 +31,9 @@ bool IsDocumentKey(std::int32_t station, std::int32_t seq_no);
 // "kvell_" or "!orvik_", case ignored.
 bool IsHandOffName(const std::string& name);
 
-// The name with its key (the second "_"-separated part, as GetStationSeqno
-// finds it) made the sequence number in ten digits, a station before a
-// "-" kept: !orvik_0000000043_1_0.pdf with 77 gives !orvik_0000000077_1_0.pdf,
+// The name with the digits that GetStationSeqno reads as its sequence
+// number replaced by the new number in ten digits, all else kept:
+// !orvik_0000000043_1_0.pdf with 77 gives !orvik_0000000077_1_0.pdf,
 // x_12-43_0.pdf gives x_12-0000000077_0.pdf. A name without a key is
 // returned as it is.
 std::string RekeyedName(const std::string& name, std::int32_t new_seq_no);
