@@ -6,6 +6,38 @@
 #include <cstdio>
 #include <limits>
 
+namespace {
+
+// Where the key of a name lies: the second token of a split at "_" that
+// skips empty tokens (runs of "_" count as one, leading ones are skipped).
+// False when there is no second token.
+bool KeyOf(const std::string& name, std::size_t& begin, std::size_t& end)
+{
+    int token = 0;
+    for (std::size_t i = 0; i < name.size();) {
+        while (i < name.size() && name[i] == '_')
+            ++i;
+        if (i >= name.size())
+            break;
+        const std::size_t stop = std::min(name.find('_', i), name.size());
+        if (++token == 2) {
+            begin = i;
+            end = stop;
+            return true;
+        }
+        i = stop;
+    }
+    return false;
+}
+
+bool StartsWithText(const std::string& name, const char* prefix)
+{
+    const std::string p(prefix);
+    return name.size() >= p.size() && platform::AnsiCompareText(name.substr(0, p.size()), p) == 0;
+}
+
+} // namespace
+
 std::int32_t LeadingNumber(const std::string& text, std::size_t from)
 {
     long long value = 0;
@@ -19,22 +51,8 @@ std::int32_t LeadingNumber(const std::string& text, std::size_t from)
 
 void GetStationSeqno(const std::string& name, std::int32_t own_station, std::int32_t& station, std::int32_t& seq_no)
 {
-    // The second token of a split at "_" that skips empty tokens.
-    std::string key;
-    int token = 0;
-    for (std::size_t i = 0; i < name.size();) {
-        while (i < name.size() && name[i] == '_')
-            ++i;
-        if (i >= name.size())
-            break;
-        const std::size_t end = name.find('_', i);
-        ++token;
-        if (token == 2) {
-            key = name.substr(i, end == std::string::npos ? std::string::npos : end - i);
-            break;
-        }
-        i = end == std::string::npos ? name.size() : end;
-    }
+    std::size_t begin = 0, end = 0;
+    const std::string key = KeyOf(name, begin, end) ? name.substr(begin, end - begin) : std::string();
     const std::size_t dash = key.find('-');
     if (dash != std::string::npos) {
         station = LeadingNumber(key);
@@ -50,16 +68,6 @@ bool IsDocumentKey(std::int32_t station, std::int32_t seq_no)
     return station >= 0 && seq_no > 0;
 }
 
-namespace {
-
-bool StartsWithText(const std::string& name, const char* prefix)
-{
-    const std::string p(prefix);
-    return name.size() >= p.size() && platform::AnsiCompareText(name.substr(0, p.size()), p) == 0;
-}
-
-} // namespace
-
 bool IsHandOffName(const std::string& name)
 {
     return StartsWithText(name, "kvell_") || StartsWithText(name, "!orvik_");
@@ -67,24 +75,8 @@ bool IsHandOffName(const std::string& name)
 
 std::string RekeyedName(const std::string& name, std::int32_t new_seq_no)
 {
-    // The second token of a split at "_" that skips empty tokens, as
-    // GetStationSeqno reads it.
-    std::size_t begin = std::string::npos, end = std::string::npos;
-    int token = 0;
-    for (std::size_t i = 0; i < name.size();) {
-        while (i < name.size() && name[i] == '_')
-            ++i;
-        if (i >= name.size())
-            break;
-        const std::size_t stop = std::min(name.find('_', i), name.size());
-        if (++token == 2) {
-            begin = i;
-            end = stop;
-            break;
-        }
-        i = stop;
-    }
-    if (begin == std::string::npos)
+    std::size_t begin = 0, end = 0;
+    if (!KeyOf(name, begin, end))
         return name;
     // The digits GetStationSeqno reads as the sequence number: those at the
     // start of the key, or after its first "-".
