@@ -11,6 +11,7 @@
 #include "support/documents/zipwriter.h"
 #include "support/environ/environ.h"
 #include "support/environ/logstream.h"
+#include "support/environ/mailrelay.h"
 #include "support/net/mailsettings.h"
 #include "support/text/charconv.h"
 #include "support/text/pathnames.h"
@@ -329,10 +330,11 @@ void TUqueriesThread::Answer(const cUXQUERY& request, platform::TADOQuery& query
 void TUqueriesThread::SendEmailForQuery(std::int32_t rxid, const std::string& address)
 {
     const std::shared_ptr<const cSETTINGS> settings = env_.Settings();
+    // The relay as the e-mail thread of the database processor reaches it:
+    // with the TLS and the login that the settings ask for.
     std::string host;
-    unsigned port = 25;
-    SplitSmtpHostPort(settings->SmtpHostPort, host, port);
-    if (host.empty()) {
+    const std::unique_ptr<platform::SmtpClient> client = NewMailClient(*settings, host);
+    if (!client) {
         Log(kMailLabel, "Email host not set!");
         return;
     }
@@ -349,8 +351,7 @@ void TUqueriesThread::SendEmailForQuery(std::int32_t rxid, const std::string& ad
     text.Data = "Your query with Id=" + std::to_string(rxid) + " is ready!\n\n";
     message.Parts.push_back(text);
 
-    platform::SmtpClient client(host, port);
     Log(kMailLabel, "About to connect to: " + host);
-    if (!client.Send(message))
-        Log(kMailLabel, "TIdSMTP error: " + client.ErrorText());
+    if (!client->Send(message))
+        Log(kMailLabel, "TIdSMTP error: " + platform::Utf8ToCp1253(client->ErrorText()));
 }

@@ -42,7 +42,9 @@ public:
     ~TUqueriesThread() override;
 
     // Sends the notice that the answer to request rxid is ready to address,
-    // through the relay of SmtpHostPort; failures are logged.
+    // through the relay of the settings with their TLS and login, as every
+    // mail of the system goes (support/environ/mailrelay.h); failures are
+    // logged.
     void SendEmailForQuery(std::int32_t rxid, const std::string& address);
 
 protected:

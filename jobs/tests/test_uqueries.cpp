@@ -240,6 +240,48 @@ TEST_F(UserQueries, MailWithoutARelay)
     EXPECT_EQ(CountLog("TUqueriesThread::SendEmailForQuery: Email host not set!"), 2);
 }
 
+// The notice went to the relay plainly, without the TLS and the login that
+// the settings ask for and that the database processor's e-mail honours.
+TEST_F(UserQueries, NoticeGoesToTheRelayWithTheTlsAndLoginOfTheSettings)
+{
+    const char* port = std::getenv("ORVIK_TEST_SMTPTLS_PORT");
+    const char* user = std::getenv("ORVIK_TEST_SMTPTLS_USER");
+    const char* password = std::getenv("ORVIK_TEST_SMTPTLS_PWD");
+    const char* sink = std::getenv("ORVIK_TEST_SMTPTLS_DIR");
+    ASSERT_TRUE(port && user && password && sink) << "the secured SMTP sink of the test services is not running";
+    struct Case {
+        const char* name;
+        bool tls;
+        bool login;
+    };
+    const Case cases[] = {{"login", false, true}, {"STARTTLS alone", true, false}};
+    int rxid = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put("", [&](platform::TRegistry& reg) {
+            reg.WriteString("SmtpHostPort", std::string("127.0.0.1:") + port);
+            reg.WriteString("SmtpUser", c.login ? user : "");
+            reg.WriteString("SmtpPassword", c.login ? password : "");
+            reg.WriteBool("SmtpTls", c.tls);
+        });
+        const int refused = CountLog("certificate");
+        const std::string clerk = UniqueAddress("secured");
+        AddRequest(++rxid, "SELECT 1", "One", "2024-01-01 09:00:00", {clerk});
+        RunQueries();
+        // The relay's certificate comes from an authority this machine does
+        // not trust: the client asked for TLS and checked it, so nothing
+        // was sent, and the password is nowhere in the log.
+        EXPECT_TRUE(WaitLog("TUqueriesThread::SendEmailForQuery: TIdSMTP error: "));
+        EXPECT_GT(CountLog("certificate"), refused) << DayLog();
+        EXPECT_EQ(DayLog().find(password), std::string::npos);
+        bool delivered = false;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(sink, ec))
+            delivered = delivered || ReadFileText(e.path().string()).find(clerk) != std::string::npos;
+        EXPECT_FALSE(delivered);
+    }
+}
+
 TEST_F(UserQueries, NothingPending)
 {
     RunQueries();

@@ -25,6 +25,7 @@
 #include "platform/base/time.h"
 #include "platform/proc/thread.h"
 #include "support/decode/pcl.h"
+#include "support/environ/dailynote.h"
 #include "support/environ/environ.h"
 #include "support/forms/xmlpage.h"
 
@@ -296,6 +297,10 @@ private:
 
     const int index_;
     std::map<std::pair<std::string, cTOPIC>, std::string> said_;
+    // Files kept on purpose where they cannot be handed on (a database copy
+    // without a form, a document chained to its own definition): told once
+    // a day, with why and what the operator can do.
+    cDAILYNOTE kept_;
     // Prepared files (by path) that their dispatch left exactly as they
     // were: passed over, unchanged, until FileRetryTime seconds have gone by.
     struct cWAITING {
