@@ -5,6 +5,8 @@
 //                        form-URL encoding, splitting, temporary files,
 //                        error texts, control lists, debug log, HTTP
 //   TWinbank             package/winbank/winbank.h        card payments
+//   TDoubleEdit, TDoubleLabeledEdit, DoubleKeyFilter
+//                        package/doubleedit/doubleedit.h  numeric edits
 //
 // Texts are code page 1253 (std::string) unless a header says otherwise.
 // The library also carries the platform and support layers it is built on,
@@ -14,3 +16,4 @@
 
 #include "package/function/teskfunction.h"
 #include "package/winbank/winbank.h"
+#include "package/doubleedit/doubleedit.h"
