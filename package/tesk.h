@@ -7,6 +7,10 @@
 //   TWinbank             package/winbank/winbank.h        card payments
 //   TDoubleEdit, TDoubleLabeledEdit, DoubleKeyFilter
 //                        package/doubleedit/doubleedit.h  numeric edits
+//   TTrayIcon, TExtTrayIcon, TTrayShell
+//                        package/tray/trayicon.h          tray icon, balloons
+//   TTaskbarCreationNotifier
+//                        package/tray/taskbarnotifier.h   notification area back
 //
 // Texts are code page 1253 (std::string) unless a header says otherwise.
 // The library also carries the platform and support layers it is built on,
@@ -17,3 +21,5 @@
 #include "package/function/teskfunction.h"
 #include "package/winbank/winbank.h"
 #include "package/doubleedit/doubleedit.h"
+#include "package/tray/taskbarnotifier.h"
+#include "package/tray/trayicon.h"
