@@ -7,6 +7,8 @@
 //   TWinbank             package/winbank/winbank.h        card payments
 //   TDoubleEdit, TDoubleLabeledEdit, DoubleKeyFilter
 //                        package/doubleedit/doubleedit.h  numeric edits
+//   TFaxSender, TFaxServer, TCupsFaxServer
+//                        package/fax/faxsender.h          fax sender
 //   TTrayIcon, TExtTrayIcon, TTrayShell
 //                        package/tray/trayicon.h          tray icon, balloons
 //   TTaskbarCreationNotifier
@@ -21,5 +23,6 @@
 #include "package/function/teskfunction.h"
 #include "package/winbank/winbank.h"
 #include "package/doubleedit/doubleedit.h"
+#include "package/fax/faxsender.h"
 #include "package/tray/taskbarnotifier.h"
 #include "package/tray/trayicon.h"
