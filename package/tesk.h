@@ -9,6 +9,7 @@
 //                        package/doubleedit/doubleedit.h  numeric edits
 //   TFaxSender, TFaxServer, TCupsFaxServer
 //                        package/fax/faxsender.h          fax sender
+//   TThreadComponent     package/thread/threadcomponent.h thread component
 //   TTrayIcon, TExtTrayIcon, TTrayShell
 //                        package/tray/trayicon.h          tray icon, balloons
 //   TTaskbarCreationNotifier
@@ -24,5 +25,6 @@
 #include "package/winbank/winbank.h"
 #include "package/doubleedit/doubleedit.h"
 #include "package/fax/faxsender.h"
+#include "package/thread/threadcomponent.h"
 #include "package/tray/taskbarnotifier.h"
 #include "package/tray/trayicon.h"
