@@ -10,6 +10,8 @@
 //   TFaxSender, TFaxServer, TCupsFaxServer
 //                        package/fax/faxsender.h          fax sender
 //   TThreadComponent     package/thread/threadcomponent.h thread component
+//   TWebWrapper, TPageProducer
+//                        package/web/webwrapper.h         web browser wrapper
 //   TTrayIcon, TExtTrayIcon, TTrayShell
 //                        package/tray/trayicon.h          tray icon, balloons
 //   TTaskbarCreationNotifier
@@ -28,3 +30,4 @@
 #include "package/thread/threadcomponent.h"
 #include "package/tray/taskbarnotifier.h"
 #include "package/tray/trayicon.h"
+#include "package/web/webwrapper.h"
