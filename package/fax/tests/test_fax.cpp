@@ -166,12 +166,12 @@ TEST(FaxSenderCups, EachRecipientIsOneJobOnTheFaxQueue)
 
 TEST(FaxSenderCups, UnreadableDocumentSubmitsNothing)
 {
-    CupsPurgeQueue("orvik_fax");
+    const int before = CupsJobCount("orvik_fax");
     TFaxSender sender;
     sender.DocFile = "/nonexistent/doc.pdf";
     sender.Recipients().Add("210 555");
     EXPECT_TRUE(sender.Send().empty());
-    EXPECT_EQ(CupsJobCount("orvik_fax"), 0);
+    EXPECT_EQ(CupsJobCount("orvik_fax"), before);
 }
 
 } // namespace
