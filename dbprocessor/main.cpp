@@ -1,5 +1,5 @@
 // orvikdb: the database processor ("Orvikdb.Exe").
-#include "dbprocessor/mainform.h"
+#include "dbprocessor/app/mainform.h"
 
 int main()
 {

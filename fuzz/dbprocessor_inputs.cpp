@@ -13,13 +13,14 @@
 //   3  a CSV import file of customers' addresses
 //   4  a file name
 //   5  the lines of a hand-off or export file
-#include "dbprocessor/addsignaturethread.h"
-#include "dbprocessor/docfiler.h"
-#include "dbprocessor/emailjob.h"
-#include "dbprocessor/htmltotext.h"
-#include "dbprocessor/imports.h"
-#include "dbprocessor/scancycle.h"
-#include "dbprocessor/sendemailthread.h"
+#include "dbprocessor/filing/docfiler.h"
+#include "dbprocessor/imports/imports.h"
+#include "dbprocessor/mail/emailjob.h"
+#include "dbprocessor/mail/htmltotext.h"
+#include "dbprocessor/mail/sendemailthread.h"
+#include "dbprocessor/scan/filekey.h"
+#include "dbprocessor/scan/scancycle.h"
+#include "dbprocessor/signatures/addsignaturethread.h"
 #include "platform/base/memstream.h"
 #include "platform/base/stringlist.h"
 #include "platform/base/time.h"

@@ -3,10 +3,10 @@
 // properties, signatures, fiscal sets, archives and export copies, each
 // read back from the server and the archive files; and the passes' groups
 // of files, which give what filing one file at a time gives.
-#include "dbprocessor/docfiler.h"
+#include "dbprocessor/filing/docfiler.h"
 
-#include "dbprocessor/scancycle.h"
-#include "dbprocessor/updatedocthread.h"
+#include "dbprocessor/scan/scancycle.h"
+#include "dbprocessor/update/updatedocthread.h"
 #include "platform/base/text.h"
 #include "platform/fs/file.h"
 #include "support/documents/zipwriter.h"

@@ -1,7 +1,7 @@
 // The pieces of an e-mail job, case by case: which names are jobs, the
 // job's time and ID lines, and the body template's encoding (the relay and
 // the recipient lists are read by the support library's mail settings).
-#include "dbprocessor/emailjob.h"
+#include "dbprocessor/mail/emailjob.h"
 
 #include "platform/base/text.h"
 

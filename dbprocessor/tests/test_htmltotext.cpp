@@ -1,5 +1,5 @@
 // The plain-text copy of the e-mail body, case by case.
-#include "dbprocessor/htmltotext.h"
+#include "dbprocessor/mail/htmltotext.h"
 
 #include <gtest/gtest.h>
 

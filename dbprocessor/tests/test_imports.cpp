@@ -3,7 +3,7 @@
 // and users entered by other means untouched, a header-only file
 // harmless), customer e-mail addresses, files that have not rested, and the
 // price list written whole.
-#include "dbprocessor/imports.h"
+#include "dbprocessor/imports/imports.h"
 
 #include "platform/base/text.h"
 #include "platform/fs/file.h"

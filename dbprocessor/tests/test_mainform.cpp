@@ -1,5 +1,5 @@
 // The main window's lookup of a database connection for the imports.
-#include "dbprocessor/mainform.h"
+#include "dbprocessor/app/mainform.h"
 
 #include "support/tests/db_testutil.h"
 

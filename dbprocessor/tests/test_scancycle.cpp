@@ -2,7 +2,8 @@
 // that record what they are given and answer as the test says: the order of
 // the passes, the moves to "delay", companions, types by first bytes, the
 // tick that wraps, a stop in the middle of a folder.
-#include "dbprocessor/scancycle.h"
+#include "dbprocessor/scan/filekey.h"
+#include "dbprocessor/scan/scancycle.h"
 
 #include "platform/base/text.h"
 #include "platform/base/time.h"

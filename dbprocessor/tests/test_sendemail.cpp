@@ -4,9 +4,9 @@
 // jobs that are not sent, the "after some time" mode, a secured relay; the
 // directory groups loaded into the database and the export program
 // started.
-#include "dbprocessor/sendemailthread.h"
+#include "dbprocessor/mail/sendemailthread.h"
 
-#include "dbprocessor/htmltotext.h"
+#include "dbprocessor/mail/htmltotext.h"
 #include "platform/base/text.h"
 #include "platform/ipc/named_mutex.h"
 #include "platform/tests/mimesink.h"

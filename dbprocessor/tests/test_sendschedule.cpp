@@ -2,7 +2,7 @@
 // clock of the test's own: the one-hour windows with their due rule, the
 // three send modes, the export run and its load, and settings that are no
 // time of day.
-#include "dbprocessor/sendemailthread.h"
+#include "dbprocessor/mail/sendemailthread.h"
 
 #include "platform/registry/registry.h"
 #include "platform/tests/scratch.h"

@@ -2,7 +2,7 @@
 // pictures drawn onto the last page of an archived PDF (checked by rendering
 // the page with poppler), the rows that record it, what is refused, and the
 // retail receipts of a branch and day merged into one archived PDF.
-#include "dbprocessor/addsignaturethread.h"
+#include "dbprocessor/signatures/addsignaturethread.h"
 
 #include "platform/base/text.h"
 #include "platform/tests/pdf_fixture.h"

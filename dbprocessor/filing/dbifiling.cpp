@@ -1,0 +1,113 @@
+// Document properties: the ".dbi" hand-off file into ORVIK_PROP.
+#include "dbprocessor/filing/docfiler.h"
+
+#include "platform/base/stringlist.h"
+#include "platform/base/text.h"
+
+#include <exception>
+#include <sstream>
+
+namespace {
+
+// Blanks and control characters at both ends go.
+std::string TrimControls(const std::string& text)
+{
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+} // namespace
+
+bool LoadIndexFile(const std::string& path, cPROPERTYMAP& properties)
+{
+    platform::TStringList lines;
+    if (!lines.LoadFromFile(path)) {
+        LogToEnviron("Failed to load " + path + " Error: Cannot open file \"" + path + "\". " +
+                     platform::ErrorText(platform::GetLastError()));
+        return false;
+    }
+    const std::shared_ptr<const cSETTINGS> settings =
+        TheEnviron ? TheEnviron->Settings() : std::make_shared<const cSETTINGS>();
+    for (const std::string& line : lines.Items()) {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string name = line.substr(0, eq);
+        std::string value = TrimControls(line.substr(eq + 1, 1000));
+        for (const auto& [property, table] : settings->Substitutes) {
+            if (!platform::AnsiSameText(property, name))
+                continue;
+            if (const auto to = table.find(value); to != table.end())
+                value = to->second;
+            break;
+        }
+        properties.emplace(name, value);
+    }
+    return true;
+}
+
+bool cDOCFILER::processDbIdxFile(const std::string& path, std::int32_t db)
+{
+    const std::shared_ptr<const cSETTINGS> s = env_.Settings();
+    std::int32_t station = 0, seq_no = 0;
+    if (!DocumentKey(path, station, seq_no))
+        return false;
+    cPROPERTYMAP properties;
+    if (!LoadIndexFile(path, properties))
+        return false;
+    if (properties.empty()) {
+        Log("No index data for " + path);
+        return true;
+    }
+    platform::TADOConnection* connection = Connection(db);
+    if (!connection)
+        return false;
+    const auto def = s->AdoMap.find(db);
+    const std::string engine = def == s->AdoMap.end() ? std::string() : def->second.dbType;
+
+    const char* label = "TMainForm::processDbIdxFile";
+    try {
+        platform::TADOQuery query(connection);
+        query.SetSQL("SELECT 1 FROM ORVIK_MAIN WHERE STATIONID=" + std::to_string(station) +
+                     " AND SEQNO=" + std::to_string(seq_no));
+        query.CommandTimeout = kFilingTimeout;
+        query.Open();
+        if (query.Eof() || query.Fields(0).AsInteger() < 1) {
+            Log("DBI: did not find master record for sequence " + std::to_string(seq_no));
+            return false;
+        }
+    } catch (const std::exception& e) {
+        Log(label, std::string("SELECT error: ") + e.what());
+        CloseAfterError(connection);
+        return false;
+    }
+    // In a group the group's transaction holds the properties.
+    const bool grouped = InGroup(connection);
+    try {
+        if (!grouped)
+            connection->BeginTrans();
+    } catch (const std::exception& e) {
+        std::ostringstream line;
+        line << "Failed to start transaction for db#" << db << ". Error: " << e.what();
+        Log(label, line.str());
+        CloseAfterError(connection);
+        return false;
+    }
+    try {
+        UpdateMainProperties(engine, *connection, station, seq_no, properties);
+        std::ostringstream line;
+        line << "Update ORVIK_PROP done for StationId=" << station << ", seqno=" << seq_no;
+        Log(label, line.str());
+        if (!grouped)
+            connection->CommitTrans();
+        return true;
+    } catch (const std::exception& e) {
+        Log(std::string("Failed to update ORVIK_PROP. Error: ") + e.what());
+        CloseAfterError(connection);
+        return false;
+    }
+}
