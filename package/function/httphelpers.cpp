@@ -74,6 +74,15 @@ bool Exchange(platform::HttpExchange& request, const char* verb, const std::stri
     return true;
 }
 
+// The steps before a request: the HTTP library, the address split and its
+// parts checked. False, with the failure reported, when one fails.
+bool Prepare(const std::string& url, std::string& address, platform::DWORD* error, std::string* reply)
+{
+    if (!platform::HttpStartup() || !RequestAddress(url, address))
+        return Fail(platform::GetLastError(), error, reply);
+    return true;
+}
+
 std::vector<std::string> RequestHeaders(const std::string& referrer)
 {
     std::vector<std::string> headers;
@@ -88,11 +97,9 @@ bool TTeskFunction::PostData(const std::string& url, const std::deque<std::strin
                              const std::deque<std::string>& values, platform::DWORD* error, std::string* reply,
                              std::string referrer)
 {
-    if (!platform::HttpStartup())
-        return Fail(platform::GetLastError(), error, reply);
     std::string address;
-    if (!RequestAddress(url, address))
-        return Fail(platform::GetLastError(), error, reply);
+    if (!Prepare(url, address, error, reply))
+        return false;
 
     std::string body;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -113,11 +120,9 @@ bool TTeskFunction::PostData(const std::string& url, const std::deque<std::strin
 bool TTeskFunction::GetHttpData(const std::string& url, platform::DWORD* error, std::string* reply,
                                 std::string referrer)
 {
-    if (!platform::HttpStartup())
-        return Fail(platform::GetLastError(), error, reply);
     std::string address;
-    if (!RequestAddress(url, address))
-        return Fail(platform::GetLastError(), error, reply);
+    if (!Prepare(url, address, error, reply))
+        return false;
     // The address goes out as it is written, so that the user name and
     // password in it log in.
     platform::HttpExchange request;

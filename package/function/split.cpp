@@ -8,6 +8,18 @@ struct Delimiters {
     bool operator()(char c) const { return set.find(c) != std::string::npos; }
 };
 
+// Appends the piece that starts at i (up to the next delimiter or the end)
+// and returns where it ends.
+std::size_t AppendPiece(const std::string& text, std::size_t i, const Delimiters& is_delimiter,
+                        std::deque<std::string>& out)
+{
+    std::size_t end = i;
+    while (end < text.size() && !is_delimiter(text[end]))
+        ++end;
+    out.push_back(text.substr(i, end - i));
+    return end;
+}
+
 } // namespace
 
 void TTeskFunction::AnsiSplit(const std::string& text, const std::string& delimiters, std::deque<std::string>& out,
@@ -24,11 +36,7 @@ void TTeskFunction::AnsiSplit(const std::string& text, const std::string& delimi
             out.push_back(text.substr(i));
             break;
         }
-        std::size_t end = i;
-        while (end < length && !is_delimiter(text[end]))
-            ++end;
-        out.push_back(text.substr(i, end - i));
-        i = end;
+        i = AppendPiece(text, i, is_delimiter, out);
         while (i < length && is_delimiter(text[i]))
             ++i;
     }
@@ -47,12 +55,8 @@ void TTeskFunction::AnsiSplit2(const std::string& text, const std::string& delim
             out.push_back(text.substr(i));
             break;
         }
-        std::size_t end = i;
-        while (end < length && !is_delimiter(text[end]))
-            ++end;
-        out.push_back(text.substr(i, end - i));
+        i = AppendPiece(text, i, is_delimiter, out);
         ++counted;
-        i = end;
         if (i < length) {
             // The first delimiter ends the piece; each further one of the
             // same run stands for an empty piece.

@@ -18,25 +18,13 @@
 #include <memory>
 #include <string>
 
-// A connection fact of the test services, or a failure saying how to get it.
-inline std::string TlsServiceEnv(const char* name)
-{
-    const char* value = std::getenv(name);
-    if (value && *value)
-        return value;
-    ADD_FAILURE() << name << " is not set: the test services are not running "
-                  << "(scripts/test.sh starts them; by hand: scripts/services/start-all.sh, "
-                  << "then source $ORVIK_SVC_DIR/env)";
-    return {};
-}
-
 // An HTTPS server on 127.0.0.1 with the test certificate; the handlers are
 // set on Server() before Start.
 class TestHttpsServer {
 public:
     TestHttpsServer()
-        : server_(std::make_unique<httplib::SSLServer>(TlsServiceEnv("ORVIK_TEST_TLS_CERT").c_str(),
-                                                       TlsServiceEnv("ORVIK_TEST_TLS_KEY").c_str())),
+        : server_(std::make_unique<httplib::SSLServer>(ServiceEnv("ORVIK_TEST_TLS_CERT").c_str(),
+                                                       ServiceEnv("ORVIK_TEST_TLS_KEY").c_str())),
           loop_(*server_)
     {
     }
@@ -71,7 +59,7 @@ private:
 // The client trusts the test authority (and nothing else) for the scope.
 class TrustTestAuthority {
 public:
-    TrustTestAuthority() : file_("SSL_CERT_FILE", TlsServiceEnv("ORVIK_TEST_TLS_CA").c_str()), dir_("SSL_CERT_DIR", nullptr) {}
+    TrustTestAuthority() : file_("SSL_CERT_FILE", ServiceEnv("ORVIK_TEST_TLS_CA").c_str()), dir_("SSL_CERT_DIR", nullptr) {}
 
 private:
     EnvVar file_;

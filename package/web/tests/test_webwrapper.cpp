@@ -25,27 +25,15 @@
 
 namespace {
 
-class WebEnvironment : public ::testing::Environment {
+class WebEnvironment : public desktop_test::QtEnvironment {
 public:
     void SetUp() override
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
         setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-logging", 1);
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        app_ = new QApplication(argc_, argv_);
+        QtEnvironment::SetUp();
     }
-    void TearDown() override
-    {
-        delete app_;
-        app_ = nullptr;
-    }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "tesk_web";
-    char* argv_[2] = {name_, nullptr};
-    QApplication* app_ = nullptr;
 };
 auto* const web_env = ::testing::AddGlobalTestEnvironment(new WebEnvironment);
 
