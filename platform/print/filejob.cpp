@@ -54,20 +54,16 @@ DWORD EnumFaxQueues(std::vector<std::string>& queues)
     TCupsConnection connection;
     if (const DWORD error = connection.Connect())
         return error;
-    cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(connection.Get(), &dests);
-    if (count == 0 && cupsLastError() > IPP_STATUS_OK_CONFLICTING && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
-        cupsFreeDests(count, dests);
-        return LastCupsError(connection);
-    }
-    for (int i = 0; i < count; ++i) {
+    TCupsDestList dests;
+    if (const DWORD error = dests.Fetch(connection))
+        return error;
+    for (int i = 0; i < dests.Count(); ++i) {
         if (dests[i].instance)
             continue;
         const char* type = cupsGetOption("printer-type", dests[i].num_options, dests[i].options);
         if (type && (std::strtoul(type, nullptr, 10) & CUPS_PRINTER_FAX))
             queues.push_back(dests[i].name);
     }
-    cupsFreeDests(count, dests);
     SetLastError(ERROR_SUCCESS);
     return ERROR_SUCCESS;
 }
