@@ -1,7 +1,8 @@
 // Binary payloads in barcodes: the data text compressed with gzip when
 // that makes it smaller, optionally scrambled by the maker's parser library,
 // cut into frames of at most the frame size, each frame behind a two-byte
-// header and written as a text of "~7" digit groups that any symbology able
+// header. Symbologies that hold bytes carry the frame as it is; the others
+// carry it written as a text of "~7" digit groups, which any symbology able
 // to carry digits and the tilde can hold.
 //
 // Frame header: byte 0 holds the frame number (1..15) in its high nibble

@@ -236,7 +236,10 @@ bool RenderBarcode(const cMRV& s, std::vector<cRENDERED>& out, const std::string
         made.push_back(std::move(symbol));
     } else {
         for (int k = 1; k <= frames; ++k) {
-            if (!SetData(control, EncodeDigitGroups(MakeFrame(payload, k, frames, s.frame_size, scrambled))))
+            // A symbology that holds bytes takes the frame as it is; the
+            // others get its digit-group text.
+            const std::string frame = MakeFrame(payload, k, frames, s.frame_size, scrambled);
+            if (!SetData(control, control.TakesBytes() ? frame : EncodeDigitGroups(frame)))
                 return false;
             const std::vector<std::string> caption = {kFrameCaption, FrameLine(k, frames)};
             cRENDERED symbol;

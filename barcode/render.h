@@ -4,7 +4,9 @@
 // The data is the trimmed prepend text, the caller's text and the trimmed
 // append text. Without binary encoding it makes one symbol. With binary
 // encoding the data becomes a payload (payload.h) split into frames, one
-// symbol each, under the caption lines "<caption>" and "Frame k/n".
+// symbol each, under the caption lines "<caption>" and "Frame k/n": PDF 417
+// and DataMatrix hold each frame's bytes as they are, the other symbologies
+// its digit-group text.
 //
 // Failures are told to the operator (barlog.h) and leave no files behind:
 // a character the symbology refuses ("Incorrect character " and its code),

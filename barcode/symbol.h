@@ -75,6 +75,8 @@ public:
     cBARCODE& operator=(const cBARCODE&) = delete;
 
     bool Valid() const { return symbology_ != nullptr; }
+    // The symbology holds any bytes as they are (PDF 417, DataMatrix).
+    bool TakesBytes() const { return symbology_ && symbology_->byte_mode; }
     const std::string& Error() const { return error_; }
 
     // Sets the symbol's data (1253 text). 0 when the symbology takes it.

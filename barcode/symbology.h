@@ -13,6 +13,7 @@ struct cSYMBOLOGY {
     bool free_height;     // the bar height setting applies
     int min_length;       // data lengths the symbology takes (0: any)
     int max_length;
+    bool byte_mode;       // carries any bytes (binary frames go in as they are)
 };
 
 // Every symbology in the order of the setup dialog's list.

@@ -5,6 +5,8 @@
 #include "platform/fs/folders.h"
 
 #include <algorithm>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 
 using platform::BackendLevel;
@@ -16,6 +18,8 @@ namespace {
 constexpr const char* kNoteOption = "orvik-note";
 // The printer state reason shown while the listener cannot be reached.
 constexpr const char* kWaitingReason = "connecting-to-device";
+// How often a try in progress is looked at between stop signals.
+constexpr platform::DWORD kStopCheckMs = 50;
 
 } // namespace
 
@@ -56,7 +60,7 @@ bool TCaptureJob::Prepare(int& status)
         return false;
     }
     noted_ = !note.empty();
-    if (sender_.Load(why) != platform::ERROR_SUCCESS) {
+    if (sender_->Load(why) != platform::ERROR_SUCCESS) {
         BackendMessage(BackendLevel::Error, why);
         status = platform::BACKEND_STOP;
         return false;
@@ -98,7 +102,9 @@ int TCaptureJob::SendUntilDone()
     bool waiting = false;
     int delay = kFirstRetrySeconds;
     for (;;) {
-        const int rc = sender_.Send(address_, text_, noted_, data_file_, job_.JobNumber);
+        TSendResult rc;
+        if (!TryOnce(rc))
+            return platform::BACKEND_FAILED;
         const std::string what = DescribeResult(rc, address_, text_);
         const TSendOutcome outcome = OutcomeOf(rc);
         if (waiting && outcome != TSendOutcome::TryAgain)
@@ -129,6 +135,37 @@ int TCaptureJob::SendUntilDone()
             return platform::BACKEND_FAILED;
         }
         delay = std::min(delay * 2, kLastRetrySeconds);
+    }
+}
+
+bool TCaptureJob::TryOnce(TSendResult& result)
+{
+    struct cTRY {
+        std::mutex lock;
+        bool done = false;
+        TSendResult result;
+    };
+    const auto attempt = std::make_shared<cTRY>();
+    // The thread holds what it uses: the job may be gone before it ends.
+    std::thread([attempt, sender = sender_, address = address_, text = text_, noted = noted_, file = data_file_,
+                 id = job_.JobNumber] {
+        const TSendResult sent = sender->Send(address, text, noted, file, id);
+        std::lock_guard<std::mutex> hold(attempt->lock);
+        attempt->result = sent;
+        attempt->done = true;
+    }).detach();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(attempt->lock);
+            if (attempt->done) {
+                result = attempt->result;
+                return true;
+            }
+        }
+        if (const int sig = stop_signals_.WaitFor(kStopCheckMs)) {
+            stop_signal_ = sig;
+            return false;
+        }
     }
 }
 

@@ -16,7 +16,10 @@
 // the queue's later jobs wait in the scheduler behind it. The scheduler's
 // own retry (exit status 6) is not used for this: it aborts the job after
 // JobRetryLimit tries. The scheduler ends the wait by cancelling or
-// stopping the job (SIGTERM). Exit statuses otherwise:
+// stopping the job (SIGTERM), which ends the backend at once, also while
+// a try still waits for a listener that has stopped answering (the
+// scheduler kills a backend that takes more than 30 seconds). Exit
+// statuses otherwise:
 //   0  the listener has the job
 //   4  (stop the queue, the job stays at its head) the device URI is not a
 //      capture URI, the spooler client library cannot be loaded, or the
@@ -31,6 +34,7 @@
 #include "platform/print/backend.h"
 #include "platform/proc/stopsignal.h"
 
+#include <memory>
 #include <string>
 
 class TCaptureJob {
@@ -64,6 +68,11 @@ private:
     // Tries until the listener has the job, refuses it, or a stop signal
     // comes; the exit status.
     int SendUntilDone();
+    // One try, made on a thread of its own so that a stop signal is taken
+    // while the library waits on the listener. False when a stop signal
+    // came first (stop_signal_ holds it): the try is left to end with the
+    // program.
+    bool TryOnce(TSendResult& result);
 
     const platform::TBackendJob& job_;
     const platform::TStopSignals& stop_signals_;
@@ -73,7 +82,8 @@ private:
     bool noted_ = false;
     std::string data_file_;
     std::string spooled_copy_;
-    TJobSender sender_;
+    // Shared with a try that a stop signal left behind.
+    std::shared_ptr<TJobSender> sender_ = std::make_shared<TJobSender>();
     int stop_signal_ = 0;
 };
 

@@ -26,6 +26,16 @@ constexpr int kNotedJobCommand = 1024;
 // for the listener.
 constexpr int kStepTimeLimitSeconds = 60;
 
+// What one try gave: the library's result code, and whether that code is
+// the status the listener answered. The library returns a non-zero status
+// of the listener as it is, and some of those numbers are also its own
+// codes (-5 "no file", -9 "reply short", -10 "reply too long" ...): each is
+// read for what it is.
+struct TSendResult {
+    int code = 0;
+    bool answered = false;
+};
+
 class TJobSender {
 public:
     // Loads the library from the program folder and binds _maicomm4. 0, or
@@ -35,10 +45,10 @@ public:
     // Sends the bytes of file (a 1253 path) as one job to the listener at
     // address ("HOST:PORT") with the job text (MakeJobText), as a noted job
     // when the text carries a note; request_id goes into the request header
-    // for the listener's and the library's logs. The library's result code
-    // (ztaxapi.h): 0 when the listener stored the job.
-    int Send(const std::string& address, const std::string& text, bool with_note, const std::string& file,
-             int request_id) const;
+    // for the listener's and the library's logs. Code 0 when the listener
+    // stored the job. Safe to call from any thread.
+    TSendResult Send(const std::string& address, const std::string& text, bool with_note, const std::string& file,
+                     int request_id) const;
 
 private:
     platform::Library library_;
@@ -52,8 +62,13 @@ enum class TSendOutcome {
     StopQueue, // the listener refuses what the queue sends (its definition, the request): every job would fail alike
     FailJob,   // this job cannot be sent (its data cannot be read)
 };
-TSendOutcome OutcomeOf(int result);
+TSendOutcome OutcomeOf(const TSendResult& result);
 
 // The result in words for the operator (UTF-8), naming the listener's
 // address and the job text where they matter.
-std::string DescribeResult(int result, const std::string& address, const std::string& text);
+std::string DescribeResult(const TSendResult& result, const std::string& address, const std::string& text);
+
+// Whether the library can send the file: it exists, is no folder, holds
+// less than 2 GiB and can be opened for reading. The library answers
+// ZTAX_ERR_NO_FILE or ZTAX_ERR_OPEN_FILE otherwise.
+bool PayloadReadable(const std::string& file);

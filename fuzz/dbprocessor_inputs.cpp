@@ -12,7 +12,8 @@
 //   2  a CSV import file of the staff list
 //   3  a CSV import file of customers' addresses
 //   4  a file name
-//   5  the lines of a hand-off or export file
+//   5  the lines of a hand-off or export file (and the dates of its values)
+#include "dbprocessor/filing/docdate.h"
 #include "dbprocessor/filing/docfiler.h"
 #include "dbprocessor/imports/imports.h"
 #include "dbprocessor/mail/emailjob.h"
@@ -116,6 +117,14 @@ void Names(const std::string& name)
     std::int32_t station = 0, seq_no = 0;
     ParseSignatureName(name, station, seq_no);
     GetStationSeqno(name, 7, station, seq_no);
+    const std::string rekeyed = RekeyedName(name, 4711);
+    fuzzutil::Check(rekeyed.find('/') == std::string::npos || name.find('/') != std::string::npos,
+                    "a document file renamed for its row stays in its folder");
+    if (seq_no > 0) {
+        std::int32_t st = 0, sn = 0;
+        GetStationSeqno(rekeyed, 7, st, sn);
+        fuzzutil::Check(sn == 4711 && st == station, "a document file renamed for its row reads back with its number");
+    }
     DocumentTypeCode(name);
     for (int kind = 0; kind < 2; ++kind) {
         cPROPERTYMAP properties;
@@ -153,8 +162,14 @@ void Lines(const std::string& bytes)
         fuzzutil::WriteFile("handoff.dbi", reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     cPROPERTYMAP properties;
     fuzzutil::Check(LoadIndexFile(path, properties), "the file is read");
-    for (const auto& [name, value] : properties)
+    for (const auto& [name, value] : properties) {
         fuzzutil::Check(value.size() <= 1000, "values of 1000 characters at most");
+        platform::TDateTime date = 0;
+        if (ReadDocDate(value, date)) {
+            platform::SYSTEMTIME st;
+            fuzzutil::Check(platform::DateTimeToSystemTime(date, st) && st.wYear >= 1753, "a document date that exists");
+        }
+    }
     platform::TMemoryStream line;
     line.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
     FiscalLineToProperties(line, properties);

@@ -10,10 +10,12 @@
 #include "listener/dataset.h"
 #include "listener/httpget.h"
 #include "listener/pricecheck.h"
-#include "listener/protocol.h"
+#include "listener/dispatch.h"
 #include "listener/queries.h"
 #include "listener/uploads.h"
 #include "platform/base/text.h"
+#include "platform/db/dbconnstr.h"
+#include "platform/db/dberror.h"
 
 #include "fuzz_util.h"
 
@@ -112,8 +114,25 @@ void DataSet(const std::string& bytes)
 
 void ConnectionString(const std::string& bytes)
 {
-    const std::string once = BlankPasswords(bytes);
-    fuzzutil::Check(BlankPasswords(once) == once, "blanking twice changes nothing more");
+    const std::string once = platform::BlankConnectionPasswords(bytes);
+    fuzzutil::Check(platform::BlankConnectionPasswords(once) == once, "blanking twice changes nothing more");
+    // The parser the database layer connects with finds no password left,
+    // neither in the string nor in the ODBC string it becomes.
+    for (const platform::TConnectionItem& item : platform::ParseConnectionString(once)) {
+        if (platform::IsPasswordKey(item.key))
+            fuzzutil::Check(item.value.empty(), "no password value is left");
+        if (platform::AnsiSameText(item.key, "Extended Properties"))
+            for (const platform::TConnectionItem& inner : platform::ParseConnectionString(item.value))
+                if (platform::IsPasswordKey(inner.key))
+                    fuzzutil::Check(inner.value.empty(), "no password value is left inside");
+    }
+    try {
+        for (const platform::TConnectionItem& item :
+             platform::ParseConnectionString(platform::TranslateConnectionString(once).connect))
+            if (platform::IsPasswordKey(item.key))
+                fuzzutil::Check(item.value.empty(), "the driver is given no password");
+    } catch (const platform::EDatabaseError&) {
+    }
 }
 
 } // namespace

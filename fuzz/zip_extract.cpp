@@ -1,12 +1,17 @@
 // ZIP extraction: any archive is extracted into a scratch folder or
 // refused, and nothing ever lands outside that folder; an entry taken into
-// memory is as long as its headers say.
+// memory is as long as its headers say. Any archive is also rebuilt with a
+// file added, as filing and signing add to the archive of a document:
+// either the new archive holds the file, or the old one is left as it was.
 #include "platform/base/text.h"
 #include "support/documents/zipextract.h"
+#include "support/documents/zipwriter.h"
 
 #include "fuzz_util.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 
@@ -51,10 +56,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ExtractZipFileTo(platform::WideFromUtf8(archive), platform::WideFromUtf8(out.string()), error);
     CheckNothingOutside(scratch, out);
 
-    cZIP reader(archive);
-    if (reader.FindItem("*")) {
-        platform::TMemoryStream stream;
-        reader.UnzipTo(stream);
+    {
+        cZIP reader(archive);
+        if (reader.FindItem("*")) {
+            platform::TMemoryStream stream;
+            reader.UnzipTo(stream);
+        }
     }
+
+    const std::string added = fuzzutil::WriteFile("added.pdf", reinterpret_cast<const std::uint8_t*>("%PDF-1.4 x"), 10);
+    if (AppendFilesToZip(platform::WideFromUtf8(archive),
+                         ZipEntryMap{{u"added.pdf", platform::WideFromUtf8(added)}}, error)) {
+        cZIP rebuilt(archive);
+        platform::TMemoryStream stream;
+        fuzzutil::Check(rebuilt.FindItem("added.pdf") && rebuilt.UnzipTo(stream) && stream.Size() == 10,
+                        "the rebuilt archive holds the added file");
+    } else {
+        std::ifstream in(archive, std::ios::binary);
+        const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        fuzzutil::Check(kept == std::string(reinterpret_cast<const char*>(data), size),
+                        "a failed rebuild leaves the archive as it was");
+    }
+    fs::remove(archive + "2");
+    fs::remove(added);
     return 0;
 }

@@ -7,9 +7,11 @@
 #include "platform/fs/filefind.h"
 #include "platform/fs/fileops.h"
 #include "platform/net/smtp.h"
+#include "support/database/readonlyquery.h"
 #include "support/documents/zipwriter.h"
 #include "support/environ/environ.h"
 #include "support/environ/logstream.h"
+#include "support/environ/mailrelay.h"
 #include "support/net/mailsettings.h"
 #include "support/text/charconv.h"
 #include "support/text/pathnames.h"
@@ -188,7 +190,7 @@ void TUqueriesThread::Run(std::int32_t number)
         query.SetConnection(connections_.Map.begin()->second.get());
     }
     const auto source = settings->AdoMap.find(number);
-    const bool read_only = source != settings->AdoMap.end() && source->second.dbType != "adomssql";
+    const bool ms_sql = source != settings->AdoMap.end() && source->second.IsMsSql();
 
     std::vector<cUXQUERY> requests;
     try {
@@ -222,15 +224,14 @@ void TUqueriesThread::Run(std::int32_t number)
     for (const cUXQUERY& request : requests) {
         if (Terminated())
             break;
-        Answer(request, query, read_only);
+        Answer(request, query, ms_sql);
     }
 }
 
-void TUqueriesThread::Answer(const cUXQUERY& request, platform::TADOQuery& query, bool read_only)
+void TUqueriesThread::Answer(const cUXQUERY& request, platform::TADOQuery& query, bool ms_sql)
 {
     const std::shared_ptr<const cSETTINGS> settings = env_.Settings();
     const std::string rxid = std::to_string(request.RXID);
-    platform::TADOConnection* connection = query.Connection();
 
     std::vector<std::string> recipients;
     try {
@@ -274,28 +275,19 @@ void TUqueriesThread::Answer(const cUXQUERY& request, platform::TADOQuery& query
         Log(kLabel, std::string("error on orvik_uxquery: ") + e.what());
     }
 
-    bool in_read_only = false;
     try {
         query.Close();
-        if (read_only) {
-            // What a user stored may not change the database.
-            connection->Execute("START TRANSACTION READ ONLY");
-            in_read_only = true;
-        }
         query.SetSQL(request.UQUERY);
         Log(kLabel, "About to execute: " + request.UQUERY);
         query.CommandTimeout = settings->UqryTimeout;
-        query.Open();
+        // What a user stored may not change the database.
+        OpenReadOnly(query, ms_sql);
         for (; !query.Eof(); query.Next()) {
             err = WriteText(file, CodePageToUtf8(UqueryCsvLine(query), 1253));
             if (err != platform::ERROR_SUCCESS)
                 Log(kLabel, "Could not write into " + csv + ", error " + std::to_string(err));
         }
         query.Close();
-        if (in_read_only) {
-            in_read_only = false;
-            connection->Execute("ROLLBACK");
-        }
         file.Close();
 
         std::string zip_error;
@@ -321,12 +313,6 @@ void TUqueriesThread::Answer(const cUXQUERY& request, platform::TADOQuery& query
             Log(kLabel, std::string("error updating orvik_usrquery: ") + e.what());
         }
     } catch (const std::exception& e) {
-        if (in_read_only) {
-            try {
-                connection->Execute("ROLLBACK");
-            } catch (const std::exception&) {
-            }
-        }
         Log(kLabel, std::string("error on get UQUERY: ") + e.what());
         try {
             query.Close();
@@ -344,10 +330,11 @@ void TUqueriesThread::Answer(const cUXQUERY& request, platform::TADOQuery& query
 void TUqueriesThread::SendEmailForQuery(std::int32_t rxid, const std::string& address)
 {
     const std::shared_ptr<const cSETTINGS> settings = env_.Settings();
+    // The relay as the e-mail thread of the database processor reaches it:
+    // with the TLS and the login that the settings ask for.
     std::string host;
-    unsigned port = 25;
-    SplitSmtpHostPort(settings->SmtpHostPort, host, port);
-    if (host.empty()) {
+    const std::unique_ptr<platform::SmtpClient> client = NewMailClient(*settings, host);
+    if (!client) {
         Log(kMailLabel, "Email host not set!");
         return;
     }
@@ -364,8 +351,7 @@ void TUqueriesThread::SendEmailForQuery(std::int32_t rxid, const std::string& ad
     text.Data = "Your query with Id=" + std::to_string(rxid) + " is ready!\n\n";
     message.Parts.push_back(text);
 
-    platform::SmtpClient client(host, port);
     Log(kMailLabel, "About to connect to: " + host);
-    if (!client.Send(message))
-        Log(kMailLabel, "TIdSMTP error: " + client.ErrorText());
+    if (!client->Send(message))
+        Log(kMailLabel, "TIdSMTP error: " + platform::Utf8ToCp1253(client->ErrorText()));
 }

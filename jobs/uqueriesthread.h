@@ -11,8 +11,9 @@
 // answered (QREADY 1, STARTRUN, ENDRUN) and tells each recipient by e-mail.
 // A query that fails is recorded with its error text in QRESULT.
 //
-// The stored query runs in a read-only transaction where the engine offers
-// one (MySQL, MariaDB), so that a request cannot change the database. Runs
+// The stored query runs so that it cannot change the database: a single
+// statement in a transaction that is rolled back, read only where the
+// engine offers one (MySQL, MariaDB; support/database/readonlyquery.h). Runs
 // of one database source never overlap: a run that finds another still busy
 // with the same source leaves the requests to it.
 #pragma once
@@ -41,7 +42,9 @@ public:
     ~TUqueriesThread() override;
 
     // Sends the notice that the answer to request rxid is ready to address,
-    // through the relay of SmtpHostPort; failures are logged.
+    // through the relay of the settings with their TLS and login, as every
+    // mail of the system goes (support/environ/mailrelay.h); failures are
+    // logged.
     void SendEmailForQuery(std::int32_t rxid, const std::string& address);
 
 protected:
@@ -51,7 +54,7 @@ private:
     // The run once its database source is known and reserved.
     void Run(std::int32_t number);
     // Answers one request; the query object is the run's.
-    void Answer(const cUXQUERY& request, platform::TADOQuery& query, bool read_only);
+    void Answer(const cUXQUERY& request, platform::TADOQuery& query, bool ms_sql);
     void Log(const char* label, const std::string& text);
 
     cENVIRON& env_;

@@ -3,6 +3,7 @@
 #include "listener/listenlog.h"
 #include "platform/base/text.h"
 #include "platform/db/db.h"
+#include "support/database/readonlyquery.h"
 #include "support/text/strutil.h"
 
 #include <pugixml.hpp>
@@ -24,6 +25,15 @@ void PagingOf(const std::map<std::string, std::string>& vars, int& page, int& si
         page = 0;
     if (size < 5)
         size = 5;
+}
+
+// Seconds a client's query may run: the database layer's command time-out,
+// and no longer than any other step of a request may wait.
+int QueryTimeLimit(const cLISTENLIMITS& limits)
+{
+    const int request_seconds = static_cast<int>((limits.TimeoutMs + 999) / 1000);
+    constexpr int layer = platform::TADOConnection::DefaultCommandTimeout;
+    return layer < request_seconds ? layer : request_seconds;
 }
 
 const cPDFINDEX* SourceByAlias(const cSETTINGS& settings, const std::string& alias, std::int32_t& number)
@@ -182,6 +192,10 @@ std::int32_t ProcessSqlQuery(cCLIENT& client, std::int32_t length)
         // The connection is shared: one request uses it at a time, from
         // opening it to the last row.
         std::lock_guard<std::recursive_mutex> use(connection->Lock());
+        if (client.Databases->Closing.load()) {
+            ListenLog("The listener is closing: query not run");
+            return 3;
+        }
         try {
             if (!connection->Connected())
                 connection->Open();
@@ -208,7 +222,12 @@ std::int32_t ProcessSqlQuery(cCLIENT& client, std::int32_t length)
                 if (params[i].Name() == name)
                     params[i].SetString(value);
         }
-        query.Open();
+        // One limit for the query and the statements around it, so that
+        // the server is not told a new one between them.
+        connection->CommandTimeout = QueryTimeLimit(client.Limits);
+        query.CommandTimeout = connection->CommandTimeout;
+        // The client's statement is the client's: it may read, never change.
+        OpenReadOnly(query, source->IsMsSql());
         std::vector<std::string> columns;
         for (int i = 0; i < query.FieldCount(); ++i)
             columns.push_back(query.Fields(i).FieldName());
@@ -233,9 +252,19 @@ std::int32_t ProcessSqlQuery(cCLIENT& client, std::int32_t length)
         doc += DataSetTail();
     } catch (const std::exception& e) {
         TheEnviron->LogMessage(e.what());
+        // Whatever the failure left in the session (a statement stopped
+        // half way, a driver that still waits for results) goes with it;
+        // the next request connects anew.
+        std::lock_guard<std::recursive_mutex> use(connection->Lock());
+        try {
+            connection->Close();
+        } catch (const std::exception&) {
+        }
         return 3;
     }
 
+    // Sending the answer is a step of its own, however long the query took.
+    client.StartStep();
     const platform::DWORD piece = GetSocketMaxLen(client);
     if (piece == 0) {
         ListenLog("GetSocketMaxLen() returned 0 lenght");

@@ -3,7 +3,11 @@
 // 8000 lists the aliases of the database definitions, 8001 runs a client's
 // SQL query on one of them and returns its rows, a page at a time when
 // asked. The query's values reach the database only as bound parameters
-// or integers; the query text itself is what the client asked to run.
+// or integers; the query text itself is what the client asked to run, as
+// one statement that may read and never change the database
+// (support/database/readonlyquery.h), for no longer than the database
+// layer's command time-out and the listener's time limit allow. A query
+// that fails closes its connection, which the next request makes anew.
 //
 // The request of 8001 is XML: <PData><PVar><PName>ALIAS</PName><PValue>
 // ...</PValue></PVar>...</PData> with the variables ALIAS, QUERY, PAGE
@@ -11,7 +15,7 @@
 // query parameter of that name).
 #pragma once
 
-#include "listener/protocol.h"
+#include "listener/framing.h"
 
 #include <map>
 #include <string>

@@ -12,7 +12,8 @@
 // HTML, and only folders at or beneath the scan-meta folder are listed.
 #pragma once
 
-#include "listener/protocol.h"
+#include "listener/framing.h"
+#include "platform/base/memstream.h"
 
 #include <string>
 #include <string_view>

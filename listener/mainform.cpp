@@ -98,7 +98,8 @@ void TMainForm::OnMessage(platform::MSG& msg, bool& handled)
 
 void TMainForm::OnClose()
 {
-    Tcp.CloseTcp();
+    // The program ends: connections still served are ended, not waited for.
+    Tcp.CloseTcp(true);
     std::lock_guard<std::mutex> hold(Databases.Lock);
     Databases.Connections.CloseAll();
 }

@@ -5,7 +5,7 @@
 // again; closing closes the server and the database connections.
 #pragma once
 
-#include "listener/protocol.h"
+#include "listener/framing.h"
 #include "listener/tcpserver.h"
 #include "platform/ipc/window.h"
 #include "support/environ/handles.h"

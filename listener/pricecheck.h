@@ -6,7 +6,7 @@
 // codes.
 #pragma once
 
-#include "listener/protocol.h"
+#include "listener/framing.h"
 
 #include <cstdint>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include "listener/listenlog.h"
 #include "platform/base/text.h"
+#include "platform/db/dbconnstr.h"
 #include "platform/fs/file.h"
 
 #include <cstdio>
@@ -27,82 +28,7 @@ bool OpenForReading(platform::FileHandle& file, const std::string& path)
     return true;
 }
 
-bool IsPasswordKey(std::string key)
-{
-    const std::size_t first = key.find_first_not_of(" \t");
-    const std::size_t last = key.find_last_not_of(" \t");
-    key = first == std::string::npos ? std::string() : key.substr(first, last - first + 1);
-    key = platform::AnsiUpperCase(key);
-    return key == "PASSWORD" || key == "PWD";
-}
-
 } // namespace
-
-std::string BlankPasswords(const std::string& s)
-{
-    std::string out;
-    const std::size_t n = s.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const std::size_t key_start = i;
-        while (i < n && s[i] != '=' && s[i] != ';')
-            ++i;
-        const std::string key = s.substr(key_start, i - key_start);
-        out += key;
-        if (i >= n)
-            break;
-        if (s[i] == ';') {
-            out += ';';
-            ++i;
-            continue;
-        }
-        ++i; // '='
-        const bool secret = IsPasswordKey(key);
-        out += '=';
-        // The value: quoted, braced or plain, up to the item's ";".
-        std::size_t j = i;
-        while (j < n && (s[j] == ' ' || s[j] == '\t'))
-            ++j;
-        std::size_t end = j;
-        std::string rebuilt;
-        if (j < n && (s[j] == '"' || s[j] == '\'')) {
-            const char q = s[j];
-            std::size_t k = j + 1;
-            while (k < n) {
-                if (s[k] == q && k + 1 < n && s[k + 1] == q)
-                    k += 2;
-                else if (s[k] == q)
-                    break;
-                else
-                    ++k;
-            }
-            const std::string inner = s.substr(j + 1, k - j - 1);
-            end = k < n ? k + 1 : n;
-            // A quoted value may be a connection string of its own.
-            rebuilt = s.substr(i, j - i) + q + BlankPasswords(inner) + (k < n ? std::string(1, q) : std::string());
-        } else if (j < n && s[j] == '{') {
-            std::size_t k = j + 1;
-            while (k < n) {
-                if (s[k] == '}' && k + 1 < n && s[k + 1] == '}')
-                    k += 2;
-                else if (s[k] == '}')
-                    break;
-                else
-                    ++k;
-            }
-            end = k < n ? k + 1 : n;
-            rebuilt = s.substr(i, end - i);
-        }
-        // Whatever follows up to the ";" belongs to the value too.
-        std::size_t stop = s.find(';', end);
-        if (stop == std::string::npos)
-            stop = n;
-        if (!secret)
-            out += rebuilt.empty() && end == j ? s.substr(i, stop - i) : rebuilt + s.substr(end, stop - end);
-        i = stop;
-    }
-    return out;
-}
 
 std::string DatabaseDumpText(const cSETTINGS& settings)
 {
@@ -111,7 +37,7 @@ std::string DatabaseDumpText(const cSETTINGS& settings)
         text += "[" + def.AdoAlias + "]\r\n";
         text += "PdfOutDir=" + def.SourceTempDir + "\r\n";
         text += "dbType=" + def.dbType + "\r\n";
-        text += "AdoCoStr=" + BlankPasswords(def.AdoCoStr) + "\r\n";
+        text += "AdoCoStr=" + platform::BlankConnectionPasswords(def.AdoCoStr) + "\r\n";
         text += "PdfDbCatalog=" + def.PdfDbCatalog + "\r\n";
         text += std::string("PdfZip=") + (def.PdfZip ? "1" : "0") + "\r\n";
     }

@@ -5,7 +5,7 @@
 // an unpublished name or an unreadable file reads as time 0 or size 0.
 #pragma once
 
-#include "listener/protocol.h"
+#include "listener/framing.h"
 
 #include <string>
 
@@ -22,9 +22,7 @@ void SendDatabaseDump(cCLIENT& client);
 void SendDefinitionList(cCLIENT& client);
 
 // The text of 2048: "[alias]", "PdfOutDir=", "dbType=", "AdoCoStr=",
-// "PdfDbCatalog=", "PdfZip=" lines (CR LF) per definition, ascending.
+// "PdfDbCatalog=", "PdfZip=" lines (CR LF) per definition, ascending. The
+// connection string has its passwords left empty, read by the same parser
+// the database layer connects with (platform/db/dbconnstr.h).
 std::string DatabaseDumpText(const cSETTINGS& settings);
-// A connection string with the value of every Password and Pwd item (any
-// case, also inside a quoted value such as Extended Properties) left
-// empty; everything else as it was written.
-std::string BlankPasswords(const std::string& text);

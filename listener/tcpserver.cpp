@@ -35,6 +35,23 @@ void GraceForThePeer(platform::Socket& socket, platform::DWORD limit_ms)
     }
 }
 
+// Reads and drops what the peer still sends, until it closes its side or
+// limit_ms have passed in all, whatever it sends meanwhile.
+void DrainForAtMost(platform::Socket& socket, platform::DWORD limit_ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    char piece[64];
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return;
+        platform::DWORD error = 0;
+        if (socket.Receive(piece, sizeof piece, static_cast<platform::DWORD>(left), error) <= 0)
+            return;
+    }
+}
+
 } // namespace
 
 cLISTENLIMITS ReadListenLimits(const cSETTINGS& settings)
@@ -65,13 +82,15 @@ cLISTENLIMITS ReadListenLimits(const cSETTINGS& settings)
         limits.MaxConnections = static_cast<std::size_t>(max_connections);
     if (max_payload > 0)
         limits.MaxPayload = max_payload;
-    std::string bad;
-    if (platform::Trim(allow).empty()) {
-        limits.Allowed = platform::PeerAllowList::LocalNetworks();
-    } else if (!limits.Allowed.Parse(allow, &bad)) {
-        ListenLog("ListenAllow: %s is no address or network; only this machine's networks may connect", bad.c_str());
-        limits.Allowed = platform::PeerAllowList::LocalNetworks();
+    if (!platform::Trim(allow).empty()) {
+        // An entry written wrong takes nothing from the others.
+        for (const std::string& bad : limits.Allowed.AddEntries(allow))
+            ListenLog("ListenAllow: %s is no address or network and is left out", bad.c_str());
+        if (limits.Allowed.Empty())
+            ListenLog("ListenAllow names no address or network; only this machine's networks may connect");
     }
+    if (limits.Allowed.Empty())
+        limits.Allowed = platform::PeerAllowList::LocalNetworks();
     return limits;
 }
 
@@ -119,6 +138,12 @@ bool cFORMTCP::OpenTcp(int port)
     ListenLog("Opening TCP...");
     stop_.store(true);
     {
+        std::lock_guard<std::mutex> hold(open_lock_);
+        ending_ = false;
+    }
+    if (Databases)
+        Databases->Closing.store(false);
+    {
         cAUTOLOCK hold(&lock_, "cFORMTCP");
         running_ = 0;
     }
@@ -153,14 +178,25 @@ bool cFORMTCP::OpenTcp(int port)
     return listening;
 }
 
-void cFORMTCP::CloseTcp()
+void cFORMTCP::CloseTcp(bool end_connections)
 {
     ListenLog("Closing TCP...");
     stop_.store(true);
+    if (end_connections) {
+        if (Databases)
+            Databases->Closing.store(true);
+        if (const std::size_t ended = EndConnections(); ended > 0)
+            ListenLog("Ending %zu open connections", ended);
+    }
     // The lock is never held across the pause: the connections need it to
     // count themselves out.
-    while (Running() > 0)
+    while (Running() > 0) {
+        if (end_connections && Databases) {
+            // Again at every look: a query may have started just before.
+            Databases->CancelAll();
+        }
         platform::Sleep(CloseCheckMs);
+    }
     for (Entry& entry : sockets_)
         if (entry.Acceptor)
             entry.Acceptor->Stop();
@@ -170,6 +206,42 @@ void cFORMTCP::CloseTcp()
     accept_threads_.clear();
     sockets_.clear();
     platform::WSACleanup();
+}
+
+namespace {
+
+// Ends a connection of a closing program: a receive or send that waits in
+// another thread returns at once, and closing the socket does not linger
+// for a peer that takes nothing.
+void EndConnection(platform::Socket& socket)
+{
+    socket.SetLinger(false, 0);
+    socket.Shutdown(platform::SD_BOTH);
+}
+
+} // namespace
+
+void cFORMTCP::Register(platform::Socket* socket)
+{
+    std::lock_guard<std::mutex> hold(open_lock_);
+    open_.insert(socket);
+    if (ending_)
+        EndConnection(*socket);
+}
+
+void cFORMTCP::Unregister(platform::Socket* socket)
+{
+    std::lock_guard<std::mutex> hold(open_lock_);
+    open_.erase(socket);
+}
+
+std::size_t cFORMTCP::EndConnections()
+{
+    std::lock_guard<std::mutex> hold(open_lock_);
+    ending_ = true;
+    for (platform::Socket* socket : open_)
+        EndConnection(*socket);
+    return open_.size();
 }
 
 void cFORMTCP::LogRefused(const std::string& address)
@@ -239,6 +311,7 @@ void cFORMTCP::ServeConnection(platform::Socket socket, std::shared_ptr<platform
 {
     if (const platform::DWORD error = socket.SetLinger(true, 30); error != 0)
         ListenLog("Socket setsockopt error %u", error);
+    Register(&socket);
     std::int32_t action = -1;
     try {
         cCLIENT client(socket, TheEnviron->Settings(), *limits, Databases);
@@ -247,12 +320,11 @@ void cFORMTCP::ServeConnection(platform::Socket socket, std::shared_ptr<platform
         TheEnviron->LogMessage(e.what());
     }
     GraceForThePeer(socket, 1000);
-    if (socket.Shutdown(platform::SD_SEND) == 0 && action == ACTION_HTTP) {
-        char piece[64];
-        platform::DWORD error = 0;
-        while (socket.Receive(piece, sizeof piece, limits->TimeoutMs, error) > 0) {
-        }
-    }
+    // What an HTTP peer still sends is read and dropped, for no longer
+    // than one time limit.
+    if (socket.Shutdown(platform::SD_SEND) == 0 && action == ACTION_HTTP)
+        DrainForAtMost(socket, limits->TimeoutMs);
+    Unregister(&socket);
     socket.Close();
     acceptor->EndConnection();
     acceptor.reset();

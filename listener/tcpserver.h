@@ -1,17 +1,19 @@
 // The listener's TCP server: one listening socket on the listen port, one
 // accept thread for it, one thread per connection. Each connection carries
-// one request (protocol.h); then the server waits a second for the peer to
+// one request (dispatch.h); then the server waits a second for the peer to
 // take the reply, shuts its sending side down and closes.
 //
 // The server counts the connections it serves, so that closing it (before
 // a settings reload, and at the end) waits until none is served. Every
-// connection's receives and sends have a time limit, so no peer holds a
-// close up for longer than that. Peers outside the allow-list are closed
-// unanswered (and logged once a minute per address); a peer beyond the
-// connection cap gets the status reply 3 and is closed.
+// request has a deadline (framing.h), so no peer holds a reload up for
+// longer than that; when the program closes, the connections still open
+// are ended at once and the clients' queries that run are cancelled.
+// Peers outside the allow-list are closed unanswered (and logged once a
+// minute per address); a peer beyond the connection cap gets the status
+// reply 3 and is closed.
 #pragma once
 
-#include "listener/protocol.h"
+#include "listener/dispatch.h"
 #include "platform/net/acceptor.h"
 #include "platform/proc/sync.h"
 
@@ -21,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,8 +41,11 @@ public:
     bool OpenTcp(int port);
     // Closes the server: no new connection is served, the call returns once
     // every connection has ended, then the listening socket is closed.
-    // Harmless when the server is closed.
-    void CloseTcp();
+    // With end_connections (the program closes) the connections are ended
+    // rather than waited for: their sockets are shut down and the queries
+    // of their clients cancelled ("Ending %d open connections"). Harmless
+    // when the server is closed.
+    void CloseTcp(bool end_connections = false);
 
     // The database connections that the queries share (the main window's).
     cLISTENDATABASES* Databases = nullptr;
@@ -65,6 +71,13 @@ private:
                          std::shared_ptr<const cLISTENLIMITS> limits);
     // A refused peer is logged once per address and minute.
     void LogRefused(const std::string& address);
+    // The sockets of the connections being served, so that a closing
+    // program can end them.
+    void Register(platform::Socket* socket);
+    void Unregister(platform::Socket* socket);
+    // Shuts every registered socket down, and those registered from now
+    // on; the number shut down.
+    std::size_t EndConnections();
 
     std::vector<Entry> sockets_;
     // Ended by CloseTcp, which stops their acceptors and joins them.
@@ -74,9 +87,13 @@ private:
     std::int32_t running_ = 0;
     std::mutex refused_lock_;
     std::map<std::string, std::chrono::steady_clock::time_point> refused_;
+    std::mutex open_lock_; // guards open_ and ending_
+    std::set<platform::Socket*> open_;
+    bool ending_ = false;
 };
 
 // The listener's limits from the settings base key (see cLISTENLIMITS);
-// values that cannot be read keep their defaults, and a bad allow-list
-// entry is logged and leaves only loopback and this machine's networks.
+// values that cannot be read keep their defaults. An allow-list entry that
+// is no address or network is logged and left out; the others hold. When
+// none is left, only loopback and this machine's networks may connect.
 cLISTENLIMITS ReadListenLimits(const cSETTINGS& settings);

@@ -10,7 +10,7 @@
 // once it is complete.
 #pragma once
 
-#include "listener/protocol.h"
+#include "listener/framing.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The demo: one Greek DOS invoice travels the whole road on this machine.
 #
-#   scripts/demo.sh
+#   scripts/demo.sh             the invoice's road, then everything stops
+#   scripts/demo.sh --keep      the same, and the road keeps running
+#   scripts/demo.sh --stop ROOT stops a road that --keep left running
 #
 # Installs the missing Debian packages (scripts/deps.sh), builds the
 # programs when needed, starts a private MariaDB and CUPS (scripts/services/),
@@ -12,7 +14,11 @@
 # line for each stage the invoice passes, and ends by showing the PDF, the
 # delivered file, the document's row and properties in the database and the
 # first words of its word index. Everything it started is stopped however
-# it ends; the root folder with the documents stays (its path is shown).
+# it ends, unless --keep asked for the road to stay (then only a failure
+# stops it); the root folder with the documents stays (its path is shown).
+# With --keep the demo ends by telling how to print another document, where
+# to look and how to stop the road; what is running is written to
+# ROOT/demo.run, which --stop reads.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
@@ -20,19 +26,35 @@ build=$top/build
 bin=$build/bin
 services=$top/scripts/services
 
-service_pid=""
-svc_dir_made=""
-started=$SECONDS
-cleanup() {
-    local rc=$?
-    trap - EXIT INT TERM HUP
-    if [ -n "$service_pid" ]; then
-        # The service asks the four workers to close when it stops; each
-        # ends once its threads have.
+usage() {
+    echo "usage: scripts/demo.sh [--keep] | scripts/demo.sh --stop ROOT" >&2
+    exit 2
+}
+keep=0
+stop_root=""
+case "${1:-}" in
+"") ;;
+--keep) [ $# -eq 1 ] || usage; keep=1 ;;
+--stop) [ $# -eq 2 ] || usage; stop_root=$2 ;;
+*) usage ;;
+esac
+
+# Stops the service (which asks the four workers to close; each ends once
+# its threads have) and the private servers of ORVIK_SVC_DIR, and removes
+# that folder. Status 1 when a server did not stop.
+stop_road() {
+    local service=$1 svc_dir=$2 rc=0
+    if [ -n "$service" ] && kill -0 "$service" 2>/dev/null; then
         local workers w i
-        workers=$(pgrep -P "$service_pid" || true)
-        kill -TERM "$service_pid" 2>/dev/null || true
-        wait "$service_pid" 2>/dev/null || true
+        workers=$(pgrep -P "$service" || true)
+        kill -TERM "$service" 2>/dev/null || true
+        # The demo's own child is reaped here; one that --keep left running
+        # is no child of --stop's shell and is watched until it has gone.
+        wait "$service" 2>/dev/null || true
+        for ((i = 0; i < 600; i++)); do
+            kill -0 "$service" 2>/dev/null || break
+            sleep 0.1
+        done
         for w in $workers; do
             for ((i = 0; i < 600; i++)); do
                 kill -0 "$w" 2>/dev/null || break
@@ -44,9 +66,45 @@ cleanup() {
             fi
         done
     fi
-    if [ -n "$svc_dir_made" ]; then
-        bash "$services/stop-all.sh" || rc=1
-        rm -rf "$svc_dir_made"
+    if [ -n "$svc_dir" ] && [ -d "$svc_dir" ]; then
+        ORVIK_SVC_DIR=$svc_dir bash "$services/stop-all.sh" || rc=1
+        rm -rf "$svc_dir"
+    fi
+    return "$rc"
+}
+
+if [ -n "$stop_root" ]; then
+    run=$stop_root/demo.run
+    [ -f "$run" ] || { echo "demo: $run is missing: no road of scripts/demo.sh --keep there" >&2; exit 1; }
+    service=$(sed -n 's/^service=//p' "$run")
+    svc_dir=$(sed -n 's/^services=//p' "$run")
+    [[ $service =~ ^[0-9]*$ ]] || { echo "demo: $run names no service process" >&2; exit 1; }
+    case $svc_dir in /tmp/orvik-demo-svc.*) ;; *) echo "demo: $run names no services folder of the demo" >&2; exit 1 ;; esac
+    # The process must still be the demo's service, not a later one that
+    # took its number.
+    if [ -n "$service" ] && [ "$(cat "/proc/$service/comm" 2>/dev/null)" != "orviksv" ]; then
+        service=""
+    fi
+    stop_road "$service" "$svc_dir" || exit 1
+    rm -f "$run"
+    echo "demo: stopped; the documents stay in $stop_root"
+    exit 0
+fi
+
+service_pid=""
+svc_dir_made=""
+kept=0
+started=$SECONDS
+cleanup() {
+    local rc=$?
+    trap - EXIT INT TERM HUP
+    if [ "$kept" -eq 0 ]; then
+        if [ -n "$service_pid" ]; then
+            stop_road "$service_pid" "" || true
+        fi
+        if [ -n "$svc_dir_made" ]; then
+            stop_road "" "$svc_dir_made" || rc=1
+        fi
     fi
     [ "$rc" -eq 0 ] || echo "demo: failed (status $rc)" >&2
     exit "$rc"
@@ -99,7 +157,13 @@ echo "root $ORVIK_DEMO_ROOT, listener port $ORVIK_DEMO_PORT, database $ORVIK_DEM
 echo "queue $ORVIK_DEMO_QUEUE: $(lpstat -v "$ORVIK_DEMO_QUEUE")"
 
 step "Service"
-"$bin/orviksv" >"$demo_root/orviksv.log" 2>&1 &
+if [ "$keep" -eq 1 ]; then
+    # A session of its own, so that the road outlives this script and its
+    # terminal.
+    setsid "$bin/orviksv" >"$demo_root/orviksv.log" 2>&1 </dev/null &
+else
+    "$bin/orviksv" >"$demo_root/orviksv.log" 2>&1 &
+fi
 service_pid=$!
 echo "orviksv (pid $service_pid) starts orviklis, orvikex, orvikdb and orvikcpy from $bin"
 
@@ -170,5 +234,37 @@ echo "first words of its word index (words are kept in a normalised Latin form):
 sql -N -e "SELECT W.WSTR FROM ORVIK_LEX L JOIN ORVIK_WORD W ON W.WID = L.WID
            WHERE W.WSTR REGEXP '^[a-z]{3,}' ORDER BY W.WID LIMIT 12" | paste -sd ' ' | sed 's/^/    /'
 
-step "Done in $((SECONDS - started)) seconds; stopping what the demo started"
-echo "the documents stay in $ORVIK_DEMO_ROOT"
+if [ "$keep" -eq 0 ]; then
+    step "Done in $((SECONDS - started)) seconds; stopping what the demo started"
+    echo "the documents stay in $ORVIK_DEMO_ROOT"
+    exit 0
+fi
+
+printf 'service=%s\nservices=%s\n' "$service_pid" "$ORVIK_SVC_DIR" >"$ORVIK_DEMO_ROOT/demo.run"
+kept=1
+step "Done in $((SECONDS - started)) seconds; the road keeps running"
+cat <<EOF
+Print another document: any text the definition INVOICES takes, for example
+the sample with its own document number (the number a document's row is
+filed under):
+    sed 's/000123/000124/' $ORVIK_DEMO_SAMPLE | CUPS_SERVER=$CUPS_SERVER lp -d $ORVIK_DEMO_QUEUE
+
+Where to look:
+    day log (code page 1253)   iconv -f CP1253 -t UTF-8 $TESKLOGD/$(date +%Y%m%d).log | tail -n 40
+    delivered PDFs             $ORVIK_DEMO_OUT
+    archive ZIP files          $ORVIK_DEMO_ARCHIVE
+    spool and hand-off folders $ORVIK_DEMO_SPOOL, $ORVIK_DEMO_ROOT/rdbms
+    settings                   ORVIK_ROOT=$ORVIK_ROOT $bin/orvikreg export 'HKLM\Software\Tesk Marlov\Orvik' settings.reg
+    the form                   $ORVIK_DEMO_ROOT/forms/invoice.xml
+    database $ORVIK_DEMO_DB         set -a; . $ORVIK_SVC_DIR/env; set +a
+                               MYSQL_PWD=\$ORVIK_TEST_MYSQL_PWD mariadb --no-defaults -h \$ORVIK_TEST_MYSQL_HOST \\
+                                   -P \$ORVIK_TEST_MYSQL_PORT -u \$ORVIK_TEST_MYSQL_USER $ORVIK_DEMO_DB
+
+A changed setting (orvikreg import) takes effect when a worker starts: end it,
+    kill -TERM \$(pgrep -P $service_pid -x orvikex)
+(or orviklis, orvikdb, orvikcpy), and the service starts it again within 3
+seconds. A changed form is seen by the processor within a minute.
+
+Stop it (the documents stay):
+    scripts/demo.sh --stop $ORVIK_DEMO_ROOT
+EOF

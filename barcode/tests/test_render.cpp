@@ -1,5 +1,6 @@
-// Rendering: symbols drawn on pages and read back with zbar, their layout,
-// binary frames, image files, and the failures that leave nothing behind.
+// Rendering: symbols drawn on pages and read back with zbar (ZXing for the
+// bytes of binary frames), their layout, binary frames, image files, and
+// the failures that leave nothing behind.
 #include "barcode/render.h"
 #include "barcode/symbol.h"
 
@@ -8,6 +9,7 @@
 
 #include "platform/base/text.h"
 
+#include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -72,6 +74,34 @@ std::string NoiseText(std::size_t n, unsigned seed)
     for (char& c : text)
         c = static_cast<char>('!' + gen() % 90);
     return text;
+}
+
+// The bytes of the symbol ZXing reads in a picture file (a frame bitmap),
+// put on a white sheet with a quiet zone around it; empty when it reads
+// none.
+std::string SymbolBytes(const std::string& file)
+{
+    platform::TBitmap bitmap;
+    std::string error;
+    if (!bitmap.LoadFromFile(file, error)) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    constexpr int kQuiet = 40;
+    const int width = bitmap.Width() + 2 * kQuiet, height = bitmap.Height() + 2 * kQuiet;
+    std::vector<std::uint8_t> grey(static_cast<std::size_t>(width) * height, 0xFF);
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x)
+            grey[static_cast<std::size_t>(y + kQuiet) * width + x + kQuiet] = bitmap.GetPixel(x, y) & 0xFF;
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::PDF417 | ZXing::BarcodeFormat::DataMatrix);
+    hints.setTryHarder(true);
+    const ZXing::Result result =
+        ZXing::ReadBarcode(ZXing::ImageView(grey.data(), width, height, ZXing::ImageFormat::Lum), hints);
+    if (!result.isValid())
+        return {};
+    const ZXing::ByteArray& bytes = result.bytes();
+    return std::string(bytes.begin(), bytes.end());
 }
 
 class Render : public ScratchMachine {
@@ -220,6 +250,37 @@ TEST_F(Render, FramesSideBySideThenANewRowUnderTheTallestOfTheRowBefore)
         joined += bytes.substr(2);
     }
     EXPECT_EQ(joined, text);
+}
+
+TEST_F(Render, BinaryFramesOfTheDefaultSizeReachTheSymbolAsBytesAndDecodeToThePayload)
+{
+    // A payload of three frames at the default 580 bytes: as digit-group
+    // text (over 3,000 characters a frame) it fit no symbology; PDF 417 and
+    // DataMatrix hold each frame's bytes, which decode back to the header
+    // and the payload's bytes.
+    const std::string text = NoiseText(1500, 11);
+    std::string payload;
+    PackPayload(text, payload, false, "");
+    ASSERT_GT(payload.size(), 2u * 580u);
+    ASSERT_LE(payload.size(), 3u * 580u);
+    for (const int symbology : {40, 41}) {
+        SCOPED_TRACE(symbology);
+        cMRV s = Plain(symbology);
+        s.binary_encode = true;
+        ASSERT_EQ(s.frame_size, 580);
+        s.out_dir = scratch_ / ("frames" + std::to_string(symbology));
+        ASSERT_EQ(MakeBarcodeFilesAt(s, kRes, "f", text), 3) << DayLog();
+        std::string joined;
+        for (int k = 1; k <= 3; ++k) {
+            const std::string bytes = SymbolBytes(s.out_dir + "/f" + std::to_string(k) + ".bmp");
+            ASSERT_GE(bytes.size(), 2u) << "frame " << k << " did not decode";
+            EXPECT_EQ(static_cast<unsigned char>(bytes[0]), (k << 4) | 3);
+            EXPECT_EQ(bytes[1], '\0');
+            EXPECT_EQ(bytes.size(), 2 + (k < 3 ? 580u : payload.size() - 2 * 580u));
+            joined += bytes.substr(2);
+        }
+        EXPECT_EQ(joined, payload);
+    }
 }
 
 TEST_F(Render, APayloadTooBigFailsWithAReasonInsteadOfASizeTooBigSymbol)

@@ -173,3 +173,76 @@ TEST_F(CaptureTest, WithoutItsSpoolerClientLibraryTheQueueStops)
               std::string::npos)
         << run.err;
 }
+
+// The library hands on a status that the peer answered as it is, and some
+// of those numbers are its own codes too: statuses -9 and -10 were read as
+// "stored" and -5 as "the job's data cannot be read".
+TEST_F(CaptureTest, EachAnswerOfThePeerMeansWhatItSays)
+{
+    const std::string job = JobFile("job", "data");
+    struct Case {
+        const char* what;
+        std::string answer;
+        long exit;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"stored", ReplyBytes(0, 0), 0, "INFO: Job 17: the listener at ADDR stored the job"},
+        {"stored, then less than announced", ReplyBytes(0, 10, "abc"), 0,
+         "stored the job (its answer ran otherwise than announced)"},
+        {"stored, then more than the backend takes", ReplyBytes(0, 100000), 0,
+         "stored the job (its answer ran otherwise than announced)"},
+        {"status -9", ReplyBytes(-9, 0), 4,
+         "ERROR: Job 17: the listener at ADDR answered status -9, which a listener never gives for a job; the queue "
+         "stops"},
+        {"status -10", ReplyBytes(-10, 0), 4, "answered status -10, which a listener never gives for a job"},
+        {"status -5", ReplyBytes(-5, 0), 4, "answered status -5, which a listener never gives for a job"},
+        {"status -6", ReplyBytes(-6, 0), 4, "answered status -6, which a listener never gives for a job"},
+        {"no such definition", ReplyBytes(2, 0), 4, "has no document definition for \"INVOICES\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpoolerPeer peer(PeerScript{{c.answer}});
+        std::string reason = c.reason;
+        if (const auto at = reason.find("ADDR"); at != std::string::npos)
+            reason.replace(at, 4, peer.Host());
+        const BackendRun run =
+            RunBackend("orviktcpw://127.0.0.1:" + std::to_string(peer.Port()) + "/INVOICES", "", job);
+        EXPECT_EQ(run.exit, c.exit) << run.err;
+        EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+        EXPECT_EQ(peer.Payload(), "data");
+    }
+
+    // A status that passes keeps the job for another try.
+    SpoolerPeer busy(PeerScript{{ReplyBytes(3, 0)}});
+    platform::Process backend;
+    StartBackend(backend, "orviktcpw://127.0.0.1:" + std::to_string(busy.Port()) + "/INVOICES", "", job);
+    BackendRun run;
+    EXPECT_TRUE(WaitOutput(backend, run, "could not write the job into its spool folder; the job waits for the "
+                                         "listener"))
+        << run.err;
+    kill(static_cast<pid_t>(backend.Pid()), SIGTERM);
+    run = Finish(backend, 20000, run);
+    EXPECT_EQ(run.exit, static_cast<long>(platform::ExitCodeOfSignal(SIGTERM))) << run.err;
+}
+
+// A cancel while a listener took the job and never answered waited for the
+// library's time limit, far past the 30 seconds the scheduler gives.
+TEST_F(CaptureTest, ACancelWhileTheListenerDoesNotAnswerEndsTheBackendAtOnce)
+{
+    PeerScript silent;
+    silent.hang = true;
+    SpoolerPeer peer(silent);
+    platform::Process backend;
+    StartBackend(backend, "orviktcpw://127.0.0.1:" + std::to_string(peer.Port()) + "/INVOICES", "", std::nullopt);
+    ASSERT_EQ(backend.WriteStdin(JobBytes("unanswered"), 10000), 0u);
+    backend.CloseStdin();
+    BackendRun run;
+    ASSERT_TRUE(WaitOutput(backend, run, "Sending job 17")) << run.err;
+    // The try waits for an answer now (the library's limit is 60 s).
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(static_cast<pid_t>(backend.Pid()), SIGTERM);
+    run = Finish(backend, 20000, run);
+    EXPECT_EQ(run.exit, static_cast<long>(platform::ExitCodeOfSignal(SIGTERM))) << run.err;
+    EXPECT_TRUE(std::filesystem::is_empty(TempDir())) << "the job's copy is gone";
+}

@@ -50,17 +50,23 @@ bool cDOCFILER::processDbeFile(const std::string& path, std::int32_t db)
     platform::TADOConnection* connection = Connection(db);
     if (!connection)
         return false;
-    const std::string key = "STATIONID=" + std::to_string(station) + " AND SEQNO=" + std::to_string(seq_no);
     try {
         platform::TADOQuery query(connection);
-        query.SetSQL("SELECT COUNT(*) FROM ORVIK_MAIN WHERE " + key);
-        query.CommandTimeout = kFilingTimeout;
-        query.Open();
-        if (query.Eof() || query.Fields(0).AsInteger() == 0) {
+        auto present = [&] {
+            query.Close();
+            query.SetSQL("SELECT COUNT(*) FROM ORVIK_MAIN WHERE STATIONID=" + std::to_string(station) +
+                         " AND SEQNO=" + std::to_string(seq_no));
+            query.CommandTimeout = kFilingTimeout;
+            query.Open();
+            return !query.Eof() && query.Fields(0).AsInteger() != 0;
+        };
+        // A document printed again took the row of its first print.
+        if (!present() && (!FollowReprint(db, path, station, seq_no) || !present())) {
             Log("Not yet in main table");
             return false;
         }
         query.Close();
+        const std::string key = "STATIONID=" + std::to_string(station) + " AND SEQNO=" + std::to_string(seq_no);
         query.SetSQL("UPDATE ORVIK_MAIN SET SIGNATURE=:SIGNATURE, EMAILS=:EMAILS WHERE " + key);
         query.Parameters().ParamByName("SIGNATURE").SetString(signature);
         // EMAILS is a binary column (LONGBLOB, IMAGE): the list's bytes as

@@ -2,11 +2,14 @@
 // word index.
 #include "dbprocessor/filing/docfiler.h"
 
+#include "dbprocessor/filing/docdate.h"
+
 #include "dbprocessor/scan/filekey.h"
 #include "platform/base/memstream.h"
 #include "platform/base/stringlist.h"
 #include "platform/base/text.h"
 #include "platform/base/time.h"
+#include "platform/fs/file.h"
 #include "platform/fs/filefind.h"
 #include "platform/fs/fileops.h"
 #include "support/documents/lexinfo.h"
@@ -32,14 +35,6 @@ std::string Sql(const char* format, std::int32_t a, std::int32_t b)
     char text[512];
     std::snprintf(text, sizeof text, format, a, b);
     return text;
-}
-
-// "%s_%010d_0.pdf".
-std::string PdfName(const std::string& prefix, std::int32_t seq_no)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "_%010d_0.pdf", seq_no);
-    return prefix + text;
 }
 
 } // namespace
@@ -73,9 +68,15 @@ platform::TADOConnection* cDOCFILER::Connection(std::int32_t db)
     platform::TADOConnection* known = connections_.Find(db);
     if (known && known == tested_ && known->Connected() && now - tested_at_ < 1000)
         return known;
+    // A wrong password or a server that is away fails every file alike:
+    // tried (and logged) once a cycle.
+    if (unreachable_.count(db))
+        return nullptr;
     platform::TADOConnection* connection = connections_.Ready(db);
     tested_ = connection;
     tested_at_ = now;
+    if (!connection)
+        unreachable_.insert(db);
     // One time limit for the statements of filing (the longest the lookups
     // are given), so that the server is not told a new limit between two
     // statements.
@@ -114,9 +115,17 @@ void cDOCFILER::CloseAfterError(platform::TADOConnection* connection)
 bool cDOCFILER::DocumentKey(const std::string& path, std::int32_t& station, std::int32_t& seq_no)
 {
     GetStationSeqno(ExtractFileName(path), env_.Settings()->StationId, station, seq_no);
-    if (seq_no > 0)
+    if (IsDocumentKey(station, seq_no))
         return true;
-    Log("No document number in the name of " + path);
+    // The file waits in "delay" for the operator: said once a day, not at
+    // every retry.
+    if (refused_.Due(path)) {
+        if (station < 0 || seq_no < 0)
+            Log("The number in the name of " + path +
+                " does not fit 32 bits: the file is not filed, it waits in the delay folder until it is renamed");
+        else
+            Log("No document number in the name of " + path);
+    }
     return false;
 }
 
@@ -181,13 +190,42 @@ bool cDOCFILER::processDbTFile(std::string& path, std::int32_t db)
                 declined_ = true;
                 return false;
             }
+            const std::string own_path = path;
             if (found != seq_no && !renameDBT(path, found, source_db.SourceTempDir)) {
                 Log("Could not rename (new seqno2) " + path);
                 return false;
             }
-            command.SetSQL(Sql("UPDATE ORVIK_MAIN SET TEXTIN=:TEXTIN WHERE STATIONID=%d AND SEQNO=%d", station, found));
-            command.Parameters().ParamByName("TEXTIN").LoadFromFile(path, platform::ftBlob);
-            command.ExecSQL();
+            // The latest print is the document: its text and its
+            // properties replace the row's, together.
+            try {
+                connection->BeginTrans();
+                command.SetSQL(
+                    Sql("UPDATE ORVIK_MAIN SET TEXTIN=:TEXTIN WHERE STATIONID=%d AND SEQNO=%d", station, found));
+                command.Parameters().ParamByName("TEXTIN").LoadFromFile(path, platform::ftBlob);
+                command.ExecSQL();
+                cPROPERTYMAP properties;
+                const std::string dbi = ChangeFileExt(path, ".dbi");
+                if (platform::FileExists(dbi) && LoadIndexFile(dbi, properties) && !properties.empty()) {
+                    UpdateMainProperties(source_db.dbType, *connection, station, found, properties, true);
+                    std::ostringstream line;
+                    line << "Properties of the latest print written for stationid=" << station << ", seqno=" << found;
+                    Log(line.str());
+                }
+                connection->CommitTrans();
+            } catch (...) {
+                // Back under the print's own number: the retry takes this
+                // road again (under the row's number the text would count
+                // as filed already).
+                if (path != own_path) {
+                    platform::MoveFileEx(path, own_path, platform::MOVEFILE_WRITE_THROUGH);
+                    const std::string dbi = ChangeFileExt(path, ".dbi");
+                    if (platform::FileExists(dbi))
+                        platform::MoveFileEx(dbi, ChangeFileExt(own_path, ".dbi"),
+                                             platform::MOVEFILE_WRITE_THROUGH | platform::MOVEFILE_REPLACE_EXISTING);
+                    path = own_path;
+                }
+                throw;
+            }
             std::ostringstream line;
             line << "Insert(update) OK into ORVIK_MAIN for stationid=" << station << ", seqno=" << seq_no << " on "
                  << db << "=" << source_db.AdoAlias;
@@ -201,7 +239,7 @@ bool cDOCFILER::processDbTFile(std::string& path, std::int32_t db)
         command.Parameters().ParamByName("CREDAYTIME").SetString(created);
         command.Parameters().ParamByName("TEXTIN").LoadFromFile(path, platform::ftBlob);
         command.Parameters().ParamByName("DOCID").SetString(doc_id);
-        command.Parameters().ParamByName("DOCDATE").SetString(doc_date.empty() ? created.substr(0, 10) : doc_date);
+        command.Parameters().ParamByName("DOCDATE").SetDateTime(DocDateOf(doc_date, now, path));
         if (source.empty())
             command.Parameters().ParamByName("SRC").SetNull(platform::ftString);
         else
@@ -226,6 +264,23 @@ bool cDOCFILER::processDbTFile(std::string& path, std::int32_t db)
         CloseAfterError(connection);
         return false;
     }
+}
+
+platform::TDateTime cDOCFILER::DocDateOf(const std::string& doc_date, const platform::SYSTEMTIME& now,
+                                         const std::string& path)
+{
+    platform::TDateTime date = 0;
+    if (!doc_date.empty() && ReadDocDate(doc_date, date))
+        return date;
+    if (!doc_date.empty())
+        Log("DOCDATE \"" + doc_date + "\" of " + path +
+            " is no date (day/month/year or year-month-day): the document is filed with the filing day");
+    platform::SYSTEMTIME day;
+    day.wYear = now.wYear;
+    day.wMonth = now.wMonth;
+    day.wDay = now.wDay;
+    platform::SystemTimeToDateTime(day, date);
+    return date;
 }
 
 bool cDOCFILER::GetDocId(const std::string& dbt_path, std::string& source, std::string& doc_date,
@@ -288,8 +343,8 @@ bool cDOCFILER::renameDBT(std::string& path, std::int32_t new_seq_no, const std:
         return false;
     const std::string new_path = folder + "/" + new_name;
 
-    auto move_logged = [this](const std::string& from, const std::string& to) {
-        const platform::DWORD err = platform::MoveFileEx(from, to, platform::MOVEFILE_WRITE_THROUGH);
+    auto move_logged = [this](const std::string& from, const std::string& to, platform::DWORD flags) {
+        const platform::DWORD err = platform::MoveFileEx(from, to, platform::MOVEFILE_WRITE_THROUGH | flags);
         if (err != 0) {
             LastError = err;
             std::ostringstream line;
@@ -298,20 +353,99 @@ bool cDOCFILER::renameDBT(std::string& path, std::int32_t new_seq_no, const std:
         }
         return err == 0;
     };
-    if (!move_logged(path, new_path))
+    if (!move_logged(path, new_path, 0))
         return false;
-    const std::string dbi = ChangeFileExt(path, ".dbi");
-    if (platform::FileExists(dbi))
-        move_logged(dbi, ChangeFileExt(new_path, ".dbi"));
-
-    for (const std::string& pdf_folder : {handoff_folder, handoff_folder + "/delay"}) {
-        const std::string pdf = pdf_folder + "/" + PdfName(prefix, old_seq_no);
-        if (platform::FileExists(pdf)) {
-            move_logged(pdf, pdf_folder + "/" + PdfName(prefix, new_seq_no));
-            break;
-        }
+    // The properties and the signature of this print replace any of an
+    // earlier one still waiting under the row's number.
+    for (const char* ext : {".dbi", ".dbe"}) {
+        const std::string companion = ChangeFileExt(path, ext);
+        if (platform::FileExists(companion))
+            move_logged(companion, ChangeFileExt(new_path, ext), platform::MOVEFILE_REPLACE_EXISTING);
     }
+
+    // The document files of this print, named after its number and
+    // whatever follows it (the processor names a database copy's PDF after
+    // its definition and print action), in the hand-off folder or its
+    // "delay": they take the row's number.
+    std::int32_t station = 0, own_seq_no = 0;
+    GetStationSeqno(ExtractFileName(path), env_.Settings()->StationId, station, own_seq_no);
+    auto of_document = [&](const std::string& name) {
+        std::int32_t st = 0, sn = 0;
+        GetStationSeqno(name, env_.Settings()->StationId, st, sn);
+        return st == station && sn == own_seq_no &&
+               platform::AnsiSameText(name.substr(0, prefix.size() + 1), prefix + "_");
+    };
+    for (const std::string& files : {handoff_folder, handoff_folder + "/delay"}) {
+        std::vector<platform::FileInfo> entries;
+        if (platform::FindFiles(files + "/" + prefix + "_*", entries) != 0)
+            continue;
+        for (const platform::FileInfo& entry : entries)
+            if (!entry.IsFolder() && of_document(entry.Name))
+                move_logged(files + "/" + entry.Name, files + "/" + RekeyedName(entry.Name, new_seq_no),
+                            platform::MOVEFILE_REPLACE_EXISTING);
+    }
+    // Those still to come (the PDF of a print that is being composed, a
+    // signature) find the row through a note.
+    if (IsHandOffName(prefix + "_") && IsDocumentKey(station, own_seq_no))
+        WriteReprintNote(ReprintNoteFolder(handoff_folder), ReprintNoteName(prefix, station, own_seq_no), new_seq_no);
     path = new_path;
+    return true;
+}
+
+void cDOCFILER::WriteReprintNote(const std::string& folder, const std::string& name, std::int32_t seq_no)
+{
+    if (!platform::DirectoryExists(folder))
+        platform::ForceDirectories(folder);
+    // Written whole under a name of its own, then put in place.
+    const std::string note = folder + "/" + name;
+    const std::string temp = note + ".tmp";
+    platform::DeleteFile(temp);
+    platform::DWORD err = 0;
+    {
+        platform::FileHandle file;
+        err = file.Open(temp, platform::GENERIC_WRITE, 0, platform::CREATE_NEW);
+        const std::string text = std::to_string(seq_no);
+        if (err == 0)
+            err = file.Write(text.data(), text.size());
+    }
+    if (err == 0)
+        err = platform::MoveFileEx(temp, note, platform::MOVEFILE_REPLACE_EXISTING | platform::MOVEFILE_WRITE_THROUGH);
+    if (err != 0) {
+        platform::DeleteFile(temp);
+        Log("TMainForm::renameDBT", "Could not write " + note + ", error " + std::to_string(err) +
+                                        ": files of the document that come later wait in delay");
+    }
+}
+
+bool cDOCFILER::FollowReprint(std::int32_t db, const std::string& path, std::int32_t station, std::int32_t& seq_no)
+{
+    const std::shared_ptr<const cSETTINGS> s = env_.Settings();
+    const auto def = s->AdoMap.find(db);
+    if (def == s->AdoMap.end())
+        return false;
+    const std::string name = ExtractFileName(path);
+    const std::string prefix = name.substr(0, name.find('_'));
+    const std::string note =
+        ReprintNoteFolder(def->second.SourceTempDir) + "/" + ReprintNoteName(prefix, station, seq_no);
+    std::string text;
+    {
+        platform::FileHandle file;
+        if (file.Open(note, platform::GENERIC_READ, platform::FILE_SHARE_READ, platform::OPEN_EXISTING) != 0)
+            return false;
+        char buffer[16];
+        std::size_t got = 0;
+        if (file.Read(buffer, sizeof buffer, &got) != 0)
+            return false;
+        text.assign(buffer, got);
+    }
+    const std::int32_t row = LeadingNumber(text);
+    if (row <= 0)
+        return false;
+    std::ostringstream line;
+    line << path << " is of document " << station << "/" << seq_no
+         << ", printed again: it goes to the row of its DOCID, " << station << "/" << row;
+    Log(line.str());
+    seq_no = row;
     return true;
 }
 

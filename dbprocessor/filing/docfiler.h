@@ -2,9 +2,11 @@
 // file and document file that the scan cycle finds ends up here.
 //
 // - ".dbt" (dbtfiling.cpp): the document's row in ORVIK_MAIN with its text,
-//   found again by its DOCID when the database has it already (the hand-off
-//   files then take that row's sequence number); its source in
-//   ORVIK_SOURCE; its words in ORVIK_WORD and ORVIK_LEX.
+//   found again by its DOCID when the database has it already: a document
+//   printed again updates that row's text and properties, and its files
+//   (hand-off files, PDF, signature, those that come later too) take that
+//   row's sequence number; its source in ORVIK_SOURCE; its words in
+//   ORVIK_WORD and ORVIK_LEX.
 // - ".dbi" (dbifiling.cpp): the document's properties in ORVIK_PROP.
 // - ".dbe" (dbefiling.cpp): its fiscal signature and e-mail recipients.
 // - tax files (taxfiling.cpp): fiscal signature sets and Z reports, each a
@@ -26,9 +28,11 @@
 #include "support/database/connections.h"
 #include "support/documents/docprops.h"
 #include "support/documents/zipwriter.h"
+#include "support/environ/dailynote.h"
 #include "support/environ/environ.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +47,7 @@ public:
     bool dbSaveABEtaxFile(const std::string& path, std::int32_t db) override;
     bool dbSaveZtaxFile(const std::string& path, std::int32_t db) override;
     bool processPdfFile(const std::string& path, std::int32_t db) override;
+    void NewCycle() override { unreachable_.clear(); }
 
     // One transaction on the database's connection for a run of ".dbt"
     // or ".dbi" files (MySQL databases; MS SQL Server files one at a
@@ -65,10 +70,17 @@ public:
     // Source, DOCDATE and DOCID of the ".dbi" beside the ".dbt" (empty
     // when absent); false when the ".dbi" does not exist or cannot be read.
     bool GetDocId(const std::string& dbt_path, std::string& source, std::string& doc_date, std::string& doc_id);
-    // Renames the ".dbt", its ".dbi" and its PDF (in the hand-off folder
-    // or its "delay" subfolder) to another sequence number; on success
-    // path holds the new name.
+    // Renames the ".dbt" to another sequence number (the row of its DOCID),
+    // its ".dbi" and ".dbe" with it, and the document files of its number
+    // in the hand-off folder and its "delay" subfolder (whatever follows
+    // the number in their names); leaves a note for the files of the
+    // document that come later (filekey.h). On success path holds the
+    // new name; false (nothing moved) when the ".dbt" cannot be moved.
     bool renameDBT(std::string& path, std::int32_t new_seq_no, const std::string& handoff_folder);
+    // The number of the row that a file of a document printed again goes
+    // to, read from the note in the database's hand-off folder: true (and
+    // logged) with seq_no set to it, false when there is no note.
+    bool FollowReprint(std::int32_t db, const std::string& path, std::int32_t station, std::int32_t& seq_no);
     // Makes sure ORVIK_SOURCE knows the source (its first 20 characters).
     void UpdateOrvikSrc(std::int32_t db, platform::TADOConnection& connection, const std::string& source);
     // Finds or makes the row of a tax document (by its DOCID) and writes
@@ -105,10 +117,19 @@ private:
     void Log(const std::string& text);
     void Log(const char* label, const std::string& text);
     // Station and sequence number of a hand-off or document file; false
-    // (logged) when the name carries no document number: such a file is
-    // never filed under number 0, where a second one would be taken for
-    // the first and dropped.
+    // (logged once a day per file) when the name carries no document
+    // number or one that does not fit 32 bits: such a file is never filed
+    // under number 0 or a clamped number, where a second one would be taken
+    // for the first and dropped.
     bool DocumentKey(const std::string& path, std::int32_t& station, std::int32_t& seq_no);
+    // Writes the note that sends the later files of a document printed
+    // again to the row seq_no (logged when it cannot).
+    void WriteReprintNote(const std::string& folder, const std::string& name, std::int32_t seq_no);
+    // The DOCDATE column of a new row: the date of the ".dbi" (path: the
+    // text filed), or the filing day (now) when it gives none or one that
+    // is no date; the latter is logged, and the row is filed all the same.
+    platform::TDateTime DocDateOf(const std::string& doc_date, const platform::SYSTEMTIME& now,
+                                  const std::string& path);
     // The configured StationId of this machine.
     std::int32_t OwnStation() const;
     // The tax files into the archive of the row created at created; false
@@ -120,6 +141,9 @@ private:
     cENVIRON& env_;
     cCONNECTIONS& connections_;
     cSRCCACHE& sources_;
+    // The databases whose connection failed in this cycle: not tried
+    // again (nor logged again) before the next.
+    std::set<std::int32_t> unreachable_;
     // The connection last found working, and when.
     platform::TADOConnection* tested_ = nullptr;
     platform::DWORD tested_at_ = 0;
@@ -130,6 +154,8 @@ private:
     bool group_broken_ = false;
     bool declined_ = false;
     std::vector<std::string> group_sources_;
+    // The files refused for their names, told once a day.
+    cDAILYNOTE refused_;
     // Log lines of a run held back to be written together; null: none.
     std::vector<std::string>* held_log_ = nullptr;
 };

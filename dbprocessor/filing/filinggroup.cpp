@@ -190,7 +190,7 @@ std::vector<TGroupAnswer> cDOCFILER::processDbTGroup(std::vector<std::string>& p
             // What the road of its own says more about (no number, no
             // ".dbi", a text that cannot be read), and a second text of a
             // document or of a DOCID in the run, which meets the first.
-            if (text.seq_no <= 0 || !platform::FileExists(ChangeFileExt(paths[i], ".dbi")) ||
+            if (!IsDocumentKey(text.station, text.seq_no) || !platform::FileExists(ChangeFileExt(paths[i], ".dbi")) ||
                 !GetDocId(paths[i], text.source, text.doc_date, text.doc_id) || !bytes.LoadFromFile(paths[i]) ||
                 !keys.insert({text.station, text.seq_no}).second ||
                 (!text.doc_id.empty() && !ids.insert(text.doc_id).second)) {
@@ -267,8 +267,7 @@ std::vector<TGroupAnswer> cDOCFILER::processDbTGroup(std::vector<std::string>& p
                 command.Parameters().ParamByName("C" + n).SetString(created);
                 command.Parameters().ParamByName("T" + n).SetBlob(text.bytes);
                 command.Parameters().ParamByName("I" + n).SetString(text.doc_id);
-                command.Parameters().ParamByName("D" + n).SetString(text.doc_date.empty() ? created.substr(0, 10)
-                                                                                          : text.doc_date);
+                command.Parameters().ParamByName("D" + n).SetDateTime(DocDateOf(text.doc_date, now, paths[text.index]));
                 if (text.source.empty())
                     command.Parameters().ParamByName("S" + n).SetNull(platform::ftString);
                 else
@@ -358,7 +357,7 @@ std::vector<TGroupAnswer> cDOCFILER::processDbIdxGroup(const std::vector<std::st
             cPROPS document;
             document.index = i;
             GetStationSeqno(ExtractFileName(paths[i]), s->StationId, document.station, document.seq_no);
-            if (document.seq_no <= 0) {
+            if (!IsDocumentKey(document.station, document.seq_no)) {
                 alone[i] = true;
                 continue;
             }

@@ -98,6 +98,12 @@ bool cDOCFILER::processPdfFile(const std::string& path, std::int32_t db)
         query.Parameters().ParamByName("SEQNO").SetInteger(seq_no);
         query.CommandTimeout = kFilingTimeout;
         query.Open();
+        // A document printed again took the row of its first print.
+        if (query.Eof() && FollowReprint(db, path, station, seq_no)) {
+            query.Close();
+            query.Parameters().ParamByName("SEQNO").SetInteger(seq_no);
+            query.Open();
+        }
         if (query.Eof()) {
             Log("processPdfFile(" + path + ") returning FALSE because RecordCount=0");
             return false;

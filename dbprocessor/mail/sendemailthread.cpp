@@ -8,6 +8,7 @@
 #include "platform/fs/fileops.h"
 #include "platform/net/smtp.h"
 #include "support/environ/logstream.h"
+#include "support/environ/mailrelay.h"
 #include "support/text/pathnames.h"
 
 #include <cstdio>
@@ -150,19 +151,13 @@ void TSendEmailThread::ProcessEmailSend(platform::TDateTime min_age)
     if (s.EmailSendFolder.empty())
         return;
     std::string host;
-    unsigned port = 25;
-    SplitSmtpHostPort(s.SmtpHostPort, host, port);
-    if (host.empty())
+    const std::unique_ptr<platform::SmtpClient> relay = NewMailClient(s, host);
+    if (!relay)
         return;
+    platform::SmtpClient& client = *relay;
 
     const platform::TDateTime now = Clock();
     Log(kProcess, "Running now=" + DateTimeText(now) + ", prev=" + DateTimeText(now - min_age));
-
-    platform::SmtpSecurity security;
-    security.StartTls = s.SmtpTls;
-    security.UserName = platform::Cp1253ToUtf8(s.SmtpUser);
-    security.Password = platform::Cp1253ToUtf8(s.SmtpPassword);
-    platform::SmtpClient client(platform::Cp1253ToUtf8(host), port, security);
     client.ResponseTimeout = SmtpTimeout;
 
     const std::string pattern = s.EmailSendFolder + "/*.snd";

@@ -42,6 +42,11 @@ public:
     // A document file (PDF, XPS, ZIP, CSV, possibly gzipped).
     virtual bool processPdfFile(const std::string& path, std::int32_t db) = 0;
 
+    // A scan cycle begins. A database that could not be reached is tried
+    // once a cycle, not once for every file that waits for it: the
+    // routines answer false at once for the rest of the cycle.
+    virtual void NewCycle() {}
+
     // Groups: the ".dbt" and ".dbi" passes may file a run of files of one
     // database in one transaction, so that the server writes its log to
     // disk once for the run instead of once for every file. BeginGroup

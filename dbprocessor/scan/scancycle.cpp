@@ -1,6 +1,7 @@
 #include "dbprocessor/scan/scancycle.h"
 
 #include "dbprocessor/scan/debugtrace.h"
+#include "dbprocessor/scan/filekey.h"
 #include "platform/base/text.h"
 #include "platform/base/time.h"
 #include "platform/fs/file.h"
@@ -11,6 +12,7 @@
 #include "support/environ/logstream.h"
 #include "support/text/pathnames.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <sstream>
@@ -21,17 +23,6 @@ std::string FolderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-bool StartsWithText(const std::string& name, const char* prefix)
-{
-    const std::string p(prefix);
-    return name.size() >= p.size() && platform::AnsiCompareText(name.substr(0, p.size()), p) == 0;
-}
-
-bool IsHandOffName(const std::string& name)
-{
-    return StartsWithText(name, "kvell_") || StartsWithText(name, "!orvik_");
 }
 
 // How long properties without their row wait for a text that is not in
@@ -110,6 +101,7 @@ cSCANCYCLE::cSCANCYCLE(cENVIRON& env, cFILINGROUTINES& routines, const std::atom
 
 void cSCANCYCLE::doOnTimer1()
 {
+    routines_.NewCycle();
     const std::shared_ptr<const cSETTINGS> s = env_.Settings();
     if (Imports && !price_list_done_) {
         Imports->DoReadPos();
@@ -186,6 +178,8 @@ void cSCANCYCLE::processTimerEvent(bool delay)
             cDEBUG debug(trace, "processPdfDir " + std::to_string(number));
             processPdfDir(s, number, delay);
         }
+        if (delay)
+            ExpireReprintNotes(s, source.SourceTempDir);
         if (stop_)
             return;
         {
@@ -448,9 +442,14 @@ void cSCANCYCLE::processTaxDir(const cSETTINGS&, const std::string& folder, std:
             static_cast<unsigned char>(entry.Name[entry.Name.size() - 5])));
         // Fiscal signature files are the records of signed documents: a
         // definition that files into no database keeps them where they are,
-        // never deletes them unfiled.
-        if (db < 0 && (letter == 'B' || letter == 'C' || letter == 'D' || letter == 'S'))
+        // never deletes them unfiled, and says so once a day.
+        if (db < 0 && (letter == 'B' || letter == 'C' || letter == 'D' || letter == 'S')) {
+            if (kept_.Due(path))
+                env_.LogMessage("Fiscal file " + path + " is kept: its document definition files into no database "
+                                "(TxtDbPref " + std::to_string(db) + "); give the definition a database to file "
+                                "it, or move the file to where the fiscal records are kept");
             continue;
+        }
         if (letter == 'B') {
             const std::string stem = path.substr(0, path.size() - 6);
             const std::string a = stem + "_a.txt";
@@ -527,6 +526,36 @@ void cSCANCYCLE::processPdfDir(const cSETTINGS& s, std::int32_t db, bool delay)
             }
         }
         FileDocument(s, source->second, path, db, delay);
+    }
+}
+
+void cSCANCYCLE::ExpireReprintNotes(const cSETTINGS& s, const std::string& handoff_folder)
+{
+    const std::string notes = ReprintNoteFolder(handoff_folder);
+    std::vector<platform::FileInfo> entries;
+    if (platform::FindFiles(notes + "/*.reprint", entries) != 0)
+        return;
+    for (const platform::FileInfo& note : entries) {
+        if (note.IsFolder() || !IsFileOldEnough(note.LastWriteTime, kReprintNoteSeconds))
+            continue;
+        const std::string prefix = note.Name.substr(0, note.Name.find('_'));
+        std::int32_t station = 0, seq_no = 0;
+        GetStationSeqno(note.Name, s.StationId, station, seq_no);
+        // A file of the document that still waits (its database was away)
+        // needs the note to find its row.
+        auto of_document = [&](const platform::FileInfo& entry) {
+            std::int32_t st = 0, sn = 0;
+            GetStationSeqno(entry.Name, s.StationId, st, sn);
+            return !entry.IsFolder() && st == station && sn == seq_no;
+        };
+        bool waiting = false;
+        for (const std::string& folder : {handoff_folder, handoff_folder + "/delay"}) {
+            std::vector<platform::FileInfo> files;
+            waiting = waiting || (platform::FindFiles(folder + "/" + prefix + "_*", files) == 0 &&
+                                  std::any_of(files.begin(), files.end(), of_document));
+        }
+        if (!waiting)
+            platform::DeleteFile(notes + "/" + note.Name);
     }
 }
 

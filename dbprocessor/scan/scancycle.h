@@ -25,6 +25,7 @@
 #include "dbprocessor/scan/filingroutines.h"
 #include "platform/base/winerror.h"
 #include "platform/fs/filefind.h"
+#include "support/environ/dailynote.h"
 #include "support/environ/environ.h"
 
 #include <atomic>
@@ -153,6 +154,11 @@ private:
     // shorter (logged); LastError keeps the read's error.
     bool ReadHead(const std::string& path, std::string& head);
     void FileDocument(const cSETTINGS& s, const cPDFINDEX& source, std::string path, std::int32_t db, bool delay);
+    // Deletes the notes that send the later files of a document printed
+    // again to its row (filekey.h) once they are a day old and no file of
+    // their document waits in the hand-off folder or its "delay" (the
+    // delay passes look).
+    void ExpireReprintNotes(const cSETTINGS& s, const std::string& handoff_folder);
     void DeleteLogged(const std::string& path);
 
     cENVIRON& env_;
@@ -172,4 +178,7 @@ private:
     // its text, waits for the next cycle instead of the retry interval of
     // "delay" (and its text is never filed without its document id).
     std::optional<std::set<std::string>> texts_listed_;
+    // Files kept on purpose (fiscal files of a definition that files into
+    // no database), told once a day.
+    cDAILYNOTE kept_;
 };

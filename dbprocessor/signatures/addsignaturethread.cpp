@@ -18,7 +18,8 @@ bool ParseSignatureName(const std::string& name, std::int32_t& station, std::int
     const cANSISTRSPLIT pieces(stem, "_");
     station = LeadingNumber(pieces[0]);
     seq_no = LeadingNumber(pieces[1]);
-    return true;
+    // A number beyond 32 bits names no document (and would sign another).
+    return station >= 0 && seq_no >= 0;
 }
 
 bool ParseReceiptName(const std::string& name, sRECEIPTNAME& receipt)
@@ -41,6 +42,8 @@ bool ParseReceiptName(const std::string& name, sRECEIPTNAME& receipt)
     if (!platform::SystemTimeToDateTime(st, check))
         return false;
     receipt.Branch = LeadingNumber(pieces[0]);
+    if (receipt.Branch < 0)
+        return false; // beyond 32 bits: two branches would meet in one document
     receipt.Day = LeadingNumber(day);
     receipt.DocDate = "20" + day.substr(0, 2) + "-" + day.substr(2, 2) + "-" + day.substr(4, 2);
     char text[64];

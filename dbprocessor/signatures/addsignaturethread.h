@@ -42,7 +42,8 @@
 
 // Station and sequence number of a signature picture name: the part before
 // the first "." split at "_", the first two pieces read by their leading
-// digits (0 without). False when no "_" comes before the first ".".
+// digits (0 without). False when no "_" comes before the first ".", or
+// when a number does not fit 32 bits.
 bool ParseSignatureName(const std::string& name, std::int32_t& station, std::int32_t& seq_no);
 
 // What a receipt file name gives.
@@ -53,9 +54,9 @@ struct sRECEIPTNAME {
     std::string DocId;       // "LIANIKI.<branch>.<yymmdd>"
     std::string ItemName;    // "<branch>.<yymmdd>.pdf"
 };
-// A receipt name is the branch (read by its leading digits), "_", the day
-// as six digits yymmdd that form a date, "_" and any further text. False
-// for any other name.
+// A receipt name is the branch (read by its leading digits, fitting 32
+// bits), "_", the day as six digits yymmdd that form a date, "_" and any
+// further text. False for any other name.
 bool ParseReceiptName(const std::string& name, sRECEIPTNAME& receipt);
 
 class AddSignatureThread : public platform::TThread {

@@ -5,6 +5,7 @@
 // of files, which give what filing one file at a time gives.
 #include "dbprocessor/filing/docfiler.h"
 
+#include "dbprocessor/filing/docdate.h"
 #include "dbprocessor/scan/scancycle.h"
 #include "dbprocessor/update/updatedocthread.h"
 #include "platform/base/text.h"
@@ -16,6 +17,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -263,6 +265,125 @@ TEST_F(Filing, NamesWithoutADocumentNumberAreNotFiled)
     EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_MAIN"), "0");
 }
 
+TEST_F(Filing, NumbersBeyond32BitsAreRefusedNotFiledUnderTheClampedNumber)
+{
+    // Two names whose numbers do not fit 32 bits were both filed as
+    // 2147483647: the second was taken for the first. Both are refused, on
+    // the group road of the pass and on their own, and said once a day.
+    for (const char* stem : {"!orvik_99999999999_0", "!orvik_88888888888_0", "x_99999999999-5_0"}) {
+        File(std::string(stem) + ".dbt", std::string("text of ") + stem);
+        File(std::string(stem) + ".dbi", "DOCID=" + std::string(stem) + "\r\nA=1\r\n");
+    }
+    Pass(true);
+    Pass(false);
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_MAIN"), "0");
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_PROP"), "0");
+    for (const char* stem : {"!orvik_99999999999_0", "!orvik_88888888888_0", "x_99999999999-5_0"}) {
+        EXPECT_TRUE(fs::exists(Handoff() + "/delay/" + stem + ".dbt")) << stem << " is kept";
+        const std::string line = "The number in the name of " + Handoff() + "/" + stem +
+                                 ".dbt does not fit 32 bits: the file is not filed";
+        EXPECT_THAT(DayLog(), HasSubstr(line));
+    }
+    // Met again in the delay folder the same day: nothing more said.
+    const std::string before = DayLog();
+    std::string path = Handoff() + "/delay/!orvik_99999999999_0.dbt";
+    EXPECT_FALSE(Filer().processDbTFile(path, 1));
+    EXPECT_FALSE(Filer().processDbTFile(path, 1));
+    const std::string again = DayLog().substr(before.size());
+    EXPECT_EQ(std::count(again.begin(), again.end(), '\n'), 1) << again;
+    EXPECT_FALSE(Filer().processPdfFile(File("!orvik_99999999999_0_1_1.pdf", "%PDF"), 1));
+}
+
+TEST_F(Filing, AWrongPasswordIsLoggedOncePerCycleNotOncePerWaitingFile)
+{
+    std::string wrong = Db().AdoMySql();
+    wrong.replace(wrong.find(Db().Password()), Db().Password().size(), "not-the-password");
+    Source([&](platform::TRegistry& r) { r.WriteString("AdoCoStr", wrong); });
+    for (int n = 1; n <= 6; ++n) {
+        File("!orvik_" + std::to_string(n) + "_0.dbt", "text");
+        File("!orvik_" + std::to_string(n) + "_0.dbi", "A=1\r\n");
+        File("!orvik_" + std::to_string(n) + "_0_1_1.pdf", "%PDF-1.4");
+    }
+    std::atomic<bool> stop{false};
+    cSCANCYCLE cycle(Env(), Filer(), stop, {});
+    cycle.doOnTimer1();
+    EXPECT_EQ(CountOf(DayLog(), "Connection failed for Main"), 1) << DayLog();
+    // The next cycle retries the files of "delay" as well: once again.
+    cycle.RetryIntervalMs = 0;
+    cycle.doOnTimer1();
+    EXPECT_EQ(CountOf(DayLog(), "Connection failed for Main"), 2) << DayLog();
+    // Every file waits; nothing is lost.
+    for (int n = 1; n <= 6; ++n)
+        EXPECT_TRUE(fs::exists(Handoff() + "/delay/!orvik_" + std::to_string(n) + "_0.dbt")) << n;
+
+    // The password put right: the next cycle files them.
+    Source([](platform::TRegistry&) {});
+    Env().RegReadAdo();
+    cycle.doOnTimer1();
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_MAIN"), "6");
+}
+
+TEST(DocDate, DayFirstAndIsoDatesAndWhatIsNoDate)
+{
+    struct Case {
+        const char* value;
+        const char* read; // "yyyy-mm-dd hh:nn:ss", null: no date
+    };
+    const Case cases[] = {
+        {"05/12/2026", "2026-12-05 00:00:00"},  {"5/12/2026", "2026-12-05 00:00:00"},
+        {"05-12-2026", "2026-12-05 00:00:00"},  {"5.12.26", "2026-12-05 00:00:00"},
+        {" 05/12/2026 ", "2026-12-05 00:00:00"}, {"2026-12-05", "2026-12-05 00:00:00"},
+        {"2026/12/5", "2026-12-05 00:00:00"},    {"2024-01-31 10:20:30", "2024-01-31 10:20:30"},
+        {"2024-01-31T10:20:30", "2024-01-31 10:20:30"}, {"31/01/2024 8:05", "2024-01-31 08:05:00"},
+        {"29/02/2024", "2024-02-29 00:00:00"},
+        {"29/02/2026", nullptr},   {"31/04/2026", nullptr},  {"13/13/2026", nullptr}, {"00/12/2026", nullptr},
+        {"12/2026", nullptr},      {"05/12/202", nullptr},   {"05/12-2026", nullptr}, {"05122026", nullptr},
+        {"2026-12-05 24:00", nullptr}, {"2026-12-05 10", nullptr}, {"2026-12-05x", nullptr},
+        {"INV-77", nullptr},       {"", nullptr},            {"soon", nullptr},      {"01/01/1700", nullptr},
+        {"123/12/2026", nullptr},  {"05/12/20261", nullptr},
+    };
+    for (const Case& c : cases) {
+        platform::TDateTime date = -1;
+        const bool read = ReadDocDate(c.value, date);
+        EXPECT_EQ(read, c.read != nullptr) << c.value;
+        if (read && c.read) {
+            platform::SYSTEMTIME st;
+            ASSERT_TRUE(platform::DateTimeToSystemTime(date, st));
+            EXPECT_EQ(platform::FormatSystemTime(st), c.read) << c.value;
+        }
+        if (!read) {
+            EXPECT_EQ(date, -1) << c.value;
+        }
+    }
+}
+
+TEST_F(Filing, DocDateAsDocumentsPrintItIsFiledAndOneThatIsNoDateDoesNotHoldTheRowBack)
+{
+    // "05/12/2026" went to the server as text, which refused it (Incorrect
+    // datetime value) at every retry: the document was never filed.
+    File("!orvik_1_0.dbt", "first");
+    File("!orvik_1_0.dbi", "DOCDATE=05/12/2026\r\nA=1\r\n");
+    File("!orvik_2_0.dbt", "second");
+    File("!orvik_2_0.dbi", "DOCDATE=2026-12-06\r\n");
+    File("!orvik_3_0.dbt", "third");
+    File("!orvik_3_0.dbi", "DOCDATE=next week\r\n");
+    Pass(true);
+    std::string alone = File("!orvik_4_0.dbt", "fourth");
+    File("!orvik_4_0.dbi", "DOCDATE=7.1.27\r\n");
+    ASSERT_TRUE(FileText(alone));
+    std::string bad_alone = File("!orvik_5_0.dbt", "fifth");
+    File("!orvik_5_0.dbi", "DOCDATE=31/02/2026\r\n");
+    ASSERT_TRUE(FileText(bad_alone));
+
+    EXPECT_EQ(Q("SELECT GROUP_CONCAT(CONCAT(SEQNO, '=', DOCDATE) ORDER BY SEQNO) FROM ORVIK_MAIN WHERE SEQNO IN (1, 2, 4)"),
+              "1=2026-12-05 00:00:00,2=2026-12-06 00:00:00,4=2027-01-07 00:00:00");
+    EXPECT_EQ(Q("SELECT GROUP_CONCAT(CONCAT(SEQNO, '=', LEFT(DOCDATE, 10)) ORDER BY SEQNO) FROM ORVIK_MAIN WHERE SEQNO IN (3, 5)"),
+              "3=" + Today() + ",5=" + Today());
+    EXPECT_EQ(CountOf(DayLog(), "DOCDATE \"next week\" of " + Handoff() + "/!orvik_3_0.dbt is no date"), 1) << DayLog();
+    EXPECT_EQ(CountOf(DayLog(), "DOCDATE \"31/02/2026\" of " + Handoff() + "/!orvik_5_0.dbt is no date"), 1);
+    EXPECT_FALSE(fs::exists(Handoff() + "/delay"));
+}
+
 TEST_F(Filing, KnownDocumentIdMovesTheFilesToItsRow)
 {
     Db().Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO, DOCID, TEXTIN) VALUES (1, 77, 'INV-9', 'old')");
@@ -281,6 +402,130 @@ TEST_F(Filing, KnownDocumentIdMovesTheFilesToItsRow)
     // Its words belong to row 77.
     EXPECT_EQ(Q("SELECT COUNT(DISTINCT SEQNO) FROM ORVIK_LEX"), "1");
     EXPECT_EQ(Q("SELECT MAX(SEQNO) FROM ORVIK_LEX"), "77");
+}
+
+// A document printed again with the same document number updated only the
+// row's text: its properties stayed old, and its PDF, which the processor
+// names after the definition and the print action, waited in "delay" for
+// ever, logged at every retry. The latest print now updates the row's
+// text, properties and archived PDF, whichever of its files comes first,
+// and nothing stays behind.
+TEST_F(Filing, ADocumentPrintedAgainUpdatesItsRowsTextPropertiesAndArchivedPdf)
+{
+    Source([&](platform::TRegistry& r) { r.WriteString("PdfDbCatalog", root_ + "/archive"); });
+    PutSettings("maps\\1", [](platform::TRegistry& r) { r.WriteInteger("TxtDbPref", 1); });
+    const std::string spool = root_ + "/spool/1";
+    auto text = [&](int seq, const std::string& body, const std::string& properties) {
+        char stem[32];
+        std::snprintf(stem, sizeof stem, "!orvik_%010d", seq);
+        WriteFileText(spool + "/" + stem + ".dbi", "DOCID=INV-9\r\n" + properties);
+        WriteFileText(spool + "/" + stem + ".dbt", body);
+    };
+    auto pdf = [&](int seq, const std::string& bytes) {
+        char name[48];
+        std::snprintf(name, sizeof name, "!orvik_%010d_1_1.pdf", seq);
+        return File(name, bytes);
+    };
+    std::atomic<bool> stop{false};
+    cSCANCYCLE cycle(Env(), Filer(), stop, {});
+    auto passes = [&] {
+        cycle.processTimerEvent(true);
+        cycle.processTimerEvent(false);
+    };
+    auto archived = [&] {
+        std::string all;
+        for (const auto& e : fs::recursive_directory_iterator(root_ + "/archive"))
+            if (e.is_regular_file())
+                for (const ZipItem& item : ReadZip(e.path().string()))
+                    all += fs::relative(e.path(), root_ + "/archive").string() + ":" + item.name + "=" + item.data + ";";
+        return all;
+    };
+    auto left = [&] {
+        std::string all;
+        for (const std::string& folder : {spool, Handoff()})
+            for (const auto& e : fs::recursive_directory_iterator(folder))
+                if (e.is_regular_file() && e.path().extension() != ".reprint")
+                    all += e.path().filename().string() + " ";
+        return all;
+    };
+    fs::create_directories(spool);
+
+    // The first print.
+    fs::create_directories(Handoff());
+    text(77, "first", "TOTAL=10,00\r\nCUSTOMER=Alpha\r\n");
+    pdf(77, "%PDF first");
+    passes();
+    const std::string day = Q("SELECT DATE_FORMAT(CREDAYTIME, '%Y%m%d') FROM ORVIK_MAIN WHERE SEQNO=77");
+    ASSERT_EQ(archived(), day + "/1_77_0.zip:1_77_0.pdf=%PDF first;");
+
+    // Printed again: its text and properties first, its PDF a moment later.
+    text(123, "second", "TOTAL=12,40\r\nPAID=yes\r\n");
+    passes();
+    EXPECT_EQ(Q("SELECT CONCAT(COUNT(*), '|', MAX(SEQNO), '|', MAX(TEXTIN)) FROM ORVIK_MAIN"), "1|77|second");
+    EXPECT_EQ(Q("SELECT GROUP_CONCAT(CONCAT(PNAME, '=', PVALUE) ORDER BY PNAME) FROM ORVIK_PROP WHERE SEQNO=77"),
+              "CUSTOMER=Alpha,PAID=yes,TOTAL=12,40");
+    pdf(123, "%PDF second, longer");
+    WriteFileText(spool + "/!orvik_0000000123.dbe", "SIGNATURE=sig\r\nEMAIL=a@example.com\r\n");
+    passes();
+    EXPECT_EQ(archived(), day + "/1_77_0.zip:1_77_0.pdf=%PDF second, longer;");
+    EXPECT_EQ(Q("SELECT CONCAT(IMGSIZE, '|', SIGNATURE, '|', EMAILS) FROM ORVIK_MAIN WHERE SEQNO=77"),
+              "19|sig|a@example.com");
+    EXPECT_THAT(DayLog(), HasSubstr(Handoff() + "/!orvik_0000000123_1_1.pdf is of document 1/123, printed again: it "
+                                                "goes to the row of its DOCID, 1/77"));
+    EXPECT_EQ(left(), "");
+
+    // Printed a third time, the PDF before the text: it waits in "delay"
+    // and takes the row's number with the text.
+    pdf(124, "%PDF third");
+    passes();
+    text(124, "third", "TOTAL=15,00\r\n");
+    passes();
+    passes();
+    EXPECT_EQ(Q("SELECT CONCAT(COUNT(*), '|', MAX(TEXTIN)) FROM ORVIK_MAIN"), "1|third");
+    EXPECT_EQ(Q("SELECT PVALUE FROM ORVIK_PROP WHERE SEQNO=77 AND PNAME='TOTAL'"), "15,00");
+    EXPECT_EQ(archived(), day + "/1_77_0.zip:1_77_0.pdf=%PDF third;");
+    EXPECT_EQ(left(), "");
+
+    // The notes that sent the later files to the row are kept beside the
+    // hand-off folder, not among the files on their way, and go once a day
+    // has passed and no file of theirs waits.
+    const std::string notes = root_ + "/rdbms/reprint/1";
+    EXPECT_EQ(ReadFileText(notes + "/!orvik_1-123.reprint"), "77");
+    EXPECT_EQ(ReadFileText(notes + "/!orvik_1-124.reprint"), "77");
+    // (One whose row is not there, as when the database is away.)
+    pdf(125, "%PDF waits for its row");
+    fs::create_directories(Handoff() + "/delay");
+    fs::rename(Handoff() + "/!orvik_0000000125_1_1.pdf", Handoff() + "/delay/!orvik_0000000125_1_1.pdf");
+    WriteFileText(notes + "/!orvik_1-125.reprint", "999");
+    for (const char* note : {"/!orvik_1-123.reprint", "/!orvik_1-124.reprint", "/!orvik_1-125.reprint"})
+        fs::last_write_time(notes + note, fs::file_time_type::clock::now() - std::chrono::hours(25));
+    cycle.processTimerEvent(false);
+    EXPECT_TRUE(fs::exists(notes + "/!orvik_1-123.reprint")) << "the normal passes leave them";
+    cycle.processTimerEvent(true);
+    EXPECT_FALSE(fs::exists(notes + "/!orvik_1-123.reprint"));
+    EXPECT_FALSE(fs::exists(notes + "/!orvik_1-124.reprint"));
+    EXPECT_TRUE(fs::exists(notes + "/!orvik_1-125.reprint")) << "a file of its document still waits";
+}
+
+// After the rename a failed update left the text under the row's number,
+// where the retry took it for filed already: the latest text was lost.
+TEST_F(Filing, AFailedUpdateOfADocumentPrintedAgainSendsItsFilesBackForTheRetry)
+{
+    Db().Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO, DOCID, TEXTIN) VALUES (1, 77, 'INV-9', 'old')");
+    std::string path = File("!orvik_0000000123.dbt", "new text");
+    File("!orvik_0000000123.dbi", "DOCID=INV-9\r\nTOTAL=5\r\n");
+    Db().Run("RENAME TABLE ORVIK_PROP TO ORVIK_PROP_AWAY");
+    EXPECT_FALSE(Filer().processDbTFile(path, 1));
+    EXPECT_EQ(path, Handoff() + "/!orvik_0000000123.dbt");
+    EXPECT_TRUE(fs::exists(Handoff() + "/!orvik_0000000123.dbt"));
+    EXPECT_TRUE(fs::exists(Handoff() + "/!orvik_0000000123.dbi"));
+    EXPECT_EQ(Q("SELECT TEXTIN FROM ORVIK_MAIN WHERE SEQNO=77"), "old") << "the text and properties go together";
+
+    Db().Run("RENAME TABLE ORVIK_PROP_AWAY TO ORVIK_PROP");
+    ASSERT_TRUE(FileText(path));
+    EXPECT_EQ(path, Handoff() + "/!orvik_77.dbt");
+    EXPECT_EQ(Q("SELECT TEXTIN FROM ORVIK_MAIN WHERE SEQNO=77"), "new text");
+    EXPECT_EQ(Q("SELECT PVALUE FROM ORVIK_PROP WHERE SEQNO=77 AND PNAME='TOTAL'"), "5");
 }
 
 TEST_F(Filing, DocumentIdOfSeveralRowsPicksTheOldest)

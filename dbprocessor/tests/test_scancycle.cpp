@@ -395,6 +395,25 @@ TEST_F(ScanCycle, DefinitionWithoutDatabaseDropsHandOffFilesButKeepsFiscalFiles)
         EXPECT_TRUE(Exists(std::string("spool/2/tax/ABC1234567824013123590050_") + l + ".txt")) << l;
 }
 
+// They piled up without a word: each is told once a day, with why it
+// stays and what the operator can do, and passes that meet it again are
+// quiet.
+TEST_F(ScanCycle, FiscalFilesKeptForADefinitionWithoutDatabaseAreToldOnceADay)
+{
+    const std::string b = File("spool/2/tax/ABC1234567824013100010020_b.txt");
+    File("spool/2/tax/ABC1234567824013100010020_a.txt");
+    const std::string z = File("spool/2/tax/ABC1234567824013123590050_c.txt");
+    for (int pass = 0; pass < 3; ++pass)
+        RunPass();
+    for (const std::string& path : {b, z})
+        EXPECT_EQ(LogCount("Fiscal file " + path + " is kept: its document definition files into no database "
+                           "(TxtDbPref -1); give the definition a database to file it, or move the file to where the "
+                           "fiscal records are kept"),
+                  1)
+            << path;
+    EXPECT_EQ(LogCount("is kept"), 2) << "a companion goes with its set";
+}
+
 TEST_F(ScanCycle, YoungHandOffFilesWaitForDbtWaitTime)
 {
     Put("", [](platform::TRegistry& r) { r.WriteInteger("DbtWaitTime", 60); });
@@ -559,7 +578,12 @@ TEST(GetStationSeqnoTest, KeyFromTheSecondPartOfTheName)
         {"a_-5.dbt", 0, 5},
         {"a_x-y_0.dbt", 0, 0},
         {"a_12abc-34_", 12, 34},
-        {"a_99999999999_0.dbt", 7, 2147483647},
+        {"a_2147483647_0.dbt", 7, 2147483647},
+        // Beyond 32 bits: no number (two such names once met at the
+        // clamped 2147483647).
+        {"a_99999999999_0.dbt", 7, -1},
+        {"a_2147483648_0.dbt", 7, -1},
+        {"a_99999999999-5_0.dbt", -1, 5},
     };
     for (const Case& c : cases) {
         std::int32_t station = -1, seq_no = -1;
@@ -567,4 +591,36 @@ TEST(GetStationSeqnoTest, KeyFromTheSecondPartOfTheName)
         EXPECT_EQ(station, c.station) << c.name;
         EXPECT_EQ(seq_no, c.seq_no) << c.name;
     }
+}
+
+TEST(ReprintNames, KeysOfTheFilesOfADocumentPrintedAgain)
+{
+    struct Case {
+        const char* name;
+        const char* rekeyed; // with 77
+    };
+    const Case cases[] = {
+        {"!orvik_0000000043_1_0.pdf", "!orvik_0000000077_1_0.pdf"},
+        {"!orvik_0000000043.img", "!orvik_0000000077.img"},
+        {"!orvik_43_0.pdf.gz", "!orvik_0000000077_0.pdf.gz"},
+        {"x_12-43_0.pdf", "x_12-0000000077_0.pdf"},
+        {"__lead__43_x.pdf", "__lead__0000000077_x.pdf"},
+        {"nokey.pdf", "nokey.pdf"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RekeyedName(c.name, 77), c.rekeyed) << c.name;
+        std::int32_t station = 0, before = 0, after = 0;
+        GetStationSeqno(c.name, 7, station, before);
+        GetStationSeqno(c.rekeyed, 7, station, after);
+        EXPECT_EQ(after, before == 0 ? 0 : 77) << c.name;
+    }
+    EXPECT_EQ(ReprintNoteName("!orvik", 1, 43), "!orvik_1-43.reprint");
+    std::int32_t station = 0, seq_no = 0;
+    GetStationSeqno(ReprintNoteName("!orvik", 12, 43), 7, station, seq_no);
+    EXPECT_EQ(station, 12);
+    EXPECT_EQ(seq_no, 43);
+    EXPECT_EQ(ReprintNoteFolder("/r/rdbms/12"), "/r/rdbms/reprint/12");
+    EXPECT_EQ(ReprintNoteFolder("/r/rdbms/12/"), "/r/rdbms/reprint/12");
+    EXPECT_TRUE(IsHandOffName("KVELL_1.pdf"));
+    EXPECT_FALSE(IsHandOffName("kvell.pdf"));
 }

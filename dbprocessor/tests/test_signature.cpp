@@ -35,6 +35,8 @@ TEST(SignatureNames, StationAndSequenceNumber)
         {"12_345.png", true, 12, 345}, {"12_345_b.png", true, 12, 345}, {"x_7.png", true, 0, 7},
         {"12_abc.png", true, 12, 0},   {"12.png", false, 0, 0},         {"abc.png", false, 0, 0},
         {"1.2_3.png", false, 0, 0},
+        // Beyond 32 bits: no document, never the one at the clamped number.
+        {"1_99999999999.png", false, 0, 0}, {"99999999999_5.png", false, 0, 0}, {"1_2147483647.png", true, 1, 2147483647},
     };
     for (const Case& c : cases) {
         std::int32_t station = -1, seq_no = -1;
@@ -62,7 +64,7 @@ TEST(ReceiptNames, BranchDayAndWhatTheyGive)
     ASSERT_TRUE(ParseReceiptName("b_250131_x.lia", r));
     EXPECT_EQ(r.Branch, 0);
     for (const char* bad : {"12_250131.lia", "12.lia", "12_2501_1.lia", "3_25AB31_x.lia", "3_250231_x.lia",
-                            "3_251301_x.lia"})
+                            "3_251301_x.lia", "99999999999_250131_x.lia"})
         EXPECT_FALSE(ParseReceiptName(bad, r)) << bad;
 }
 

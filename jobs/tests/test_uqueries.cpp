@@ -153,6 +153,32 @@ TEST_F(UserQueries, StoredQueryCannotChangeTheDatabase)
     EXPECT_EQ(Row(12, "QREADY"), "1");
 }
 
+// A statement that makes or drops a table commits the read-only
+// transaction before it runs: such stored queries used to take effect.
+TEST_F(UserQueries, AStoredQueryCannotMakeOrDropTables)
+{
+    AddRequest(15, "DROP TABLE customers", "Drop", "2024-01-01 09:00:00", {});
+    AddRequest(16, "CREATE TABLE stolen (n INT)", "Make", "2024-01-01 09:00:01", {});
+    RunQueries();
+    EXPECT_EQ(db_.Scalar("SELECT COUNT(*) FROM customers"), "2");
+    EXPECT_EQ(db_.Scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_NAME = 'stolen'"), "0");
+    EXPECT_NE(Row(15, "QRESULT").find("READ ONLY"), std::string::npos) << Row(15, "QRESULT");
+    EXPECT_EQ(Row(16, "QREADY"), "1");
+}
+
+// With a connection that lets batches through, a second statement used to
+// end the read-only transaction and change the database after all.
+TEST_F(UserQueries, AStoredBatchCannotEndTheReadOnlyTransaction)
+{
+    Put("ADO\\1", [&](platform::TRegistry& reg) { reg.WriteString("AdoCoStr", db_.Odbc() + "OPTION=67108864;"); });
+    AddRequest(13, "SELECT 1; COMMIT; DELETE FROM customers", "Batch", "2024-01-01 09:00:00", {});
+    AddRequest(14, "SELECT COUNT(*) FROM customers;  ", "Count", "2024-01-01 09:00:01", {});
+    RunQueries();
+    EXPECT_EQ(db_.Scalar("SELECT COUNT(*) FROM customers"), "2");
+    EXPECT_NE(Row(13, "QRESULT").find("Only one statement may be run"), std::string::npos) << Row(13, "QRESULT");
+    EXPECT_EQ(ReadZip(Results() + "/14.zip")[0].data, "Count\r\n\"2\",\r\n") << "a trailing \";\" is no statement";
+}
+
 // A failed packing used to delete the answer all the same and record the
 // request as answered and announced.
 TEST_F(UserQueries, FailedPackingKeepsTheAnswerAndTheRequest)
@@ -212,6 +238,48 @@ TEST_F(UserQueries, MailWithoutARelay)
     RunQueries();
     EXPECT_EQ(Row(4, "QREADY"), "1");
     EXPECT_EQ(CountLog("TUqueriesThread::SendEmailForQuery: Email host not set!"), 2);
+}
+
+// The notice went to the relay plainly, without the TLS and the login that
+// the settings ask for and that the database processor's e-mail honours.
+TEST_F(UserQueries, NoticeGoesToTheRelayWithTheTlsAndLoginOfTheSettings)
+{
+    const char* port = std::getenv("ORVIK_TEST_SMTPTLS_PORT");
+    const char* user = std::getenv("ORVIK_TEST_SMTPTLS_USER");
+    const char* password = std::getenv("ORVIK_TEST_SMTPTLS_PWD");
+    const char* sink = std::getenv("ORVIK_TEST_SMTPTLS_DIR");
+    ASSERT_TRUE(port && user && password && sink) << "the secured SMTP sink of the test services is not running";
+    struct Case {
+        const char* name;
+        bool tls;
+        bool login;
+    };
+    const Case cases[] = {{"login", false, true}, {"STARTTLS alone", true, false}};
+    int rxid = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put("", [&](platform::TRegistry& reg) {
+            reg.WriteString("SmtpHostPort", std::string("127.0.0.1:") + port);
+            reg.WriteString("SmtpUser", c.login ? user : "");
+            reg.WriteString("SmtpPassword", c.login ? password : "");
+            reg.WriteBool("SmtpTls", c.tls);
+        });
+        const int refused = CountLog("certificate");
+        const std::string clerk = UniqueAddress("secured");
+        AddRequest(++rxid, "SELECT 1", "One", "2024-01-01 09:00:00", {clerk});
+        RunQueries();
+        // The relay's certificate comes from an authority this machine does
+        // not trust: the client asked for TLS and checked it, so nothing
+        // was sent, and the password is nowhere in the log.
+        EXPECT_TRUE(WaitLog("TUqueriesThread::SendEmailForQuery: TIdSMTP error: "));
+        EXPECT_GT(CountLog("certificate"), refused) << DayLog();
+        EXPECT_EQ(DayLog().find(password), std::string::npos);
+        bool delivered = false;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(sink, ec))
+            delivered = delivered || ReadFileText(e.path().string()).find(clerk) != std::string::npos;
+        EXPECT_FALSE(delivered);
+    }
 }
 
 TEST_F(UserQueries, NothingPending)

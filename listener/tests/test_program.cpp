@@ -381,3 +381,151 @@ TEST_F(ListenerTest, ListensOnTheAddressItIsGiven)
     EXPECT_EQ(std::string(reply, got), Be32(0) + Be32(1) + "1" + std::string(55, '\0'));
     EXPECT_TRUE(LogHasInOrder({"Remote connected: ::1"}));
 }
+
+namespace {
+
+// A peer that sends its first bytes at once and the rest one at a time,
+// one every interval, and watches for the listener to answer or close
+// meanwhile.
+class SlowPeer {
+public:
+    SlowPeer(std::uint16_t port, std::string at_once, std::string slowly, int interval_ms)
+    {
+        thread_ = std::thread([this, port, at_once = std::move(at_once), slowly = std::move(slowly), interval_ms] {
+            Run(port, at_once, slowly, interval_ms);
+        });
+    }
+    ~SlowPeer()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    SlowPeer(const SlowPeer&) = delete;
+    SlowPeer& operator=(const SlowPeer&) = delete;
+
+    // True once the listener has answered or closed the connection before
+    // all bytes were sent; waits at most limit_ms for it.
+    bool EndedByTheListener(int limit_ms) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+        while (!ended_ && !done_ && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return ended_;
+    }
+
+private:
+    void Run(std::uint16_t port, const std::string& at_once, const std::string& slowly, int interval_ms)
+    {
+        platform::Socket s;
+        platform::SocketAddress to;
+        platform::SocketAddress::FromText("127.0.0.1", port, to);
+        if (s.Create(platform::AddressFamily::IPv4) != 0 || s.Connect(to, 5000) != 0 ||
+            s.SendAll(at_once.data(), at_once.size(), 5000) != 0) {
+            done_ = true;
+            return;
+        }
+        for (char c : slowly) {
+            if (stop_)
+                break;
+            if (s.SendAll(&c, 1, 1000) != 0) {
+                ended_ = true;
+                break;
+            }
+            char reply[64];
+            platform::DWORD error = 0;
+            const long n = s.Receive(reply, sizeof reply, static_cast<platform::DWORD>(interval_ms), error);
+            if (n >= 0 || error != platform::WSAETIMEDOUT) {
+                ended_ = true;
+                break;
+            }
+        }
+        done_ = true;
+    }
+
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> ended_{false};
+    std::atomic<bool> done_{false};
+};
+
+} // namespace
+
+// Peers that sent a byte every now and then used to hold their connection
+// for as long as they liked: with every place taken, jobs were answered
+// "busy".
+TEST_F(ListenerTest, SlowSendersAreCutOffAndTheJobAfterThemGoesThrough)
+{
+    // TcpTimeout is 2 s in the fixture.
+    StartListening("\"ListenMaxConnections\"=" + RegDword(3) + "\r\n");
+    const std::string http = "GET /scanmeta/files HTTP/1.0\r\nX-Pad: " + std::string(200, 'x');
+    struct Case {
+        const char* what;
+        std::string at_once; // what the peer sends at once
+        std::string slowly;  // and then byte by byte
+    } cases[] = {
+        {"a header", "", Header(0, 100, "INVOICES")},
+        {"a payload", Header(0, 100, "INVOICES"), std::string(100, 'p')},
+        {"an HTTP request", http.substr(0, 64), http.substr(64)},
+    };
+    std::vector<std::unique_ptr<SlowPeer>> peers;
+    for (const Case& c : cases)
+        peers.push_back(std::make_unique<SlowPeer>(port_, c.at_once, c.slowly, 300));
+    ASSERT_TRUE(WaitLog("Got new request, running 3 subthreads"));
+    for (std::size_t i = 0; i < peers.size(); ++i)
+        EXPECT_TRUE(peers[i]->EndedByTheListener(15000)) << cases[i].what;
+
+    char out[16];
+    EXPECT_EQ(Client().maicomm2("INVOICES", Host().c_str(), "job", 3, out, sizeof out, 10), 0);
+    EXPECT_EQ(ReadFileText(SpoolFile(1, JobName(2))), "job") << "the cut payload used number 1 and left nothing";
+    EXPECT_FALSE(std::filesystem::exists(SpoolFile(1, JobName(1))));
+    EXPECT_EQ(CountLog("Connection limit of 3 reached"), 0);
+}
+
+// Closing waited for every connection to end by itself, so peers that kept
+// theirs open kept a stop signal from ending the program.
+TEST_F(ListenerTest, ClosingEndsTheConnectionsStillOpen)
+{
+    StartListening("\"TcpTimeout\"=" + RegDword(120) + "\r\n");
+    const SlowPeer header(port_, "", Header(2047, 0, ""), 1000);
+    const SlowPeer payload(port_, Header(0, 1000, "INVOICES"), std::string(1000, 'p'), 1000);
+    platform::Socket idle;
+    platform::SocketAddress to;
+    platform::SocketAddress::FromText("127.0.0.1", port_, to);
+    ASSERT_EQ(idle.Create(platform::AddressFamily::IPv4), 0u);
+    ASSERT_EQ(idle.Connect(to, 5000), 0u);
+    ASSERT_TRUE(WaitLog("Got new request, running 3 subthreads"));
+    ASSERT_TRUE(WaitLog("Writing 1 in "));
+
+    program_.Terminate(15000);
+    EXPECT_EQ(program_.ExitCode(), 0u) << "ended by its own close, in time";
+    EXPECT_TRUE(LogHasInOrder({"Closing TCP...", "Ending 3 open connections", "Orviklis.Exe quit!"})) << DayLog();
+    EXPECT_TRUE(header.EndedByTheListener(5000));
+    EXPECT_TRUE(payload.EndedByTheListener(5000));
+    EXPECT_FALSE(std::filesystem::exists(SpoolFile(1, JobName(1)))) << "the cut job is not left half";
+}
+
+// One allow-list entry that was no address made the listener forget the
+// whole list and let every peer of its own networks in.
+TEST_F(ListenerTest, AnAllowListEntryWrittenWrongIsLeftOutAndTheOthersHold)
+{
+    StartListening("\"ListenAllow\"=\"127.0.0.2; local-host;10.0.0.0/33\"\r\n");
+    EXPECT_EQ(Raw(Header(4096, 0, "")), "") << "127.0.0.1 is not on the list";
+    EXPECT_EQ(Raw(Header(4096, 0, ""), true, "127.0.0.2").size(), 64u);
+    EXPECT_TRUE(LogHasInOrder({"ListenAllow: local-host is no address or network and is left out",
+                               "ListenAllow: 10.0.0.0/33 is no address or network and is left out"}));
+    ASSERT_TRUE(WaitLog("Refused connection from 127.0.0.1"));
+}
+
+// An HTTP request that never ended its header was read for as long as the
+// peer sent, into memory.
+TEST_F(ListenerTest, AnHttpRequestIsReadNoFurtherThanItsBound)
+{
+    StartListening("\"TcpTimeout\"=" + RegDword(20) + "\r\n");
+    const std::string request = "GET /scanmeta/files HTTP/1.0\r\nX-Pad: " + std::string(80000, 'x');
+    const std::string reply = Raw(request, false, nullptr, 20000);
+    ASSERT_NE(reply.find("\n\nGot "), std::string::npos) << reply.substr(0, 200);
+    const std::size_t got = std::stoul(reply.substr(reply.find("\n\nGot ") + 6));
+    EXPECT_GE(got, 64u * 1024);
+    EXPECT_LT(got, 64u * 1024 + 64);
+    EXPECT_TRUE(LogHasInOrder({"HTTP request longer than 65536 bytes: read no further"}));
+}

@@ -364,3 +364,97 @@ TEST_F(ListenerQueryTest, HttpRequestsEndingOnThePieceBoundaryAreAnswered)
             << size;
     }
 }
+
+// An allowed peer's query ran with the rights of the filing account: tables
+// were made and rows deleted.
+TEST_F(ListenerSqlTest, AClientsQueryCannotChangeTheDatabase)
+{
+    StartListening("", Definitions());
+    struct Case {
+        const char* alias;
+        const char* query;
+    } cases[] = {
+        {"shop", "DELETE FROM items"},
+        {"shop", "CREATE TABLE stolen (n INT)"},
+        {"shop", "DROP TABLE PLU"},
+        {"shop", "TRUNCATE TABLE items"},
+        {"shop", "UPDATE items SET NAME = 'x'"},
+        {"shop", "INSERT INTO items VALUES (99, 'x')"},
+        {"shop", "SELECT 1; COMMIT; DELETE FROM items"},
+        // The other engine's road: what the statement did is rolled back.
+        {"shopms", "DELETE FROM items"},
+        {"shopms", "UPDATE items SET NAME = 'x'"},
+    };
+    for (const Case& c : cases) {
+        std::string reply;
+        EXPECT_EQ(Query(XmlRequest({{"ALIAS", c.alias}, {"QUERY", c.query}}), reply), 3) << c.alias << ": " << c.query;
+    }
+    EXPECT_EQ(db_.Scalar("SELECT COUNT(*) FROM items WHERE NAME <> 'x'"), "12");
+    EXPECT_EQ(db_.Scalar("SELECT COUNT(*) FROM PLU"), "4");
+    EXPECT_EQ(db_.Scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_NAME = 'stolen'"), "0");
+    EXPECT_TRUE(LogHasInOrder({"Cannot execute statement in a READ ONLY transaction", "Only one statement may be run"}));
+
+    // Reading goes on as before on both roads.
+    std::string reply;
+    const std::string five =
+        platform::Cp1253ToUtf8(DataSetHead({"NAME"}, "DataTable") + Rows({{"item 5"}}, {"NAME"}) + DataSetTail());
+    for (const char* alias : {"shop", "shopms"}) {
+        ASSERT_EQ(Query(XmlRequest({{"ALIAS", alias}, {"QUERY", "SELECT NAME FROM items WHERE ID = 5"}}), reply), 0);
+        EXPECT_EQ(reply, five) << alias;
+    }
+}
+
+// A request of two statements left the shared connection locked inside the
+// driver: the next query on that alias never answered, and a stop signal
+// no longer ended the listener.
+TEST_F(ListenerSqlTest, TwoStatementsOrSeveralResultsLeaveTheConnectionAnswering)
+{
+    db_.Run("CREATE PROCEDURE two_sets() BEGIN SELECT ID FROM items WHERE ID < 3 ORDER BY ID; SELECT 'second' AS S; "
+            "END");
+    StartListening("", Definitions());
+    std::string reply;
+    EXPECT_EQ(Query(XmlRequest({{"ALIAS", "shop"}, {"QUERY", "SELECT 1; SELECT 2"}}), reply), 3);
+    // A statement with more results than the first is read to its end.
+    ASSERT_EQ(Query(XmlRequest({{"ALIAS", "shop"}, {"QUERY", "CALL two_sets()"}}), reply), 0);
+    EXPECT_EQ(reply, platform::Cp1253ToUtf8(DataSetHead({"ID"}, "DataTable") + Rows({{"1"}, {"2"}}, {"ID"}) +
+                                            DataSetTail()));
+    ASSERT_EQ(Query(XmlRequest({{"ALIAS", "shop"}, {"QUERY", "SELECT NAME FROM items WHERE ID = 5"}}), reply), 0);
+    EXPECT_EQ(reply, platform::Cp1253ToUtf8(DataSetHead({"NAME"}, "DataTable") + Rows({{"item 5"}}, {"NAME"}) +
+                                            DataSetTail()));
+    program_.Terminate(15000);
+    EXPECT_EQ(program_.ExitCode(), 0u) << "ended by its own close";
+}
+
+// A client's query ran for as long as it liked.
+TEST_F(ListenerSqlTest, ALongQueryEndsAtTheTimeLimitAndTheNextIsAnswered)
+{
+    // TcpTimeout is 2 s in the fixture; the client waits 20 s.
+    StartListening("", Definitions());
+    std::string reply;
+    EXPECT_EQ(Query(XmlRequest({{"ALIAS", "shop"}, {"QUERY", "SELECT SLEEP(15) AS S"}}), reply), 3);
+    EXPECT_TRUE(LogHasInOrder({"max_statement_time"}));
+    ASSERT_EQ(Query(XmlRequest({{"ALIAS", "shop"}, {"QUERY", "SELECT NAME FROM items WHERE ID = 5"}}), reply), 0);
+    EXPECT_EQ(reply, platform::Cp1253ToUtf8(DataSetHead({"NAME"}, "DataTable") + Rows({{"item 5"}}, {"NAME"}) +
+                                            DataSetTail()));
+}
+
+// Closing waited for a client's query to end by itself.
+TEST_F(ListenerSqlTest, ClosingCancelsAClientsQueryInsteadOfWaitingForIt)
+{
+    StartListening("\"TcpTimeout\"=" + RegDword(120) + "\r\n", Definitions());
+    int result = 0;
+    std::thread client([&] {
+        std::string reply;
+        result = Query(XmlRequest({{"ALIAS", "shop"}, {"QUERY", "SELECT SLEEP(25) AS S"}}), reply);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (db_.Scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'SELECT SLEEP(25)%'") ==
+               "0" &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    program_.Terminate(10000);
+    client.join();
+    EXPECT_EQ(program_.ExitCode(), 0u) << "ended by its own close, in time";
+    EXPECT_NE(result, 0) << "no answer of rows";
+    EXPECT_TRUE(LogHasInOrder({"Closing TCP...", "Orviklis.Exe quit!"}));
+}

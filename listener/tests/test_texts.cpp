@@ -4,6 +4,7 @@
 #include "listener/httpget.h"
 #include "listener/queries.h"
 #include "platform/base/text.h"
+#include "platform/db/dbconnstr.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,39 @@ TEST(ListenerTexts, PasswordsAreLeftEmpty)
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BlankPasswords(c.in), c.out) << c.in;
+        EXPECT_EQ(platform::BlankConnectionPasswords(c.in), c.out) << c.in;
 
     cSETTINGS none;
     EXPECT_EQ(DatabaseDumpText(none), "");
+}
+
+// The dump read a key after a line break as another key than the one the
+// database layer connects with: such a password went out whole.
+TEST(ListenerTexts, TheDumpLeavesOutPasswordsThatTheDatabaseLayerWouldUse)
+{
+    struct Case {
+        const char* stored;
+        const char* dumped;
+    } cases[] = {
+        {"Server=s;\r\nPwd=w0rking;Uid=u", "Server=s;\r\nPwd=;Uid=u"},
+        {"Server=s;\nPassword = w0rking\r\n", "Server=s;\nPassword ="},
+        {"Pwd=\r\n\"w0rking\";Uid=u", "Pwd=;Uid=u"},
+        {"Pwd=\t{w0r;king}", "Pwd="},
+        {"Provider=MSDASQL.1;Extended Properties=\"DRIVER={MySQL};\r\nPWD={w0r\"\"king};\"",
+         "Provider=MSDASQL.1;Extended Properties=\"DRIVER={MySQL};\r\nPWD=;\""},
+        {"Provider=MSDASQL;Extended Properties=PWD=w0rking", "Provider=MSDASQL;Extended Properties=PWD="},
+    };
+    for (const Case& c : cases) {
+        cSETTINGS settings;
+        cPDFINDEX def;
+        def.AdoAlias = "archive";
+        def.dbType = "mysql";
+        def.AdoCoStr = c.stored;
+        settings.AdoMap[2] = def;
+        const std::string dump = DatabaseDumpText(settings);
+        EXPECT_EQ(dump.find("w0r"), std::string::npos) << dump;
+        EXPECT_NE(dump.find(std::string("\r\nAdoCoStr=") + c.dumped + "\r\n"), std::string::npos) << dump;
+    }
 }
 
 TEST(ListenerTexts, EscapesAndFolders)

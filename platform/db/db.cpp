@@ -138,6 +138,12 @@ std::int64_t TADOConnection::Execute(const std::string& sql)
     return result.rows_affected;
 }
 
+void TADOConnection::Cancel()
+{
+    // Not under the lock: the statement to stop holds it.
+    driver_->Cancel();
+}
+
 void TADOConnection::Attach(TADOQuery* query)
 {
     std::lock_guard<std::recursive_mutex> hold(mutex_);

@@ -70,7 +70,8 @@ public:
     int ConnectionTimeout = 15;
     // Seconds a statement may run (ADO's default 30); queries start with
     // it. 0: no limit.
-    int CommandTimeout = 30;
+    static constexpr int DefaultCommandTimeout = 30;
+    int CommandTimeout = DefaultCommandTimeout;
 
     // Throws EDatabaseError.
     void Open();
@@ -95,6 +96,13 @@ public:
     // Runs a statement without parameters; the count of rows it changed
     // (-1 when not known).
     std::int64_t Execute(const std::string& sql);
+
+    // From any thread, without waiting for the connection's lock: the
+    // statement that runs on the connection now is stopped by the server
+    // and fails in its own thread (EDatabaseError). Nothing when none runs.
+    // For a program that is closing and cannot wait for a statement of a
+    // client to end by itself.
+    void Cancel();
 
     // Held for the whole of a piece of work on a shared connection.
     std::recursive_mutex& Lock() { return mutex_; }

@@ -49,18 +49,45 @@ bool Has(const std::vector<TConnectionItem>& items, std::initializer_list<std::s
     return found;
 }
 
+// The items that the provider for ODBC takes for itself (the OLE DB
+// initialisation properties); it hands every other item to the driver.
+bool IsProviderItem(std::string_view key)
+{
+    static constexpr std::string_view kOwn[] = {
+        "Provider",        "Extended Properties", "Persist Security Info", "Connect Timeout",
+        "Connection Timeout", "General Timeout",  "Data Source",           "User ID",
+        "Password",        "Initial Catalog",     "Location",              "Mode",
+        "Prompt",          "Locale Identifier",   "OLE DB Services",       "Window Handle",
+    };
+    for (std::string_view own : kOwn)
+        if (AnsiSameText(key, own))
+            return true;
+    return false;
+}
+
 // Builds an ODBC connection string; values that the ODBC syntax would cut
-// go into braces.
+// or read otherwise go into braces, so that the string holds exactly the
+// items it was given.
 class cODBCSTRING {
 public:
     void Add(std::string_view key, std::string_view value)
     {
-        text_ += key;
-        text_ += '=';
-        bool brace = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
+        bool brace = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || value.front() == '"' ||
+                                         value.front() == '\'');
         for (char c : value)
             if (c == ';' || c == '{' || c == '}')
                 brace = true;
+        Append(key, value, brace);
+    }
+    // A driver's name, always in braces.
+    void AddDriver(std::string_view name) { Append("Driver", name, true); }
+    const std::string& Text() const { return text_; }
+
+private:
+    void Append(std::string_view key, std::string_view value, bool brace)
+    {
+        text_ += key;
+        text_ += '=';
         if (!brace) {
             text_ += value;
         } else {
@@ -74,15 +101,7 @@ public:
         }
         text_ += ';';
     }
-    void AddDriver(std::string_view name)
-    {
-        text_ += "Driver={";
-        text_ += name;
-        text_ += "};";
-    }
-    const std::string& Text() const { return text_; }
 
-private:
     std::string text_;
 };
 
@@ -206,30 +225,32 @@ std::vector<TConnectionItem> ParseConnectionString(std::string_view text)
         std::size_t start = i;
         while (i < n && text[i] != '=' && text[i] != ';')
             ++i;
-        std::string key = Trim(text.substr(start, i - start));
+        TConnectionItem item;
+        item.key = Trim(text.substr(start, i - start));
         if (i >= n || text[i] == ';') {
             ++i; // an item without "=" says nothing
             continue;
         }
         ++i; // "="
+        item.value_from = i;
         while (i < n && IsBlank(text[i]))
             ++i;
-        std::string value;
         if (i < n && (text[i] == '"' || text[i] == '\'' || text[i] == '{')) {
             // Up to the closing quote or brace; doubled, it stands for itself.
+            item.quote = text[i];
             const char close = text[i] == '{' ? '}' : text[i];
             ++i;
             while (i < n) {
                 if (text[i] == close) {
                     if (i + 1 < n && text[i + 1] == close) {
-                        value += close;
+                        item.value += close;
                         i += 2;
                         continue;
                     }
                     ++i;
                     break;
                 }
-                value += text[i++];
+                item.value += text[i++];
             }
             while (i < n && text[i] != ';')
                 ++i;
@@ -237,13 +258,19 @@ std::vector<TConnectionItem> ParseConnectionString(std::string_view text)
             start = i;
             while (i < n && text[i] != ';')
                 ++i;
-            value = Trim(text.substr(start, i - start));
+            item.value = Trim(text.substr(start, i - start));
         }
+        item.value_to = i;
         ++i; // ";"
-        if (!key.empty())
-            items.push_back({std::move(key), std::move(value)});
+        if (!item.key.empty())
+            items.push_back(std::move(item));
     }
     return items;
+}
+
+bool IsPasswordKey(std::string_view key)
+{
+    return AnsiSameText(key, "PWD") || AnsiSameText(key, "Password");
 }
 
 TOdbcTarget TranslateConnectionString(std::string_view stored)
@@ -251,17 +278,38 @@ TOdbcTarget TranslateConnectionString(std::string_view stored)
     std::vector<TConnectionItem> items = ParseConnectionString(stored);
     bool has_provider = false;
     const std::string provider = Trim(Find(items, {"Provider"}, &has_provider));
-    if (!has_provider)
-        return OdbcTarget(items);
+    if (!has_provider) {
+        TOdbcTarget target = OdbcTarget(items);
+        target.form = "an ODBC string";
+        return target;
+    }
 
     if (StartsWithText(provider, "SQLOLEDB") || StartsWithText(provider, "SQLNCLI")
-        || StartsWithText(provider, "MSOLEDBSQL"))
-        return MsSqlTarget(items);
+        || StartsWithText(provider, "MSOLEDBSQL")) {
+        TOdbcTarget target = MsSqlTarget(items);
+        target.form = "an OLE DB string of the provider " + provider;
+        return target;
+    }
 
     if (StartsWithText(provider, "MSDASQL")) {
-        // The ODBC string sits in the extended properties; the provider's
-        // own items fill what it leaves out.
-        std::vector<TConnectionItem> inner = ParseConnectionString(Find(items, {"Extended Properties"}));
+        // The ODBC string sits in the extended properties; the items the
+        // provider does not take itself go on to the driver as well, and
+        // the provider's own items fill what both leave out.
+        bool extended = false;
+        std::vector<TConnectionItem> inner =
+            ParseConnectionString(Find(items, {"Extended Properties"}, &extended));
+        std::vector<std::string> where;
+        if (extended)
+            where.push_back("the ODBC items in Extended Properties");
+        bool beside = false;
+        for (const TConnectionItem& item : items) {
+            if (IsProviderItem(item.key) || Has(inner, {item.key}))
+                continue;
+            inner.push_back(item);
+            beside = true;
+        }
+        if (beside)
+            where.push_back("the ODBC items beside it");
         auto take = [&](std::initializer_list<std::string_view> outer, std::initializer_list<std::string_view> odbc,
                         const char* key) {
             bool found = false;
@@ -272,8 +320,10 @@ TOdbcTarget TranslateConnectionString(std::string_view stored)
         if (!Has(inner, {"Driver", "DSN"})) {
             bool found = false;
             const std::string dsn = Find(items, {"Data Source"}, &found);
-            if (found)
+            if (found) {
                 inner.insert(inner.begin(), {"DSN", dsn});
+                where.push_back("a data source name in Data Source");
+            }
         }
         take({"User ID"}, {"UID", "User"}, "UID");
         take({"Password"}, {"PWD", "Password"}, "PWD");
@@ -281,6 +331,11 @@ TOdbcTarget TranslateConnectionString(std::string_view stored)
         TOdbcTarget target = OdbcTarget(inner);
         if (const int timeout = LoginTimeoutOf(items); timeout >= 0)
             target.login_timeout = timeout;
+        target.form = "an ADO string of the provider " + provider + " with ";
+        if (where.empty())
+            target.form += "no ODBC items";
+        for (std::size_t i = 0; i < where.size(); ++i)
+            target.form += (i == 0 ? "" : " and ") + where[i];
         return target;
     }
     throw EDatabaseError("Provider cannot be found. It may not be properly installed.");
@@ -291,7 +346,7 @@ std::string MaskConnectionString(std::string_view text)
     std::string out;
     for (const auto& item : ParseConnectionString(text)) {
         std::string value = item.value;
-        if (AnsiSameText(item.key, "PWD") || AnsiSameText(item.key, "Password"))
+        if (IsPasswordKey(item.key))
             value = "***";
         else if (AnsiSameText(item.key, "Extended Properties"))
             value = MaskConnectionString(value);
@@ -311,6 +366,71 @@ std::string MaskConnectionString(std::string_view text)
         out += ';';
     }
     return out;
+}
+
+namespace {
+
+// A value written again after its passwords were left empty: in the quote
+// or brace it was written in, the closing character doubled inside.
+std::string Requoted(const std::string& value, char quote)
+{
+    const char close = quote == '{' ? '}' : quote;
+    std::string out(1, quote);
+    for (char c : value) {
+        out += c;
+        if (c == close)
+            out += close;
+    }
+    return out + close;
+}
+
+// Values nest no deeper than this in any string the translation reads (a
+// provider string around an ODBC string); deeper ones are left as written.
+constexpr int kBlankDepth = 8;
+
+std::string Blanked(std::string_view text, int depth)
+{
+    std::string out;
+    std::size_t at = 0;
+    for (const TConnectionItem& item : ParseConnectionString(text)) {
+        if (IsPasswordKey(item.key)) {
+            out.append(text.substr(at, item.value_from - at));
+            at = item.value_to;
+            continue;
+        }
+        if (depth >= kBlankDepth || item.value.find('=') == std::string::npos)
+            continue;
+        const std::string inner = Blanked(item.value, depth + 1);
+        if (inner == item.value)
+            continue;
+        out.append(text.substr(at, item.value_from - at));
+        if (item.quote != 0) {
+            out += Requoted(inner, item.quote);
+        } else {
+            // A plain value keeps what stood around it, so that it reads
+            // as plain again.
+            const std::string_view raw = text.substr(item.value_from, item.value_to - item.value_from);
+            std::size_t lead = 0;
+            while (lead < raw.size() && static_cast<unsigned char>(raw[lead]) <= ' ')
+                ++lead;
+            std::size_t trail = raw.size();
+            while (trail > lead && static_cast<unsigned char>(raw[trail - 1]) <= ' ')
+                --trail;
+            out.append(raw.substr(0, lead));
+            out += inner;
+            out.append(raw.substr(trail));
+        }
+        at = item.value_to;
+    }
+    out.append(text.substr(at));
+    return out;
+}
+
+} // namespace
+
+std::string BlankConnectionPasswords(std::string_view text)
+{
+    return Blanked(text, 0);
 }
 
 } // namespace platform

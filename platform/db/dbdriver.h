@@ -61,6 +61,10 @@ public:
     virtual std::unique_ptr<TDbPrepared> Prepare(const TDbRequest& request) = 0;
     // prepared is null for a statement sent once.
     virtual void Execute(const TDbRequest& request, TDbPrepared* prepared, TDbResult& result) = 0;
+    // Called from another thread than the one in Execute: asks the server
+    // to stop the statement that runs now, which then fails; nothing when
+    // none runs. Never waits for the statement to end.
+    virtual void Cancel() {}
 };
 
 // The driver of the programs: unixODBC.

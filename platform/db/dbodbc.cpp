@@ -11,6 +11,7 @@
 #include <sqlext.h>
 
 #include <cstring>
+#include <mutex>
 
 namespace platform {
 
@@ -413,9 +414,13 @@ public:
         const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, W(wide), static_cast<SQLSMALLINT>(wide.size()), nullptr,
                                                0, &out_length, SQL_DRIVER_NOPROMPT);
         if (!SQL_SUCCEEDED(rc)) {
-            EDatabaseError error = Diagnostics(SQL_HANDLE_DBC, dbc, "Cannot connect");
+            const EDatabaseError error = Diagnostics(SQL_HANDLE_DBC, dbc, "Cannot connect");
             SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-            throw error;
+            // Which form of string it was, and what the driver got of it,
+            // tell an operator where to look; the password stays out.
+            throw EDatabaseError(std::string(error.what()) + " (" + target.form +
+                                     ", given to ODBC as " + MaskConnectionString(target.connect) + ")",
+                                 error.SqlState(), error.NativeError());
         }
         dbc_ = dbc;
         session_limit_ = -1;
@@ -526,17 +531,34 @@ public:
                 SQLFreeStmt(stmt, SQL_RESET_PARAMS);
             }
         } reset{stmt};
-
         SetTimeout(stmt, request.timeout);
         LimitStatementTime(request.timeout);
         std::vector<cBOUND> bound;
         BindParameters(stmt, request.values, bound);
         SQLRETURN rc;
-        if (prepared) {
-            rc = SQLExecute(stmt);
-        } else {
-            const std::u16string sql = WideFrom1253(request.sent);
-            rc = SQLExecDirectW(stmt, W(sql), static_cast<SQLINTEGER>(sql.size()));
+        {
+            // Known to Cancel while the server runs it. A Cancel that
+            // comes as the run ends holds this lock while it acts, so the
+            // statement is not used meanwhile.
+            struct cRUNNING {
+                cODBCDRIVER& driver;
+                cRUNNING(cODBCDRIVER& d, SQLHSTMT stmt) : driver(d)
+                {
+                    std::lock_guard<std::mutex> hold(driver.running_lock_);
+                    driver.running_ = stmt;
+                }
+                ~cRUNNING()
+                {
+                    std::lock_guard<std::mutex> hold(driver.running_lock_);
+                    driver.running_ = SQL_NULL_HSTMT;
+                }
+            } running{*this, stmt};
+            if (prepared) {
+                rc = SQLExecute(stmt);
+            } else {
+                const std::u16string sql = WideFrom1253(request.sent);
+                rc = SQLExecDirectW(stmt, W(sql), static_cast<SQLINTEGER>(sql.size()));
+            }
         }
         if (rc == SQL_NO_DATA) {
             result.rows_affected = 0;
@@ -549,6 +571,16 @@ public:
         // at a time, so such a statement has no further result to show.
         const bool more = !(engine_ == TDbEngine::MySql && request.sent.find(';') != std::string::npos);
         Collect(stmt, request.want_rows, more, result);
+    }
+
+    void Cancel() override
+    {
+        // The MariaDB driver stops a statement that runs in another
+        // thread with KILL QUERY on a connection of its own; FreeTDS sends
+        // the server an attention.
+        std::lock_guard<std::mutex> hold(running_lock_);
+        if (running_ != SQL_NULL_HSTMT)
+            SQLCancel(running_);
     }
 
 private:
@@ -573,6 +605,8 @@ private:
     }
 
     SQLHDBC dbc_ = SQL_NULL_HDBC;
+    std::mutex running_lock_;
+    SQLHSTMT running_ = SQL_NULL_HSTMT; // the statement in Execute now
     TDbEngine engine_ = TDbEngine::Unknown;
     int session_limit_ = -1;
     bool statement_limit_known_ = true;

@@ -77,9 +77,8 @@ PeerAllowList PeerAllowList::LocalNetworks()
     return list;
 }
 
-bool PeerAllowList::Parse(std::string_view text, std::string* bad_entry)
+bool PeerAllowList::ReadEntries(std::string_view text, std::vector<Network>& found, std::vector<std::string>& bad)
 {
-    std::vector<Network> found;
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t end = text.find_first_of(";, \t\r\n", pos);
@@ -103,15 +102,34 @@ bool PeerAllowList::Parse(std::string_view text, std::string* bad_entry)
                 n.prefix = bits;
             }
         }
-        if (!ok) {
-            if (bad_entry)
-                *bad_entry = std::string(entry);
-            return false;
-        }
-        found.push_back(n);
+        if (ok)
+            found.push_back(n);
+        else
+            bad.emplace_back(entry);
+    }
+    return bad.empty();
+}
+
+bool PeerAllowList::Parse(std::string_view text, std::string* bad_entry)
+{
+    std::vector<Network> found;
+    std::vector<std::string> bad;
+    if (!ReadEntries(text, found, bad)) {
+        if (bad_entry)
+            *bad_entry = bad.front();
+        return false;
     }
     networks_.insert(networks_.end(), found.begin(), found.end());
     return true;
+}
+
+std::vector<std::string> PeerAllowList::AddEntries(std::string_view text)
+{
+    std::vector<Network> found;
+    std::vector<std::string> bad;
+    ReadEntries(text, found, bad);
+    networks_.insert(networks_.end(), found.begin(), found.end());
+    return bad;
 }
 
 void PeerAllowList::AddNetwork(const std::string& address_bytes, unsigned prefix_bits)

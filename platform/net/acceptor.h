@@ -36,6 +36,9 @@ public:
     // False, with the first entry that is neither in bad_entry and nothing
     // added, when the text holds one.
     bool Parse(std::string_view text, std::string* bad_entry = nullptr);
+    // Adds every entry of such a text that is an address or a network; the
+    // entries that are neither, in order (nothing is added for them).
+    std::vector<std::string> AddEntries(std::string_view text);
     // Adds one network: address bytes (4 or 16, network order) and the
     // count of leading bits that must match.
     void AddNetwork(const std::string& address_bytes, unsigned prefix_bits);
@@ -50,6 +53,9 @@ private:
         std::string bytes;
         unsigned prefix = 0;
     };
+    // The entries of a text: the good ones into found, the others into
+    // bad; true when there was none of those.
+    static bool ReadEntries(std::string_view text, std::vector<Network>& found, std::vector<std::string>& bad);
     std::vector<Network> networks_;
 };
 

@@ -161,13 +161,6 @@ inline std::vector<std::map<std::string, std::string>> CupsQueueJobs(const char*
     return out;
 }
 
-// Cancels and forgets every job of a queue, so that no job left by an
-// earlier run waits for a capture server.
-inline void CupsPurgeQueue(const char* queue)
-{
-    cupsCancelJob2(CUPS_HTTP_DEFAULT, queue, CUPS_JOBID_ALL, 1);
-}
-
 // The number of jobs a queue holds, finished ones included.
 inline int CupsJobCount(const char* queue)
 {
@@ -175,4 +168,18 @@ inline int CupsJobCount(const char* queue)
     const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
     cupsFreeJobs(count, jobs);
     return count;
+}
+
+// Cancels and forgets every job of a queue, so that no job left by an
+// earlier test or run waits for a capture server or is counted as the
+// next test's. A job whose backend still runs when it is cancelled is not
+// forgotten with the others but stays listed as cancelled, so the purge is
+// asked again until the queue lists no job.
+inline void CupsPurgeQueue(const char* queue)
+{
+    const bool empty = WaitUntil([&] {
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue, CUPS_JOBID_ALL, 1);
+        return CupsJobCount(queue) == 0;
+    });
+    EXPECT_TRUE(empty) << "queue " << queue << " still lists " << CupsJobCount(queue) << " jobs after the purge";
 }

@@ -80,6 +80,14 @@ public:
         return "Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"" + quoted + "\"";
     }
 
+    // The same again with the ODBC items beside the provider rather than in
+    // its extended properties, which the provider hands on to the driver.
+    std::string AdoOdbcItems() const
+    {
+        return "Provider=MSDASQL;Driver={MySQL ODBC 8.0 Unicode Driver};Server=" + host_ + ";Port=" + port_ +
+               ";Database=" + name_ + ";Uid=" + user_ + ";Pwd=" + Braced(pwd_) + ";";
+    }
+
     // Runs statements on a connection of the test's own.
     void Run(const std::string& sql) { admin_->Execute(sql); }
     platform::TADOConnection& Admin() { return *admin_; }

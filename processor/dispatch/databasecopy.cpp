@@ -72,10 +72,12 @@ void TProcDirThread::ProcessFileTXX(const std::string& path)
         if (form == Forms.end()) {
             // Without a form there are no properties to file, and a copy
             // deleted here would never reach the database: it stays, and
-            // the operator is told once.
-            LogOnce(path, cTOPIC::Dispatch,
-                    "TProcDirThread::ProcessFileTXX: no print action of definition " + std::to_string(definition.Id) +
-                        " has a form with objects; " + path + " is kept for the database");
+            // the operator is told once a day.
+            if (kept_.Due(path))
+                LogLine("TProcDirThread::ProcessFileTXX: no print action of definition " +
+                        std::to_string(definition.Id) + " has a form with objects; " + path +
+                        " is kept for the database: give one of its print actions a form with objects to file it, "
+                        "or remove the file");
             return;
         }
         LogLine("X-Processing " + path);

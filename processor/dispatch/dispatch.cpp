@@ -24,6 +24,7 @@
 #include "support/text/strsplit.h"
 #include "processor/app/closerequest.h"
 #include "processor/document/filedata.h"
+#include "processor/folder/errorfolder.h"
 #include "processor/folder/spoolnames.h"
 #include "processor/print/printthread.h"
 
@@ -87,6 +88,27 @@ void TProcDirThread::SetAside(const std::string& path, std::int32_t retry_second
         Log << CLR(nullptr) << "SetFileTime(" << path << ") error " << error;
         LogLine(Log.str());
     }
+}
+
+void TProcDirThread::SetAsideWithoutPages(const std::string& path, std::int32_t retry_seconds)
+{
+    // Composing it again gives no pages again: it leaves the spool folder
+    // rather than being tried every FileRetryTime for ever.
+    const std::string folder = ErrorFolderOf(path);
+    std::string moved, failed;
+    for (const cERRORMOVE& move : MoveIntoErrorFolder(path)) {
+        if (move.Error == platform::ERROR_SUCCESS)
+            moved += (moved.empty() ? "" : " and ") + ExtractFileName(move.File);
+        else
+            failed += (failed.empty() ? "" : ", ") + ExtractFileName(move.File) + " error " + std::to_string(move.Error);
+    }
+    if (failed.empty()) {
+        LogLine("No pages in " + path + ": " + moved + " moved into " + folder);
+        return;
+    }
+    LogLine("No pages in " + path + ": could not move into " + folder + " " + failed);
+    if (platform::FileExists(path))
+        SetAside(path, retry_seconds);
 }
 
 const cXMLPAGEDATA& TProcDirThread::CopyForm(std::int32_t definition_index, std::int32_t action_index)
@@ -174,6 +196,9 @@ TProcDirThread::cPRINTEND TProcDirThread::PrintDocument(const cPRINTREQUEST& req
     }
     if (copy) {
         LogLine("Finished e-invoice copy printing " + request.Working);
+    } else if (thread->NoPages) {
+        result = false;
+        return cPRINTEND::NoPages;
     } else {
         result = thread->PrintResult;
         LogLine("Finished printing " + request.Working);
@@ -398,8 +423,11 @@ void TProcDirThread::ProcessFile_1_2(const std::string& path, std::int32_t numbe
             request.Form = &form;
             request.Document = &d;
             request.Pcl = pcl;
-            if (PrintDocument(request, result) == cPRINTEND::TimedOut)
+            const cPRINTEND end = PrintDocument(request, result);
+            if (end == cPRINTEND::TimedOut)
                 return;
+            if (end == cPRINTEND::NoPages)
+                return SetAsideWithoutPages(path, settings.FileRetryTime);
         }
         printed_road = true;
     }

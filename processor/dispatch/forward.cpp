@@ -114,9 +114,13 @@ bool TProcDirThread::ChainOnLocalServer(const std::string& companion, const std:
 
     // A document handed to its own definition would come back to this very
     // action, and so on without end; it is not handed on, but neither is it
-    // lost: it waits, set aside, until the destination is put right.
+    // lost: it waits, set aside, until the destination is put right, and
+    // the operator is told once a day.
     if (platform::AnsiSameText(alias, snapshot.Definition->Alias)) {
-        LogLine("TProcDirThread::ChainOnLocalServer same Tab for " + alias);
+        if (kept_.Due(companion))
+            LogLine("TProcDirThread::ChainOnLocalServer same Tab for " + alias + ": " + companion +
+                    " is kept, since a document chained to its own definition would come back to it without end: "
+                    "name another definition in the print action's destination, or remove the file");
         return false;
     }
 

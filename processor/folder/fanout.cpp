@@ -103,14 +103,17 @@ void TProcDirThread::ProcessFileT(const std::string& path)
             wanted = EndsWithNoCase(name, ".sc" + std::to_string(i + 1)) &&
                      platform::AnsiSameText(definition.Actions[i].ServerIp, "\\\\RDBMS");
         if (wanted) {
+            // The database copy is the document's only way into the
+            // database: without it the prepared file stays, as it does when
+            // a working file cannot be made, rather than go unfiled.
             const std::string copy = ChangeFileExt(path, ".txx");
             const platform::DWORD error = platform::CopyFile(path, copy, false);
             if (error != platform::ERROR_SUCCESS) {
                 Log << CLR(nullptr) << "Failed to make TXX copy for " << path << ", error " << error;
-                LogLine(Log.str());
-            } else {
-                made.push_back(copy);
+                undo(Log.str());
+                return;
             }
+            made.push_back(copy);
         }
     }
 

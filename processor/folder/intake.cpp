@@ -97,13 +97,15 @@ int TProcDirThread::ProcessTempDir()
 {
     cPROFILER profiler("TProcDirThread::ProcessTempDir", 1000);
 
-    // Form files: once a minute for the whole processor; a change ends the
-    // pass, and the time stays so that the next pass checks again.
+    // Form files: once a minute for each definition, by its own thread, so
+    // that a change of any definition's form is seen within the minute. A
+    // change ends the pass, and the time stays so that the next pass checks
+    // again.
     const std::uint32_t now = platform::GetTickCount();
-    if (static_cast<std::uint32_t>(now - LastXmlCheck.load()) > 60000u) {
+    if (static_cast<std::uint32_t>(now - LastXmlCheck) > 60000u) {
         if (!CheckXmlFiles())
             return 0;
-        LastXmlCheck.store(now);
+        LastXmlCheck = now;
     }
 
     std::string folder;

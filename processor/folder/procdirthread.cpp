@@ -9,9 +9,7 @@
 
 #include <stdexcept>
 
-std::atomic<std::uint32_t> TProcDirThread::LastXmlCheck{0};
-
-TProcDirThread::TProcDirThread(int index) : index_(index)
+TProcDirThread::TProcDirThread(int index) : LastXmlCheck(platform::GetTickCount()), index_(index)
 {
     InitializeThreadXml();
 }

@@ -12,8 +12,9 @@
 //
 // When it is created (on the main thread) it loads the XML form of every
 // print action printed on this machine and keeps it for its whole life; it
-// asks the main window for its own replacement (message 0x8002 with its
-// definition's index) when one of those form files changes.
+// looks at those form files once a minute and asks the main window for its
+// own replacement (message 0x8002 with its definition's index) when one of
+// them changed.
 //
 // The settings are read from the environment's snapshot afresh by every
 // operation; the definition is the one at the thread's index, which stays
@@ -24,10 +25,10 @@
 #include "platform/base/time.h"
 #include "platform/proc/thread.h"
 #include "support/decode/pcl.h"
+#include "support/environ/dailynote.h"
 #include "support/environ/environ.h"
 #include "support/forms/xmlpage.h"
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -198,13 +199,15 @@ public:
         const cFILEDATA* Document = nullptr;
         bool Pcl = false; // the thread gets a copy of PclCommands
     };
-    enum class cPRINTEND { Finished, InitFailed, TimedOut };
+    enum class cPRINTEND { Finished, InitFailed, TimedOut, NoPages };
     // Starts a print thread for the request once the one before on the same
     // printer has ended, and waits for it with the request's time limit;
     // result receives its result (not for an e-invoice copy). A thread that
     // cannot be set up is not started nor registered (InitFailed for a
     // copy; for a print, a failed print). After the time limit the folder
-    // thread is asked to end and the processor to close (TimedOut).
+    // thread is asked to end and the processor to close (TimedOut). A
+    // document that composed to no pages is NoPages (a failed print, with
+    // nothing logged here).
     cPRINTEND PrintDocument(const cPRINTREQUEST& request, bool& result);
 
     // Prints the e-invoice copy of the document that action's MakeEinvCopy
@@ -233,8 +236,10 @@ public:
     // The line being composed for the day log (CLR labels).
     std::ostringstream Log;
 
-    // The tick of the last form-file check of the whole processor.
-    static std::atomic<std::uint32_t> LastXmlCheck;
+    // The tick of this thread's last form-file check: each definition's
+    // thread checks its own forms once a minute (the first a minute after
+    // they were loaded).
+    std::uint32_t LastXmlCheck;
     // Milliseconds a pass that found nothing waits before the next one.
     static constexpr platform::DWORD IdleSleepMs = 200;
 
@@ -272,6 +277,10 @@ private:
     // Moves the file's last write retry_seconds into the future (logged
     // when it cannot).
     void SetAside(const std::string& path, std::int32_t retry_seconds);
+    // A working file whose document has no pages goes, with its raw
+    // companion, into the spool folder's "error" folder, told in one line;
+    // when it cannot be moved it is set aside for retry_seconds instead.
+    void SetAsideWithoutPages(const std::string& path, std::int32_t retry_seconds);
 
     // Drops what is remembered of files (said lines, files that wait) that
     // the last listing of folder did not show.
@@ -288,6 +297,10 @@ private:
 
     const int index_;
     std::map<std::pair<std::string, cTOPIC>, std::string> said_;
+    // Files kept on purpose where they cannot be handed on (a database copy
+    // without a form, a document chained to its own definition): told once
+    // a day, with why and what the operator can do.
+    cDAILYNOTE kept_;
     // Prepared files (by path) that their dispatch left exactly as they
     // were: passed over, unchanged, until FileRetryTime seconds have gone by.
     struct cWAITING {

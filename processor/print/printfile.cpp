@@ -176,6 +176,7 @@ bool TPrintThread::PrintFile()
     }
     if (page_count == 0) {
         LogLine("No pages defined!");
+        NoPages = true;
         dc->AbortDoc();
         return false;
     }

@@ -5,7 +5,7 @@
 #include "platform/fs/fileops.h"
 #include "support/environ/environ.h"
 #include "support/environ/profiler.h"
-#include "processor/folder/spoolnames.h"
+#include "processor/folder/errorfolder.h"
 
 #include <cstdlib>
 #include <exception>
@@ -68,18 +68,12 @@ void TPrintThread::EndOnPrintError(const std::string& message)
     // spool folder does not look, for someone to look at.
     const std::string& working = Document.FileName;
     if (!working.empty() && platform::FileExists(working)) {
-        const std::string folder = ExtractFilePath(working) + "error";
-        platform::ForceDirectories(folder);
-        for (const std::string& file : {working, RawCompanionPath(working)}) {
-            if (!platform::FileExists(file))
-                continue;
-            const std::string target = folder + "/" + ExtractFileName(file);
-            const platform::DWORD error = platform::MoveFileEx(
-                file, target, platform::MOVEFILE_REPLACE_EXISTING | platform::MOVEFILE_WRITE_THROUGH);
-            if (error == platform::ERROR_SUCCESS)
-                LogLine("Moved " + file + " into " + folder + " after the print error");
+        const std::string folder = ErrorFolderOf(working);
+        for (const cERRORMOVE& move : MoveIntoErrorFolder(working)) {
+            if (move.Error == platform::ERROR_SUCCESS)
+                LogLine("Moved " + move.File + " into " + folder + " after the print error");
             else
-                LogLine("Could not move " + file + " into " + folder + ", error " + std::to_string(error));
+                LogLine("Could not move " + move.File + " into " + folder + ", error " + std::to_string(move.Error));
         }
     }
     std::_Exit(1);

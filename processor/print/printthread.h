@@ -157,6 +157,9 @@ public:
     std::vector<cPCLCOMMAND> PclCommands;
     // Read by the creator only after DoneEvent was set.
     bool PrintResult = false;
+    // The document composed to no pages ("No pages defined!"): it never
+    // will, and is no document to try again.
+    bool NoPages = false;
     bool EinvoiceCopy = false;
     std::int32_t DefinitionIndex = 0;
     std::unique_ptr<platform::TEvent> DoneEvent;

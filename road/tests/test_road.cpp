@@ -120,3 +120,45 @@ TEST_F(Road, APrintedInvoiceIsComposedFiledArchivedAndDelivered)
 
     EXPECT_TRUE(site_->StopService());
 }
+
+// An invoice printed again with the same number (corrected, another
+// total) used to update only the row's text: its properties stayed old, and
+// its PDF, named after the definition and print action, waited in "delay"
+// for ever. The latest print is now the document, and nothing stays behind.
+TEST_F(Road, AnInvoicePrintedAgainUpdatesItsRowAndArchivedPdfAndLeavesNothingOnTheWay)
+{
+    ASSERT_EQ(site_->StartService(), "");
+    ASSERT_EQ(site_->Send(7), 0);
+    ASSERT_TRUE(WaitRoadDone(1)) << site_->DayLog();
+    const std::string seqno = site_->Query("SELECT SEQNO FROM ORVIK_MAIN");
+
+    std::string again = RoadSite::Invoice(7);
+    const std::size_t total = again.find("124,00");
+    ASSERT_NE(total, std::string::npos);
+    again.replace(total, 6, "199,00");
+    char out[256] = {};
+    ASSERT_EQ(ListenerClient::Get().maicomm2("INVOICES", site_->Host().c_str(), again.data(),
+                                             static_cast<int>(again.size()), out, sizeof out, 30),
+              0);
+
+    auto archived_text = [&] {
+        const std::vector<std::string> archives = RoadSite::FilesUnder(site_->Archive());
+        if (archives.size() != 1)
+            return std::string();
+        const std::vector<ZipItem> items = ReadZip(archives[0]);
+        return items.size() == 1 ? PdfText(items[0].data) : std::string();
+    };
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return site_->Query("SELECT PVALUE FROM ORVIK_PROP WHERE PNAME='TOTAL'") == "199,00" &&
+                   archived_text().find("199,00") != std::string::npos &&
+                   RoadSite::Files(site_->Delivered()) == 2 && NothingOnTheWay();
+        },
+        120000))
+        << site_->DayLog();
+    EXPECT_EQ(site_->Query("SELECT CONCAT(COUNT(*), '|', MAX(SEQNO)) FROM ORVIK_MAIN"), "1|" + seqno);
+    EXPECT_NE(site_->Query("SELECT LOCATE(CAST('199,00' AS BINARY), TEXTIN) FROM ORVIK_MAIN"), "0");
+    EXPECT_EQ(site_->Query("SELECT COUNT(*) FROM ORVIK_PROP WHERE PNAME='TOTAL'"), "1");
+    EXPECT_EQ(site_->CountLog("returning FALSE because RecordCount=0"), 0) << site_->DayLog();
+    EXPECT_TRUE(site_->StopService());
+}

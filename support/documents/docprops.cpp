@@ -77,7 +77,7 @@ std::vector<std::pair<std::string, std::string>> NewProperties(const cPROPERTYMA
 }
 
 void UpdateMainProperties(const std::string& engine, platform::TADOConnection& connection, std::int32_t station_id,
-                          std::int32_t seq_no, const cPROPERTYMAP& properties)
+                          std::int32_t seq_no, const cPROPERTYMAP& properties, bool update)
 {
     const std::string key = DocumentKey(station_id, seq_no);
 
@@ -98,6 +98,27 @@ void UpdateMainProperties(const std::string& engine, platform::TADOConnection& c
 
     cPROPERTYMAP to_write;
     const std::vector<std::pair<std::string, std::string>> fresh = NewProperties(properties, stored, &to_write);
+
+    if (update) {
+        platform::TADOQuery command(&connection);
+        command.SetSQL(Format("UPDATE ORVIK_PROP SET PVALUE=:PVALUE WHERE STATIONID=%d AND SEQNO=%d AND PNAME=:PNAME",
+                              station_id, seq_no));
+        command.CommandTimeout = 600;
+        for (const auto& [name, value] : to_write) {
+            if (!stored.count(name))
+                continue;
+            try {
+                command.Parameters().ParamByName("PVALUE").SetString(value);
+                command.Parameters().ParamByName("PNAME").SetString(name);
+                command.ExecSQL();
+            } catch (const std::exception& e) {
+                if (TransactionLost(e))
+                    throw;
+                LogToEnviron("UpdateMainProperties: Failed to update orvik_prop id=" + key + " name=" + name +
+                             " error: " + e.what());
+            }
+        }
+    }
     if (fresh.empty())
         return;
 

@@ -26,11 +26,13 @@ using cPROPERTYMAP = std::map<std::string, std::string>;
 // exactly "adomssql") keeps orvik_pname complete. Names are trimmed and
 // cut to 200 characters, values to 250; "DOCDATE", "DOCID", "Source", the
 // neglected names of the settings and, unless KeepBranchIdProp, the store
-// code are not written. Failures of single statements are logged and
-// passed over; a failure of the query of stored names reaches the caller
-// as EDatabaseError.
+// code are not written. With update, the properties the document has
+// stored already take the map's values too (a document printed again);
+// names the map does not hold keep theirs. Failures of single statements
+// are logged and passed over; a failure of the query of stored names
+// reaches the caller as EDatabaseError.
 void UpdateMainProperties(const std::string& engine, platform::TADOConnection& connection, std::int32_t station_id,
-                          std::int32_t seq_no, const cPROPERTYMAP& properties);
+                          std::int32_t seq_no, const cPROPERTYMAP& properties, bool update = false);
 
 // The properties of the map that a document with the stored names (trimmed)
 // gets: names trimmed and cut to 200 characters, values to 250, the names

@@ -8,6 +8,7 @@
 #include "support/environ/msgbox.h"
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -154,14 +155,34 @@ bool GetPdfPageSize(const std::u16string& file, double& first, double& second, i
     return ok;
 }
 
-void MapGreekForPdf(std::u16string& text)
+namespace {
+
+// Greek capital delta, capital omega and small mu, each with the sign that
+// looks like it (increment, ohm, micro).
+constexpr std::pair<char16_t, char16_t> kGreekLookalikes[] = {
+    {u'\u0394', u'\u2206'}, {u'\u03A9', u'\u2126'}, {u'\u03BC', u'\u00B5'}};
+
+// Replaces every letter by its sign (to_signs) or every sign by its letter.
+void SwapLookalikes(std::u16string& text, bool to_signs)
 {
     for (char16_t& c : text) {
-        if (c == u'\u0394')
-            c = u'\u2206';
-        else if (c == u'\u03A9')
-            c = u'\u2126';
-        else if (c == u'\u03BC')
-            c = u'\u00B5';
+        for (const auto& [letter, sign] : kGreekLookalikes) {
+            if (c == (to_signs ? letter : sign)) {
+                c = to_signs ? sign : letter;
+                break;
+            }
+        }
     }
+}
+
+} // namespace
+
+void MapGreekForPdf(std::u16string& text)
+{
+    SwapLookalikes(text, true);
+}
+
+void FixGreekLookalikes(std::u16string& text)
+{
+    SwapLookalikes(text, false);
 }

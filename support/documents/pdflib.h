@@ -36,6 +36,12 @@ int RenderPdfPage(const std::u16string& file, const std::u16string& image, int p
 // when that page is turned by 90 degrees either way, and the page count.
 bool GetPdfPageSize(const std::u16string& file, double& first, double& second, int& page_count);
 
+// Greek capital delta and omega and small mu where a single-byte text
+// converted to wide text left their look-alike signs (U+2206 increment,
+// U+2126 ohm, U+00B5 micro): the text drawn into a PDF then holds the Greek
+// letters, and its words are found by their Greek spelling.
+void FixGreekLookalikes(std::u16string& text);
+
 // Greek capital delta and omega and small mu as the look-alike signs
 // (U+2206, U+2126, U+00B5) that text drawn into PDFs uses; ExtractPdfText
 // maps delta and omega back.

@@ -30,6 +30,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -273,6 +274,20 @@ std::string Narrow(const std::u16string& text)
     return platform::WideTo1253(text);
 }
 
+// The most one entry of the given name and size can take in an archive: its
+// data stored, or deflated at worst a little larger than it is, and its
+// local and central headers with their ZIP64 fields and a data descriptor.
+constexpr std::uint64_t kEntryHeaders = 30 + 20 + 46 + 28 + 24;
+// The archive's end records (ZIP64 ones too) and room to spare.
+constexpr std::uint64_t kArchiveEnd = 22 + 56 + 20 + 1024;
+
+std::uint64_t EntryBound(const std::string& name, std::uint64_t size)
+{
+    const std::uint64_t data =
+        IsStoredName(name) ? size : size + (size >> 12) + (size >> 14) + (size >> 25) + 13;
+    return data + kEntryHeaders + 2 * name.size();
+}
+
 bool Fail(std::string& error, const char* label, const std::string& text)
 {
     error = std::string(label) + ": " + text;
@@ -308,46 +323,57 @@ bool AppendUnlocked(const std::u16string& wide_path, const ZipEntryMap& entries,
     const char* label = "AppendFilesToZip";
     const std::string path = Narrow(wide_path);
 
-    std::uint64_t capacity = 0;
+    std::uint64_t old_size = 0;
     {
         platform::FileHandle archive;
         if (platform::DWORD err = archive.Open(path, platform::GENERIC_READ, platform::FILE_SHARE_READ,
                                                platform::OPEN_EXISTING))
             return Fail(error, label, "CreateFile (ZIP) error: " + std::to_string(err));
-        archive.GetSize(capacity);
+        archive.GetSize(old_size);
     }
-    if (capacity == 0)
+    if (old_size == 0)
         return CreateUnlocked(wide_path, entries, error);
 
-    for (const auto& entry : entries) {
+    std::uint64_t capacity = 0;
+    for (const auto& [name, source_path] : entries) {
         platform::FileHandle source;
-        if (platform::DWORD err = source.Open(Narrow(entry.second), platform::GENERIC_READ, platform::FILE_SHARE_READ,
+        if (platform::DWORD err = source.Open(Narrow(source_path), platform::GENERIC_READ, platform::FILE_SHARE_READ,
                                               platform::OPEN_EXISTING))
             return Fail(error, label, "CreateFile (entry) error: " + std::to_string(err));
         std::uint64_t size = 0;
         source.GetSize(size);
-        capacity += size;
+        capacity += EntryBound(Narrow(name), size);
     }
-    capacity += 1024;
 
     cREADER reader;
     reader.handle = OpenZipFile(path, nullptr);
     if (!reader.handle)
         return Fail(error, label, "Open ZIP failed");
-    cZIPWRITER rebuilt;
-    if (rebuilt.CreateInMemory(static_cast<std::size_t>(capacity)) != ZR_OK)
-        return Fail(error, label, "Create memory ZIP failed");
-
     sZIPENTRY count;
     if (ZRESULT r = GetZipItem(reader.handle, -1, &count))
         return Fail(error, label, "GetZipItem(-1) error: " + ZipResultText(r));
-    std::vector<char> buffer;
+    // The old entries that stay, read first: the rebuilt archive is sized
+    // from what every entry can take when it is written anew (the old
+    // archive's size does not tell: its entries may have been stored, or
+    // packed better than deflate packs them again).
+    std::vector<std::pair<int, sZIPENTRY>> kept;
     for (int i = 0; i < count.Index; ++i) {
         sZIPENTRY item;
         if (ZRESULT r = GetZipItem(reader.handle, i, &item))
             return Fail(error, label, "GetZipItem(x) error: " + ZipResultText(r));
         if (entries.count(platform::WideFrom1253(item.Name)))
             continue; // replaced by a new file
+        capacity += EntryBound(item.Name, static_cast<std::uint64_t>(item.UncompressedSize));
+        kept.emplace_back(i, item);
+    }
+    capacity += kArchiveEnd;
+    cZIPWRITER rebuilt;
+    if (capacity > std::numeric_limits<std::size_t>::max() ||
+        rebuilt.CreateInMemory(static_cast<std::size_t>(capacity)) != ZR_OK)
+        return Fail(error, label, "Create memory ZIP failed");
+
+    std::vector<char> buffer;
+    for (const auto& [i, item] : kept) {
         const std::size_t size = static_cast<std::size_t>(item.UncompressedSize);
         try {
             if (buffer.size() < size)

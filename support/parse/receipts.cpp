@@ -200,7 +200,7 @@ bool cPARSELOAD::WriteReceiptPdf(const std::string& path, const platform::TStrin
             total_seen = true;
         }
         std::u16string wide = WideFromAnsi(line);
-        MapGreekForPdf(wide);
+        FixGreekLookalikes(wide);
         lib->DrawText(10, 30 + 17.5 * (m % kLinesPerPage), wide);
         if (total_seen)
             lib->SetTextSize(10);

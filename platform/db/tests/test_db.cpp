@@ -86,6 +86,130 @@ TEST(DbConnectionString, MaskingHidesEveryPassword)
     EXPECT_THAT(masked, HasSubstr("Password=***"));
 }
 
+TEST(DbConnectionString, TheOdbcProvidersItemsBesideItReachTheDriver)
+{
+    struct Case {
+        const char* stored;
+        const char* odbc;
+        TDbEngine engine;
+        const char* form;
+    };
+    const Case cases[] = {
+        {"Provider=MSDASQL;Driver={MySQL ODBC 8.0 Unicode Driver};Server=db;Port=3307;Uid=u;Pwd=p;",
+         "Driver={MariaDB Unicode};Server=db;Port=3307;Uid=u;Pwd=p;", TDbEngine::MySql,
+         "an ADO string of the provider MSDASQL with the ODBC items beside it"},
+        {"Provider=MSDASQL.1;DSN=orvik;", "DSN=orvik;", TDbEngine::Unknown,
+         "an ADO string of the provider MSDASQL.1 with the ODBC items beside it"},
+        {"Provider=MSDASQL;DSN=orvik;Uid=u;Pwd={a;b}", "DSN=orvik;Uid=u;Pwd={a;b};", TDbEngine::Unknown, nullptr},
+        // An item inside the extended properties wins over its namesake
+        // beside them.
+        {"Provider=MSDASQL;Server=outer;Port=1;Extended Properties=\"Driver={MariaDB Unicode};Server=inner\"",
+         "Driver={MariaDB Unicode};Server=inner;Port=1;", TDbEngine::MySql,
+         "an ADO string of the provider MSDASQL with the ODBC items in Extended Properties and the ODBC items "
+         "beside it"},
+        // The provider's own items are its own: they never reach the
+        // driver, though its user and password fill what the driver's
+        // items leave out.
+        {"Provider=MSDASQL;Persist Security Info=False;Mode=Read;Connect Timeout=9;Driver={SQL Server};"
+         "Server=box;Database=d;User ID=sa;Password=x",
+         "Driver={FreeTDS};Server=box;Database=d;UID=sa;PWD=x;", TDbEngine::MsSql, nullptr},
+        {"Provider=MSDASQL;Data Source=dsn1;Driver={MariaDB Unicode};Server=s", "Driver={MariaDB Unicode};Server=s;",
+         TDbEngine::MySql, nullptr},
+        {"Provider=MSDASQL;Data Source=dsn1", "DSN=dsn1;", TDbEngine::Unknown,
+         "an ADO string of the provider MSDASQL with a data source name in Data Source"},
+        {"Provider=MSDASQL", "", TDbEngine::Unknown, "an ADO string of the provider MSDASQL with no ODBC items"},
+        {"Driver={MariaDB Unicode};Server=s", "Driver={MariaDB Unicode};Server=s;", TDbEngine::MySql,
+         "an ODBC string"},
+        {"Provider=SQLOLEDB.1;Data Source=srv;User ID=sa;Password=p", "Driver={FreeTDS};Server=srv;UID=sa;PWD=p;",
+         TDbEngine::MsSql, "an OLE DB string of the provider SQLOLEDB.1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const TOdbcTarget t = TranslateConnectionString(c.stored);
+        EXPECT_EQ(t.connect, c.odbc);
+        EXPECT_EQ(t.engine, c.engine);
+        if (c.form) {
+            EXPECT_EQ(t.form, c.form);
+        }
+    }
+    EXPECT_EQ(TranslateConnectionString("Provider=MSDASQL;Connect Timeout=4;DSN=x").login_timeout, 4);
+}
+
+// A driver's name or a value holding a brace or beginning with a quote was
+// written into the ODBC string as it was, which then held other items than
+// the stored string: a password could hide in a driver's name.
+TEST(DbConnectionString, TheOdbcStringHoldsExactlyTheItemsItWasGiven)
+{
+    const char* const stored[] = {
+        "Driver={My}}Driver;Pwd=x};Server=s",
+        "Driver={MariaDB Unicode};Server='quoted;Pwd=x",
+        "Driver={Other};Server=\"a\"\"b\";Uid={u}}};Pwd={p;w}",
+        "Provider=MSDASQL;Extended Properties=\"Driver={x}};Pwd=y};Server=s\"",
+    };
+    for (const char* text : stored) {
+        SCOPED_TRACE(text);
+        std::vector<TConnectionItem> want;
+        for (const TConnectionItem& item : ParseConnectionString(text))
+            if (!AnsiSameText(item.key, "Provider") && !AnsiSameText(item.key, "Extended Properties"))
+                want.push_back(item);
+        if (want.empty())
+            want = ParseConnectionString(ParseConnectionString(text)[1].value);
+        const std::vector<TConnectionItem> got = ParseConnectionString(TranslateConnectionString(text).connect);
+        ASSERT_EQ(got.size(), want.size()) << TranslateConnectionString(text).connect;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].key, want[i].key);
+            EXPECT_EQ(got[i].value, want[i].value);
+        }
+    }
+}
+
+TEST(DbConnectionString, PasswordsAreBlankedWhereverThePartsOfTheStringPutThem)
+{
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"Server=s;Password=secret;Uid=u", "Server=s;Password=;Uid=u"},
+        // Line breaks and blanks before a key, or around its value, make
+        // no other key.
+        {"Server=s;\r\nPwd=secret;Uid=u", "Server=s;\r\nPwd=;Uid=u"},
+        {"Server=s;\nPWD=secret", "Server=s;\nPWD="},
+        {"Server=s;\r\n\tPassword = secret \r\n;Uid=u", "Server=s;\r\n\tPassword =;Uid=u"},
+        {"Pwd=\r\n{sec;ret};x=1", "Pwd=;x=1"},
+        // Quotes and braces, with their doubled closing characters.
+        {"Pwd='a;b';x=1", "Pwd=;x=1"},
+        {"Pwd=\"a\"\";b\" trailing;x=1", "Pwd=;x=1"},
+        {"Driver={x;y};PWD={p;w}};z};User=u", "Driver={x;y};PWD=;User=u"},
+        // A connection string inside a value, quoted, braced or plain.
+        {"Provider=MSDASQL.1;Extended Properties=\"DRIVER={MySQL};PWD=inner;SERVER=h\";Persist=1",
+         "Provider=MSDASQL.1;Extended Properties=\"DRIVER={MySQL};PWD=;SERVER=h\";Persist=1"},
+        {"Provider=MSDASQL.1;Extended Properties=\"DRIVER={MySQL};\r\nPWD=\"\"in\"\";SERVER=h\"",
+         "Provider=MSDASQL.1;Extended Properties=\"DRIVER={MySQL};\r\nPWD=;SERVER=h\""},
+        {"Provider=MSDASQL;Extended Properties={Driver={MySQL}};PWD=in}", "Provider=MSDASQL;Extended Properties={Driver={MySQL}};PWD=}"},
+        {"Provider=MSDASQL;Extended Properties=PWD=in", "Provider=MSDASQL;Extended Properties=PWD="},
+        // Names that only look alike, and pieces that are no items.
+        {"Passwords=kept;APassword=kept;PWD2=kept", "Passwords=kept;APassword=kept;PWD2=kept"},
+        {"Data Source=srv;;Trailing;", "Data Source=srv;;Trailing;"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        const std::string blanked = BlankConnectionPasswords(c.in);
+        EXPECT_EQ(blanked, c.out);
+        // What the driver would be given holds no password either.
+        for (const TConnectionItem& item : ParseConnectionString(blanked)) {
+            if (IsPasswordKey(item.key)) {
+                EXPECT_EQ(item.value, "") << item.key;
+            }
+        }
+        try {
+            EXPECT_THAT(TranslateConnectionString(blanked).connect, Not(HasSubstr("secret")));
+        } catch (const EDatabaseError&) {
+        }
+    }
+}
+
 // ------------------------------------------------------------ named parameters
 
 TEST(DbNamedParameters, MarkersBecomePositionalAndTheRestStaysAsWritten)
@@ -179,6 +303,69 @@ TEST_F(MariaDb, StoredMySqlFormConnectsAndWrongPasswordIsNotInTheError)
         EXPECT_THAT(e.what(), Not(HasSubstr(db_.Password())));
     }
     EXPECT_FALSE(bad.Connected());
+}
+
+TEST_F(MariaDb, TheOdbcProvidersFormWithTheItemsBesideItConnects)
+{
+    TADOConnection c;
+    c.SetConnectionString(db_.AdoOdbcItems());
+    ASSERT_NO_THROW(c.Open());
+    TADOQuery q(&c);
+    q.SetSQL("SELECT DATABASE()");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), db_.Name());
+
+    // A string that cannot connect says which form it had and what the
+    // driver got of it, never the password.
+    std::string wrong = db_.AdoOdbcItems();
+    wrong.replace(wrong.find("Driver={MySQL ODBC 8.0 Unicode Driver};"), 39, "");
+    TADOConnection bad;
+    bad.SetConnectionString(wrong + "Pwd=TopSecret2;");
+    try {
+        bad.Open();
+        FAIL() << "connected without a driver";
+    } catch (const EDatabaseError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("an ADO string of the provider MSDASQL with the ODBC items beside it"));
+        EXPECT_THAT(e.what(), HasSubstr("Pwd=***"));
+        EXPECT_THAT(e.what(), Not(HasSubstr("TopSecret2")));
+        EXPECT_THAT(e.what(), Not(HasSubstr(db_.Password())));
+    }
+}
+
+TEST_F(MariaDb, CancelFromAnotherThreadStopsTheRunningStatement)
+{
+    auto c = db_.Connect();
+    c->CommandTimeout = 120;
+    std::atomic<bool> failed{false};
+    std::string message;
+    std::thread runner([&] {
+        try {
+            TADOQuery q(c.get());
+            q.SetSQL("SELECT SLEEP(60) AS s");
+            q.Open();
+            message = q.Fields(0).AsString();
+        } catch (const EDatabaseError& e) {
+            message = e.what();
+            failed = true;
+        }
+    });
+    // Once the server runs it (another session sees it), it is stopped.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (db_.Scalar("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE 'SELECT SLEEP(60)%'") ==
+               "0" &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    c->Cancel();
+    runner.join();
+    EXPECT_TRUE(failed) << message;
+    EXPECT_THAT(message, HasSubstr("interrupted"));
+    // The connection serves the next statement; a cancel with nothing
+    // running does nothing.
+    c->Cancel();
+    TADOQuery next(c.get());
+    next.SetSQL("SELECT 7");
+    next.Open();
+    EXPECT_EQ(next.Fields(0).AsInteger(), 7);
 }
 
 TEST_F(MariaDb, TypedParametersAndFieldsRoundTrip)

@@ -186,6 +186,17 @@ TEST(PeerAllowList, AddressesAndNetworks)
     EXPECT_FALSE(strict.Parse("localhost", &bad));
     EXPECT_FALSE(strict.Parse("10.0.0.0/", &bad));
 
+    // Entry by entry: the good ones are added, the others named.
+    PeerAllowList lenient;
+    EXPECT_EQ(lenient.AddEntries("192.0.2.0/33; 10.1.2.3 localhost,fd00::/8"),
+              (std::vector<std::string>{"192.0.2.0/33", "localhost"}));
+    for (const auto& [peer, allowed] : std::vector<std::pair<const char*, bool>>{
+             {"10.1.2.3", true}, {"fd00::9", true}, {"192.0.2.1", false}, {"127.0.0.1", false}}) {
+        SocketAddress a;
+        ASSERT_TRUE(SocketAddress::FromText(peer, 1, a)) << peer;
+        EXPECT_EQ(lenient.Allows(a), allowed) << peer;
+    }
+
     // The machine's own list lets loopback in, but not a stranger.
     const PeerAllowList local = PeerAllowList::LocalNetworks();
     SocketAddress lo, lo2, far;

@@ -22,11 +22,6 @@ inline std::ostream& operator<<(std::ostream& os, cEND end)
 
 class DispatchTest : public ProcessorTest {
 protected:
-    void SetUp() override
-    {
-        ProcessorTest::SetUp();
-        TProcDirThread::LastXmlCheck = 0;
-    }
     void TearDown() override
     {
         threads_.clear();

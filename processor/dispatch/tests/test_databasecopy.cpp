@@ -88,6 +88,19 @@ TEST_F(DatabaseCopy, NoFormWithObjectsKeepsTheCopyInsteadOfDeletingItUnfiled)
               1);
 }
 
+// A copy kept for want of a form is told once a day, with what the
+// operator can do about it.
+TEST_F(DatabaseCopy, ACopyKeptForWantOfAFormIsToldOnceADayWithWhatToDo)
+{
+    Seed({Key("maps\\1"), Key("maps\\1\\Master"), Sz("Printer", "lp")});
+    const std::string copy = Copy("INVOICE\r\n");
+    Thread().ProcessFileTXX(copy);
+    Thread().ProcessFileTXX(copy);
+    EXPECT_EQ(CountLog(copy + " is kept for the database: give one of its print actions a form with objects to "
+                              "file it, or remove the file"),
+              1);
+}
+
 TEST_F(DatabaseCopy, ACopyThatCannotBeReadStaysForTheNextPass)
 {
     Seed({Key("maps\\1"), Key("maps\\1\\Master"), Sz("Printer", "lp"), Sz("XmlFile", TestData("invoice.xml"))});

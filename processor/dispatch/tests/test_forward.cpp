@@ -267,3 +267,18 @@ TEST_F(Forward, ChainingToItsOwnDefinitionDoesNotDropTheDocument)
     EXPECT_EQ(Counter(), 0u);
     EXPECT_EQ(FolderNames(Folder(1)).size(), 8u); // the four working files and their companions
 }
+
+// The kept document was logged at every pass that met it again: once a
+// day, with why it stays and what the operator can do.
+TEST_F(Forward, ADocumentKeptForChainingToItsOwnDefinitionIsToldOnceADay)
+{
+    SeedOrders({"ORDERS@localhost"});
+    const std::string working = Working(1);
+    for (int pass = 0; pass < 3; ++pass)
+        Dispatch1(working, 0, 1);
+    EXPECT_EQ(End(working), cEND::SetAside);
+    EXPECT_EQ(CountLog("TProcDirThread::ChainOnLocalServer same Tab for ORDERS: " + Companion(working) +
+                       " is kept, since a document chained to its own definition would come back to it without end: "
+                       "name another definition in the print action's destination, or remove the file"),
+              1);
+}

@@ -95,6 +95,27 @@ TEST_F(FanOut, AFailedActionTakesBackTheCopiesAndKeepsTheDocument)
     }
 }
 
+TEST_F(FanOut, AFailedDatabaseCopyKeepsTheDocumentInsteadOfLeavingItUnfiled)
+{
+    // The database copy cannot be made (a folder is in its place): the
+    // document was printed but never filed. It stays, with none of its
+    // working files, until the copy can be made.
+    TProcDirThread& thread = Define(FourActions());
+    const std::string folder = Folder(1);
+    WriteFileText(folder + "/!d.txt", kDocument);
+    std::filesystem::create_directories(folder + "/!d.txx");
+    thread.ProcessFileT(folder + "/!d.txt");
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"!d.txt", "!d.txx"}));
+    EXPECT_TRUE(LogHasInOrder({"Failed to make TXX copy for " + folder + "/!d.txt, error 5",
+                               "TProcDirThread::ProcessFileT: " + folder +
+                                   "/!d.txt stays for a later pass, the copies made are removed again"}));
+
+    std::filesystem::remove(folder + "/!d.txx");
+    thread.ProcessFileT(folder + "/!d.txt");
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"!d.tx1", "!d.tx2", "!d.tx3", "!d.tx4", "!d.txx"}));
+    EXPECT_EQ(ReadFileText(folder + "/!d.txx"), kDocument);
+}
+
 TEST_F(FanOut, WhichActionsGetWorkingFiles)
 {
     const std::vector<std::string> printer = {Sz("Printer", "lp")};

@@ -21,8 +21,6 @@ protected:
     {
         ProcessorTest::SetUp();
         platform::SetTickCountHook(FakeTick);
-        // The form-file check of the first pass has nothing to look at.
-        TProcDirThread::LastXmlCheck = 0;
     }
     void TearDown() override
     {

@@ -4,6 +4,7 @@
 #include "processor/folder/procdirthread.h"
 #include "processor/tests/processor_fixture.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -98,14 +99,58 @@ TEST_F(FolderThread, AChangedFormEndsThePassAndIsCheckedAgainByTheNextOne)
     TProcDirThread thread(0);
     WriteFileText(Folder(3) + "/job.txt", "x");
     SetFileTime(form_, time(nullptr));
-    TProcDirThread::LastXmlCheck = platform::GetTickCount() - 60001;
-    const std::uint32_t before = TProcDirThread::LastXmlCheck;
+    thread.LastXmlCheck = platform::GetTickCount() - 60001;
+    const std::uint32_t before = thread.LastXmlCheck;
     EXPECT_EQ(thread.ProcessTempDir(), 0);
-    EXPECT_EQ(TProcDirThread::LastXmlCheck.load(), before);
+    EXPECT_EQ(thread.LastXmlCheck, before);
     EXPECT_TRUE(Exists(Folder(3) + "/job.txt"));
     EXPECT_EQ(thread.ProcessTempDir(), 0);
     window.ProcessMessages();
     EXPECT_EQ(window.Replacements.size(), 2u);
+}
+
+namespace {
+
+std::atomic<platform::DWORD> fake_tick{1000000};
+platform::DWORD FakeTick()
+{
+    return fake_tick.load();
+}
+
+// The fake tick for the life of a test.
+struct cFAKETICK {
+    cFAKETICK() { platform::SetTickCountHook(FakeTick); }
+    ~cFAKETICK() { platform::SetTickCountHook(nullptr); }
+};
+
+} // namespace
+
+TEST_F(FolderThread, AChangedFormOfAnyDefinitionIsNoticedNotOnlyTheFirstDefinitions)
+{
+    // Two definitions with a form each. Once the minute has passed, the
+    // first definition's thread checks its forms (unchanged); the second's
+    // must still check its own, changed one.
+    const std::string first = scratch_ / "first.xml", second = scratch_ / "second.xml";
+    WriteFileText(first, kForm);
+    WriteFileText(second, kForm);
+    SetFileTime(first, time(nullptr) - 100);
+    SetFileTime(second, time(nullptr) - 100);
+    Seed({Key("maps\\1"), Key("maps\\1\\Master"), Sz("Printer", "lp"), Sz("XmlFile", first), Key("maps\\2"),
+          Key("maps\\2\\Master"), Sz("Printer", "lp"), Sz("XmlFile", second)});
+    Env();
+    TRequests window;
+    cFAKETICK tick;
+    TProcDirThread one(0), two(1);
+    EXPECT_EQ(one.ProcessTempDir(), 0);
+    EXPECT_EQ(two.ProcessTempDir(), 0);
+
+    SetFileTime(second, time(nullptr));
+    fake_tick += 60001;
+    EXPECT_EQ(one.ProcessTempDir(), 0);
+    EXPECT_EQ(two.ProcessTempDir(), 0);
+    window.ProcessMessages();
+    EXPECT_EQ(window.Replacements, std::vector<platform::WPARAM>{1});
+    EXPECT_EQ(CountLog("Need call XmlFileReload()"), 1);
 }
 
 namespace {

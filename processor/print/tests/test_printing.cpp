@@ -279,6 +279,28 @@ TEST_F(Printing, PrintsThatDoNotHappenAnswerFailure)
         EXPECT_EQ(job["job-state"], "canceled") << "job " << job["job-id"];
 }
 
+TEST_F(Printing, AJobOfTheTestBeforeStillBeingSentIsGoneOnceTheQueueIsPurged)
+{
+    // A test that counts the jobs of its queue must not count the job of
+    // the test before it, which a loaded machine may still be sending when
+    // the queue is purged (ACapturedJobIsPrintedAndItsFilesGo once saw two
+    // jobs). A printer that takes the connection and never answers keeps
+    // the job's backend running.
+    CupsCapture never_answers(port_);
+    ASSERT_EQ(never_answers.Error(), "");
+    const std::string file = TempDir() + "/held.txt";
+    std::filesystem::create_directories(TempDir());
+    WriteFileText(file, "held\r\n");
+    cups_option_t raw{const_cast<char*>("raw"), const_cast<char*>("true")};
+    ASSERT_GT(cupsPrintFile(kQueue, file.c_str(), "held", 1, &raw), 0) << cupsLastErrorString();
+    ASSERT_TRUE(WaitUntil([] {
+        const auto jobs = CupsQueueJobs(kQueue);
+        return jobs.size() == 1 && jobs[0].count("job-state") && jobs[0].at("job-state") == "processing";
+    })) << "the job was never sent";
+    CupsPurgeQueue(kQueue);
+    EXPECT_EQ(CupsJobCount(kQueue), 0);
+}
+
 TEST_F(Printing, ActionsWithoutPrinterAndRawCopiesAreAnsweredWithoutPrinting)
 {
     SeedAction("", {Sz("RawTextInfo", "RAW")});
@@ -429,6 +451,30 @@ TEST_F(PrintingProcessor, AFailedPrintIsSetAsideForTheRetryTime)
     EXPECT_EQ(CountLog("Printing " + working + " on orvik_reject"), 1);
     EXPECT_GT(SecondsAhead(working), 500); // FileRetryTime is 600
     EXPECT_TRUE(Exists(Folder(1) + "/!orvik_0000000078.bin1"));
+    EXPECT_EQ(CloseProgram(kProcessor), 0);
+}
+
+TEST_F(PrintingProcessor, ADocumentWithoutPagesIsSetAsideOnceWithItsCompanionNotRetriedForEver)
+{
+    // Nothing but a marker line: the document composes to no pages. It is
+    // not "Finished printing" and tried again after every FileRetryTime
+    // (one second here), but leaves the spool folder with its raw
+    // companion, told in one line.
+    SeedAction(kQueue, {Sz("RawTextInfo", "YES")});
+    Seed({Dw("FileRetryTime", 1)});
+    WriteFileText(Folder(1) + "/orvik_0000000081.txt", "~~~MYUID~~~ U81\r\n");
+    StartProcessor();
+    const std::string working = Folder(1) + "/!orvik_0000000081.tx1";
+    const std::string error = Folder(1) + "/error";
+    ASSERT_TRUE(WaitLog("No pages in " + working)) << DayLog();
+    EXPECT_EQ(FolderNames(Folder(1)), std::vector<std::string>{"error"});
+    EXPECT_EQ(FolderNames(error), (std::vector<std::string>{"!orvik_0000000081.bin1", "!orvik_0000000081.tx1"}));
+    EXPECT_EQ(CountLog("No pages in " + working + ": !orvik_0000000081.tx1 and !orvik_0000000081.bin1 moved into " +
+                       error),
+              1)
+        << DayLog();
+    EXPECT_EQ(CountLog("No pages defined!"), 1);
+    EXPECT_EQ(CountLog("Finished printing"), 0);
     EXPECT_EQ(CloseProgram(kProcessor), 0);
 }
 

@@ -93,6 +93,21 @@ TEST_F(Properties, StoresWhatTheRulesLetThroughAndKeepsStoredValues)
     EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM ORVIK_SCANPATH"), "1");
 }
 
+TEST_F(Properties, WithUpdateStoredValuesTakeTheNewOnesAndTheOthersStay)
+{
+    Settings(true, {G("ΑΦΜ Πελάτη")});
+    UpdateMainProperties("mysql", *conn_, 7, 1234,
+                         {{"TOTAL", "10,00"}, {"Customer", "first"}, {"SIGNED", "yes"}, {"Paid", "no"}});
+    // The document printed again: its new values, a new name, a name that
+    // is never written; SIGNED, which this print does not carry, stays.
+    UpdateMainProperties("mysql", *conn_, 7, 1234,
+                         {{"TOTAL", "12,40"}, {"CUSTOMER", " second "}, {"Paid", "no"}, {"Due", "2026-12-31"},
+                          {"DOCID", "X"}, {G("αφμ πελάτη"), "094019245"}},
+                         true);
+    EXPECT_EQ(Stored(7, 1234), "Customer=second|Due=2026-12-31|Paid=no|SIGNED=yes|TOTAL=12,40");
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM ORVIK_PROP"), "5");
+}
+
 TEST_F(Properties, StoreCodeOnlyWithKeepBranchIdProp)
 {
     Settings(false, {});

@@ -15,6 +15,8 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <random>
 #include <thread>
 #include <unistd.h>
 
@@ -142,6 +144,73 @@ TEST_F(ZipWriter, TableOfArchivesMadeAndRebuilt)
         EXPECT_THAT(names, ElementsAreArray(c.names));
         EXPECT_THAT(texts, ElementsAreArray(c.texts));
         EXPECT_THAT(methods, ElementsAreArray(c.methods));
+        std::string verdict;
+        EXPECT_TRUE(UnzipTestOk(archive, &verdict)) << verdict;
+    }
+}
+
+TEST_F(ZipWriter, IncompressibleEntriesOfAFewMegabytesAreAddedToAnExistingArchive)
+{
+    // The rebuild was allowed the old size, the new sizes and 1,024 bytes:
+    // a scanned PDF of a few megabytes, which deflate makes a little
+    // larger, never fitted, and its filing failed at every cycle.
+    std::mt19937 random(4711);
+    auto noise = [&](std::size_t size) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(random());
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> old_entries;
+        bool old_stored; // the old archive keeps its entries stored
+        std::vector<std::pair<std::string, std::string>> add;
+    };
+    std::vector<std::pair<std::string, std::string>> many;
+    for (int i = 0; i < 400; ++i)
+        many.push_back({"entry_with_a_longer_name_" + std::to_string(i) + ".txt", "x"});
+    const Case cases[] = {
+        {"a scanned PDF into the archive of its text", {{"1_7_0.txt", "text"}}, false, {{"1_7_0.pdf", noise(3700000)}}},
+        {"a kept stored entry deflated again", {{"scan.pdf", noise(4000000)}}, true, {{"sign.png", "png"}}},
+        {"several of them at once", {{"a.pdf", noise(1500000)}}, true,
+         {{"b.pdf", noise(2500000)}, {"c.pdf", noise(2000000)}}},
+        {"many small kept entries", many, false, {{"last.pdf", noise(100000)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string archive = Path("big.zip");
+        fs::remove(archive);
+        const std::string stage = folder_ / "stage";
+        fs::create_directories(stage);
+        std::vector<std::string> argv{"zip", "-q", "-X"};
+        if (c.old_stored)
+            argv.push_back("-0");
+        argv.push_back(archive);
+        for (const auto& [name, bytes] : c.old_entries) {
+            WriteFileText(stage + "/" + name, bytes);
+            argv.push_back(name);
+        }
+        platform::Process zip;
+        platform::ProcessOptions options;
+        options.WorkingFolder = stage;
+        ASSERT_EQ(zip.Start(argv, options), 0u);
+        ASSERT_EQ(zip.Wait(60000), platform::WAIT_OBJECT_0);
+        ASSERT_EQ(zip.ExitCode(), 0u);
+        fs::remove_all(stage);
+
+        ZipEntryMap map;
+        for (const auto& [name, bytes] : c.add)
+            map[W(name)] = W(Source(name, bytes));
+        std::string error;
+        ASSERT_TRUE(AddFilesToZip(W(archive), map, error)) << error;
+        std::map<std::string, std::string> expected(c.old_entries.begin(), c.old_entries.end());
+        for (const auto& entry : c.add)
+            expected[entry.first] = entry.second;
+        std::map<std::string, std::string> found;
+        for (const ZipItem& item : ReadZip(archive))
+            found[item.name] = item.data;
+        EXPECT_TRUE(found == expected) << found.size() << " entries of " << expected.size();
         std::string verdict;
         EXPECT_TRUE(UnzipTestOk(archive, &verdict)) << verdict;
     }

@@ -152,6 +152,27 @@ TEST_F(Receipts, TheReceiptPdf)
     EXPECT_NEAR(pages[2][7].Bottom - pages[2][0].Bottom, 7 * 17.5, 0.01);
 }
 
+TEST_F(Receipts, GreekDeltaOmegaAndMuAreDrawnAsGreekLettersNotLookAlikeSigns)
+{
+    // The shop's key carries the micro sign (0xB5) where the word has a mu;
+    // the PDF's own text (before any reader maps signs back) holds Greek
+    // letters, so a search for the words finds them.
+    platform::TStringList lines;
+    lines.Add(G("Κατάστη\u00B5α: ΔΩΔΕΚΑΝΗΣΟΣ"));
+    lines.Add(G("ΣΥΝΟΛΟ ΩΡΑΙΟ μέλι"));
+    const std::string pdf = Parse() + "/greek.pdf";
+    ASSERT_TRUE(Parser()->WriteReceiptPdf(pdf, lines));
+
+    platform::PdfLibrary lib;
+    ASSERT_EQ(lib.LoadFromFile(platform::WideFromUtf8(pdf), u""), 1);
+    ASSERT_EQ(lib.SelectPage(1), 1);
+    const std::u16string text = lib.GetPageText(7);
+    for (const char* word : {"Κατάστημα: ΔΩΔΕΚΑΝΗΣΟΣ", "ΣΥΝΟΛΟ ΩΡΑΙΟ μέλι"})
+        EXPECT_NE(text.find(platform::WideFromUtf8(word)), std::u16string::npos) << word << " in " << platform::WideToUtf8(text);
+    for (const char16_t sign : {u'\u2206', u'\u2126', u'\u00B5'})
+        EXPECT_EQ(text.find(sign), std::u16string::npos) << "look-alike sign U+" << std::hex << static_cast<int>(sign);
+}
+
 // A list that cannot be stored whole keeps its PDF: no receipt of it is
 // filed, and the PDF waits in "error" for the people who look after it.
 TEST_F(Receipts, ReceiptsThatFailedToStoreKeepTheirPdf)

@@ -1,4 +1,4 @@
-#include "listener/protocol.h"
+#include "listener/dispatch.h"
 
 #include "listener/dataset.h"
 #include "listener/httpget.h"
@@ -41,6 +41,11 @@ bool HttpHeaderEnded(const platform::TMemoryStream& stream)
     return text.find("\r\n\r\n") != std::string_view::npos || text.find("\n\n") != std::string_view::npos;
 }
 
+// The longest HTTP request read: far more than any of the folder requests
+// needs; a peer that sends on without ending its header is read no
+// further.
+constexpr std::int64_t kMaxHttpRequest = 64 * 1024;
+
 // The rest of an HTTP request whose first 64 bytes have arrived.
 void ReadHttpRest(cCLIENT& client, platform::TMemoryStream& stream)
 {
@@ -48,12 +53,16 @@ void ReadHttpRest(cCLIENT& client, platform::TMemoryStream& stream)
     for (;;) {
         if (HttpHeaderEnded(stream))
             return;
+        if (stream.Size() >= kMaxHttpRequest) {
+            ListenLog("HTTP request longer than %lld bytes: read no further", static_cast<long long>(kMaxHttpRequest));
+            return;
+        }
         platform::DWORD error = 0;
-        const long peeked = client.Sock.Receive(piece, sizeof piece, client.Limits.TimeoutMs, error, true);
+        const long peeked = client.Receive(piece, sizeof piece, error, true);
         if (peeked <= 0)
             return;
         const long take = peeked == 64 ? 63 : peeked;
-        const long got = client.Sock.Receive(piece, static_cast<std::size_t>(take), client.Limits.TimeoutMs, error);
+        const long got = client.Receive(piece, static_cast<std::size_t>(take), error);
         if (got <= 0)
             return;
         stream.Write(piece, got);
@@ -105,74 +114,6 @@ void ReadRequestHeader(std::string_view header, cREQUEST& request)
     request.text = std::string(text.substr(0, text.find('\0')));
 }
 
-std::string BigEndian32(std::int32_t value)
-{
-    const auto v = static_cast<std::uint32_t>(value);
-    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                       static_cast<char>(v)};
-}
-
-platform::DWORD SendBytes(cCLIENT& client, const void* data, std::size_t size)
-{
-    return client.Sock.SendAll(data, size, client.Limits.TimeoutMs);
-}
-
-long ReceivePiece(cCLIENT& client, void* buffer, std::size_t size)
-{
-    platform::DWORD error = 0;
-    return client.Sock.Receive(buffer, size, client.Limits.TimeoutMs, error);
-}
-
-void SendStatusReply(cCLIENT& client, std::int32_t status)
-{
-    const std::string reply = BigEndian32(status) + BigEndian32(0);
-    const platform::DWORD error = SendBytes(client, reply.data(), reply.size());
-    if (error != 0)
-        ListenLog("Failed to return socket answer, error %u", error);
-}
-
-platform::DWORD GetSocketMaxLen(cCLIENT& client)
-{
-    platform::DWORD size = 0;
-    const platform::DWORD error = client.Sock.GetMaxMessageSize(size);
-    if (error != 0) {
-        ListenLog("getsockoption error %u", error);
-        return 0;
-    }
-    if (size == 0) {
-        ListenLog("Got 0 SO_MAX_MSG_SIZE");
-        return 0;
-    }
-    return size > 8192 ? 8192 : size;
-}
-
-void DiscardPayload(cCLIENT& client, std::int32_t length)
-{
-    char piece[64];
-    std::int32_t left = length;
-    while (left > 0) {
-        const long got = ReceivePiece(client, piece, left < 64 ? static_cast<std::size_t>(left) : sizeof piece);
-        if (got <= 0)
-            return;
-        left -= static_cast<std::int32_t>(got);
-    }
-}
-
-bool SendHeaderAndPieces(cCLIENT& client, const std::string& data, platform::DWORD piece)
-{
-    const std::string header = BigEndian32(0) + BigEndian32(static_cast<std::int32_t>(data.size()));
-    platform::DWORD error = SendBytes(client, header.data(), header.size());
-    for (std::size_t at = 0; error == 0 && at < data.size(); at += piece) {
-        const std::size_t size = data.size() - at < piece ? data.size() - at : piece;
-        error = SendBytes(client, data.data() + at, size);
-    }
-    if (error != 0) {
-        ListenLog("Socket send error %u", error);
-        return false;
-    }
-    return true;
-}
-
 std::int32_t read_mesg(cCLIENT& client, cREQUEST& request)
 {
     request.action = -1;
@@ -182,16 +123,14 @@ std::int32_t read_mesg(cCLIENT& client, cREQUEST& request)
     bool http = false;
     while (received < kHeaderSize) {
         platform::DWORD error = 0;
-        const long peeked =
-            client.Sock.Receive(buffer + received, kHeaderSize - received, client.Limits.TimeoutMs, error, true);
+        const long peeked = client.Receive(buffer + received, kHeaderSize - received, error, true);
         if (peeked == 0)
             break;
         if (peeked < 0) {
             ListenLog("recv error %u", error);
             break;
         }
-        const long got =
-            client.Sock.Receive(buffer + received, static_cast<std::size_t>(peeked), client.Limits.TimeoutMs, error);
+        const long got = client.Receive(buffer + received, static_cast<std::size_t>(peeked), error);
         if (got == 0)
             continue;
         if (got < 0) {
@@ -227,6 +166,8 @@ std::int32_t read_mesg(cCLIENT& client, cREQUEST& request)
 
     ReadRequestHeader(std::string_view(buffer, kHeaderSize), request);
     ListenLog("action=%d btot=%d str=%s", request.action, request.length, request.text.c_str());
+    // The payload is a step of its own.
+    client.StartStep();
 
     switch (request.action) {
     case ACTION_JOB:
@@ -280,6 +221,8 @@ std::int32_t ServeRequest(cCLIENT& client)
     cREQUEST request;
     const std::int32_t status = read_mesg(client, request);
     ListenLog("read_mesg ret %d", status);
+    // So is the answer.
+    client.StartStep();
     if (status != 0) {
         SendStatusReply(client, status);
         return request.action;
