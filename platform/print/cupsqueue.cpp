@@ -66,6 +66,14 @@ DWORD TCupsDestList::Fetch(TCupsConnection& connection)
     return ERROR_SUCCESS;
 }
 
+DWORD TCupsDestList::Fetch()
+{
+    TCupsConnection connection;
+    if (const DWORD error = connection.Connect())
+        return error;
+    return Fetch(connection);
+}
+
 // --- Connection -----------------------------------------------------------------
 
 DWORD TCupsConnection::Connect(int time_limit_ms)

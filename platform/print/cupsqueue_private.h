@@ -62,6 +62,9 @@ public:
     // Asks the scheduler for its list. 0, also for an empty list; otherwise
     // the scheduler's error (no list then).
     DWORD Fetch(TCupsConnection& connection);
+    // The same over a connection of its own; RPC_S_SERVER_UNAVAILABLE
+    // (1722) when nothing answers.
+    DWORD Fetch();
     int Count() const { return count_; }
     cups_dest_t* Data() const { return dests_; }
     const cups_dest_t& operator[](int i) const { return dests_[i]; }

@@ -51,11 +51,8 @@ DWORD PrintFileJob(const std::string& queue, const std::string& file, const std:
 DWORD EnumFaxQueues(std::vector<std::string>& queues)
 {
     queues.clear();
-    TCupsConnection connection;
-    if (const DWORD error = connection.Connect())
-        return error;
     TCupsDestList dests;
-    if (const DWORD error = dests.Fetch(connection))
+    if (const DWORD error = dests.Fetch())
         return error;
     for (int i = 0; i < dests.Count(); ++i) {
         if (dests[i].instance)

@@ -148,11 +148,8 @@ DWORD TPrinter::Close()
 DWORD EnumPrinters(std::vector<std::u16string>& names)
 {
     names.clear();
-    TCupsConnection connection;
-    if (const DWORD error = connection.Connect())
-        return error;
     TCupsDestList dests;
-    if (const DWORD error = dests.Fetch(connection))
+    if (const DWORD error = dests.Fetch())
         return error;
     for (int i = 0; i < dests.Count(); ++i) {
         std::string name = dests[i].name ? dests[i].name : "";
