@@ -95,6 +95,12 @@ DWORD SetLastErrorFromErrno(int err)
 
 const char* ErrorText(DWORD err)
 {
+    const char* text = KnownErrorText(err);
+    return text ? text : "Unknown error.";
+}
+
+const char* KnownErrorText(DWORD err)
+{
     switch (err) {
     case ERROR_SUCCESS: return "The operation completed successfully.";
     case ERROR_INVALID_FUNCTION: return "Incorrect function.";
@@ -145,7 +151,7 @@ const char* ErrorText(DWORD err)
     case WSAETIMEDOUT: return "A connection attempt failed because the connected party did not properly respond after a period of time, or established connection failed because connected host has failed to respond.";
     case WSAECONNRESET: return "An existing connection was forcibly closed by the remote host.";
     case WSAHOST_NOT_FOUND: return "No such host is known.";
-    default: return "Unknown error.";
+    default: return nullptr;
     }
 }
 

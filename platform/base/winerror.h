@@ -132,5 +132,8 @@ DWORD SetLastErrorFromErrno(int err);
 // The system's text for an error number ("The system cannot find the file
 // specified."), as FormatMessage gives it for the registry readers' log lines.
 const char* ErrorText(DWORD err);
+// The same text, or null for a number the system has no text for (where
+// ErrorText says "Unknown error.").
+const char* KnownErrorText(DWORD err);
 
 } // namespace platform

@@ -233,4 +233,28 @@ DWORD GetTempFileName(const std::string& folder, const std::string& prefix, std:
     return FileError(ERROR_FILE_EXISTS);
 }
 
+DWORD CreateNumberedFile(const std::string& folder, const std::string& ext, long long first, unsigned mode,
+                         unsigned long attempts, std::string& name)
+{
+    constexpr long long kCycle = 100000000;
+    std::string base = folder;
+    if (base.empty() || base.back() != '/')
+        base += '/';
+    long long n = ((first % kCycle) + kCycle) % kCycle;
+    for (unsigned long attempt = 0; attempt < attempts; ++attempt, n = (n + 1) % kCycle) {
+        char digits[24];
+        std::snprintf(digits, sizeof digits, "%lld.", n);
+        name = base + digits + ext;
+        const int fd = ::open(SysPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                              static_cast<mode_t>(mode));
+        if (fd >= 0) {
+            ::close(fd);
+            return FileSuccess();
+        }
+        if (errno != EEXIST)
+            return FileError(WinErrorFromErrno(errno));
+    }
+    return FileError(ERROR_FILE_EXISTS);
+}
+
 } // namespace platform

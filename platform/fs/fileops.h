@@ -60,4 +60,15 @@ DWORD ForceDirectories(const std::string& name);
 // when all 65535 names are taken.
 DWORD GetTempFileName(const std::string& folder, const std::string& prefix, std::string& name);
 
+// Creates a new empty file named folder "/" N "." ext, where N starts at
+// first modulo 100,000,000 and counts up (wrapping at 100,000,000) until a
+// name is free: the clock-numbered temporary names of the class library's
+// helpers. The file is created exclusively (never an existing file, never
+// through a symbolic link) with the permission bits mode (less the umask)
+// and closed. 0 with its path in name; ERROR_FILE_EXISTS (80) when attempts
+// names were all taken; otherwise the error of the failed create, with the
+// name tried in name.
+DWORD CreateNumberedFile(const std::string& folder, const std::string& ext, long long first, unsigned mode,
+                         unsigned long attempts, std::string& name);
+
 } // namespace platform

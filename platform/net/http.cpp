@@ -109,6 +109,13 @@ bool CrackUrl(std::string_view url, UrlParts& parts)
 HttpExchange::HttpExchange() = default;
 HttpExchange::~HttpExchange() = default;
 
+void HttpExchange::SetCredentials(std::string_view user, std::string_view password)
+{
+    user_ = user;
+    password_ = password;
+    credentials_ = !user_.empty() || !password_.empty();
+}
+
 bool HttpExchange::Send(std::string_view verb, std::string_view url,
                         const std::vector<std::string>& header_lines, std::string_view body,
                         std::string_view agent)
@@ -163,8 +170,9 @@ bool HttpExchange::Send(std::string_view verb, std::string_view url,
     CURL* c = h.get();
     bool ok = curl_easy_setopt(c, CURLOPT_URL, url_text.c_str()) == CURLE_OK;
     ok = ok && curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-    ok = ok && curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    const char* protocols = https_only_ ? "https" : "http,https";
+    ok = ok && curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols) == CURLE_OK;
+    ok = ok && curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols) == CURLE_OK;
     ok = ok && curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L) == CURLE_OK;
     ok = ok && curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
@@ -176,6 +184,22 @@ bool HttpExchange::Send(std::string_view verb, std::string_view url,
     ok = ok && curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
     ok = ok && curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, CollectBody) == CURLE_OK;
     ok = ok && curl_easy_setopt(c, CURLOPT_WRITEDATA, &body_) == CURLE_OK;
+    // The trust store that OpenSSL's own variables name replaces the
+    // system's, as it does for every OpenSSL program.
+    const char* ca_file = std::getenv("SSL_CERT_FILE");
+    const char* ca_dir = std::getenv("SSL_CERT_DIR");
+    if (ca_file && *ca_file)
+        ok = ok && curl_easy_setopt(c, CURLOPT_CAINFO, ca_file) == CURLE_OK;
+    if (ca_dir && *ca_dir)
+        ok = ok && curl_easy_setopt(c, CURLOPT_CAPATH, ca_dir) == CURLE_OK;
+    if (http10_)
+        ok = ok && curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0)) == CURLE_OK;
+    // Credentials the caller gives go to the address's host alone.
+    if (credentials_) {
+        ok = ok && curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC)) == CURLE_OK;
+        ok = ok && curl_easy_setopt(c, CURLOPT_USERNAME, user_.c_str()) == CURLE_OK;
+        ok = ok && curl_easy_setopt(c, CURLOPT_PASSWORD, password_.c_str()) == CURLE_OK;
+    }
     if (verb_text == "GET") {
         ok = ok && curl_easy_setopt(c, CURLOPT_HTTPGET, 1L) == CURLE_OK;
     } else {

@@ -4,8 +4,11 @@
 // failed.
 //
 // Server certificates are verified in full against the system's trust store
-// (host name included); nothing is relaxed. Proxies come from the usual
-// environment variables, as the system's preconfigured settings would.
+// (host name included); nothing is relaxed. The trust store is the one
+// OpenSSL's own variables name when they are set (SSL_CERT_FILE, a file of
+// authorities; SSL_CERT_DIR, a hashed folder of them), else the system's.
+// Proxies come from the usual environment variables, as the system's
+// preconfigured settings would.
 #pragma once
 
 #include "platform/base/winerror.h"
@@ -75,6 +78,18 @@ public:
     HttpExchange(const HttpExchange&) = delete;
     HttpExchange& operator=(const HttpExchange&) = delete;
 
+    // Credentials for HTTP basic authentication, sent with the requests
+    // that follow (to the host of the address only, never to the host of a
+    // redirect); they take the place of user information written in the
+    // address. Empty user and password: none (the default).
+    void SetCredentials(std::string_view user, std::string_view password);
+    // Requests as HTTP/1.0 (the default is HTTP/1.1).
+    void SetHttp10(bool value) { http10_ = value; }
+    // Speaks https alone: an http address, or a redirect to one, fails with
+    // ERROR_INTERNET_UNRECOGNIZED_SCHEME, so that nothing of the request
+    // ever goes out unencrypted.
+    void SetHttpsOnly(bool value) { https_only_ = value; }
+
     // Sends verb to url (path and query; the fragment stays here). header_lines
     // are complete header lines without line ends, sent as they are; a
     // "User-Agent:" line among them replaces agent. A POST sends body with
@@ -97,6 +112,11 @@ public:
     std::size_t Read(void* buf, std::size_t size);
 
 private:
+    std::string user_;
+    std::string password_;
+    bool credentials_ = false;
+    bool http10_ = false;
+    bool https_only_ = false;
     std::string body_;
     std::size_t read_pos_ = 0;
     unsigned status_ = 0;

@@ -47,6 +47,33 @@ DWORD LastCupsError(const TCupsConnection& connection, DWORD fallback)
     return LastCupsError(fallback);
 }
 
+// --- Destination list ------------------------------------------------------------
+
+DWORD TCupsDestList::Fetch(TCupsConnection& connection)
+{
+    cupsFreeDests(count_, dests_);
+    dests_ = nullptr;
+    count_ = 0;
+    if (!connection.Get()) {
+        SetLastError(RPC_S_SERVER_UNAVAILABLE);
+        return RPC_S_SERVER_UNAVAILABLE;
+    }
+    count_ = cupsGetDests2(connection.Get(), &dests_);
+    // No queues is an empty list; a scheduler that failed is an error.
+    if (count_ == 0 && cupsLastError() > IPP_STATUS_OK_CONFLICTING && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
+        return LastCupsError(connection);
+    SetLastError(ERROR_SUCCESS);
+    return ERROR_SUCCESS;
+}
+
+DWORD TCupsDestList::Fetch()
+{
+    TCupsConnection connection;
+    if (const DWORD error = connection.Connect())
+        return error;
+    return Fetch(connection);
+}
+
 // --- Connection -----------------------------------------------------------------
 
 DWORD TCupsConnection::Connect(int time_limit_ms)
@@ -90,21 +117,13 @@ void TCupsDest::Release()
 DWORD TCupsDest::Pick(TCupsConnection& connection, const char* queue, const char* instance, DWORD not_found)
 {
     Release();
-    if (!connection.Get()) {
-        SetLastError(RPC_S_SERVER_UNAVAILABLE);
-        return RPC_S_SERVER_UNAVAILABLE;
-    }
-    cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(connection.Get(), &dests);
-    if (count == 0 && cupsLastError() > IPP_STATUS_OK_CONFLICTING && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
-        cupsFreeDests(count, dests);
-        return LastCupsError(connection);
-    }
+    TCupsDestList list;
+    if (const DWORD error = list.Fetch(connection))
+        return error;
     // Names are compared without regard to case; no name picks the default.
-    cups_dest_t* found = cupsGetDest(queue, instance, count, dests);
+    cups_dest_t* found = cupsGetDest(queue, instance, list.Count(), list.Data());
     if (found)
         cupsCopyDest(found, 0, &dest_);
-    cupsFreeDests(count, dests);
     if (!dest_) {
         SetLastError(not_found);
         return not_found;

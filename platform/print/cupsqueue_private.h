@@ -51,6 +51,29 @@ private:
     http_t* http_ = nullptr;
 };
 
+// The scheduler's queues and instances as it lists them.
+class TCupsDestList {
+public:
+    TCupsDestList() = default;
+    ~TCupsDestList() { cupsFreeDests(count_, dests_); }
+    TCupsDestList(const TCupsDestList&) = delete;
+    TCupsDestList& operator=(const TCupsDestList&) = delete;
+
+    // Asks the scheduler for its list. 0, also for an empty list; otherwise
+    // the scheduler's error (no list then).
+    DWORD Fetch(TCupsConnection& connection);
+    // The same over a connection of its own; RPC_S_SERVER_UNAVAILABLE
+    // (1722) when nothing answers.
+    DWORD Fetch();
+    int Count() const { return count_; }
+    cups_dest_t* Data() const { return dests_; }
+    const cups_dest_t& operator[](int i) const { return dests_[i]; }
+
+private:
+    cups_dest_t* dests_ = nullptr;
+    int count_ = 0;
+};
+
 // One queue as the scheduler describes it.
 class TCupsDest {
 public:

@@ -148,28 +148,15 @@ DWORD TPrinter::Close()
 DWORD EnumPrinters(std::vector<std::u16string>& names)
 {
     names.clear();
-    TCupsConnection connection;
-    if (const DWORD error = connection.Connect())
+    TCupsDestList dests;
+    if (const DWORD error = dests.Fetch())
         return error;
-    cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(connection.Get(), &dests);
-    if (count == 0) {
-        cupsFreeDests(count, dests);
-        // No queues is an empty list; a scheduler that failed is an error.
-        const ipp_status_t status = cupsLastError();
-        const DWORD error = status > IPP_STATUS_OK_CONFLICTING && status != IPP_STATUS_ERROR_NOT_FOUND
-                                ? LastCupsError(connection)
-                                : ERROR_SUCCESS;
-        SetLastError(error);
-        return error;
-    }
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < dests.Count(); ++i) {
         std::string name = dests[i].name ? dests[i].name : "";
         if (dests[i].instance)
             name += std::string("/") + dests[i].instance;
         names.push_back(WideFromUtf8(name));
     }
-    cupsFreeDests(count, dests);
     SetLastError(ERROR_SUCCESS);
     return ERROR_SUCCESS;
 }

@@ -24,6 +24,9 @@ enum : unsigned {
     MB_DEFBUTTON3 = 0x200,
     MB_DEFMASK = 0xF00,
     MB_TOPMOST = 0x40000,
+    // Shown on the desktop of whoever is at the machine, even by a program
+    // without a window of its own.
+    MB_SERVICE_NOTIFICATION = 0x200000,
 };
 
 enum : int {

@@ -3,6 +3,7 @@
 #include "platform/proc/sync.h"
 
 #include <chrono>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace platform {
@@ -124,6 +125,11 @@ DWORD GetCurrentThreadId()
 void Sleep(DWORD ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void SetCurrentThreadName(const std::string& name)
+{
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
 }
 
 } // namespace platform

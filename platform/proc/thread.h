@@ -25,6 +25,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace platform {
@@ -91,5 +92,10 @@ DWORD GetCurrentThreadId();
 
 // Suspends the calling thread for ms milliseconds.
 void Sleep(DWORD ms);
+
+// Names the calling thread for debuggers and process listings (what the
+// debuggers' thread-naming exception does on Windows): the name's first 15
+// bytes, as the system keeps them.
+void SetCurrentThreadName(const std::string& name);
 
 } // namespace platform

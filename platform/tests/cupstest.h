@@ -25,17 +25,10 @@
 #include <string>
 #include <vector>
 
-// The value of a connection fact that start-all.sh exports, or a failure
-// that says how to get it.
+// The value of a connection fact of the CUPS service (ServiceEnv).
 inline std::string CupsServiceEnv(const char* name)
 {
-    const char* value = std::getenv(name);
-    if (value && *value)
-        return value;
-    ADD_FAILURE() << name << " is not set: the test services are not running "
-                  << "(scripts/test.sh starts them; by hand: scripts/services/start-all.sh, "
-                  << "then source $ORVIK_SVC_DIR/env)";
-    return {};
+    return ServiceEnv(name);
 }
 
 // A loopback TCP server on a queue's device port: each job the queue sends

@@ -18,12 +18,10 @@
 #include <thread>
 #include <vector>
 
-// The value of a test service's variable; fails the test when it is unset.
+// The value of a test service's variable (ServiceEnv).
 inline std::string MailServiceEnv(const char* name)
 {
-    const char* v = std::getenv(name);
-    EXPECT_TRUE(v && *v) << name << " is not set: the test services are not running";
-    return v ? v : "";
+    return ServiceEnv(name);
 }
 
 // An address no other test of the run uses.

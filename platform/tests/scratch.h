@@ -25,6 +25,19 @@ inline std::string TestOutFolder()
     return out && *out ? out : "/tmp";
 }
 
+// The value of a connection fact that scripts/services/start-all.sh
+// exports, or a test failure that says how to get it.
+inline std::string ServiceEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (value && *value)
+        return value;
+    ADD_FAILURE() << name << " is not set: the test services are not running "
+                  << "(scripts/test.sh starts them; by hand: scripts/services/start-all.sh, "
+                  << "then source $ORVIK_SVC_DIR/env)";
+    return {};
+}
+
 // A helper program built beside the tests ($ORVIK_TEST_BIN/name).
 inline std::string TestHelperProgram(const std::string& name)
 {

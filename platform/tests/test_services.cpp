@@ -4,6 +4,8 @@
 // directly, to show that each service is there and answers the way the
 // platform layer will need. A service that cannot be found is a failure.
 
+#include "platform/tests/scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -32,19 +34,6 @@
 #include <vector>
 
 namespace {
-
-// The value of a connection fact that start-all.sh exports, or a failure
-// that says how to get it.
-std::string ServiceEnv(const char* name)
-{
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0')
-        return value;
-    ADD_FAILURE() << name << " is not set: the test services are not running "
-                  << "(scripts/test.sh starts them; by hand: "
-                  << "scripts/services/start-all.sh, then source $ORVIK_SVC_DIR/env)";
-    return {};
-}
 
 std::string Hex(const std::string& bytes)
 {

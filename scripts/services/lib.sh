@@ -107,3 +107,21 @@ svc_wait() {
 svc_port_open() {
     (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
+
+# svc_test_authority DIR NAME: makes DIR/ca.pem, a test authority valid for
+# two days (its key DIR/ca.key), and DIR/NAME.pem with its key DIR/NAME.key,
+# a server certificate for 127.0.0.1 and localhost issued by it. What
+# openssl says goes to DIR/openssl.log.
+svc_test_authority() {
+    local dir=$1 name=$2
+    command -v openssl >/dev/null || svc_fail "openssl is not installed"
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Orvik test authority" \
+        -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
+        -keyout "$dir/ca.key" -out "$dir/ca.pem" >"$dir/openssl.log" 2>&1 || svc_fail "cannot make the test authority"
+    openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" -keyout "$dir/$name.key" -out "$dir/$name.csr" \
+        >>"$dir/openssl.log" 2>&1 || svc_fail "cannot make the key of $name"
+    printf '%s\n' "subjectAltName=IP:127.0.0.1,DNS:localhost" "basicConstraints=CA:FALSE" \
+        "keyUsage=digitalSignature,keyEncipherment" "extendedKeyUsage=serverAuth" >"$dir/$name.ext"
+    openssl x509 -req -in "$dir/$name.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" -CAcreateserial -days 2 \
+        -extfile "$dir/$name.ext" -out "$dir/$name.pem" >>"$dir/openssl.log" 2>&1 || svc_fail "cannot sign the key of $name"
+}

@@ -21,7 +21,7 @@ svc_require_dir
 command -v gs >/dev/null || svc_fail "Ghostscript (gs) is not installed"
 
 # They start one beside the other; each writes its own env part.
-names=(mariadb cups smtp smtptls)
+names=(mariadb cups smtp smtptls tls)
 pids=()
 for n in "${names[@]}"; do
     bash "$here/start-$n.sh" &

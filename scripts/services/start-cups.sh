@@ -29,6 +29,8 @@
 #   orvik_targets raw, its device on ORVIK_TEST_CUPS_TARGETS_PORT, for the
 #                 processor's raw, PDF and PCL printing and output files
 #   orvik_targets_ps the same device; its driver kind is PostScript
+#   orvik_fax     a fax queue (its driver fax-test.ppd says so and passes
+#                 PDF as it is), its device on ORVIK_TEST_CUPS_FAX_PORT
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/lib.sh"
@@ -65,7 +67,8 @@ build_bin=$here/../../build/bin
 if [ -f "$build_bin/orviktcpw" ] && [ -f "$build_bin/libztaxapi.so" ]; then
     bash "$here/../install-capture.sh" "$build_bin" "$dir/capture" "$serverbin" >/dev/null 2>&1 || true
 fi
-read -r ipp_port capture_port print_port barcode_port dispatch_port compose_port targets_port < <(svc_free_ports 7)
+read -r ipp_port capture_port print_port barcode_port dispatch_port compose_port targets_port fax_port \
+    < <(svc_free_ports 8)
 
 # Anyone who reaches the scheduler may print and see jobs; changing queues
 # takes a member of the system group (root), known by the peer credentials
@@ -151,6 +154,7 @@ add_queue orvik_dispatch "$dispatch_port"
 add_queue orvik_compose "$compose_port"
 add_queue orvik_targets "$targets_port"
 add_queue orvik_targets_ps "$targets_port" -o orvik-driver-kind-default=postscript
+add_queue orvik_fax "$fax_port" -P "$here/fax-test.ppd"
 cupsreject -r "the printing layer's tests need a queue that refuses jobs" orvik_reject \
     || svc_fail "cupsreject could not stop orvik_reject taking jobs"
 lpstat -a orvik_reject | grep -q 'not accepting' \
@@ -166,4 +170,5 @@ svc_env ORVIK_TEST_CUPS_SERVERBIN "$serverbin"
 svc_env ORVIK_TEST_CUPS_CAPTURE_DIR "$dir/capture"
 svc_env ORVIK_TEST_CUPS_COMPOSE_PORT "$compose_port"
 svc_env ORVIK_TEST_CUPS_TARGETS_PORT "$targets_port"
+svc_env ORVIK_TEST_CUPS_FAX_PORT "$fax_port"
 echo "services: CUPS on $sock and 127.0.0.1:$ipp_port"

@@ -10,20 +10,11 @@ svc_require_dir
 
 py=/usr/bin/python3
 "$py" -c 'import aiosmtpd' 2>/dev/null || svc_fail "python3-aiosmtpd is not installed"
-command -v openssl >/dev/null || svc_fail "openssl is not installed"
 dir=$ORVIK_SVC_DIR/smtptls
 mkdir -p "$dir/mail"
 
 # A test authority and the sink's certificate, valid for two days.
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Orvik test authority" \
-    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
-    -keyout "$dir/ca.key" -out "$dir/ca.pem" >"$dir/openssl.log" 2>&1 || svc_fail "cannot make the test authority"
-openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" -keyout "$dir/sink.key" -out "$dir/sink.csr" \
-    >>"$dir/openssl.log" 2>&1 || svc_fail "cannot make the sink's key"
-printf '%s\n' "subjectAltName=IP:127.0.0.1,DNS:localhost" "basicConstraints=CA:FALSE" \
-    "keyUsage=digitalSignature,keyEncipherment" "extendedKeyUsage=serverAuth" >"$dir/sink.ext"
-openssl x509 -req -in "$dir/sink.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" -CAcreateserial -days 2 \
-    -extfile "$dir/sink.ext" -out "$dir/sink.pem" >>"$dir/openssl.log" 2>&1 || svc_fail "cannot sign the sink's key"
+svc_test_authority "$dir" sink
 
 port=$(svc_free_ports 1)
 user=orvik

@@ -324,24 +324,14 @@ std::u16string MakeTempFile(const std::string& ext)
 
     using namespace std::chrono;
     const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    long long n = ms % 100000000;
 
     // A name is taken once its file exists; the file is created only when
     // it does not exist yet, so every caller gets a file of its own. When
     // the folder lets nothing be created, the name is handed back as it is
     // and the caller's own open of it reports the failure.
-    for (;;) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%lld.", n);
-        const std::string path = folder + name + extension;
-        platform::FileHandle file;
-        const platform::DWORD err =
-            file.Open(path, platform::GENERIC_WRITE, 0, platform::CREATE_NEW, platform::FILE_ATTRIBUTE_NORMAL);
-        if (err != platform::ERROR_FILE_EXISTS && err != platform::ERROR_ALREADY_EXISTS &&
-            err != platform::ERROR_SHARING_VIOLATION)
-            return WideFromAnsi(path);
-        n = (n + 1) % 100000000;
-    }
+    std::string path;
+    platform::CreateNumberedFile(folder, extension, ms, 0666, 100000000, path);
+    return WideFromAnsi(path);
 }
 
 void CreateEmptyFile(const std::string& path)
