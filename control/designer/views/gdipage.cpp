@@ -42,7 +42,7 @@ int PageHeightPx(int zoom, bool landscape)
     return PageWidthPx(zoom, !landscape);
 }
 
-void DrawGdiPage(platform::TDeviceContext& dc, const cGDIPAGE& page, std::vector<cDRAW>* boxes)
+void DrawGdiPage(platform::TDeviceContext& dc, const cGDIPAGE& page, std::vector<cDRAW>& boxes, bool collect)
 {
     const int width = PageWidthPx(page.Zoom, page.Landscape);
     const int height = PageHeightPx(page.Zoom, page.Landscape);
@@ -65,22 +65,21 @@ void DrawGdiPage(platform::TDeviceContext& dc, const cGDIPAGE& page, std::vector
     cPRINTDC printdc(&dc);
     printdc.ResX = printdc.ResY = page.Zoom;
     printdc.SetTextAlign(platform::TA_LEFT);
-    if (boxes)
-        boxes->clear();
+    if (collect)
+        boxes.clear();
     cFORMPAGE what;
     what.Form = page.Form;
     what.FormFile = page.FormFile;
     what.Lines = page.Lines;
     what.Drawn = [&](const cOBJECT& object, const cDRAW& box) {
-        if (boxes && BoxKindHolds(page.BoxKind, object.Kind))
-            boxes->push_back(box);
+        if (collect && BoxKindHolds(page.BoxKind, object.Kind))
+            boxes.push_back(box);
     };
     TBarcodePieces barcode_data;
     if (page.Form)
         DrawFormObjects(printdc, what, barcode_data);
 
-    const std::vector<cDRAW> none;
-    const std::vector<cDRAW>& collected = boxes ? *boxes : none;
+    const std::vector<cDRAW>& collected = boxes;
     if (page.ShowBoxes)
         for (const cDRAW& box : collected)
             Outline(dc, box.Rect, platform::clBlue);
@@ -89,13 +88,13 @@ void DrawGdiPage(platform::TDeviceContext& dc, const cGDIPAGE& page, std::vector
             Outline(dc, collected[static_cast<std::size_t>(index)].Rect, kHighlight);
 }
 
-std::unique_ptr<platform::TRasterDC> RenderGdiPage(const cGDIPAGE& page, std::vector<cDRAW>* boxes)
+std::unique_ptr<platform::TRasterDC> RenderGdiPage(const cGDIPAGE& page, std::vector<cDRAW>& boxes, bool collect)
 {
     platform::TPageSetup setup;
     setup.ResX = setup.ResY = page.Zoom;
     setup.PaperWidth = PageWidthPx(page.Zoom, page.Landscape) * 13 / 10;
     setup.PaperHeight = PageHeightPx(page.Zoom, page.Landscape) * 13 / 10;
     auto dc = std::make_unique<platform::TRasterDC>(setup);
-    DrawGdiPage(*dc, page, boxes);
+    DrawGdiPage(*dc, page, boxes, collect);
     return dc;
 }

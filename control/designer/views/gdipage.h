@@ -34,9 +34,10 @@ int PageWidthPx(int zoom, bool landscape);
 int PageHeightPx(int zoom, bool landscape);
 
 // Draws the page on an open page of dc (whose resolution is the zoom):
-// white, the page edges, the objects in Sequence order and the boxes.
-// boxes, when given, is rebuilt with the boxes of the chosen kind.
-void DrawGdiPage(platform::TDeviceContext& dc, const cGDIPAGE& page, std::vector<cDRAW>* boxes);
+// white, the page edges, the objects in Sequence order, then the boxes
+// outlined (when shown) and the selected ones highlighted. With collect the
+// boxes are rebuilt with those of the chosen kind first.
+void DrawGdiPage(platform::TDeviceContext& dc, const cGDIPAGE& page, std::vector<cDRAW>& boxes, bool collect);
 
 // The view's picture: 1.3 times the page size, drawn as above.
-std::unique_ptr<platform::TRasterDC> RenderGdiPage(const cGDIPAGE& page, std::vector<cDRAW>* boxes);
+std::unique_ptr<platform::TRasterDC> RenderGdiPage(const cGDIPAGE& page, std::vector<cDRAW>& boxes, bool collect);

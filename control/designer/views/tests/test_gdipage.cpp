@@ -78,7 +78,7 @@ TEST(GdiPage, CollectsTheBoxesOfTheChosenKind)
     for (const auto& c : cases) {
         page.BoxKind = c.kind;
         std::vector<cDRAW> boxes;
-        auto dc = RenderGdiPage(page, &boxes);
+        auto dc = RenderGdiPage(page, boxes, true);
         std::vector<int> ids;
         for (const auto& b : boxes)
             ids.push_back(b.ObjectId);
@@ -87,7 +87,7 @@ TEST(GdiPage, CollectsTheBoxesOfTheChosenKind)
     page.BoxKind = cBOXKIND::Rectangle;
     page.Zoom = 200;
     std::vector<cDRAW> boxes;
-    auto dc = RenderGdiPage(page, &boxes);
+    auto dc = RenderGdiPage(page, boxes, true);
     ASSERT_EQ(boxes.size(), 1u);
     // 150 tenths of a millimetre at 200 pixels per inch.
     EXPECT_NEAR(boxes[0].Rect.left, 150 * 200 / 254, 1);
@@ -127,7 +127,8 @@ TEST(GdiPage, ShowsWhatTheProcessorPrints)
         auto dc = platform::CreatePdfDC(scratch / "view.pdf", setup);
         ASSERT_GT(dc->StartDoc("view"), 0);
         ASSERT_GT(dc->StartPage(), 0);
-        DrawGdiPage(*dc, page, nullptr);
+        std::vector<cDRAW> boxes;
+        DrawGdiPage(*dc, page, boxes, true);
         dc->EndPage();
         dc->EndDoc();
     }

@@ -1,0 +1,123 @@
+// The editor's window and the drawn view, driven as the operator would,
+// and their pictures.
+#include "control/designer/views/gdiviewform.h"
+#include "control/designer/views/selxmlform.h"
+
+#include "desktop/tests/desktop_testutil.h"
+#include "platform/tests/scratch.h"
+#include "support/forms/xmlsave.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest/QTest>
+
+namespace {
+
+auto* const qt_env = ::testing::AddGlobalTestEnvironment(new desktop_test::QtEnvironment);
+
+std::string WriteSampleForm(const ScratchFolder& scratch)
+{
+    const std::string path = scratch / "invoice.xml";
+    WriteFileText(path, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<orvik>\n"
+                        "<Transformation cpi=\"10.000000\" lpi=\"6.000000\" marginLeft=\"0\" marginTop=\"0\"/>\n"
+                        "<Source Col=\"1\" Line=\"1\" Out_Height=\"60\" Out_Width=\"600\" Out_X=\"200\" Out_Y=\"300\" Width=\"9\"/>\n"
+                        "<Text Out_Height=\"60\" Out_Width=\"400\" Out_X=\"1500\" Out_Y=\"100\" Text=\"Page &lt;pageno&gt;\"/>\n"
+                        "<Rectangle Out_Height=\"400\" Out_Width=\"1800\" Out_X=\"150\" Out_Y=\"250\"/>\n"
+                        "<HorzLine Out_Width=\"1800\" Out_X=\"150\" Out_Y=\"700\"/>\n"
+                        "</orvik>\n");
+    return path;
+}
+
+int Rows(const TSelXMLForm& form)
+{
+    return form.ListView1->topLevelItemCount();
+}
+
+std::string Cell(const TSelXMLForm& form, int row, int column)
+{
+    return form.ListView1->topLevelItem(row)->text(column).toStdString();
+}
+
+} // namespace
+
+TEST(XmlFormWindow, ShowsEditsSortsAndSaves)
+{
+    ScratchFolder scratch;
+    TSelXMLForm form;
+    form.Editor.FormFile = WriteSampleForm(scratch);
+    form.show();
+    ASSERT_EQ(Rows(form), 4);
+    EXPECT_EQ(Cell(form, 0, 0), "Source");
+    EXPECT_EQ(Cell(form, 3, 2), "4");
+    EXPECT_FALSE(form.SaveButton->isEnabled());
+
+    // The first click on "Sequence" sorts descending and changes nothing saved.
+    form.SortByColumn(2);
+    EXPECT_EQ(Cell(form, 0, 0), "HorzLine");
+    EXPECT_FALSE(form.SaveButton->isEnabled());
+
+    form.AddEntry();
+    EXPECT_EQ(Rows(form), 5);
+    EXPECT_TRUE(form.SaveButton->isEnabled());
+    form.NewGeometry(1, 10, 0);
+    desktop_test::SavePicture(&form, "editor");
+
+    ASSERT_TRUE(form.SaveClicked());
+    EXPECT_FALSE(form.SaveButton->isEnabled());
+    cXMLPAGEDATA back;
+    ASSERT_TRUE(back.LoadXml(form.Editor.FormFile));
+    ASSERT_EQ(back.Count(), 5);
+    EXPECT_EQ(back.GetAt(0)->GetValue("Out_X"), "210"); // the first object moved too
+    EXPECT_EQ(back.GetAt(4)->GetValue("Out_X"), "10");
+}
+
+TEST(XmlFormWindow, EscapeDoesNotSaveAndCancelKeepsTheWindowOpen)
+{
+    ScratchFolder scratch;
+    TSelXMLForm form;
+    form.Editor.FormFile = WriteSampleForm(scratch);
+    const std::string before = ReadFileText(form.Editor.FormFile);
+    form.show();
+    form.AddEntry();
+    desktop_test::OnNextModal([](QWidget* box) {
+        auto* message = qobject_cast<QMessageBox*>(box);
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->text().toStdString(), "Save data before closing?");
+        message->button(QMessageBox::Cancel)->click();
+    });
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(ReadFileText(form.Editor.FormFile), before);
+
+    desktop_test::OnNextModal([](QWidget* box) { qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click(); });
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(ReadFileText(form.Editor.FormFile), before);
+}
+
+TEST(GdiViewWindow, DrawsTheFormOverTheSampleAndSelectsByBox)
+{
+    ScratchFolder scratch;
+    TSelXMLForm form;
+    form.Editor.FormFile = WriteSampleForm(scratch);
+    form.show();
+    TGdiViewForm view(&form);
+    form.GdiView = &view;
+    const TDocPage lines = {"INVOICE 42 of today", "second line"};
+    view.Lines = &lines;
+    view.Page.ShowBoxes = true;
+    view.show();
+    view.RedrawPage(true);
+    ASSERT_EQ(view.Boxes.size(), 2u); // the text boxes: the field and the fixed text
+    view.SelectObjectById(2);
+    ASSERT_EQ(view.Selected, std::vector<int>{1});
+    EXPECT_EQ(form.SelectRowOfObject(2), 1);
+    EXPECT_FALSE(view.Image1->pixmap().isNull());
+    EXPECT_EQ(view.Image1->pixmap().width(), 827 * 13 / 10);
+    desktop_test::SavePicture(&view, "gdiview");
+    desktop_test::SavePicture(view.Image1, "page");
+}
