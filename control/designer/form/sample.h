@@ -33,6 +33,8 @@ public:
     bool IsPcl() const { return !Pcl.empty(); }
     // The pages the views turn through: page ejects for PCL, else pages.
     int PageCount() const;
+    // Bytes of decoded text loaded (0 for PCL data).
+    std::int64_t DecodedSize() const { return static_cast<std::int64_t>(text_.size()); }
 
     std::string File;
     TDocPages Pages;
