@@ -1,15 +1,24 @@
 // The editor's window and the drawn view, driven as the operator would,
 // and their pictures.
+#include "control/designer/views/checkunprocform.h"
 #include "control/designer/views/gdiviewform.h"
 #include "control/designer/views/selxmlform.h"
 
 #include "desktop/tests/desktop_testutil.h"
+#include "platform/base/text.h"
 #include "platform/tests/scratch.h"
+#include "support/environ/environ.h"
 #include "support/forms/xmlsave.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QCheckBox>
+#include <QStatusBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -120,4 +129,56 @@ TEST(GdiViewWindow, DrawsTheFormOverTheSampleAndSelectsByBox)
     EXPECT_EQ(view.Image1->pixmap().width(), 827 * 13 / 10);
     desktop_test::SavePicture(&view, "gdiview");
     desktop_test::SavePicture(view.Image1, "page");
+}
+
+TEST(CheckUnprocWindow, ChecksDroppedFilesAndOpensTheEditor)
+{
+    ScratchFolder scratch;
+    const std::string form_file = scratch / "form.xml";
+    WriteFileText(form_file, "<orvik><Source Line=\"1\" Col=\"1\" Width=\"10\" FieldName=\"Title\"/>"
+                             "<Source Line=\"2\" Col=\"4\" Width=\"9\"/></orvik>");
+    std::filesystem::create_directories(scratch / "drop/sub");
+    WriteFileText(scratch / "drop/ok.prn", "INVOICE 42\r\n   total  7\r\n");
+    WriteFileText(scratch / "drop/sub/stray.PRN", "INVOICE 43\r\n   total  8   x\r\n");
+    WriteFileText(scratch / "drop/notes.txt", "anything");
+
+    cENVIRON environ;
+    environ.UpdateSettings([&](cSETTINGS& s) {
+        cIFKEYMAP map(3);
+        map.Alias = "Invoices";
+        map.EscFile = platform::WideFrom1253(scratch / "none.esc");
+        cPRACTION action("Print");
+        action.XmlFile = form_file;
+        map.Actions.push_back(action);
+        s.Maps.assign(1, map);
+    });
+    TSelXMLForm editor;
+    TCheckUnprocForm check(environ, &editor);
+    check.show();
+    ASSERT_EQ(check.cb1stXml->count(), 1);
+    EXPECT_EQ(check.cb1stXml->itemText(0).toStdString(), "3# Invoices VTAB#0 " + form_file);
+    EXPECT_EQ(check.cb2ndXml->itemText(0).toStdString(), "No second file");
+    check.EditFld->setText(QStringLiteral("Title"));
+    check.CheckBox0->setChecked(true);
+
+    check.CheckDroppedFiles({scratch / "drop"});
+    ASSERT_EQ(check.ListView1->topLevelItemCount(), 2);
+    EXPECT_EQ(check.ListView1->topLevelItem(0)->text(2).toStdString(), "ok.prn");
+    EXPECT_EQ(check.ListView1->topLevelItem(0)->text(3).toStdString(), "O.K.");
+    EXPECT_EQ(check.ListView1->topLevelItem(0)->text(7).toStdString(), "INVOICE 42");
+    EXPECT_EQ(check.ListView1->topLevelItem(1)->text(2).toStdString(), "stray.PRN");
+    EXPECT_EQ(check.ListView1->topLevelItem(1)->text(3).toStdString(), "Error");
+    EXPECT_EQ(check.StatusBar->currentMessage().toStdString(), "Processed 2, error=1");
+    desktop_test::SavePicture(&check, "check");
+
+    // Fixing the file and reparsing turns the row good.
+    WriteFileText(scratch / "drop/sub/stray.PRN", "INVOICE 43\r\n   total  8\r\n");
+    check.Reparse();
+    EXPECT_EQ(check.ListView1->topLevelItem(1)->text(3).toStdString(), "O.K.");
+
+    check.OpenRow(1);
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.Editor.FormFile, form_file);
+    EXPECT_EQ(editor.Editor.SampleFile, scratch / "drop/sub/stray.PRN");
+    EXPECT_EQ(editor.Editor.Page.Count(), 2);
 }
