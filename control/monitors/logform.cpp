@@ -350,6 +350,7 @@ void TLogForm::RefreshTree()
         item->setIcon(0, TreeIcon(root.Icon));
         item->setData(0, kIconRole, root.Icon);
         AddNodes(item, root.Children);
+        item->setExpanded(true);
     }
 }
 

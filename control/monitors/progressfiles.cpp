@@ -22,7 +22,7 @@ TProgressForm::TProgressForm(QWidget* parent) : TMonitorForm(parent, "File Proce
 {
     ListView1->setHeaderLabels({QStringLiteral("Type"), QStringLiteral("Tab Id"), QStringLiteral("Created"),
                                 QStringLiteral("Execute at"), QStringLiteral("Filename")});
-    ListView1->setColumnWidth(0, 130);
+    ListView1->setColumnWidth(0, 150);
     ListView1->setColumnWidth(1, 60);
     ListView1->setColumnWidth(2, 120);
     ListView1->setColumnWidth(3, 120);
