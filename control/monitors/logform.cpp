@@ -251,8 +251,9 @@ TLogForm::TLogForm(QWidget* parent, TPurgeForm* purge)
                                 QStringLiteral("Time elapsed #2")});
     ListView2->setColumnWidth(0, 100);
     ListView2->setColumnWidth(1, 120);
-    ListView2->setColumnWidth(2, 100);
-    ListView2->setColumnWidth(3, 100);
+    ListView2->setColumnWidth(2, 120);
+    ListView2->setColumnWidth(3, 120);
+    ListView2->header()->setStretchLastSection(false);
     ListView2->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     ListView2->headerItem()->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
     PageControl1->addTab(ListView2, QStringLiteral("Time count"));

@@ -48,7 +48,7 @@ TProgressOutForm::TProgressOutForm(QWidget* parent, TReplaceForm* replace)
 {
     ListView1->setHeaderLabels({QStringLiteral("Filename"), QStringLiteral("Created"), QStringLiteral("Output")});
     ListView1->setColumnWidth(0, 150);
-    ListView1->setColumnWidth(1, 140);
+    ListView1->setColumnWidth(1, 175);
     ListView1->setColumnWidth(2, 380);
     BitBtnEdit = AddButton("Edit", "(E)dit");
     BitBtnRepl = AddButton("Replace", "Re(p)lace");
