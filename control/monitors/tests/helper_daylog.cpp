@@ -5,6 +5,7 @@
 // log folder). With a port its log forwarder also sends the lines to the
 // log service there, as a running worker's does; it ends once they went.
 #include "platform/proc/progname.h"
+#include "platform/tests/systemtime.h"
 #include "support/environ/environ.h"
 
 #include <chrono>
@@ -26,18 +27,10 @@ int main(int argc, char** argv)
     }
     std::string line;
     while (std::getline(std::cin, line)) {
-        platform::SYSTEMTIME at;
         int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0, used = 0;
         if (std::sscanf(line.c_str(), "%4d%2d%2d %d:%d:%d.%d %n", &y, &mo, &d, &h, &mi, &s, &ms, &used) < 7)
             return 3;
-        at.wYear = static_cast<platform::WORD>(y);
-        at.wMonth = static_cast<platform::WORD>(mo);
-        at.wDay = static_cast<platform::WORD>(d);
-        at.wHour = static_cast<platform::WORD>(h);
-        at.wMinute = static_cast<platform::WORD>(mi);
-        at.wSecond = static_cast<platform::WORD>(s);
-        at.wMilliseconds = static_cast<platform::WORD>(ms);
-        env.LogMessageAt(at, line.c_str() + used);
+        env.LogMessageAt(MakeSystemTime(y, mo, d, h, mi, s, ms), line.c_str() + used);
     }
     if (argc == 3) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

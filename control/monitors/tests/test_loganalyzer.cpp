@@ -7,6 +7,7 @@
 #include "control/monitors/loganalyzer.h"
 #include "control/monitors/tests/monitor_testutil.h"
 #include "platform/proc/process.h"
+#include "platform/tests/systemtime.h"
 #include "support/environ/logtexts.h"
 #include "support/tests/message_catcher.h"
 
@@ -264,11 +265,7 @@ TEST_F(LogAnalyzer, PurgeStaysInTheLogFolderAndTheListedCatalogs)
     const std::time_t t = std::chrono::system_clock::to_time_t(cut);
     std::tm local{};
     localtime_r(&t, &local);
-    platform::SYSTEMTIME day;
-    day.wYear = static_cast<platform::WORD>(local.tm_year + 1900);
-    day.wMonth = static_cast<platform::WORD>(local.tm_mon + 1);
-    day.wDay = static_cast<platform::WORD>(local.tm_mday);
-    model.Purge(day);
+    model.Purge(MakeSystemTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday));
 
     for (const std::string& folder : {Official(), external, external + "/sub"}) {
         SCOPED_TRACE(folder);
