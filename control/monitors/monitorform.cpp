@@ -67,7 +67,7 @@ TMonitorForm::TMonitorForm(QWidget* parent, const char* caption, int width, int 
 
 TMonitorForm::~TMonitorForm()
 {
-    StopThread();
+    StopThread(false);
 }
 
 QPushButton* TMonitorForm::AddButton(const char* text, const char* hint)
@@ -130,12 +130,12 @@ void TMonitorForm::hideEvent(QHideEvent* event)
         StopThread();
 }
 
-void TMonitorForm::StopThread()
+void TMonitorForm::StopThread(bool serve_events)
 {
     Timer1->stop();
     TimerSec->stop();
     if (thread_) {
-        thread_->Stop();
+        thread_->Stop(serve_events);
         thread_.reset();
     }
 }

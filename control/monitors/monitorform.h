@@ -65,8 +65,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
     // Stops the timers and the thread; the most derived window calls it
-    // from its destructor, before its own members go.
-    void StopThread();
+    // from its destructor (without serving events), before its own members
+    // go.
+    void StopThread(bool serve_events = true);
 
 private:
     std::unique_ptr<cMONITORTHREAD> thread_;

@@ -16,16 +16,16 @@ cUITHREAD::cUITHREAD(cBODY body)
 
 cUITHREAD::~cUITHREAD()
 {
-    Stop();
+    Stop(false);
 }
 
-void cUITHREAD::Stop()
+void cUITHREAD::Stop(bool serve_events)
 {
     if (!thread_.joinable())
         return;
     terminated_ = true;
     while (!ended_) {
-        if (QCoreApplication::instance())
+        if (serve_events && QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -24,9 +24,10 @@ public:
     cUITHREAD(const cUITHREAD&) = delete;
     cUITHREAD& operator=(const cUITHREAD&) = delete;
 
-    // Tells the body to end and waits for the thread while the
-    // application's events are served. Harmless when it has ended.
-    void Stop();
+    // Tells the body to end and waits for the thread, serving the
+    // application's events meanwhile unless told not to (a window being
+    // destroyed, whose owner may be half gone). Harmless when it has ended.
+    void Stop(bool serve_events = true);
     // Sleeps up to ms, waking early once the thread is told to end; false
     // then.
     static bool Nap(const std::atomic<bool>& terminated, int ms);
@@ -47,7 +48,7 @@ public:
 
     // Asks for a pass; one asked for while a pass runs follows it.
     void RequestPass() { IdleFlag = false; }
-    void Stop() { thread_.Stop(); }
+    void Stop(bool serve_events = true) { thread_.Stop(serve_events); }
     // True while no pass is asked for or running.
     bool IsIdle() const { return IdleFlag && !running_; }
 

@@ -13,7 +13,7 @@
 class TProgressForm : public TMonitorForm {
 public:
     explicit TProgressForm(QWidget* parent = nullptr);
-    ~TProgressForm() override { StopThread(); }
+    ~TProgressForm() override { StopThread(false); }
 
     void BitBtnSendClick();
     void BitBtnDropClick();

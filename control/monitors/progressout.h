@@ -24,7 +24,7 @@ public:
 class TProgressOutForm : public TMonitorForm {
 public:
     TProgressOutForm(QWidget* parent, TReplaceForm* replace);
-    ~TProgressOutForm() override { StopThread(); }
+    ~TProgressOutForm() override { StopThread(false); }
 
     void BitBtnDropClick();
     void BitBtnEditClick();

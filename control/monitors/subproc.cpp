@@ -139,7 +139,11 @@ TsubprocForm::TsubprocForm(QWidget* owner, const std::string& caption, int port,
 
 TsubprocForm::~TsubprocForm()
 {
-    StopThread();
+    // Stopped at the close already, unless the owner goes first.
+    if (thread_) {
+        thread_->Stop(false);
+        thread_.reset();
+    }
 }
 
 void TsubprocForm::showEvent(QShowEvent* event)
@@ -178,6 +182,7 @@ void TsubprocForm::showEvent(QShowEvent* event)
 void TsubprocForm::closeEvent(QCloseEvent* event)
 {
     Model.Closed = true;
+    StopThread();
     QWidget::closeEvent(event);
 }
 

@@ -239,3 +239,15 @@ TEST_F(LiveLogWindow, WaitsQuietlyWhileNoServiceAnswersAndCloses)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
 }
+
+TEST_F(LiveLogWindow, GoesWithItsOwnerWhilePolling)
+{
+    auto owner = std::make_unique<QWidget>();
+    auto* form = new TsubprocForm(owner.get(), "Orvikex.Exe", port_, nullptr);
+    QPointer<TsubprocForm> alive(form);
+    form->show();
+    WorkerLogs({"one line"});
+    ASSERT_TRUE(WaitFor([&] { return !form->Model.Buffer.empty(); }));
+    owner.reset();
+    EXPECT_TRUE(alive.isNull());
+}
