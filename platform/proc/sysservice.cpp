@@ -142,15 +142,21 @@ std::string ServiceUnitText(const ServiceUnit& unit)
     std::string text = "[Unit]\nDescription=" + Cp1253ToUtf8(unit.Description) +
                        "\nAfter=network.target\n\n[Service]\nType=simple\nExecStart=" +
                        Quoted(Cp1253ToUtf8(unit.ExecStart)) + "\n";
+    if (!unit.User.empty())
+        text += "User=" + Cp1253ToUtf8(unit.User) + "\n";
+    if (!unit.Group.empty())
+        text += "Group=" + Cp1253ToUtf8(unit.Group) + "\n";
+    if (!unit.UMask.empty())
+        text += "UMask=" + unit.UMask + "\n";
     for (const auto& [name, value] : unit.Environment)
         text += "Environment=" + Quoted(Cp1253ToUtf8(name) + "=" + Cp1253ToUtf8(value)) + "\n";
     text += "Restart=on-failure\nRestartSec=3\n\n[Install]\nWantedBy=multi-user.target\n";
     return text;
 }
 
-DWORD InstallService(const ServiceUnit& unit, std::string& message)
+DWORD InstallService(const ServiceUnit& unit, std::string& message, const std::string& unit_folder)
 {
-    const std::string path = UnitPath(unit.Name);
+    const std::string path = unit_folder + "/" + unit.Name + ".service";
     DWORD err = WritePrivateFile(path, ServiceUnitText(unit));
     if (err != ERROR_SUCCESS) {
         message = "cannot write " + path;
