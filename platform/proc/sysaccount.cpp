@@ -1,7 +1,6 @@
 #include "platform/proc/sysaccount.h"
 
-#include "platform/base/text.h"
-#include "platform/proc/process.h"
+#include "platform/proc/systool.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -44,28 +43,16 @@ DWORD EnsureSystemAccount(const std::string& name, const std::string& home, Syst
             message = "cannot look up the account " + name;
         return err;
     }
-    ProcessOptions options;
-    options.Stdin = StdStream::Null;
-    options.Stdout = StdStream::Pipe;
-    options.Stderr = StdStream::Stdout;
-    Process useradd;
-    err = useradd.Start({"useradd", "--system", "--user-group", "--home-dir", home, "--no-create-home", "--shell",
-                         "/usr/sbin/nologin", "--comment", "Orvik service", name},
-                        options);
-    if (err != ERROR_SUCCESS) {
-        message = "useradd cannot be started to make the account " + name;
-        return err;
-    }
+    DWORD exit_code = 0;
     std::string out;
-    useradd.ReadToEnd(&out, nullptr, 60000);
-    if (useradd.Wait(60000) != WAIT_OBJECT_0) {
-        useradd.Terminate();
-        message = "useradd did not answer";
-        return ERROR_TIMEOUT;
-    }
-    if (useradd.ExitCode() != 0) {
-        message = "useradd could not make the account " + name + " (exit code " +
-                  std::to_string(useradd.ExitCode()) + "): " + Utf8ToCp1253(out);
+    err = RunSystemTool({"useradd", "--system", "--user-group", "--home-dir", home, "--no-create-home", "--shell",
+                         "/usr/sbin/nologin", "--comment", "Orvik service", name},
+                        exit_code, out, message);
+    if (err != ERROR_SUCCESS)
+        return err;
+    if (exit_code != 0) {
+        message = "useradd could not make the account " + name + " (exit code " + std::to_string(exit_code) +
+                  "): " + out;
         return ERROR_ACCESS_DENIED;
     }
     if ((err = LookupAccount(name, account)) != ERROR_SUCCESS)

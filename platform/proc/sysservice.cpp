@@ -5,7 +5,7 @@
 #include "platform/fs/fileops.h"
 #include "platform/fs/fspath.h"
 #include "platform/fs/privatefile.h"
-#include "platform/proc/process.h"
+#include "platform/proc/systool.h"
 
 #include <map>
 #include <fcntl.h>
@@ -39,26 +39,7 @@ DWORD RunSystemctl(const std::vector<std::string>& args, DWORD& exit_code, std::
 {
     std::vector<std::string> argv{"systemctl"};
     argv.insert(argv.end(), args.begin(), args.end());
-    ProcessOptions options;
-    options.Stdin = StdStream::Null;
-    options.Stdout = StdStream::Pipe;
-    options.Stderr = StdStream::Stdout;
-    Process p;
-    DWORD err = p.Start(argv, options);
-    if (err != ERROR_SUCCESS) {
-        message = "systemctl cannot be started";
-        return err;
-    }
-    std::string out;
-    p.ReadToEnd(&out, nullptr, 60000);
-    if (p.Wait(60000) != WAIT_OBJECT_0) {
-        p.Terminate();
-        message = "systemctl did not answer";
-        return ERROR_TIMEOUT;
-    }
-    exit_code = p.ExitCode();
-    output = Utf8ToCp1253(out);
-    return ERROR_SUCCESS;
+    return RunSystemTool(argv, exit_code, output, message);
 }
 
 // Runs systemctl to its end; 0, or a Windows error with message set.
