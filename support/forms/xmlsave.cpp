@@ -3,7 +3,7 @@
 #include "platform/base/text.h"
 #include "platform/fs/filefind.h"
 #include "platform/fs/fileops.h"
-#include "platform/fs/replacefile.h"
+#include "platform/fs/privatefile.h"
 #include "platform/base/winerror.h"
 
 #include <algorithm>
@@ -117,7 +117,7 @@ bool WriteXmlForm(const std::string& path, const cXMLPAGEDATA& page, const PageT
     std::string text;
     if (!FormatXmlForm(page, transform, text, error))
         return false;
-    if (const platform::DWORD err = platform::WriteFileReplacing(path, text)) {
+    if (const platform::DWORD err = platform::ReplaceFileBytes(path, text)) {
         error = "Cannot write " + path + ": " + platform::ErrorText(err);
         return false;
     }
