@@ -1,6 +1,7 @@
 #include "control/designer/views/selxmlform.h"
 
 #include "control/designer/views/gdiviewform.h"
+#include "control/designer/views/xmlobjform.h"
 #include "control/widgets/listrows.h"
 #include "control/widgets/mvresize.h"
 #include "desktop/qtext.h"
@@ -81,7 +82,10 @@ TSelXMLForm::TSelXMLForm(QWidget* parent) : QDialog(parent)
         if (!ids.empty())
             GdiView->SelectObjectById(ids.front());
     });
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { EditObjectAtRow(ListView1->indexOfTopLevelItem(item)); });
     layout->addWidget(ListView1, 1);
+    ObjectDialog = new TXmlObjForm(this);
 
     // Two rows of buttons, so that every caption shows whole.
     auto* buttons = new QGridLayout;
@@ -231,12 +235,31 @@ cIDLIST TSelXMLForm::SelectedIds() const
     return ids;
 }
 
+bool TSelXMLForm::EditObjectAtRow(int row)
+{
+    QTreeWidgetItem* item = ListView1->topLevelItem(row);
+    cOBJECT* object = item ? Editor.Page.FindById(ObjectRowId(item)) : nullptr;
+    if (!object)
+        return false;
+    const std::int32_t id = object->Id;
+    ObjectDialog->SetObject(ObjectDataLines(*object), id);
+    if (ObjectDialog->exec() != QDialog::Accepted)
+        return false;
+    // The page may have changed while the dialog was open.
+    if (cOBJECT* still = Editor.Page.FindById(id))
+        ApplyObjectData(*still, ObjectDialog->ObjectData());
+    RefreshObjectList();
+    FlagChanged();
+    SelectRowOfObject(id);
+    return true;
+}
+
 void TSelXMLForm::AddEntry()
 {
     const std::int32_t id = AddTextObject(Editor.Page);
     RefreshObjectList();
     FlagChanged();
-    SelectRowOfObject(id);
+    EditObjectAtRow(SelectRowOfObject(id));
 }
 
 void TSelXMLForm::RemoveSelected()

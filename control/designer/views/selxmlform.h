@@ -11,6 +11,7 @@ class QPushButton;
 class QTreeWidget;
 class TGdiViewForm;
 class TResizeForm;
+class TXmlObjForm;
 
 class TSelXMLForm : public QDialog {
 public:
@@ -30,6 +31,8 @@ public:
     cIDLIST SelectedIds() const;
 
     // Commands, as the buttons run them.
+    // The object dialog on the row's object; true when it was changed.
+    bool EditObjectAtRow(int row);
     void AddEntry();
     void RemoveSelected();
     void Move(cMOVE move);
@@ -61,4 +64,7 @@ private:
     std::string sort_column_ = "Sequence";
     bool sort_ascending_ = true;
     TResizeForm* resize_ = nullptr;
+
+public:
+    TXmlObjForm* ObjectDialog = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "control/designer/views/checkunprocform.h"
 #include "control/designer/views/gdiviewform.h"
 #include "control/designer/views/selxmlform.h"
+#include "control/designer/views/xmlobjform.h"
 
 #include "desktop/tests/desktop_testutil.h"
 #include "platform/base/text.h"
@@ -16,6 +17,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QCheckBox>
 #include <QStatusBar>
@@ -69,8 +71,21 @@ TEST(XmlFormWindow, ShowsEditsSortsAndSaves)
     EXPECT_EQ(Cell(form, 0, 0), "HorzLine");
     EXPECT_FALSE(form.SaveButton->isEnabled());
 
+    // "Add entry" opens the object dialog on the new Text object.
+    desktop_test::OnNextModal([](QWidget* box) {
+        auto* dialog = dynamic_cast<TXmlObjForm*>(box);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->PageControl->currentIndex(), cOBJECTPAGES::TEXT_PAGE);
+        dialog->EnterValue("Text", "Total");
+        dialog->EnterValue("Out_X", "100");
+        dialog->EnterValue("#Out_Right", "400");
+        desktop_test::SavePicture(dialog, "objectdialog");
+        dialog->accept();
+    });
     form.AddEntry();
     EXPECT_EQ(Rows(form), 5);
+    EXPECT_EQ(form.Editor.Page.FindById(5)->GetValue("Text"), "Total");
+    EXPECT_EQ(form.Editor.Page.FindById(5)->GetValue("Out_Width"), "300");
     EXPECT_TRUE(form.SaveButton->isEnabled());
     form.NewGeometry(1, 10, 0);
     desktop_test::SavePicture(&form, "editor");
@@ -81,7 +96,7 @@ TEST(XmlFormWindow, ShowsEditsSortsAndSaves)
     ASSERT_TRUE(back.LoadXml(form.Editor.FormFile));
     ASSERT_EQ(back.Count(), 5);
     EXPECT_EQ(back.GetAt(0)->GetValue("Out_X"), "210"); // the first object moved too
-    EXPECT_EQ(back.GetAt(4)->GetValue("Out_X"), "10");
+    EXPECT_EQ(back.GetAt(4)->GetValue("Out_X"), "110");
 }
 
 TEST(XmlFormWindow, EscapeDoesNotSaveAndCancelKeepsTheWindowOpen)
@@ -91,6 +106,7 @@ TEST(XmlFormWindow, EscapeDoesNotSaveAndCancelKeepsTheWindowOpen)
     form.Editor.FormFile = WriteSampleForm(scratch);
     const std::string before = ReadFileText(form.Editor.FormFile);
     form.show();
+    desktop_test::OnNextModal([](QWidget* box) { dynamic_cast<QDialog*>(box)->reject(); });
     form.AddEntry();
     desktop_test::OnNextModal([](QWidget* box) {
         auto* message = qobject_cast<QMessageBox*>(box);
