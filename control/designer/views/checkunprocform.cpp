@@ -268,9 +268,11 @@ void TCheckUnprocForm::OpenRow(int row)
         const cPRACTION& a = map.Actions[static_cast<std::size_t>(action)];
         editor_->Editor.FormFile = a.XmlFile;
         editor_->Editor.FormFont = a.Font;
-        editor_->Editor.SampleFile = QTo1253(item->text(COL_PATH) + item->text(COL_FILE));
+        editor_->Definition = map;
+        editor_->ProgramFolder = environ_.ExeDir;
         editor_->show();
         editor_->raise();
+        editor_->LoadSampleFile(QTo1253(item->text(COL_PATH) + item->text(COL_FILE)));
         return;
     }
 }

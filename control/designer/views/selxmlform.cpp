@@ -118,6 +118,14 @@ TSelXMLForm::TSelXMLForm(QWidget* parent) : QDialog(parent)
         UpdateButtons();
     });
     button("Add entry", [this] { AddEntry(); });
+    button("Auto-generate from text file", [this] {
+        const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Open TXT file"),
+                                                            QFrom1253(Editor.SampleFile),
+                                                            QStringLiteral("Any file (*)"));
+        if (!chosen.isEmpty())
+            LoadSampleFile(QTo1253(chosen));
+    });
+    button("White panel", [this] { WhitePanel(); });
     button("Remove", [this] { RemoveSelected(); });
     auto* move = button("Move up / down", [] {});
     auto* menu = new QMenu(move);
@@ -233,6 +241,32 @@ cIDLIST TSelXMLForm::SelectedIds() const
         if (ListView1->topLevelItem(row)->isSelected())
             ids.push_back(ObjectRowId(ListView1->topLevelItem(row)));
     return ids;
+}
+
+bool TSelXMLForm::LoadSampleFile(const std::string& path)
+{
+    Editor.SampleFile = path;
+    std::string error;
+    if (!Sample.Load(path, Definition, ProgramFolder, error)) {
+        ShowMessage(error);
+        return false;
+    }
+    if (GdiView) {
+        GdiView->Lines = Sample.Pages.empty() ? nullptr : &Sample.Pages.front();
+        GdiView->show();
+        GdiView->RedrawPage(true);
+    }
+    return true;
+}
+
+void TSelXMLForm::WhitePanel()
+{
+    Sample.Clear();
+    if (GdiView) {
+        GdiView->Lines = nullptr;
+        GdiView->show();
+        GdiView->RedrawPage(true);
+    }
 }
 
 bool TSelXMLForm::EditObjectAtRow(int row)
@@ -424,7 +458,7 @@ void TSelXMLForm::dropEvent(QDropEvent* event)
         Editor.SetSaveEnabled(false);
         UpdateButtons();
     } else {
-        Editor.SampleFile = name;
+        LoadSampleFile(name);
     }
 }
 

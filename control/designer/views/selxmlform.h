@@ -2,6 +2,7 @@
 // commands that edit them, over the editor's state (cXMLFORMEDITOR).
 #pragma once
 
+#include "control/designer/form/sample.h"
 #include "control/designer/form/xmleditor.h"
 
 #include <QDialog>
@@ -18,6 +19,11 @@ public:
     explicit TSelXMLForm(QWidget* parent = nullptr);
 
     cXMLFORMEDITOR Editor;
+    // The print action's document definition, whose encoding, escape file
+    // and page rules decode the sample; the program folder for generic.esc.
+    cIFKEYMAP Definition{0};
+    std::string ProgramFolder;
+    cSAMPLEDOC Sample;
     // The drawn view this editor redraws after changes (may be null).
     TGdiViewForm* GdiView = nullptr;
 
@@ -33,6 +39,11 @@ public:
     // Commands, as the buttons run them.
     // The object dialog on the row's object; true when it was changed.
     bool EditObjectAtRow(int row);
+    // Decodes the print file as the sample and shows the drawn view over
+    // its first page; false (message shown) when it cannot be decoded.
+    bool LoadSampleFile(const std::string& path);
+    // "White panel": no sample, blank paper.
+    void WhitePanel();
     void AddEntry();
     void RemoveSelected();
     void Move(cMOVE move);

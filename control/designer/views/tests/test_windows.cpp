@@ -132,11 +132,16 @@ TEST(GdiViewWindow, DrawsTheFormOverTheSampleAndSelectsByBox)
     form.show();
     TGdiViewForm view(&form);
     form.GdiView = &view;
-    const TDocPage lines = {"INVOICE 42 of today", "second line"};
-    view.Lines = &lines;
+    // The sample is decoded as the processor decodes it; blank paper first.
+    form.WhitePanel();
+    EXPECT_EQ(view.Lines, nullptr);
+    WriteFileText(scratch / "sample.prn", "INVOICE 42 of today\r\nsecond line\r\n");
+    form.Definition.EscFile = platform::WideFrom1253(scratch / "none.esc");
     view.Page.ShowBoxes = true;
-    view.show();
-    view.RedrawPage(true);
+    ASSERT_TRUE(form.LoadSampleFile(scratch / "sample.prn"));
+    ASSERT_NE(view.Lines, nullptr);
+    EXPECT_EQ(std::string(view.Lines->at(0)), "INVOICE 42 of today ");
+    EXPECT_TRUE(view.isVisible());
     ASSERT_EQ(view.Boxes.size(), 2u); // the text boxes: the field and the fixed text
     view.SelectObjectById(2);
     ASSERT_EQ(view.Selected, std::vector<int>{1});
