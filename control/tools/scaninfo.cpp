@@ -125,6 +125,8 @@ TScanInfoForm::TScanInfoForm(cENVIRON& env, QWidget* parent) : QWidget(parent, Q
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->header()->setSectionsClickable(false);
+    // The end of a long path tells the folders apart.
+    ListView1->setTextElideMode(Qt::ElideLeft);
     ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* remove = new QAction(QStringLiteral("Delete"), ListView1);
     ListView1->addAction(remove);

@@ -5,6 +5,7 @@
 // whose jobs reach the listener; the uninstall moves every queue off the
 // capture port and leaves the others alone.
 #include "capture/tests/capture_fixture.h"
+#include "capture/tests/capture_queues.h"
 #include "control/tools/portmoncmds.h"
 #include "platform/tests/cupstest.h"
 #include "platform/tests/runtool.h"
