@@ -10,6 +10,7 @@
 #include "platform/fs/searchpath.h"
 #include "support/documents/pdflib.h"
 #include "support/environ/environ.h"
+#include "support/text/pathnames.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -259,19 +260,12 @@ bool ReadPdfText(const std::string& file, int option, std::string& text)
 
 std::string PdfTargetOf(const std::string& file)
 {
-    const std::size_t slash = file.rfind('/');
-    const std::size_t dot = file.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return file + ".pdf";
-    return file.substr(0, dot) + ".pdf";
+    return ChangeFileExt(file, ".pdf");
 }
 
 std::string ConvertPostscript(cENVIRON& env, const std::string& file, bool open_result)
 {
-    const std::size_t slash = file.rfind('/');
-    const std::size_t dot = file.rfind('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
-        platform::AnsiSameText(file.substr(dot), ".pdf"))
+    if (platform::AnsiSameText(ExtractFileExt(file), ".pdf"))
         return "Can not open a PDF file!";
     const std::string target = PdfTargetOf(file);
     if (!env.convert_ps2pdf(file, target))

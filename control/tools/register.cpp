@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 
 #include <ctime>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -118,21 +119,19 @@ void RegisterControlArea_tools(cCONTROLHOST& host)
     });
 
     // Switches and viewers.
-    host.SetCommand(cmd::Capture, [&host, &env] {
-        const std::string message = menutools::SetCapture(env, host.IsChecked(cmd::Capture));
-        if (message.empty())
-            host.NotifyPrograms();
-        else
-            Tell(message);
-    });
+    // A machine-wide switch: its value written, then the workers reload.
+    auto machine_switch = [&host](cmd id, std::function<std::string(bool on)> write) {
+        host.SetCommand(id, [&host, id, write] {
+            const std::string message = write(host.IsChecked(id));
+            if (message.empty())
+                host.NotifyPrograms();
+            else
+                Tell(message);
+        });
+    };
+    machine_switch(cmd::Capture, [&env](bool on) { return menutools::SetCapture(env, on); });
+    machine_switch(cmd::AcceptTcp, [&env](bool on) { return menutools::SetAcceptTcp(env, on); });
     host.SetCommand(cmd::OpenCaptureCatalog, [&env] { Tell(menutools::OpenCaptureCatalog(env)); });
-    host.SetCommand(cmd::AcceptTcp, [&host, &env] {
-        const std::string message = menutools::SetAcceptTcp(env, host.IsChecked(cmd::AcceptTcp));
-        if (message.empty())
-            host.NotifyPrograms();
-        else
-            Tell(message);
-    });
     host.SetHook(cHOOK::ToolsMenuOpening, [&host] {
         std::string message;
         host.SetChecked(cmd::StartOnUserLogin, menutools::StartsOnLogin(message));

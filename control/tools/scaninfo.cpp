@@ -7,6 +7,8 @@
 #include "platform/proc/shellexec.h"
 #include "support/environ/environ.h"
 #include "support/environ/msgbox.h"
+#include "support/text/datefolder.h"
+#include "support/text/pathnames.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -19,25 +21,8 @@
 #include <QVBoxLayout>
 
 #include <charconv>
-#include <ctime>
 
 namespace {
-
-bool IsDateName(const std::string& name)
-{
-    if (name.size() != 8)
-        return false;
-    for (char c : name)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
-std::string LastComponent(const std::string& folder)
-{
-    const std::size_t slash = folder.rfind('/');
-    return slash == std::string::npos ? folder : folder.substr(slash + 1);
-}
 
 int CountOf(const std::string& text)
 {
@@ -69,7 +54,7 @@ void GetMapInfo(const std::string& folder, std::vector<sMAPINFO>& list, bool top
             ++info.Files;
             continue;
         }
-        if (top_level && !IsDateName(entry.Name))
+        if (top_level && !IsDateFolderName(entry.Name))
             continue;
         ++info.Dirs;
         // A link to a folder is counted, never walked: it may lead back up.
@@ -99,19 +84,9 @@ std::string DeleteRefusal(const std::string& dirs, const std::string& files, con
 {
     if (CountOf(dirs) != 0 || CountOf(files) != 0)
         return "Must be empty to delete!";
-    if (LastComponent(folder) == today)
+    if (ExtractFileName(folder) == today)
         return "Can not delete current date folder!";
     return {};
-}
-
-std::string TodayText()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y%m%d", &local);
-    return text;
 }
 
 TScanInfoForm::TScanInfoForm(cENVIRON& env, QWidget* parent) : QWidget(parent, Qt::Window), env_(env)
@@ -175,7 +150,7 @@ void TScanInfoForm::Delete1Click()
         return;
     const std::string folder = desktop::QTo1253(item->text(0));
     const std::string refusal =
-        DeleteRefusal(desktop::QTo1253(item->text(1)), desktop::QTo1253(item->text(2)), folder, TodayText());
+        DeleteRefusal(desktop::QTo1253(item->text(1)), desktop::QTo1253(item->text(2)), folder, TodayFolderName());
     if (!refusal.empty()) {
         ShowMsgBox(refusal, platform::MB_ICONWARNING | platform::MB_TOPMOST);
         return;

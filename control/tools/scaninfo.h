@@ -41,9 +41,6 @@ std::vector<sMAPINFO> ScanFolderMap(const cENVIRON& env);
 std::string DeleteRefusal(const std::string& dirs, const std::string& files, const std::string& folder,
                           const std::string& today);
 
-// Today as "yyyymmdd" (local time).
-std::string TodayText();
-
 class TScanInfoForm : public QWidget {
 public:
     explicit TScanInfoForm(cENVIRON& env, QWidget* parent = nullptr);

@@ -5,8 +5,10 @@
 #include "control/tools/netinfo.h"
 #include "control/tools/regextest.h"
 #include "control/tools/scaninfo.h"
+#include "support/text/datefolder.h"
 #include "control/tools/syncdatafolder.h"
 #include "control/tools/versions.h"
+#include "control/tools/tests/tools_fixture.h"
 
 #include "platform/base/text.h"
 #include "platform/registry/registry.h"
@@ -115,45 +117,10 @@ TEST(NetInfo, PagesFromTheHostAndTheAdapterList)
     }
 }
 
-class ToolsTest : public ::testing::Test {
-protected:
-    void SetUp() override { PointOrvikFolders(scratch_); }
-    void TearDown() override
-    {
-        if (TheEnviron == env_.get())
-            TheEnviron = nullptr;
-        env_.reset();
-    }
-    cENVIRON& Env()
-    {
-        if (!env_) {
-            env_ = std::make_unique<cENVIRON>();
-            TheEnviron = env_.get();
-        }
-        return *env_;
-    }
-    static void Put(const std::string& key, const std::function<void(platform::TRegistry&)>& fill)
-    {
-        platform::TRegistry reg;
-        reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-        ASSERT_TRUE(reg.OpenKey("\\Software\\Tesk Marlov\\Orvik" + (key.empty() ? "" : "\\" + key), true));
-        fill(reg);
-    }
-    static bool RegBool(const char* name)
-    {
-        platform::TRegistry reg(platform::KEY_READ);
-        reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-        EXPECT_TRUE(reg.OpenKeyReadOnly("\\Software\\Tesk Marlov\\Orvik"));
-        return reg.ReadBool(name);
-    }
-    ScratchFolder scratch_;
-    std::unique_ptr<cENVIRON> env_;
-};
-
 TEST_F(ToolsTest, TheScanSurveyListsFoldersAfterTheirSubfoldersAndDeletesNothing)
 {
     const std::string parse = scratch_ / "parse";
-    const std::string today = TodayText();
+    const std::string today = TodayFolderName();
     fs::create_directories(parse + "/20240101");          // an earlier day, empty
     fs::create_directories(parse + "/" + today);          // today, empty
     fs::create_directories(parse + "/2024-01-01");        // not a date folder

@@ -77,6 +77,7 @@ protected:
         for (auto* db : {&blob_, &text_}) {
             ASSERT_TRUE(db->Ready());
             db->RunScript(Fixture("reindex.sql"));
+            db->RunScript(std::string(ORVIK_SOURCE_DIR) + "/support/documents/tests/data/wordindex.sql");
         }
         // The second source keeps its texts in a text column.
         text_.Run("ALTER TABLE ORVIK_MAIN MODIFY TEXTIN LONGTEXT");

@@ -4,7 +4,9 @@
 #include "control/tools/netinfo.h"
 #include "control/tools/regextest.h"
 #include "control/tools/scaninfo.h"
+#include "support/text/datefolder.h"
 #include "control/tools/syncdatafolder.h"
+#include "control/tools/tests/tools_fixture.h"
 
 #include "desktop/qtext.h"
 #include "desktop/tests/desktop_testutil.h"
@@ -43,33 +45,7 @@ auto* const qt_env = ::testing::AddGlobalTestEnvironment(new desktop_test::Deskt
 
 } // namespace
 
-class ToolWindows : public ::testing::Test {
-protected:
-    void SetUp() override { PointOrvikFolders(scratch_); }
-    void TearDown() override
-    {
-        if (TheEnviron == env_.get())
-            TheEnviron = nullptr;
-        env_.reset();
-    }
-    cENVIRON& Env()
-    {
-        if (!env_) {
-            env_ = std::make_unique<cENVIRON>();
-            TheEnviron = env_.get();
-        }
-        return *env_;
-    }
-    static void Put(const std::string& key, const std::function<void(platform::TRegistry&)>& fill)
-    {
-        platform::TRegistry reg;
-        reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-        ASSERT_TRUE(reg.OpenKey("\\Software\\Tesk Marlov\\Orvik" + (key.empty() ? "" : "\\" + key), true));
-        fill(reg);
-    }
-    ScratchFolder scratch_;
-    std::unique_ptr<cENVIRON> env_;
-};
+using ToolWindows = ToolsTest;
 
 TEST_F(ToolWindows, RegexTest)
 {
@@ -163,7 +139,7 @@ TEST_F(ToolWindows, About)
 TEST_F(ToolWindows, ScanFolderInfo)
 {
     const std::string parse = scratch_ / "parse";
-    const std::string today = TodayText();
+    const std::string today = TodayFolderName();
     fs::create_directories(parse + "/20240101");
     fs::create_directories(parse + "/" + today);
     fs::create_directories(parse + "/20240102/unread");

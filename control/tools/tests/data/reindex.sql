@@ -1,21 +1,9 @@
--- The tables the lexicon reindex reads and writes: the stored documents'
--- keys and text, and the word index. Statements end with ";" at the end of
--- a line.
+-- The stored documents' keys and text, as the lexicon reindex reads them
+-- (the word index's tables come from the word index writer's own fixture).
+-- Statements end with ";" at the end of a line.
 CREATE TABLE ORVIK_MAIN (
   STATIONID INT NOT NULL,
   SEQNO INT NOT NULL,
   TEXTIN LONGBLOB,
   PRIMARY KEY (STATIONID, SEQNO)
 ) ENGINE=InnoDb;
-CREATE TABLE ORVIK_WORD (
-  WID INT NOT NULL AUTO_INCREMENT,
-  WSTR VARCHAR(200) NOT NULL,
-  PRIMARY KEY (WID),
-  UNIQUE (WSTR)
-) ENGINE=InnoDb;
-CREATE TABLE ORVIK_LEX (
-  WID INT NOT NULL,
-  STATIONID INT NOT NULL,
-  SEQNO INT NOT NULL
-) ENGINE=InnoDb;
-CREATE INDEX K1 ON ORVIK_LEX (STATIONID, SEQNO);
