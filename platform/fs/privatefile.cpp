@@ -28,9 +28,9 @@ int WriteAll(int fd, std::string_view bytes)
     return 0;
 }
 
-} // namespace
-
-DWORD WritePrivateFile(const std::string& name, std::string_view bytes)
+// Writes bytes under a temporary name beside name and renames it over name.
+// exact: the file gets mode whatever the umask.
+DWORD ReplaceWhole(const std::string& name, std::string_view bytes, unsigned mode, bool exact)
 {
     const std::string sys = SysPath(name);
     std::uint32_t tag = 0;
@@ -41,10 +41,10 @@ DWORD WritePrivateFile(const std::string& name, std::string_view bytes)
 
     // O_EXCL: a name that someone placed there (a link) is never written
     // through.
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode));
     if (fd < 0)
         return FileError(PathError(errno, temp));
-    int err = fchmod(fd, 0600) != 0 ? errno : 0;
+    int err = exact && fchmod(fd, static_cast<mode_t>(mode)) != 0 ? errno : 0;
     if (!err)
         err = WriteAll(fd, bytes);
     if (!err && fsync(fd) != 0)
@@ -58,6 +58,18 @@ DWORD WritePrivateFile(const std::string& name, std::string_view bytes)
         return FileError(WinErrorFromErrno(err));
     }
     return FileSuccess();
+}
+
+} // namespace
+
+DWORD WritePrivateFile(const std::string& name, std::string_view bytes)
+{
+    return ReplaceWhole(name, bytes, 0600, true);
+}
+
+DWORD WriteFileReplacing(const std::string& name, std::string_view bytes)
+{
+    return ReplaceWhole(name, bytes, 0666, false);
 }
 
 } // namespace platform

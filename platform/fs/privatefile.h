@@ -17,4 +17,9 @@ namespace platform {
 // temporary file is removed then and an older file stays as it was).
 DWORD WritePrivateFile(const std::string& name, std::string_view bytes);
 
+// The same for a file that others may read: a new file gets the usual
+// permissions (0666 less the umask). Until the rename the older file stays
+// whole, so a failed write never leaves a cut or empty file behind.
+DWORD WriteFileReplacing(const std::string& name, std::string_view bytes);
+
 } // namespace platform
