@@ -118,14 +118,6 @@ std::string XmlText(const std::string& cp1253)
     return out;
 }
 
-// "%lf" in the C locale, whatever locale the program runs in.
-std::string Real(double v)
-{
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-    return std::string(buf, res.ptr);
-}
-
 void Element(std::string& out, const char* name, const std::string& text)
 {
     out += "\t\t\t<";
@@ -143,6 +135,13 @@ void Element(std::string& out, const char* name, const std::string& text)
 
 } // namespace
 
+std::string ScanModelReal(double v)
+{
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+    return std::string(buf, res.ptr);
+}
+
 std::string ScanModelXml(const std::vector<cSCANPROFILE>& profiles)
 {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scan>\n";
@@ -156,10 +155,10 @@ std::string ScanModelXml(const std::vector<cSCANPROFILE>& profiles)
         for (const cSCANRECORD& r : p.records) {
             out += "\t\t<rec>\n";
             Element(out, "id", std::to_string(r.id));
-            Element(out, "x", Real(r.x));
-            Element(out, "y", Real(r.y));
-            Element(out, "width", Real(r.width));
-            Element(out, "height", Real(r.height));
+            Element(out, "x", ScanModelReal(r.x));
+            Element(out, "y", ScanModelReal(r.y));
+            Element(out, "width", ScanModelReal(r.width));
+            Element(out, "height", ScanModelReal(r.height));
             Element(out, "fieldname", XmlText(r.fieldname));
             Element(out, "pgtyp", std::to_string(static_cast<int>(r.pgtyp)));
             Element(out, "filterstr", XmlText(r.filterstr));

@@ -50,6 +50,10 @@ bool ReadScanProfiles(const std::string& path, std::vector<cSCANPROFILE>& profil
 // The same from the bytes of a scan model.
 bool ReadScanProfilesXml(const char* data, std::size_t size, std::vector<cSCANPROFILE>& profiles);
 
+// A real as the file and the editor write it: "%lf" in the C locale,
+// whatever locale the program runs in.
+std::string ScanModelReal(double v);
+
 // The scan model file's text for profiles: the UTF-8 declaration, root
 // "scan", one element per line indented by tabs, every rule's fields as
 // child elements in the editor's order, reals with six decimals.
