@@ -178,5 +178,5 @@ std::string ScanModelXml(const std::vector<cSCANPROFILE>& profiles)
 
 platform::DWORD WriteScanProfiles(const std::string& path, const std::vector<cSCANPROFILE>& profiles)
 {
-    return platform::WriteFileReplacing(path, ScanModelXml(profiles));
+    return platform::ReplaceFileBytes(path, ScanModelXml(profiles));
 }
