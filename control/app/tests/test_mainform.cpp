@@ -142,9 +142,9 @@ TEST_F(MainWindow, ShowsWhoRunsAndWhatAndItsPicture)
     // shown disabled.
     for (cmd id : {cmd::ServiceInfo, cmd::StartService, cmd::StopService, cmd::QuickRestart, cmd::StartStopExes,
                    cmd::StopPdfProcessing, cmd::Exit, cmd::RestartAsAdministrator, cmd::ServiceInstall,
-                   cmd::ServiceUninstall, cmd::DbLoadBranchid, cmd::OpenSource})
+                   cmd::ServiceUninstall, cmd::DbLoadBranchid})
         EXPECT_TRUE(form_->Action(id)->isEnabled()) << MenuItemOf(id).Caption;
-    for (cmd id : {cmd::Preferences, cmd::DbQuery, cmd::About, cmd::ShowServiceConsoles,
+    for (cmd id : {cmd::Preferences, cmd::DbQuery, cmd::About, cmd::OpenSource, cmd::ShowServiceConsoles,
                    cmd::AutoRefresh, cmd::LastVersion})
         EXPECT_FALSE(form_->Action(id)->isEnabled()) << MenuItemOf(id).Caption;
     EXPECT_TRUE(form_->Action(cmd::AutoRefresh)->isChecked());
