@@ -1,5 +1,6 @@
 #include "control/scanmodel/pdfshapes.h"
 
+#include "control/scanmodel/scanedit.h"
 #include "control/scanmodel/scanwords.h"
 #include "support/documents/pdflib.h"
 #include "support/parse/scanmatch.h"
@@ -289,15 +290,12 @@ std::vector<std::string> FrameDialogValues(const cSHAPEX& f, double resolution)
 
 void FrameFromDialog(cSHAPEX& f, const std::vector<std::string>& v, double resolution)
 {
+    // The cells read as the editor reads its grid; the frame keeps its id
+    // and place, and only the three page roles set it.
+    const std::int32_t id = f.Id;
+    TakeRule(f, RecordOfRow(v));
+    f.Id = id;
     f.Width = static_cast<int>(CellNumber(v[3]) * resolution / 72);
-    f.FieldName = v[5];
     const char c = v[6].empty() ? '\0' : v[6][0];
     f.PageType = c == 'F' ? SCAN_FIRST : c == 'M' ? SCAN_MIDDLE : c == 'L' ? SCAN_LAST : PAGE_NOT_SET;
-    f.FilterStr = v[7];
-    f.IsRegex = YesFromCell(v[8]);
-    f.StartHow = v[9] == "After" ? 0 : 1;
-    f.StartStr = v[10];
-    f.EndHow = v[11] == "At" ? 0 : 1;
-    f.EndStr = v[12];
-    f.FieldType = FieldTypeFromCell(v[13]);
 }
