@@ -2,6 +2,8 @@
 // page and escape choices, the clear-text view, edits, and its picture.
 #include "control/viewers/paintform.h"
 
+#include "control/app/controlhost.h"
+
 #include "desktop/tests/desktop_testutil.h"
 #include "platform/base/text.h"
 #include "platform/registry/registry.h"
@@ -10,13 +12,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QtTest/QTest>
 
 #include <filesystem>
+#include <map>
 
 using platform::G;
+
+void RegisterControlArea_viewers(cCONTROLHOST& host);
 
 namespace {
 
@@ -137,6 +144,65 @@ TEST_F(PaintForm, SearchMessages)
     EXPECT_EQ(form->FindNextWord(), "");
     EXPECT_EQ(form->FindWord("y"), "Found at line 2, col. 5");
     form->close();
+}
+
+} // namespace
+
+namespace {
+
+// The main window's side, as the viewers see it.
+class FakeHost : public cCONTROLHOST {
+public:
+    explicit FakeHost(cENVIRON& env) : env_(env) {}
+    QWidget* MainWidget() override { return &main_; }
+    cENVIRON& Environ() override { return env_; }
+    bool IsElevated() override { return false; }
+    void RestartElevated(bool) override {}
+    void NotifyPrograms() override {}
+    void OpenSubprocWindow(int) override {}
+    const cSHAREDFORMS& SharedForms() override { return shared_; }
+    void SetCommand(cmd id, std::function<void()> run) override { Commands[id] = std::move(run); }
+    void SetChecked(cmd, bool) override {}
+    bool IsChecked(cmd) override { return false; }
+    void SetHook(cHOOK hook, std::function<void()> run) override { Hooks[hook] = std::move(run); }
+    void SetDropHandler(std::function<void(const std::vector<std::string>&)> run) override { Drop = std::move(run); }
+    QMenu* WindowMenu() override { return &menu_; }
+    void SetSubprocWindowFactory(cSUBPROCFACTORY) override {}
+    void AddIdleCloseGuard(std::function<bool()>) override {}
+
+    std::map<cmd, std::function<void()>> Commands;
+    std::map<cHOOK, std::function<void()>> Hooks;
+    std::function<void(const std::vector<std::string>&)> Drop;
+
+private:
+    cENVIRON& env_;
+    QWidget main_;
+    QMenu menu_;
+    cSHAREDFORMS shared_;
+};
+
+TEST_F(PaintForm, DroppedFilesOpenViewersListedInTheWindowMenu)
+{
+    cENVIRON env;
+    FakeHost host(env);
+    RegisterControlArea_viewers(host);
+    ASSERT_TRUE(host.Commands.count(cmd::OpenSource));
+    ASSERT_TRUE(host.Drop);
+    std::filesystem::copy_file(Data("page869.prn"), scratch_ / "b.prn");
+    host.Drop({scratch_ / "page.prn", scratch_ / "b.prn"});
+    QMenu* menu = host.WindowMenu();
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[1]->text().toStdString(), scratch_ / "b.prn");
+    std::vector<TPaintForm*> viewers;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* v = dynamic_cast<TPaintForm*>(w); v && v->isVisible())
+            viewers.push_back(v);
+    ASSERT_EQ(viewers.size(), 2u);
+    // A closed viewer leaves the list.
+    viewers[0]->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->actions().size() == 1; }));
+    viewers[1]->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->actions().empty(); }));
 }
 
 } // namespace
