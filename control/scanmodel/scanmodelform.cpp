@@ -4,11 +4,11 @@
 #include "control/scanmodel/scanobjform.h"
 #include "desktop/qtext.h"
 #include "platform/base/winerror.h"
+#include "platform/fs/file.h"
 #include "platform/registry/registry.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -314,14 +314,18 @@ void TScanModelForm::AutoGenerate()
     const QString pdf = QFileDialog::getOpenFileName(this, "Open PDF file", QString(), "PDF file (*.pdf)");
     if (pdf.isEmpty())
         return;
-    QFile check(pdf);
-    if (!check.open(QIODevice::ReadOnly)) {
-        QMessageBox box(QMessageBox::Warning, windowTitle(), "Open lock error " + check.errorString(), QMessageBox::Ok, this);
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-        box.exec();
-        return;
+    {
+        // The PDF must not be held open by another program.
+        platform::FileHandle check;
+        const platform::DWORD err = check.Open(QTo1253(pdf), platform::GENERIC_READ, 0, platform::OPEN_EXISTING);
+        if (err) {
+            QMessageBox box(QMessageBox::Warning, windowTitle(), "Open lock error " + QString::number(err),
+                            QMessageBox::Ok, this);
+            box.setWindowFlag(Qt::WindowStaysOnTopHint);
+            box.exec();
+            return;
+        }
     }
-    check.close();
     GridToModel();
     Edit.StoreGrid();
     PdfView->SetPdf(QTo1253(pdf));
