@@ -6,6 +6,7 @@
 
 #include "desktop/tests/desktop_testutil.h"
 #include "platform/base/text.h"
+#include "platform/registry/registry.h"
 #include "platform/tests/pdf_fixture.h"
 #include "platform/tests/scratch.h"
 #include "support/tests/environ_fixture.h"
@@ -83,6 +84,12 @@ TEST_F(ScanForms, TheEditorShowsTheModelAndSavesIt)
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[1].records.size(), 7u);
     form.accept();
+    // Closing keeps the grid's column widths.
+    platform::TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(std::string("\\") + kBase));
+    const std::string widths = reg.ReadString("ScanModelFWidths");
+    EXPECT_EQ(std::count(widths.begin(), widths.end(), ';'), 14);
+    EXPECT_EQ(widths.substr(widths.find(";", widths.find(";", widths.find(";", widths.find(";", widths.find(";") + 1) + 1) + 1) + 1) + 1, 4), "150;");
 }
 
 TEST_F(ScanForms, TheEditorReportsAnUnreadableModel)
