@@ -5,36 +5,16 @@
 #include "processor/compose/barcodedata.h"
 #include "processor/compose/formobjects.h"
 #include "processor/compose/pagefont.h"
+#include "support/forms/tests/pdfwords.h"
 #include "support/forms/printdc.h"
 
 #include <gtest/gtest.h>
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-page.h>
 
 #include <cmath>
 
 using platform::G;
 
 namespace {
-
-struct PdfWord {
-    std::string Text; // UTF-8
-    double Left, Top;
-};
-
-std::vector<PdfWord> PdfWords(const std::string& file)
-{
-    std::vector<PdfWord> words;
-    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(file));
-    if (!doc || doc->pages() < 1)
-        return words;
-    std::unique_ptr<poppler::page> page(doc->create_page(0));
-    for (const auto& box : page->text_list()) {
-        const auto utf8 = box.text().to_utf8();
-        words.push_back({std::string(utf8.begin(), utf8.end()), box.bbox().left(), box.bbox().top()});
-    }
-    return words;
-}
 
 // A form over a sample page: two fields cut from the text, a fixed text
 // with the page number, a rectangle and a line.
