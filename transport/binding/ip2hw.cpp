@@ -1,7 +1,7 @@
 #include "transport/binding/ip2hw.h"
 
 #include "transport/util/fields.h"
-#include "transport/util/passthrough.h"
+#include "package/function/teskfunction.h"
 #include "transport/util/settings.h"
 #include "transport/util/split.h"
 #include "transport/wire/stream.h"
@@ -143,9 +143,9 @@ int ExecIP2HW(TIP2HWCommand command, TIP2HWIpOrMac kind, const std::string& addr
     const auto args = IP2HWArguments(command, kind, address, server_address, user, file);
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string shown = Shown(argv);
-    dlog(IP2HW_LOG, "Will run:\r\n" + shown, "");
+    TTeskFunction::dlog(IP2HW_LOG, "Will run:\r\n" + shown, "");
     if (tool.empty() || tool[0] != '/') {
-        dlog(IP2HW_LOG, shown + " not run: the tool's folder is not set", "");
+        TTeskFunction::dlog(IP2HW_LOG, shown + " not run: the tool's folder is not set", "");
         return IP2HW_FAILED;
     }
     const TTransportSettings settings = ReadTransportSettings();
@@ -155,7 +155,7 @@ int ExecIP2HW(TIP2HWCommand command, TIP2HWIpOrMac kind, const std::string& addr
     options.Stderr = platform::StdStream::Null;
     platform::Process process;
     if (process.Start(argv, options) == 0) {
-        dlog(IP2HW_LOG, "Process created!", "");
+        TTeskFunction::dlog(IP2HW_LOG, "Process created!", "");
         if (!user.empty()) {
             process.WriteStdin(password + "\n", settings.ToolTimeoutMs);
             process.CloseStdin();
@@ -164,10 +164,10 @@ int ExecIP2HW(TIP2HWCommand command, TIP2HWIpOrMac kind, const std::string& addr
             result = RetIP2HW(file);
         } else {
             process.Terminate();
-            dlog(IP2HW_LOG, shown + " stopped: no end within " + std::to_string(settings.ToolTimeoutMs) + " ms", "");
+            TTeskFunction::dlog(IP2HW_LOG, shown + " stopped: no end within " + std::to_string(settings.ToolTimeoutMs) + " ms", "");
         }
     }
-    dlog(IP2HW_LOG, shown + " returned " + std::to_string(result), "");
+    TTeskFunction::dlog(IP2HW_LOG, shown + " returned " + std::to_string(result), "");
     return result;
 }
 

@@ -1,7 +1,7 @@
 #include "transport/client/clientthread.h"
 
 #include "transport/client/connection.h"
-#include "transport/util/passthrough.h"
+#include "package/function/teskfunction.h"
 #include "transport/util/split.h"
 
 #include <chrono>
@@ -35,11 +35,11 @@ TClientThread::TClientThread(bool create_suspended, const std::string& command, 
 
 TClientThread::~TClientThread()
 {
-    dlog(CLIENT_LOG, "Entering ~TClientThread", "");
+    TTeskFunction::dlog(CLIENT_LOG, "Entering ~TClientThread", "");
     Terminate();
     WaitFor();
     code_.reset();
-    dlog(CLIENT_LOG, "Exiting ~TClientThread", "");
+    TTeskFunction::dlog(CLIENT_LOG, "Exiting ~TClientThread", "");
 }
 
 void TClientThread::Delay() const

@@ -1,7 +1,7 @@
 #include "transport/client/commandcode.h"
 
 #include "transport/client/clientthread.h"
-#include "transport/util/passthrough.h"
+#include "package/function/teskfunction.h"
 #include "transport/util/split.h"
 #include "transport/wire/answer.h"
 #include "transport/wire/codec.h"
@@ -295,7 +295,7 @@ int MyClientThreadCode::RunExchange(TStream& body)
     ErrorCode = reply.AckError();
     ErrorMsg = reply.AckErrMsg();
     if (reply.Size() != 0) {
-        dlog(CLIENT_LOG, "Command completed! Waiting for answer", "");
+        TTeskFunction::dlog(CLIENT_LOG, "Command completed! Waiting for answer", "");
         TMemStream received;
         if (const int rc = socket_->ReceiveInto(received, reply.Size()))
             return rc;
@@ -330,7 +330,7 @@ void MyClientThreadCode::Execute()
         ClearAnswer();
     }
     out_temp_.Remove();
-    dlog(CLIENT_LOG, command_ + " finished with ReturnValue=" + std::to_string(ReturnValue), "");
+    TTeskFunction::dlog(CLIENT_LOG, command_ + " finished with ReturnValue=" + std::to_string(ReturnValue), "");
     if (socket_)
         socket_->Close();
     Finished = true;

@@ -125,7 +125,7 @@ bool SubmitFileToNetClient(const std::string& file_name, const CORVANE_JOBDATA* 
             return false;
         }
     }
-    if (!platform::MoveFileEx(temp, base + ".txt", platform::MOVEFILE_REPLACE_EXISTING)) {
+    if (platform::MoveFileEx(temp, base + ".txt", platform::MOVEFILE_REPLACE_EXISTING) != 0) {
         platform::DeleteFile(temp);
         error_message = "Failed to write-open TXT file";
         return false;

@@ -94,7 +94,7 @@ inline bool GunzipBytes(const std::string& data, std::string& out)
 
 // The scrambling of the protocol: key B is carried in the frame, key A is
 // rebuilt from it.
-inline bool Unscramble(const std::string& frame, std::string& body)
+inline bool Unscramble(const std::string frame, std::string& body)
 {
     const std::size_t L = frame.size();
     if (L < 2)
@@ -158,6 +158,7 @@ struct WireAnswer {
     int pause_ms = 0;         // before answering
     bool silent = false;      // no answer: hold the connection until the client goes
     bool close_only = false;  // close without answering
+    bool close_after = false; // close right after the answer's bytes
     std::optional<std::int32_t> wire_size; // the header's size field as given
     std::optional<std::int32_t> unc_size;
     std::string raw;          // sent in place of everything else when set
@@ -341,7 +342,8 @@ private:
             return;
         }
         c.Write(a.raw.empty() ? Encode(a) : a.raw);
-        c.WaitClosed();
+        if (!a.close_after)
+            c.WaitClosed();
     }
 
     Handler handler_;

@@ -1,6 +1,6 @@
 #include "transport/wire/stream.h"
 
-#include "transport/util/passthrough.h"
+#include "package/function/teskfunction.h"
 
 #include "platform/fs/fileops.h"
 
@@ -98,7 +98,7 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count)
 bool TTempFile::Make(const std::string& ext)
 {
     Remove();
-    name_ = AnsiTempFileName(ext);
+    name_ = TTeskFunction::AnsiTempFileName(ext);
     return !name_.empty();
 }
 

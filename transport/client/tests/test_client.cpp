@@ -11,6 +11,7 @@
 #include "transport/tests/transport_server.h"
 
 #include "platform/ipc/window.h"
+#include "platform/proc/sync.h"
 #include "platform/proc/sysinfo.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ using namespace wiretest;
 namespace {
 
 // Runs one exchange to the end and gives the finished thread.
-std::unique_ptr<TClientThread> Run(const std::string& command, const std::string& argument, const std::string& host,
+std::unique_ptr<TClientThread> Exchange1(const std::string& command, const std::string& argument, const std::string& host,
                                    TransportType type = ttPlain, const std::string& answer_file = "")
 {
     auto t = std::make_unique<TClientThread>(true, command, argument, host, nullptr, type, 11, 0, answer_file);
@@ -122,14 +123,14 @@ TEST_F(Exchange, EachCommandFamilyIsSentAndAnswered)
         return a;
     });
     WriteFileText(root / "send.txt", "file to send");
-    auto t = Run("SENDFILE", root / "send.txt", server.Address());
+    auto t = Exchange1("SENDFILE", root / "send.txt", server.Address());
     EXPECT_EQ(t->ReturnValue(), 1);
     EXPECT_EQ(t->ErrorCode(), 0);
-    EXPECT_EQ(Run("CONFIRM", " 42 ", server.Address())->ReturnValue(), 1);
-    EXPECT_EQ(Run("NEWSESSION", "ignored", server.Address())->ReturnValue(), 77);
-    EXPECT_EQ(Run("WJOBS", "", server.Address())->ReturnValue(), 4002);
-    EXPECT_EQ(Run("RCMD", "dir", server.Address())->ReturnValue(), 123);
-    auto other = Run("LISTQ", "q1", server.Address());
+    EXPECT_EQ(Exchange1("CONFIRM", " 42 ", server.Address())->ReturnValue(), 1);
+    EXPECT_EQ(Exchange1("NEWSESSION", "ignored", server.Address())->ReturnValue(), 77);
+    EXPECT_EQ(Exchange1("WJOBS", "", server.Address())->ReturnValue(), 4002);
+    EXPECT_EQ(Exchange1("RCMD", "dir", server.Address())->ReturnValue(), 123);
+    auto other = Exchange1("LISTQ", "q1", server.Address());
     EXPECT_EQ(other->ReturnValue(), 1);
     EXPECT_EQ(other->GetErrorMsg(), "all well");
     platform::TStringList lines;
@@ -155,12 +156,12 @@ TEST_F(Exchange, EachCommandFamilyIsSentAndAnswered)
 TEST_F(Exchange, BadArgumentsSendNothing)
 {
     TransportServer server([](const WireRequest&) { return Text("OK"); });
-    auto confirm = Run("CONFIRM", "0", server.Address());
+    auto confirm = Exchange1("CONFIRM", "0", server.Address());
     EXPECT_EQ(confirm->ReturnValue(), 0);
     EXPECT_EQ(confirm->ErrorCode(), ERR_BAD_ARGUMENT);
-    auto print = Run("PRFILE", "only one field", server.Address());
+    auto print = Exchange1("PRFILE", "only one field", server.Address());
     EXPECT_EQ(print->ErrorCode(), ERR_BAD_ARGUMENT);
-    auto missing = Run("SENDFILE", root / "no such file", server.Address());
+    auto missing = Exchange1("SENDFILE", root / "no such file", server.Address());
     EXPECT_EQ(missing->ErrorCode(), ERR_BUILD_FAILED);
     EXPECT_EQ(server.Count(), 0u);
 }
@@ -177,7 +178,7 @@ TEST_P(ExchangeTypes, BodiesDecodeOnBothSides)
     // A precompressed request body is gzip data already: the argument's
     // characters then travel unchanged, so the server's gunzip fails; the
     // plain kinds are checked for the request.
-    auto t = Run("ECHO", argument, server.Address(), static_cast<TransportType>(type));
+    auto t = Exchange1("ECHO", argument, server.Address(), static_cast<TransportType>(type));
     EXPECT_EQ(t->ReturnValue(), 1);
     EXPECT_EQ(t->ErrorCode(), 0);
     ASSERT_NE(t->GetAnswerAsPointer(), nullptr);
@@ -210,7 +211,7 @@ TEST_P(PrintSizes, PrintRequestAndConfirm)
         return Text(Be32(17));
     });
     const std::string fields = std::string("QUEUE1\x04") + (root / "job.prn") + "\x04" "3\x04\x04" "5";
-    auto t = Run("PRFILE", fields, server.Address(), static_cast<TransportType>(type));
+    auto t = Exchange1("PRFILE", fields, server.Address(), static_cast<TransportType>(type));
     EXPECT_EQ(t->ReturnValue(), 17);
     EXPECT_EQ(t->ErrorCode(), 0);
     const auto requests = server.Requests();
@@ -218,7 +219,8 @@ TEST_P(PrintSizes, PrintRequestAndConfirm)
     ASSERT_TRUE(requests[0].decoded);
     std::string expected = "QUEUE1" + std::string(1, '\0') + (root / "job.prn") + std::string(2, '\0');
     expected += Be32(static_cast<std::int32_t>(size)) + Be32(0) + Be32(0) + Be32(0);
-    expected += Be16(3) + Be16(1) + Be16(5) + Be16(0);
+    // Runs of separators count as one: "3", "", "5" are fields 3 and 4.
+    expected += Be16(3) + Be16(5) + Be16(0) + Be16(0);
     EXPECT_EQ(requests[0].body.substr(0, expected.size()), expected);
     EXPECT_TRUE(requests[0].body.substr(expected.size()) == data);
     EXPECT_EQ(requests[1].command, "CONFIRM");
@@ -238,7 +240,7 @@ TEST_F(Exchange, PrintWithTwoFieldsIsTheGoldenRequest)
     WriteFileText(root / "p.prn", "xyz");
     TransportServer server([](const WireRequest& r) { return r.command == "CONFIRM" ? Text("OK") : Text(Be32(0)); });
     const std::string path = root / "p.prn";
-    auto t = Run("PRFILE", "P1\x04" + path, server.Address());
+    auto t = Exchange1("PRFILE", "P1\x04" + path, server.Address());
     EXPECT_EQ(t->ReturnValue(), 0);
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u) << "a print answered 0 sends no CONFIRM";
@@ -259,7 +261,7 @@ TEST_F(Exchange, PrintFailsWhenItsConfirmationFails)
         return Text(Be32(17));
     });
     WriteFileText(root / "p.prn", "data");
-    auto t = Run("PRFILE", "Q\x04" + (root / "p.prn"), server.Address());
+    auto t = Exchange1("PRFILE", "Q\x04" + (root / "p.prn"), server.Address());
     EXPECT_EQ(t->ReturnValue(), 0);
     EXPECT_EQ(t->ErrorCode(), 31);
     EXPECT_EQ(server.Count(), 2u);
@@ -273,7 +275,7 @@ TEST_F(Exchange, ServerErrorsPassThrough)
         a.message = "no such queue";
         return a;
     });
-    auto t = Run("LISTQ", "x", server.Address());
+    auto t = Exchange1("LISTQ", "x", server.Address());
     EXPECT_EQ(t->ReturnValue(), 0);
     EXPECT_EQ(t->ErrorCode(), 1234);
     EXPECT_EQ(t->GetErrorMsg(), "no such queue");
@@ -323,7 +325,7 @@ TEST_F(Exchange, RefusedAnswers)
     }
     for (const auto& c : cases) {
         TransportServer server([&](const WireRequest&) { return c.answer; });
-        auto t = Run("LISTQ", "x", server.Address());
+        auto t = Exchange1("LISTQ", "x", server.Address());
         EXPECT_EQ(t->ReturnValue(), 0) << c.name;
         EXPECT_EQ(t->ErrorCode(), ERR_BAD_ANSWER) << c.name;
         EXPECT_EQ(t->GetAnswerAsPointer(), nullptr) << c.name;
@@ -338,17 +340,18 @@ TEST_F(Exchange, LostConnectionAndRefusedConnection)
             a.close_only = true;
             return a;
         });
-        auto t = Run("LISTQ", "x", server.Address());
+        auto t = Exchange1("LISTQ", "x", server.Address());
         EXPECT_EQ(t->ReturnValue(), 0);
         EXPECT_EQ(t->ErrorCode(), ERR_CONNECTION_LOST);
     }
     {
         WireAnswer partial;
         partial.raw = TransportServer::Encode(Text(std::string(1000, 'p'))).substr(0, 600);
+        partial.close_after = true;
         TransportServer server([&](const WireRequest&) { return partial; });
-        EXPECT_EQ(Run("LISTQ", "x", server.Address())->ErrorCode(), ERR_CONNECTION_LOST);
+        EXPECT_EQ(Exchange1("LISTQ", "x", server.Address())->ErrorCode(), ERR_CONNECTION_LOST);
     }
-    auto t = Run("LISTQ", "x", "127.0.0.1:" + std::to_string(FreeLoopbackPort()));
+    auto t = Exchange1("LISTQ", "x", "127.0.0.1:" + std::to_string(FreeLoopbackPort()));
     EXPECT_EQ(t->ErrorCode(), ERR_CONNECT_FAILED);
 }
 
@@ -361,7 +364,7 @@ TEST_F(Exchange, TimeOutHasItsOwnCode)
         return a;
     });
     const auto start = std::chrono::steady_clock::now();
-    auto t = Run("LISTQ", "x", server.Address());
+    auto t = Exchange1("LISTQ", "x", server.Address());
     EXPECT_EQ(t->ReturnValue(), 0);
     EXPECT_EQ(t->ErrorCode(), ERR_TIMED_OUT);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
@@ -435,7 +438,7 @@ TEST_F(Exchange, TlsWithTheTestAuthority)
     root.SetString(TRANSPORT_SETTINGS_KEY, "TLSCAFile", ca);
     TransportServer server([](const WireRequest&) { return Text("OK"); }, true);
     WriteFileText(root / "f", "secret body");
-    auto t = Run("SENDFILE", root / "f", server.Address(), ttScrambled);
+    auto t = Exchange1("SENDFILE", root / "f", server.Address(), ttScrambled);
     EXPECT_EQ(t->ReturnValue(), 1);
     EXPECT_EQ(t->ErrorCode(), 0);
     ASSERT_EQ(server.Count(), 1u);
@@ -448,7 +451,7 @@ TEST_F(Exchange, TlsRefusesAServerOutsideTheTrustedAuthorities)
     // The system's authorities do not know the test authority.
     TransportServer server([](const WireRequest&) { return Text("OK"); }, true);
     WriteFileText(root / "f", "x");
-    auto t = Run("SENDFILE", root / "f", server.Address());
+    auto t = Exchange1("SENDFILE", root / "f", server.Address());
     EXPECT_EQ(t->ReturnValue(), 0);
     EXPECT_EQ(t->ErrorCode(), ERR_TLS_FAILED);
     EXPECT_EQ(server.Count(), 0u);

@@ -3,6 +3,7 @@
 
 #include "transport/tests/scratchroot.h"
 
+#include "platform/base/text.h"
 #include "platform/tests/dbtest.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ TEST_F(Odbc, ValuesAreReadWholeAndByNameOrNumber)
 {
     const std::string long_text(1500, 'L');
     db.Run("INSERT INTO T VALUES (1, '" + long_text + "', NULL)");
-    db.Run("INSERT INTO T VALUES (2, 'Καλημέρα', 'n')");
+    db.Run("INSERT INTO T VALUES (2, '" + platform::G("Καλημέρα") + "', 'n')");
     TSQLRecordset rs;
     ASSERT_TRUE(rs.Open("SELECT ID, NAME, NOTE FROM T ORDER BY ID", connection, 0)) << rs.LastError();
     EXPECT_EQ(rs.ColumnCount(), 3);

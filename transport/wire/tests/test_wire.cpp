@@ -6,6 +6,7 @@
 #include "transport/wire/scramble.h"
 
 #include "platform/tests/scratch.h"
+#include "transport/tests/transport_server.h"
 
 #include <gtest/gtest.h>
 
@@ -370,5 +371,18 @@ TEST(Answer, DecodingIsBoundedAndCheckedAgainstTheHeader)
         TMemStream body = MemOf("x");
         std::string answer;
         EXPECT_EQ(DecodeAnswerBody(h, body, 1 << 20, answer), ERR_BAD_ANSWER) << "unknown type";
+    }
+}
+
+TEST(Scramble, FramesReadByTheServersOwnCode)
+{
+    // The test server's unscrambler is written from the protocol alone.
+    for (int round = 0; round < 50; ++round) {
+        const std::string body = RandomBytes(3001, static_cast<unsigned>(round)) + std::string(500, 'r');
+        TMemStream in = MemOf(body), out;
+        ASSERT_TRUE(EncCmpThread::EncryptStream(&in, &out));
+        std::string back;
+        ASSERT_TRUE(wiretest::Unscramble(out.AsString(), back));
+        ASSERT_EQ(back, body) << round;
     }
 }
