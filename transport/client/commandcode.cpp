@@ -172,9 +172,11 @@ std::unique_ptr<TStream> MyClientThreadCode::BuildBody(TTempFile& body_temp)
             body = std::move(file);
         }
         std::string head;
-        head += fields[0] + '\0';
-        head += fields[1] + '\0';
-        head += (fields.size() >= 8 ? fields[7] : std::string()) + '\0';
+        for (const std::string* field : {&fields[0], &fields[1], fields.size() >= 8 ? &fields[7] : nullptr}) {
+            if (field)
+                head.append(*field);
+            head.push_back('\0');
+        }
         PutBigEndian(head, static_cast<std::uint32_t>(length), 4);
         PutBigEndian(head, static_cast<std::uint32_t>(FieldNumber(fields, 7, 0)), 4);
         PutBigEndian(head, static_cast<std::uint32_t>(FieldNumber(fields, 9, 0)), 4);

@@ -132,7 +132,7 @@ void TCommResult::Clear()
 {
     ReturnValue = 0;
     ErrorCode = 0;
-    ErrorMsg = "0";
+    ErrorMsg.assign(1, '0');
 }
 
 } // namespace encdec
