@@ -1,6 +1,7 @@
 #include "transport/util/split.h"
 
 #include "package/function/teskfunction.h"
+#include "support/text/strutil.h"
 
 #include <charconv>
 #include <limits>
@@ -99,25 +100,7 @@ bool ReadDecimal(const std::string& text, std::int64_t& value)
 
 std::int32_t LeadingDecimal(const std::string& text)
 {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    std::int64_t v = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        v = v * 10 + (text[i++] - '0');
-        if (v > std::numeric_limits<std::int32_t>::max())
-            v = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    }
-    if (negative)
-        v = -v;
-    if (v > std::numeric_limits<std::int32_t>::max())
-        v = std::numeric_limits<std::int32_t>::max();
-    if (v < std::numeric_limits<std::int32_t>::min())
-        v = std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
+    return LeadingInt(text);
 }
 
 } // namespace encdec

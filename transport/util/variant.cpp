@@ -1,5 +1,7 @@
 #include "transport/util/variant.h"
 
+#include "transport/util/split.h"
+
 #include "platform/base/text.h"
 
 #include <charconv>
@@ -55,19 +57,8 @@ bool Variant::ToInteger(std::int64_t& out) const
             return false;
         out = static_cast<std::int64_t>(number_);
         return true;
-    case String: {
-        const std::string t = platform::Trim(text_);
-        const char* b = t.data();
-        const char* e = b + t.size();
-        if (b != e && *b == '+')
-            ++b;
-        std::int64_t v = 0;
-        const auto r = std::from_chars(b, e, v);
-        if (r.ec != std::errc() || r.ptr != e || b == e)
-            return false;
-        out = v;
-        return true;
-    }
+    case String:
+        return ReadDecimal(text_, out);
     default:
         return false;
     }

@@ -287,39 +287,6 @@ void BaseThread::Cleanup()
 
 // --- EncCmpThread -------------------------------------------------------------
 
-EncCmpThread::EncCmpThread(bool create_suspended, TransportType type, const std::string& input,
-                           const std::string& output)
-    : BaseThread(create_suspended, type)
-{
-    SetInput(input);
-    SetOutput(output);
-    MarkReady(create_suspended);
-}
-
-EncCmpThread::EncCmpThread(bool create_suspended, TransportType type, TStream* input, TStream* output)
-    : BaseThread(create_suspended, type)
-{
-    SetInput(input);
-    SetOutput(output);
-    MarkReady(create_suspended);
-}
-
-EncCmpThread::EncCmpThread(bool create_suspended, TransportType type, const std::string& input, TStream* output)
-    : BaseThread(create_suspended, type)
-{
-    SetInput(input);
-    SetOutput(output);
-    MarkReady(create_suspended);
-}
-
-EncCmpThread::EncCmpThread(bool create_suspended, TransportType type, TStream* input, const std::string& output)
-    : BaseThread(create_suspended, type)
-{
-    SetInput(input);
-    SetOutput(output);
-    MarkReady(create_suspended);
-}
-
 EncCmpThread::~EncCmpThread()
 {
     Terminate();
@@ -371,41 +338,6 @@ bool EncCmpThread::Work()
 }
 
 // --- DecUncmpThread -----------------------------------------------------------
-
-DecUncmpThread::DecUncmpThread(bool create_suspended, TransportType type, const std::string& input,
-                               const std::string& output)
-    : BaseThread(create_suspended, type)
-{
-    SetInput(input);
-    SetOutput(output);
-    MarkReady(create_suspended);
-}
-
-DecUncmpThread::DecUncmpThread(bool create_suspended, TransportType type, TStream* input, TStream* output)
-    : BaseThread(create_suspended, type)
-{
-    SetInput(input);
-    SetOutput(output);
-    MarkReady(create_suspended);
-}
-
-DecUncmpThread::DecUncmpThread(bool create_suspended, TransportType type, const std::string& input,
-                               TStream* output)
-    : BaseThread(create_suspended, type)
-{
-    SetInput(input);
-    SetOutput(output);
-    MarkReady(create_suspended);
-}
-
-DecUncmpThread::DecUncmpThread(bool create_suspended, TransportType type, TStream* input,
-                               const std::string& output)
-    : BaseThread(create_suspended, type)
-{
-    SetInput(input);
-    SetOutput(output);
-    MarkReady(create_suspended);
-}
 
 DecUncmpThread::~DecUncmpThread()
 {

@@ -95,10 +95,16 @@ private:
 
 class EncCmpThread : public BaseThread {
 public:
-    EncCmpThread(bool create_suspended, TransportType type, const std::string& input, const std::string& output);
-    EncCmpThread(bool create_suspended, TransportType type, TStream* input, TStream* output);
-    EncCmpThread(bool create_suspended, TransportType type, const std::string& input, TStream* output);
-    EncCmpThread(bool create_suspended, TransportType type, TStream* input, const std::string& output);
+    // Input and output are each a file name or a stream; the ready flag is
+    // set last.
+    template <class In, class Out>
+    EncCmpThread(bool create_suspended, TransportType type, const In& input, const Out& output)
+        : BaseThread(create_suspended, type)
+    {
+        SetInput(input);
+        SetOutput(output);
+        MarkReady(create_suspended);
+    }
     ~EncCmpThread() override;
 
     // Scrambles the whole input into output with fresh 256-byte keys; false
@@ -111,10 +117,14 @@ protected:
 
 class DecUncmpThread : public BaseThread {
 public:
-    DecUncmpThread(bool create_suspended, TransportType type, const std::string& input, const std::string& output);
-    DecUncmpThread(bool create_suspended, TransportType type, TStream* input, TStream* output);
-    DecUncmpThread(bool create_suspended, TransportType type, const std::string& input, TStream* output);
-    DecUncmpThread(bool create_suspended, TransportType type, TStream* input, const std::string& output);
+    template <class In, class Out>
+    DecUncmpThread(bool create_suspended, TransportType type, const In& input, const Out& output)
+        : BaseThread(create_suspended, type)
+    {
+        SetInput(input);
+        SetOutput(output);
+        MarkReady(create_suspended);
+    }
     ~DecUncmpThread() override;
 
     // Bounds of the gunzip step, set before the job runs: it fails once the
