@@ -226,7 +226,9 @@ bool BaseThread::OpenStreams()
         out_ = output_stream_;
     } else {
         out_file_ = std::make_unique<TFileStream>();
-        if (out_file_->Create(output_name_) != 0)
+        // The caller's own file: made with the usual permissions.
+        if (out_file_->Open(output_name_, platform::GENERIC_READ | platform::GENERIC_WRITE, 0,
+                            platform::CREATE_ALWAYS) != 0)
             return false;
         out_ = out_file_.get();
     }

@@ -34,11 +34,11 @@ bool TMemStream::SetSize(std::int64_t size)
 }
 
 platform::DWORD TFileStream::Open(const std::string& name, platform::DWORD access, platform::DWORD share,
-                                  platform::DWORD disposition)
+                                  platform::DWORD disposition, bool owner_only)
 {
     name_ = name;
     return file_.Open(name, access, share, disposition,
-                      platform::FILE_ATTRIBUTE_NORMAL | platform::FILE_FLAG_OWNER_ONLY);
+                      platform::FILE_ATTRIBUTE_NORMAL | (owner_only ? platform::FILE_FLAG_OWNER_ONLY : 0u));
 }
 
 platform::DWORD TFileStream::OpenRead(const std::string& name)
@@ -48,7 +48,7 @@ platform::DWORD TFileStream::OpenRead(const std::string& name)
 
 platform::DWORD TFileStream::Create(const std::string& name)
 {
-    return Open(name, platform::GENERIC_READ | platform::GENERIC_WRITE, 0, platform::CREATE_ALWAYS);
+    return Open(name, platform::GENERIC_READ | platform::GENERIC_WRITE, 0, platform::CREATE_ALWAYS, true);
 }
 
 std::int64_t TFileStream::Size()

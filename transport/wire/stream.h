@@ -50,13 +50,15 @@ private:
 
 class TFileStream : public TStream {
 public:
-    // Opens or creates the file with the platform's CreateFile terms; Open
-    // returns 0 or the Windows error.
+    // Opens or creates the file with the platform's CreateFile terms (a
+    // created file gets the process's usual permissions, or the owner's
+    // alone with owner_only); 0 or the Windows error.
     platform::DWORD Open(const std::string& name, platform::DWORD access, platform::DWORD share,
-                         platform::DWORD disposition);
+                         platform::DWORD disposition, bool owner_only = false);
     // Opens for reading with writing denied to others.
     platform::DWORD OpenRead(const std::string& name);
-    // Creates (empties) the file for reading and writing, owner only.
+    // Creates (empties) a work file of the library for reading and
+    // writing, readable by its owner alone.
     platform::DWORD Create(const std::string& name);
     bool IsOpen() const { return file_.IsOpen(); }
     void Close() { file_.Close(); }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <set>
 #include <thread>
 
@@ -43,6 +45,13 @@ TEST_F(Submit, TakesTheFirstFreeNumberAndDescribesTheJob)
     bool notified = true;
     EXPECT_TRUE(SubmitFileToNetClient(root / "job.prn", &job, error, &notified));
     EXPECT_EQ(ReadFileText(root / "spool/corvane_3.corvane"), "print data");
+    // The client may run as another user of the group: the files get the
+    // usual permissions, not the owner's alone.
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat st {};
+    ASSERT_EQ(stat((root / "spool/corvane_3.corvane").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
     const std::string expected = "DocName=ΤιμολόγιοCopies=99\r\nPapersize=9\r\nOrientation=Portrait\r\nPages=2\r\n"
                                  "Copies=1\r\nUserName=maria\r\nSubmited=2024/3/5 9:7:3.45\r\nPaperWidth=0\r\n"
                                  "PaperLength=0\r\nPrintQuality=0\r\nColor=0\r\nScale=0\r\nMediaType=0\r\n";
