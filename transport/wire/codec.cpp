@@ -321,7 +321,7 @@ bool EncCmpThread::Work()
         input->SetPosition(0);
     }
     if (IsScrambled(type_)) {
-        TStream* enc = WorkingStore(input->Size() + 1, "enc", true);
+        TStream* enc = WorkingStore(input->Size(), "enc", true);
         if (!enc || !EncryptStream(input, enc))
             return false;
         enc->SetPosition(0);

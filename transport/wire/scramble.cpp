@@ -119,16 +119,21 @@ bool ScrambleStream(TStream& input, TStream& output, const TKey& keyA, const TKe
     if (!output.WriteAll(head.data(), static_cast<std::int64_t>(head.size())))
         return false;
     input.SetPosition(0);
+    // The key in a flat array: the body's bytes index it by turns.
+    const std::vector<unsigned char> key(keyA.begin(), keyA.begin() + static_cast<std::ptrdiff_t>(d));
     std::vector<unsigned char> buffer(static_cast<std::size_t>(CHUNK));
-    std::size_t m = 0;
+    std::size_t k = 0;
     for (;;) {
         const std::int64_t got = input.Read(buffer.data(), CHUNK);
         if (got < 0)
             return false;
         if (got == 0)
             break;
-        for (std::int64_t i = 0; i < got; ++i, ++m)
-            buffer[static_cast<std::size_t>(i)] = Scramble(buffer[static_cast<std::size_t>(i)], keyA[m % d]);
+        for (std::int64_t i = 0; i < got; ++i) {
+            buffer[static_cast<std::size_t>(i)] = Scramble(buffer[static_cast<std::size_t>(i)], key[k]);
+            if (++k == d)
+                k = 0;
+        }
         if (!output.WriteAll(buffer.data(), got))
             return false;
     }
@@ -194,17 +199,21 @@ bool UnscrambleStream(TStream& input, TStream& output)
     input.SetPosition(L - 1 - (d - d / 2));
     if (!input.ReadAll(keyB.data() + d / 2, d - d / 2))
         return false;
-    const TKey a = RebuildKeyA(TKey(keyB.begin(), keyB.end()));
+    const TKey rebuilt = RebuildKeyA(TKey(keyB.begin(), keyB.end()));
+    const std::vector<unsigned char> a(rebuilt.begin(), rebuilt.end());
     std::int64_t n = L - d - 2;
     input.SetPosition(1 + d / 2);
     std::vector<unsigned char> buffer(static_cast<std::size_t>(CHUNK));
-    std::size_t m = 0;
+    std::size_t k = 0;
     while (n > 0) {
         const std::int64_t want = std::min(n, CHUNK);
         if (!input.ReadAll(buffer.data(), want))
             return false;
-        for (std::int64_t i = 0; i < want; ++i, ++m)
-            buffer[static_cast<std::size_t>(i)] = Unscramble(buffer[static_cast<std::size_t>(i)], a[m % static_cast<std::size_t>(d)]);
+        for (std::int64_t i = 0; i < want; ++i) {
+            buffer[static_cast<std::size_t>(i)] = Unscramble(buffer[static_cast<std::size_t>(i)], a[k]);
+            if (++k == a.size())
+                k = 0;
+        }
         if (!output.WriteAll(buffer.data(), want))
             return false;
         n -= want;
