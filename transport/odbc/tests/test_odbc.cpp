@@ -119,3 +119,17 @@ TEST_F(Odbc, DateAndTimeColumns)
     EXPECT_EQ(st.wDay, 5);
     EXPECT_EQ(st.wMinute, 15);
 }
+
+TEST_F(Odbc, CursorTypeOfTheDriver)
+{
+    db.Run("INSERT INTO T VALUES (1, 'a', NULL), (2, 'b', NULL)");
+    TSQLRecordset rs;
+    // SQL_CURSOR_STATIC: the driver's own cursor over the result.
+    ASSERT_TRUE(rs.Open("SELECT ID FROM T ORDER BY ID", connection, 3)) << rs.LastError();
+    ASSERT_TRUE(rs.Fetch());
+    EXPECT_EQ(rs[1].AsString(), "1");
+    EXPECT_TRUE(rs.Refresh()) << rs.LastError();
+    ASSERT_TRUE(rs.Fetch());
+    EXPECT_EQ(rs[1].AsString(), "2");
+    EXPECT_FALSE(rs.Execute("SELECT 1", 99)) << "a cursor type the driver does not know";
+}
