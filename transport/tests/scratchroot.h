@@ -1,6 +1,6 @@
 // A scratch machine root for one test of the transport library: ORVIK_ROOT
-// (registry, runtime folder) and the log folder point into a scratch
-// folder while the object lives, and the registry values the library reads
+// (registry, runtime folder), the log folder and the temporary folder point
+// into a scratch folder while the object lives, and the registry values the library reads
 // can be written.
 #pragma once
 
@@ -12,10 +12,12 @@
 class ScratchRoot {
 public:
     ScratchRoot()
-        : root_("ORVIK_ROOT", (dir_.Path() + "/root").c_str()), logs_("TESKLOGD", (dir_.Path() + "/log").c_str())
+        : root_("ORVIK_ROOT", (dir_.Path() + "/root").c_str()), logs_("TESKLOGD", (dir_.Path() + "/log").c_str()),
+          temp_("TMPDIR", (dir_.Path() + "/tmp").c_str())
     {
         std::filesystem::create_directories(dir_.Path() + "/root");
         std::filesystem::create_directories(dir_.Path() + "/log");
+        std::filesystem::create_directories(dir_.Path() + "/tmp");
     }
 
     const ScratchFolder& Dir() const { return dir_; }
@@ -40,4 +42,5 @@ private:
     ScratchFolder dir_;
     EnvVar root_;
     EnvVar logs_;
+    EnvVar temp_;
 };

@@ -10,6 +10,7 @@
 #include "transport/tests/scratchroot.h"
 #include "transport/tests/transport_server.h"
 
+#include "package/function/teskfunction.h"
 #include "platform/ipc/window.h"
 #include "platform/proc/sync.h"
 #include "platform/proc/sysinfo.h"
@@ -211,7 +212,14 @@ TEST_P(PrintSizes, PrintRequestAndConfirm)
         return Text(Be32(17));
     });
     const std::string fields = std::string("QUEUE1\x04") + (root / "job.prn") + "\x04" "3\x04\x04" "5";
+    // The library's temporary folder, as it stands before the exchange.
+    const std::string probe = TTeskFunction::AnsiTempFileName("prb");
+    ASSERT_FALSE(probe.empty());
+    std::filesystem::remove(probe);
+    const std::string temp_folder = probe.substr(0, probe.find_last_of('/'));
+    const auto before = FolderNames(temp_folder);
     auto t = Exchange1("PRFILE", fields, server.Address(), static_cast<TransportType>(type));
+    EXPECT_EQ(FolderNames(temp_folder), before) << "the exchange's temporary files are gone";
     EXPECT_EQ(t->ReturnValue(), 17);
     EXPECT_EQ(t->ErrorCode(), 0);
     const auto requests = server.Requests();
@@ -226,9 +234,6 @@ TEST_P(PrintSizes, PrintRequestAndConfirm)
     EXPECT_EQ(requests[1].command, "CONFIRM");
     EXPECT_EQ(requests[1].body, Be32(17));
     EXPECT_EQ(requests[1].type, 0);
-    // No temporary file of the exchange is left in the library's folder.
-    const auto temp = FolderNames(std::filesystem::temp_directory_path().string());
-    (void)temp;
 }
 
 INSTANTIATE_TEST_SUITE_P(AroundTheMemoryLimit, PrintSizes,
