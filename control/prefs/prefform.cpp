@@ -2,16 +2,20 @@
 
 #include "control/prefs/prefpassword.h"
 #include "control/prefs/prefssave.h"
+#include "control/prefs/reportsources.h"
 #include "control/prefs/schedrun.h"
 #include "control/prefs/testmail.h"
 #include "desktop/browsefolder.h"
 #include "desktop/qtext.h"
 #include "desktop/valuelisteditor.h"
 #include "platform/base/text.h"
+#include "platform/fs/fileops.h"
+#include "platform/proc/shellexec.h"
 #include "platform/registry/registry.h"
 #include "support/environ/msgbox.h"
 #include "support/settings/settingstree.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -28,6 +32,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -65,6 +71,7 @@ TPrefForm::TPrefForm(cENVIRON& env, std::function<void()> notify, QWidget* paren
     BuildLogin();
     BuildGlobal();
     ReadUserState();
+    FillReportSources(lists_.ReportSources, *env_.Settings());
 }
 
 TPrefForm::~TPrefForm() = default;
@@ -124,6 +131,10 @@ void TPrefForm::BuildGlobal()
         return table;
     };
     ValueListEditor1 = make_list(cPREFTABLE::Global);
+    connect(ValueListEditor1, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        if (column == 0 && QApplication::keyboardModifiers() == Qt::ControlModifier)
+            OpenRowFolder(row);
+    });
     ValueListEditorEmail = make_list(cPREFTABLE::Smtp);
     ValueListEditorRpt = make_list(cPREFTABLE::Report);
 
@@ -272,7 +283,23 @@ void TPrefForm::BuildGlobal()
     batch->setEnabled(false);
     ado->setEnabled(false);
     auto* eafdss = new QPushButton(QStringLiteral("Eafdss"));
-    for (QPushButton* b : {add_tab, BitBtnSave, BitBtnCancel, BitBtnResetPref, batch, ado, eafdss})
+    auto* ui = new QPushButton(QStringLiteral("..."));
+    ui->setToolTip(QStringLiteral("Preferences"));
+    ui->setMaximumWidth(32);
+    auto* ui_menu = new QMenu(this);
+    MultilineTabs = ui_menu->addAction(QStringLiteral("Multiline Tabs"));
+    GotonewTab = ui_menu->addAction(QStringLiteral("Go to new Tab after creation"));
+    AutosaveTab = ui_menu->addAction(QStringLiteral("Auto-save new Tab"));
+    MultilineTabs->setObjectName(QStringLiteral("MultilineTabs"));
+    GotonewTab->setObjectName(QStringLiteral("GotonewTab"));
+    AutosaveTab->setObjectName(QStringLiteral("AutosaveTab"));
+    for (QAction* item : {MultilineTabs, GotonewTab, AutosaveTab})
+        item->setCheckable(true);
+    MultilineTabs->setChecked(true);
+    GotonewTab->setChecked(true);
+    connect(MultilineTabs, &QAction::toggled, this, [this](bool on) { PageControl1->setUsesScrollButtons(!on); });
+    ui->setMenu(ui_menu);
+    for (QPushButton* b : {add_tab, BitBtnSave, BitBtnCancel, BitBtnResetPref, batch, ado, eafdss, ui})
         bar->addWidget(b);
     bar->addStretch();
     box->addLayout(bar);
@@ -445,6 +472,8 @@ void TPrefForm::FillValueList(desktop::ValueListEditor* table, cPREFTABLE which)
         const cPREFROW& r = rows[i];
         const int row = table->InsertRow(desktop::QFrom1253(r.Caption), desktop::QFrom1253(r.Value));
         table->item(row, 0)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        if (which == cPREFTABLE::Global && IsOpenableRow(row) && row != 26)
+            table->item(row, 0)->setToolTip(QStringLiteral("Ctrl-Click on label to open folder"));
         if (r.Editor == cROWEDITOR::ReadOnly)
             table->item(row, 1)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         if (r.Editor == cROWEDITOR::Folder || r.Editor == cROWEDITOR::File)
@@ -573,6 +602,24 @@ void TPrefForm::BrowseRow(cPREFTABLE which, int row)
     FillTables();
 }
 
+bool TPrefForm::IsOpenableRow(int row)
+{
+    // Rows 2-6, 8, 24 and 27 of the table: the folders of this machine.
+    static const int rows[] = {1, 2, 3, 4, 5, 7, 23, 26};
+    return std::find(std::begin(rows), std::end(rows), row) != std::end(rows);
+}
+
+void TPrefForm::OpenRowFolder(int row)
+{
+    if (!IsOpenableRow(row))
+        return;
+    const std::string folder = model_->Global[static_cast<std::size_t>(row)].Value;
+    if (folder.empty())
+        return;
+    platform::ForceDirectories(folder);
+    platform::ShellExecute(folder, "", "");
+}
+
 void TPrefForm::ReadUserState()
 {
     platform::TRegistry reg(platform::KEY_READ);
@@ -580,6 +627,13 @@ void TPrefForm::ReadUserState()
         if (!reg.OpenKeyReadOnly("\\" + std::string(settingstree::BaseKey)))
             return;
         const std::string size = reg.ValueExists("EditPrefSize") ? reg.ReadString("EditPrefSize") : std::string();
+        // The switches in this order; the first missing one ends the reading.
+        for (QAction* item : {GotonewTab, AutosaveTab, MultilineTabs}) {
+            const std::string name = desktop::QTo1253(item->objectName());
+            if (!reg.ValueExists(name))
+                break;
+            item->setChecked(reg.ReadBool(name));
+        }
         const std::size_t semi = size.find(';');
         if (semi != std::string::npos) {
             const int w = SettingWholeNumber(size.substr(0, semi));
@@ -597,6 +651,8 @@ void TPrefForm::WriteUserState()
         if (!reg.OpenKey("\\" + std::string(settingstree::BaseKey), true))
             return;
         reg.WriteString("EditPrefSize", std::to_string(width()) + ";" + std::to_string(height()));
+        for (QAction* item : {GotonewTab, AutosaveTab, MultilineTabs})
+            reg.WriteBool(desktop::QTo1253(item->objectName()), item->isChecked());
     } catch (const std::exception&) {
     }
 }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -67,6 +68,10 @@ public:
     QTableWidget* StringGridSch;
     QListWidget* ListViewNegl;
     QTableWidget* StringGridAlias;
+    // The window's own switches (per user).
+    QAction* MultilineTabs;
+    QAction* GotonewTab;
+    QAction* AutosaveTab;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -84,6 +89,10 @@ private:
     void UpdateSaveButton();
     void BrowseRow(cPREFTABLE which, int row);
     void ReadUserState();
+    // Ctrl-click on a folder row's caption: the folder, made when missing,
+    // opened by the desktop.
+    static bool IsOpenableRow(int row);
+    void OpenRowFolder(int row);
     void WriteUserState();
 
     cENVIRON& env_;

@@ -2,9 +2,11 @@
 // values held, the rules of its edits and of the Save button, the fiscal
 // device rows, and the Scheduler's "Run".
 #include "control/prefs/globalmodel.h"
+#include "control/prefs/reportsources.h"
 #include "control/prefs/schedrun.h"
 
 #include "platform/base/text.h"
+#include "platform/tests/dbtest.h"
 #include "platform/tests/scratch.h"
 
 #include <gmock/gmock.h>
@@ -179,4 +181,28 @@ TEST(ScheduleRun, Table)
         SCOPED_TRACE(c.what);
         EXPECT_THAT(RunScheduleRow(c.row), ::testing::StartsWith(c.starts_with));
     }
+}
+
+TEST(ReportSources, DistinctSourcesOfTheFirstDatabaseAndNothingFromOneUnreachable)
+{
+    TestDatabase db;
+    ASSERT_TRUE(db.Ready());
+    db.Run("CREATE TABLE ORVIK_MAIN (ID INT, SRC VARCHAR(40))");
+    db.Run("INSERT INTO ORVIK_MAIN VALUES (1, 'POS1'), (2, 'ERP'), (3, 'POS1')");
+    cSETTINGS s;
+    cPICKLIST list;
+    FillReportSources(list, s);
+    EXPECT_EQ(list, cPICKLIST{}) << "no database source";
+
+    s.AdoMap[2].AdoCoStr = db.AdoMySql();
+    s.AdoMap[7].AdoCoStr = "Driver={MariaDB Unicode};Server=127.0.0.1;Port=1;Database=x;Uid=u;Pwd=p;";
+    FillReportSources(list, s);
+    std::sort(list.begin(), list.end());
+    EXPECT_EQ(list, (cPICKLIST{"ERP", "POS1"}));
+
+    cSETTINGS unreachable;
+    unreachable.AdoMap[1].AdoCoStr = "Driver={MariaDB Unicode};Server=127.0.0.1;Port=1;Database=x;Uid=u;Pwd=p;";
+    cPICKLIST none;
+    FillReportSources(none, unreachable);
+    EXPECT_EQ(none, cPICKLIST{});
 }

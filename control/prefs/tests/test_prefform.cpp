@@ -12,6 +12,7 @@
 
 #include <gmock/gmock.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -96,4 +97,29 @@ TEST_F(PrefForm, LoginEditSaveAndEveryPage)
     EXPECT_TRUE(form.PageControl1->isTabVisible(0));
     EXPECT_FALSE(form.PageControl1->isTabVisible(1));
     EXPECT_EQ(form.ValueListEditor1->item(port_row, 1)->text(), "20044");
+}
+
+TEST_F(PrefForm, PerUserWindowStateIsReadUpToTheFirstMissingSwitchAndWrittenOnClose)
+{
+    {
+        platform::TRegistry reg; // the current user's settings
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Tesk Marlov\\Orvik", true));
+        reg.WriteString("EditPrefSize", "900;0");
+        reg.WriteBool("AutosaveTab", true); // read only after GotonewTab, which is missing
+    }
+    {
+        TPrefForm form(*env_, [] {});
+        EXPECT_EQ(form.width(), 900);
+        EXPECT_EQ(form.height(), 590) << "a height of 0 keeps the designed one";
+        EXPECT_TRUE(form.GotonewTab->isChecked());
+        EXPECT_FALSE(form.AutosaveTab->isChecked());
+        EXPECT_TRUE(form.MultilineTabs->isChecked());
+        form.show();
+        form.AutosaveTab->setChecked(true);
+        form.resize(700, 400);
+        form.close();
+    }
+    TPrefForm again(*env_, [] {});
+    EXPECT_EQ(again.width(), 700);
+    EXPECT_TRUE(again.AutosaveTab->isChecked());
 }
