@@ -14,14 +14,6 @@ using namespace platform;
 
 namespace {
 
-void Clear(HKEY root)
-{
-    std::string name;
-    while (RegEnumKeyEx(root, 0, name) == ERROR_SUCCESS)
-        if (RegDeleteTree(root, name) != ERROR_SUCCESS)
-            break;
-}
-
 std::string Whole(HKEY root)
 {
     std::string text;
@@ -39,8 +31,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Clear(HKEY_LOCAL_MACHINE);
-    Clear(HKEY_CURRENT_USER);
+    fuzzutil::ClearHive(HKEY_LOCAL_MACHINE);
+    fuzzutil::ClearHive(HKEY_CURRENT_USER);
     const std::string text = fuzzutil::Bytes(data, size);
     const cIMPORTRESULT result = ImportSettingsText(text);
     fuzzutil::Check(Whole(HKEY_CURRENT_USER).find("[HKEY_CURRENT_USER\\") == std::string::npos,

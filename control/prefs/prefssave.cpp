@@ -6,6 +6,7 @@
 #include "platform/fs/drivetype.h"
 #include "platform/fs/fileops.h"
 #include "support/environ/settingmembers.h"
+#include "support/environ/sourcetempdir.h"
 
 #include <set>
 
@@ -373,12 +374,8 @@ private:
         s_.SignRptDaysBack = SettingLeadingNumber(model_.Report[1].Value);
         s_.SignRptSources = model_.Report[2].Value;
         s_.SignRptOutDir = model_.Report[3].Value;
-        for (auto& [number, source] : s_.AdoMap) {
-            source.SourceTempDir = s_.RdbmsTempDir;
-            if (source.SourceTempDir.empty() || source.SourceTempDir.back() != '/')
-                source.SourceTempDir += '/';
-            source.SourceTempDir += std::to_string(number);
-        }
+        for (auto& [number, source] : s_.AdoMap)
+            source.SourceTempDir = SourceTempDirOf(s_.RdbmsTempDir, number);
     }
 
     cGLOBALMODEL& model_;
