@@ -116,6 +116,10 @@ struct cSETTINGS {
     std::int32_t StationId = settingstree::StationId.Default;
     std::int32_t ListenPort = settingstree::ListenPort.Default;
     std::int32_t TcpTimeout = settingstree::TcpTimeout.Default;
+    // What an archive dropped into a parse folder may unpack to: megabytes
+    // in all, and times its own size (below 1: these defaults).
+    std::int32_t ZipMaxUnpackedMB = settingstree::ZipMaxUnpackedMB.Default;
+    std::int32_t ZipMaxRatio = settingstree::ZipMaxRatio.Default;
     std::int32_t PSTimerCheck = settingstree::PSTimerCheck.Default;
     std::int32_t EmailDbIdx = settingstree::EmailDbIdx.Default;
     std::int32_t DbRetryTimeout = settingstree::DbRetryTimeout.Default;

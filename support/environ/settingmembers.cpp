@@ -30,6 +30,8 @@ const std::vector<cSETTINGBINDING>& SettingBindings()
         {&tree::DebugFlags, &cSETTINGS::DebugFlags},
         {&tree::ListenPort, &cSETTINGS::ListenPort},
         {&tree::TcpTimeout, &cSETTINGS::TcpTimeout},
+        {&tree::ZipMaxUnpackedMB, &cSETTINGS::ZipMaxUnpackedMB},
+        {&tree::ZipMaxRatio, &cSETTINGS::ZipMaxRatio},
         {&tree::PSTimerCheck, &cSETTINGS::PSTimerCheck},
         {&tree::PrnServiceCheck, &cSETTINGS::PrnServiceCheck},
         {&tree::FileRetryTime, &cSETTINGS::FileRetryTime},

@@ -14,7 +14,7 @@ const std::vector<const cSETTINGDEF*>& BaseValues()
         &StationId, &TempAscii, &RdbmsTempDir, &ScanMetaDir, &UqueriesDir, &UqryTimeout,
         &ScanEmailDir, &ScanEmailDbms, &ScanHRDir, &ScanHRDbms, &MoveVerify,
         &DbtWaitTime, &RestWaitTime, &ScanWaitTime, &TaxWaitTime, &KeepBranchIdProp, &Printing,
-        &DebugFlags, &ListenPort, &TcpTimeout, &PSTimerCheck, &PrnServiceCheck, &FileRetryTime,
+        &DebugFlags, &ListenPort, &TcpTimeout, &ZipMaxUnpackedMB, &ZipMaxRatio, &PSTimerCheck, &PrnServiceCheck, &FileRetryTime,
         &DbRetryTimeout, &MvFilesInterval, &EmailScanInterval, &HRScanInterval, &EmailSendInterval,
         &RescanXmlForEmail, &SendFilePriority, &BarcDllPath, &ps2pdf_cmd, &ps2pdf_params,
         &SmtpHostPort, &SmtpFrom, &SmtpCc, &SmtpBcc, &SmtpSubject, &SmtpUser, &SmtpPassword, &SmtpTls,

@@ -98,6 +98,9 @@ inline constexpr const char* DefaultPs2PdfParams =
 inline constexpr cSETTINGDEF StationId{"StationId", cREGTYPE::Dword, 0, "Station Id", cCONV::WholeNumber, 1, 99999999};
 inline constexpr cSETTINGDEF ListenPort{"ListenPort", cREGTYPE::Dword, 20004, "TCP/IP listen port", cCONV::WholeNumber, 1, 65535};
 inline constexpr cSETTINGDEF TcpTimeout{"TcpTimeout", cREGTYPE::Dword, 0, "TCP/IP timeout (sec.)", cCONV::WholeNumber, 0};
+// What an archive in a parse folder may unpack to (no editor row).
+inline constexpr cSETTINGDEF ZipMaxUnpackedMB{"ZipMaxUnpackedMB", cREGTYPE::Dword, 2048, "", cCONV::None};
+inline constexpr cSETTINGDEF ZipMaxRatio{"ZipMaxRatio", cREGTYPE::Dword, 100, "", cCONV::None};
 inline constexpr cSETTINGDEF UqryTimeout{"UqryTimeout", cREGTYPE::Dword, 3600, "User queries timeout (sec.)", cCONV::LeadingNumber, 0};
 inline constexpr cSETTINGDEF MoveVerify{"MoveVerify", cREGTYPE::Dword, 0, "Move files verification", cCONV::Choice, 0, 2};
 inline constexpr cSETTINGDEF PSTimerCheck{"PSTimerCheck", cREGTYPE::Dword, 600, "Print Spooler service check every (sec)", cCONV::LeadingNumber, 0};
