@@ -4,6 +4,7 @@
 // check that stops a run when a promise of the code does not hold.
 #pragma once
 
+#include "platform/registry/registry.h"
 #include "support/environ/environ.h"
 
 #include <cstddef>
@@ -19,6 +20,19 @@
 #include <unistd.h>
 
 namespace fuzzutil {
+
+// Empties a hive of the scratch registry: every subkey with all below it,
+// and the root's values.
+inline void ClearHive(platform::HKEY root)
+{
+    std::string name;
+    while (platform::RegEnumKeyEx(root, 0, name) == platform::ERROR_SUCCESS)
+        if (platform::RegDeleteTree(root, name) != platform::ERROR_SUCCESS)
+            break;
+    while (platform::RegEnumValue(root, 0, name) == platform::ERROR_SUCCESS)
+        if (platform::RegDeleteValue(root, name) != platform::ERROR_SUCCESS)
+            break;
+}
 
 // A folder of this process under the temporary folder; ORVIK_ROOT points
 // into it, so the registry and the named objects stay there too.

@@ -12,18 +12,6 @@ using namespace platform;
 
 namespace {
 
-// Empties a hive: every subkey with all below it, and the root's values.
-void Clear(HKEY root)
-{
-    std::string name;
-    while (RegEnumKeyEx(root, 0, name) == ERROR_SUCCESS)
-        if (RegDeleteTree(root, name) != ERROR_SUCCESS)
-            break;
-    while (RegEnumValue(root, 0, name) == ERROR_SUCCESS)
-        if (RegDeleteValue(root, name) != ERROR_SUCCESS)
-            break;
-}
-
 // Both hives' exports, each a REGEDIT4 file of its own.
 std::pair<std::string, std::string> Export()
 {
@@ -43,14 +31,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Clear(HKEY_LOCAL_MACHINE);
-    Clear(HKEY_CURRENT_USER);
+    fuzzutil::ClearHive(HKEY_LOCAL_MACHINE);
+    fuzzutil::ClearHive(HKEY_CURRENT_USER);
     std::string error;
     if (Regedit4Import(fuzzutil::Bytes(data, size), &error) != ERROR_SUCCESS)
         return 0;
     const auto first = Export();
-    Clear(HKEY_LOCAL_MACHINE);
-    Clear(HKEY_CURRENT_USER);
+    fuzzutil::ClearHive(HKEY_LOCAL_MACHINE);
+    fuzzutil::ClearHive(HKEY_CURRENT_USER);
     fuzzutil::Check(Regedit4Import(first.first, &error) == ERROR_SUCCESS, "the export imports");
     fuzzutil::Check(Regedit4Import(first.second, &error) == ERROR_SUCCESS, "the export imports");
     fuzzutil::Check(Export() == first, "an export imports back to the same registry");

@@ -1,5 +1,7 @@
 #include "platform/net/smtp.h"
 
+#include <cstdlib>
+
 #include "platform/base/random.h"
 #include "platform/base/text.h"
 #include "platform/fs/file.h"
@@ -353,8 +355,16 @@ bool SmtpClient::Send(const SmtpMessage& message)
         curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        // The authorities given, else those OpenSSL's own variables name
+        // (as the HTTP client does), else the system's.
+        const char* ca_file = std::getenv("SSL_CERT_FILE");
+        const char* ca_dir = std::getenv("SSL_CERT_DIR");
         if (!security_.CaFile.empty())
             curl_easy_setopt(h, CURLOPT_CAINFO, SysPath(security_.CaFile).c_str());
+        else if (ca_file && *ca_file)
+            curl_easy_setopt(h, CURLOPT_CAINFO, ca_file);
+        if (security_.CaFile.empty() && ca_dir && *ca_dir)
+            curl_easy_setopt(h, CURLOPT_CAPATH, ca_dir);
     }
     if (!security_.UserName.empty()) {
         curl_easy_setopt(h, CURLOPT_USERNAME, security_.UserName.c_str());

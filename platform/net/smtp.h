@@ -57,7 +57,8 @@ struct SmtpSecurity {
     std::string UserName;
     std::string Password;
     // Authorities trusted for the relay's certificate (a PEM file); empty:
-    // the system's.
+    // those OpenSSL's variables name (SSL_CERT_FILE, SSL_CERT_DIR) when
+    // set, else the system's.
     std::string CaFile;
 };
 

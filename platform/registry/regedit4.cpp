@@ -140,18 +140,8 @@ bool ParseHexBytes(std::string_view s, std::string& bytes)
     }
 }
 
-enum class OpKind { Key, DeleteKey, SetValue, DeleteValue };
-
-struct ImportOp {
-    ImportOp(OpKind k, std::size_t l) : kind(k), line(l) {}
-    OpKind kind;
-    std::size_t line;
-    HKEY root = nullptr;
-    std::string path; // keys
-    std::string name; // values
-    DWORD type = REG_NONE;
-    std::string data; // 1253 form
-};
+using OpKind = Regedit4Op::Kind;
+using ImportOp = Regedit4Op;
 
 std::string LineError(std::size_t line, const std::string& what)
 {
@@ -447,17 +437,28 @@ DWORD Regedit4ExportFile(HKEY root, std::string_view path, const std::string& fi
 
 // --- Reading ---------------------------------------------------------------
 
-DWORD Regedit4Import(std::string_view text, std::string* error)
+DWORD Regedit4Parse(std::string_view text, std::vector<Regedit4Op>& ops, std::string* error)
 {
     std::string message;
-    std::vector<ImportOp> ops;
     DWORD err = Parse(text, ops, message);
-    if (err != ERROR_SUCCESS) {
-        if (error)
-            *error = message;
-        return err;
-    }
+    if (err != ERROR_SUCCESS && error)
+        *error = message;
+    return err;
+}
 
+DWORD Regedit4Import(std::string_view text, std::string* error)
+{
+    std::vector<ImportOp> ops;
+    DWORD err = Regedit4Parse(text, ops, error);
+    if (err != ERROR_SUCCESS)
+        return err;
+    return Regedit4Apply(ops, error);
+}
+
+DWORD Regedit4Apply(const std::vector<Regedit4Op>& ops, std::string* error)
+{
+    std::string message;
+    DWORD err = ERROR_SUCCESS;
     KeyHolder key;
     for (const ImportOp& op : ops) {
         switch (op.kind) {

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/registry/registry.h"
 
@@ -72,6 +73,26 @@ void Regedit4Value(std::string& out, std::string_view name, DWORD type, std::str
 DWORD Regedit4ExportKey(HKEY root, std::string_view path, std::string& text);
 // The same into a file (1253 name), created or overwritten with mode 0660.
 DWORD Regedit4ExportFile(HKEY root, std::string_view path, const std::string& file);
+
+// One step of REGEDIT4 text: open (create) a key, delete a key with its
+// subkeys, set or delete a value of the key opened last.
+struct Regedit4Op {
+    enum class Kind { Key, DeleteKey, SetValue, DeleteValue };
+    Regedit4Op(Kind k, std::size_t l) : kind(k), line(l) {}
+    Kind kind;
+    std::size_t line; // 1-based line of the text
+    HKEY root = nullptr;
+    std::string path; // keys, below root
+    std::string name; // values
+    DWORD type = REG_NONE;
+    std::string data; // the 1253 form RegSetValueEx takes
+};
+
+// Reads REGEDIT4 text into its steps without touching the registry: 13
+// with "line N: ..." in *error for a line that is not REGEDIT4.
+DWORD Regedit4Parse(std::string_view text, std::vector<Regedit4Op>& ops, std::string* error = nullptr);
+// Applies the steps in their order; a registry failure stops there.
+DWORD Regedit4Apply(const std::vector<Regedit4Op>& ops, std::string* error = nullptr);
 
 // Applies REGEDIT4 text to the registry. The whole text is checked first:
 // a line that is not REGEDIT4 changes nothing and gives 13 with

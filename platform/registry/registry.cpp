@@ -159,7 +159,9 @@ public:
     pid_t pid() const { return pid_; }
     dev_t dev() const { return dev_; }
     ino_t ino() const { return ino_; }
-    std::mutex& mutex() { return mu_; }
+    std::recursive_mutex& mutex() { return mu_; }
+    // Set while a RegTransaction of this process holds the hive.
+    bool in_transaction = false;
     sqlite3* db() const { return db_; }
 
     sqlite3_stmt* Prepare(const char* sql)
@@ -183,7 +185,7 @@ private:
     pid_t pid_ = 0;
     dev_t dev_ = 0;
     ino_t ino_ = 0;
-    std::mutex mu_;
+    std::recursive_mutex mu_;
     std::unordered_map<const char*, sqlite3_stmt*> stmts_;
 };
 
@@ -234,16 +236,25 @@ private:
     sqlite3_stmt* st_;
 };
 
-// BEGIN IMMEDIATE ... COMMIT; rolled back unless committed.
+// BEGIN IMMEDIATE ... COMMIT; rolled back unless committed. Inside a
+// RegTransaction of this process the write is a savepoint of it instead, so
+// that one call still changes all or nothing and the outer transaction
+// decides what is kept.
 class WriteTransaction {
 public:
-    explicit WriteTransaction(Hive& hive) : hive_(hive)
+    explicit WriteTransaction(Hive& hive) : hive_(hive), nested_(hive.in_transaction)
     {
-        rc_ = sqlite3_exec(hive_.db(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        rc_ = sqlite3_exec(hive_.db(), nested_ ? "SAVEPOINT regwrite" : "BEGIN IMMEDIATE", nullptr,
+                           nullptr, nullptr);
     }
     ~WriteTransaction()
     {
-        if (rc_ == SQLITE_OK && !done_)
+        if (rc_ != SQLITE_OK || done_)
+            return;
+        if (nested_)
+            sqlite3_exec(hive_.db(), "ROLLBACK TO regwrite; RELEASE regwrite", nullptr, nullptr,
+                         nullptr);
+        else
             sqlite3_exec(hive_.db(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
     WriteTransaction(const WriteTransaction&) = delete;
@@ -252,7 +263,8 @@ public:
     DWORD begun() const { return ErrorFromSqlite(rc_, true); }
     DWORD Commit()
     {
-        int rc = sqlite3_exec(hive_.db(), "COMMIT", nullptr, nullptr, nullptr);
+        int rc = sqlite3_exec(hive_.db(), nested_ ? "RELEASE regwrite" : "COMMIT", nullptr, nullptr,
+                              nullptr);
         if (rc == SQLITE_OK)
             done_ = true;
         return ErrorFromSqlite(rc, true);
@@ -260,6 +272,7 @@ public:
 
 private:
     Hive& hive_;
+    bool nested_;
     int rc_;
     bool done_ = false;
 };
@@ -511,7 +524,7 @@ DWORD OpenKey(HKEY key, std::u16string_view subkey, REGSAM sam, HKEY* result)
         return err;
     if (WantsWrite(sam) && !base.hive->writable())
         return ERROR_ACCESS_DENIED;
-    std::lock_guard<std::mutex> lock(base.hive->mutex());
+    std::lock_guard<std::recursive_mutex> lock(base.hive->mutex());
     std::int64_t id = 0;
     if (DWORD err = FindPath(*base.hive, base.id, SplitPath(subkey), id))
         return err;
@@ -531,7 +544,7 @@ DWORD CreateKey(HKEY key, std::u16string_view subkey, REGSAM sam, HKEY* result,
     if (WantsWrite(sam) && !base.hive->writable())
         return ERROR_ACCESS_DENIED;
     Hive& hive = *base.hive;
-    std::lock_guard<std::mutex> lock(hive.mutex());
+    std::lock_guard<std::recursive_mutex> lock(hive.mutex());
     auto parts = SplitPath(subkey);
 
     // Most calls find the key already there: no write lock for them.
@@ -584,7 +597,7 @@ DWORD QueryValue(HKEY key, std::u16string_view name, DWORD* type, std::string& s
     if (DWORD err = Resolve(key, ref))
         return err;
     Hive& hive = *ref.hive;
-    std::lock_guard<std::mutex> lock(hive.mutex());
+    std::lock_guard<std::recursive_mutex> lock(hive.mutex());
     Stmt q(hive, "SELECT type, data FROM vals WHERE key = ?1 AND uname = ?2");
     if (!q.ok())
         return ErrorFromSqlite(sqlite3_errcode(hive.db()), false);
@@ -640,7 +653,7 @@ DWORD ChangeValue(HKEY key, Body body)
     if (!ref.writable)
         return ERROR_ACCESS_DENIED;
     Hive& hive = *ref.hive;
-    std::lock_guard<std::mutex> lock(hive.mutex());
+    std::lock_guard<std::recursive_mutex> lock(hive.mutex());
     WriteTransaction tx(hive);
     if (DWORD err = tx.begun())
         return err;
@@ -685,7 +698,7 @@ DWORD DeleteKey(HKEY key, std::u16string_view subkey, bool with_subkeys)
     if (!ref.hive->writable())
         return ERROR_ACCESS_DENIED;
     Hive& hive = *ref.hive;
-    std::lock_guard<std::mutex> lock(hive.mutex());
+    std::lock_guard<std::recursive_mutex> lock(hive.mutex());
     WriteTransaction tx(hive);
     if (DWORD err = tx.begun())
         return err;
@@ -714,7 +727,7 @@ DWORD DeleteKey(HKEY key, std::u16string_view subkey, bool with_subkeys)
 DWORD ListNames(const KeyRef& ref, bool values, std::vector<std::u16string>& names)
 {
     Hive& hive = *ref.hive;
-    std::lock_guard<std::mutex> lock(hive.mutex());
+    std::lock_guard<std::recursive_mutex> lock(hive.mutex());
     if (DWORD err = KeyAlive(hive, ref.id))
         return err;
     Stmt q(hive, values ? "SELECT name FROM vals WHERE key = ?1 ORDER BY uname"
@@ -966,7 +979,7 @@ DWORD RegQueryInfoKey(HKEY key, DWORD* subkeys, DWORD* values)
     if (DWORD err = Resolve(key, ref))
         return err;
     Hive& hive = *ref.hive;
-    std::lock_guard<std::mutex> lock(hive.mutex());
+    std::lock_guard<std::recursive_mutex> lock(hive.mutex());
     if (DWORD err = KeyAlive(hive, ref.id))
         return err;
     Stmt q(hive, "SELECT (SELECT count(*) FROM keys WHERE parent = ?1),"
@@ -1327,6 +1340,60 @@ void TRegistry::WriteDateTime(std::string_view name, double value)
     char data[sizeof value];
     std::memcpy(data, &value, sizeof value);
     PutData(name, REG_BINARY, std::string_view(data, sizeof data));
+}
+
+// --- Transactions ----------------------------------------------------------
+
+struct RegTransaction::State {
+    std::shared_ptr<Hive> hive;
+    std::unique_lock<std::recursive_mutex> lock;
+    bool open = false;
+};
+
+RegTransaction::RegTransaction(HKEY root) : state_(new State)
+{
+    if (!IsPredefined(root)) {
+        begun_ = ERROR_INVALID_HANDLE;
+        return;
+    }
+    if ((begun_ = HiveOf(root, state_->hive)))
+        return;
+    if (!state_->hive->writable()) {
+        begun_ = ERROR_ACCESS_DENIED;
+        return;
+    }
+    state_->lock = std::unique_lock<std::recursive_mutex>(state_->hive->mutex());
+    if (state_->hive->in_transaction) {
+        begun_ = ERROR_BUSY; // one transaction per hive at a time
+        return;
+    }
+    int rc = sqlite3_exec(state_->hive->db(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if ((begun_ = ErrorFromSqlite(rc, true)))
+        return;
+    state_->open = true;
+    state_->hive->in_transaction = true;
+}
+
+RegTransaction::~RegTransaction()
+{
+    if (state_->open) {
+        sqlite3_exec(state_->hive->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        state_->hive->in_transaction = false;
+    }
+    delete state_;
+}
+
+DWORD RegTransaction::Commit()
+{
+    if (!state_->open)
+        return begun_ ? begun_ : ERROR_INVALID_FUNCTION;
+    int rc = sqlite3_exec(state_->hive->db(), "COMMIT", nullptr, nullptr, nullptr);
+    DWORD err = ErrorFromSqlite(rc, true);
+    if (err)
+        sqlite3_exec(state_->hive->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+    state_->open = false;
+    state_->hive->in_transaction = false;
+    return err;
 }
 
 } // namespace platform

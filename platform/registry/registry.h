@@ -145,6 +145,36 @@ DWORD RegEnumValue(HKEY key, DWORD index, std::u16string& name, DWORD* type = nu
                    std::string* data = nullptr);
 DWORD RegQueryInfoKey(HKEY key, DWORD* subkeys, DWORD* values);
 
+// --- Transactions ----------------------------------------------------------
+
+// All or nothing over one hive: while the object lives, every write of this
+// process to the root key's hive (through any handle or TRegistry, on this
+// thread) joins one SQLite transaction, which Commit makes durable and the
+// destructor rolls back unless committed. Other threads of the process wait
+// for the hive until the transaction ends; other processes go on reading
+// the last committed state and wait (up to the busy timeout) to write.
+// Settings editors save through it so that a save that stops half-way
+// leaves the stored tree as it was.
+class RegTransaction {
+public:
+    explicit RegTransaction(HKEY root);
+    ~RegTransaction();
+    RegTransaction(const RegTransaction&) = delete;
+    RegTransaction& operator=(const RegTransaction&) = delete;
+
+    // 0 when the transaction runs; else the Windows error (5 for a hive
+    // this process may only read) and nothing joins it.
+    DWORD Begun() const { return begun_; }
+    // Makes the writes durable; 0 or the Windows error (then rolled back).
+    // Once only: the object's writes after it are plain ones again.
+    DWORD Commit();
+
+private:
+    struct State;
+    State* state_ = nullptr;
+    DWORD begun_ = 0;
+};
+
 // --- The class library's registry object ------------------------------------
 
 // Raised by TRegistry on a failed read or write; what() is the text the

@@ -26,7 +26,7 @@ cENVIRON::cENVIRON() : settings_(std::make_shared<cSETTINGS>())
     OsIs64Bit = IsOs64Bit();
     ExeDir = platform::GetProgramFolder();
     ReadExeVersion();
-    RegBase = "Software\\Tesk Marlov\\Orvik";
+    RegBase = std::string(settingstree::BaseKey);
     UserName = GetCurrentUserName();
 
     // The readers, in this order, each to its end whatever the one before

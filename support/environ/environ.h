@@ -28,6 +28,7 @@
 #include "support/settings/pdfindex.h"
 #include "support/settings/ifkeymap.h"
 #include "support/settings/scandir.h"
+#include "support/settings/settingstree.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,23 +59,23 @@ struct cPCRETABLESFREE {
 // ran. Text is code page 1253; TempAscii is wide. Times of day are
 // hour * 100 + minute.
 struct cSETTINGS {
-    bool Capture = false;
-    bool AcceptTcp = true;
-    bool BatchType = false;
-    bool MySetGreek = false;
-    bool AllowSourceEdit = false;
-    bool RescanXmlForEmail = false;
-    bool PrnServiceCheck = false;
-    bool KeepBranchIdProp = true;
-    bool Printing = true;
-    std::int32_t SendFilePriority = 2;
-    std::int32_t MoveVerify = 0;
-    std::int32_t DbtWaitTime = 0;
-    std::int32_t RestWaitTime = 3;
-    std::int32_t ScanWaitTime = 60;
-    std::int32_t TaxWaitTime = 120;
-    std::int32_t UqryTimeout = 3600;
-    std::int32_t DebugFlags = 0;
+    bool Capture = static_cast<bool>(settingstree::Capture.Default);
+    bool AcceptTcp = static_cast<bool>(settingstree::AcceptTcp.Default);
+    bool BatchType = static_cast<bool>(settingstree::BatchType.Default);
+    bool MySetGreek = static_cast<bool>(settingstree::MySetGreek.Default);
+    bool AllowSourceEdit = static_cast<bool>(settingstree::AllowSourceEdit.Default);
+    bool RescanXmlForEmail = static_cast<bool>(settingstree::RescanXmlForEmail.Default);
+    bool PrnServiceCheck = static_cast<bool>(settingstree::PrnServiceCheck.Default);
+    bool KeepBranchIdProp = static_cast<bool>(settingstree::KeepBranchIdProp.Default);
+    bool Printing = static_cast<bool>(settingstree::Printing.Default);
+    std::int32_t SendFilePriority = settingstree::SendFilePriority.Default;
+    std::int32_t MoveVerify = settingstree::MoveVerify.Default;
+    std::int32_t DbtWaitTime = settingstree::DbtWaitTime.Default;
+    std::int32_t RestWaitTime = settingstree::RestWaitTime.Default;
+    std::int32_t ScanWaitTime = settingstree::ScanWaitTime.Default;
+    std::int32_t TaxWaitTime = settingstree::TaxWaitTime.Default;
+    std::int32_t UqryTimeout = settingstree::UqryTimeout.Default;
+    std::int32_t DebugFlags = settingstree::DebugFlags.Default;
 
     std::u16string TempAscii;
     std::string FirstTempDir;
@@ -95,7 +96,7 @@ struct cSETTINGS {
     // and off by default: the plain relay of the local network. The
     // password is never logged.
     std::string SmtpUser, SmtpPassword;
-    bool SmtpTls = false;
+    bool SmtpTls = static_cast<bool>(settingstree::SmtpTls.Default);
     std::string EmailSendFolder;
     // Folders (separated by ";") that output delivery and folder move
     // requests may act in; empty: the system's own folders.
@@ -107,28 +108,30 @@ struct cSETTINGS {
     // No reader: the control program's preferences show them.
     std::string SignRptSources, SignRptOutDir;
 
-    std::int32_t EmailSendHow = 0;
-    std::int32_t EmailSendAt = 0, ADrunAt = 0, RestartAt = 0;
-    std::int32_t ADloadAfter = 120;
-    std::int32_t StationId = 0;
-    std::int32_t ListenPort = 20004;
-    std::int32_t TcpTimeout = 0;
+    std::int32_t EmailSendHow = settingstree::EmailSendHow.Default;
+    std::int32_t EmailSendAt = settingstree::EmailSendAt.Default;
+    std::int32_t ADrunAt = settingstree::ADrunAt.Default;
+    std::int32_t RestartAt = settingstree::RestartAt.Default;
+    std::int32_t ADloadAfter = settingstree::ADloadAfter.Default;
+    std::int32_t StationId = settingstree::StationId.Default;
+    std::int32_t ListenPort = settingstree::ListenPort.Default;
+    std::int32_t TcpTimeout = settingstree::TcpTimeout.Default;
     // What an archive dropped into a parse folder may unpack to: megabytes
     // in all, and times its own size (below 1: these defaults).
-    std::int32_t ZipMaxUnpackedMB = 2048;
-    std::int32_t ZipMaxRatio = 100;
-    std::int32_t PSTimerCheck = 600;
-    std::int32_t EmailDbIdx = -1;
-    std::int32_t DbRetryTimeout = 600;
-    std::int32_t MvFilesInterval = 60;
-    std::int32_t EmailScanInterval = 3600;
-    std::int32_t HRScanInterval = 3600;
-    std::int32_t EmailSendInterval = 5400;
-    std::int32_t FileRetryTime = 600;
-    std::int32_t file_upd_ms = 3600000;
+    std::int32_t ZipMaxUnpackedMB = settingstree::ZipMaxUnpackedMB.Default;
+    std::int32_t ZipMaxRatio = settingstree::ZipMaxRatio.Default;
+    std::int32_t PSTimerCheck = settingstree::PSTimerCheck.Default;
+    std::int32_t EmailDbIdx = settingstree::EmailDbIdx.Default;
+    std::int32_t DbRetryTimeout = settingstree::DbRetryTimeout.Default;
+    std::int32_t MvFilesInterval = settingstree::MvFilesInterval.Default;
+    std::int32_t EmailScanInterval = settingstree::EmailScanInterval.Default;
+    std::int32_t HRScanInterval = settingstree::HRScanInterval.Default;
+    std::int32_t EmailSendInterval = settingstree::EmailSendInterval.Default;
+    std::int32_t FileRetryTime = settingstree::FileRetryTime.Default;
+    std::int32_t file_upd_ms = settingstree::file_upd_ms.Default;
     std::int32_t SignRptDaysBack = -1; // no reader, as above
-    std::int32_t keep_logs_for = 0;
-    std::int32_t keep_ps_for = 0;
+    std::int32_t keep_logs_for = settingstree::keep_logs_for.Default;
+    std::int32_t keep_ps_for = settingstree::keep_ps_for.Default;
     std::string BarcDllPath;
 
     // --- Database sources and e-invoice e-mails (environ_ado.cpp) ---

@@ -2,6 +2,7 @@
 // e-mail tables of the source numbered EmailDbIdx: the cache read at start
 // and the lookup of one field value.
 #include "support/environ/environ.h"
+#include "support/environ/sourcetempdir.h"
 
 #include "platform/db/db.h"
 #include "platform/fs/filefind.h"
@@ -80,10 +81,7 @@ void cENVIRON::RegReadAdo(cSETTINGS& s)
             values.Bool("AdoUtf8Encoding", source.AdoUtf8Encoding);
             values.Bool("AdoUseFullTextSearch", source.AdoUseFullTextSearch);
 
-            source.SourceTempDir = s.RdbmsTempDir;
-            if (source.SourceTempDir.empty() || source.SourceTempDir.back() != '/')
-                source.SourceTempDir += '/';
-            source.SourceTempDir += std::to_string(n);
+            source.SourceTempDir = SourceTempDirOf(s.RdbmsTempDir, n);
             // A folder that cannot be made shows in the folder-tree
             // thread's line.
             if (!platform::DirectoryExists(source.SourceTempDir))

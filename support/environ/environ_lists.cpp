@@ -40,7 +40,7 @@ void cENVIRON::RegReadBatchData(cSETTINGS& s)
     batch.FooterBytes = 0;
     batch.Rules.clear();
 
-    const std::string key = "\\" + RegBase + "\\BatchData";
+    const std::string key = "\\" + RegBase + "\\" + std::string(settingstree::BatchDataKey);
     try {
         cREADREG reg;
         if (!reg.OpenKeyReadOnly(key))
@@ -101,7 +101,7 @@ void cENVIRON::RegReadEafdss(cSETTINGS& s)
     s.EafdssActive.clear();
     try {
         cREADREG reg;
-        if (!reg.OpenKeyReadOnly("\\" + RegBase + "\\EAFDSS"))
+        if (!reg.OpenKeyReadOnly("\\" + RegBase + "\\" + std::string(settingstree::EafdssKey)))
             return;
         for (const std::string& name : reg.GetValueNames()) {
             try {
@@ -128,7 +128,7 @@ void cENVIRON::RegReadScanDirs(cSETTINGS& s)
     s.ScanDirs.clear();
     try {
         cREADREG reg;
-        if (!reg.OpenKeyReadOnly("\\" + RegBase + "\\SCAN"))
+        if (!reg.OpenKeyReadOnly("\\" + RegBase + "\\" + std::string(settingstree::ScanKey)))
             return;
         const std::vector<std::string> names = reg.GetValueNames();
         for (const std::string& name : names) {
@@ -171,7 +171,7 @@ void cENVIRON::RegReadScheduler()
 void cENVIRON::RegReadScheduler(cSETTINGS& s)
 {
     s.Schedules.clear();
-    const std::string key = "\\" + RegBase + "\\SCHEDULE";
+    const std::string key = "\\" + RegBase + "\\" + std::string(settingstree::ScheduleKey);
     try {
         cREADREG reg;
         if (reg.OpenKeyReadOnly(key)) {
@@ -189,14 +189,10 @@ void cENVIRON::RegReadScheduler(cSETTINGS& s)
                     continue;
                 try {
                     cSCHEDULE entry;
-                    entry.MINUTE = reg.ReadString("MINUTE");
-                    entry.HOUR = reg.ReadString("HOUR");
-                    entry.MDAY = reg.ReadString("MDAY");
-                    entry.MONTH = reg.ReadString("MONTH");
-                    entry.COMMAND = reg.ReadString("COMMAND");
-                    entry.PARAMS = reg.ReadString("PARAMS");
-                    entry.STARTIN = reg.ReadString("STARTIN");
-                    entry.RUNHOW = reg.ReadString("RUNHOW");
+                    std::string* texts[8] = {&entry.MINUTE, &entry.HOUR,    &entry.MDAY,    &entry.MONTH,
+                                             &entry.COMMAND, &entry.PARAMS, &entry.STARTIN, &entry.RUNHOW};
+                    for (int v = 0; v < 8; ++v)
+                        *texts[v] = reg.ReadString(settingstree::ScheduleValues[v]);
                     s.Schedules.push_back(std::move(entry));
                 } catch (const std::exception& e) {
                     LogMessage(std::string("cENVIRON::RegReadScheduler") + " ReadString() error: " + e.what());
@@ -222,7 +218,7 @@ void cENVIRON::RegReadNeglected(cSETTINGS& s)
     s.Neglected.clear();
     try {
         cREADREG reg;
-        if (!reg.OpenKeyReadOnly("\\" + RegBase + "\\NEGLECT"))
+        if (!reg.OpenKeyReadOnly("\\" + RegBase + "\\" + std::string(settingstree::NeglectKey)))
             return;
         std::vector<std::string> names;
         try {
@@ -253,7 +249,7 @@ void cENVIRON::RegReadSubstitute()
 void cENVIRON::RegReadSubstitute(cSETTINGS& s)
 {
     s.Substitutes.clear();
-    const std::string key = "\\" + RegBase + "\\SUBSTITUTE";
+    const std::string key = "\\" + RegBase + "\\" + std::string(settingstree::SubstituteKey);
     try {
         cREADREG reg;
         if (!reg.OpenKeyReadOnly(key))
@@ -270,9 +266,9 @@ void cENVIRON::RegReadSubstitute(cSETTINGS& s)
             if (!reg.OpenKeyReadOnly(key + "\\" + name))
                 continue;
             try {
-                const std::string pname = reg.ReadString("pname");
-                const std::string origin = reg.ReadString("origin");
-                const std::string newval = reg.ReadString("newval");
+                const std::string pname = reg.ReadString(settingstree::SubstituteValues[0]);
+                const std::string origin = reg.ReadString(settingstree::SubstituteValues[1]);
+                const std::string newval = reg.ReadString(settingstree::SubstituteValues[2]);
                 s.Substitutes[pname][origin] = newval;
             } catch (const std::exception& e) {
                 LogMessage(std::string("cENVIRON::RegReadSubstitute") + " ReadString() error: " + e.what());

@@ -16,16 +16,17 @@
 #include "support/environ/msgbox.h"
 #include "support/settings/parambase.h"
 #include "support/environ/regvalues.h"
+#include "support/environ/settingmembers.h"
 #include "support/text/widetext.h"
 
 #include <cerrno>
+#include <type_traits>
+#include <variant>
 
 namespace {
 
-const char kSpoolerKey[] = "\\SOFTWARE\\Tesk Marlov\\Tesk Spooler";
+const std::string kSpoolerKey = "\\" + std::string(settingstree::PortMonitorKey);
 const char kLevySpoolerKey[] = "\\SOFTWARE\\Tesk Marlov\\LevySpooler";
-const char kDefaultPs2PdfParams[] =
-    "-dBATCH -dNOPAUSE -dNOOUTERSAVE -dUseCIEColor -sProcessColorModel=DeviceCMYK -sDEVICE=pdfwrite";
 // Station numbers are drawn from 1 to 99,999,999.
 constexpr std::uint32_t kLastStationId = 99999999;
 
@@ -82,69 +83,25 @@ std::string SafeGhostscriptParams(cENVIRON& env, const std::string& params)
     return refused ? kept : params;
 }
 
-// The general values in the order they are read.
+// The general values in the order of the settings tree.
 void ReadGeneralValues(cREGVALUES& v, cSETTINGS& s)
 {
-    v.Bool("Capture", s.Capture);
-    v.Bool("AcceptTcp", s.AcceptTcp);
-    v.Bool("BatchType", s.BatchType);
-    v.Bool("MySetGreek", s.MySetGreek);
-    v.Bool("AllowSourceEdit", s.AllowSourceEdit);
-    v.Int("StationId", s.StationId);
-    v.WideVia1253("TempAscii", s.TempAscii);
-    v.Text("RdbmsTempDir", s.RdbmsTempDir);
-    v.Text("ScanMetaDir", s.ScanMetaDir);
-    v.Text("UqueriesDir", s.UqueriesDir);
-    v.Int("UqryTimeout", s.UqryTimeout);
-    v.Text("ScanEmailDir", s.ScanEmailDir);
-    v.Text("ScanEmailDbms", s.ScanEmailDbms);
-    v.Text("ScanHRDir", s.ScanHRDir);
-    v.Text("ScanHRDbms", s.ScanHRDbms);
-    v.Int("MoveVerify", s.MoveVerify);
-    v.Int("DbtWaitTime", s.DbtWaitTime);
-    v.Int("RestWaitTime", s.RestWaitTime);
-    v.Int("ScanWaitTime", s.ScanWaitTime);
-    v.Int("TaxWaitTime", s.TaxWaitTime);
-    v.Bool("KeepBranchIdProp", s.KeepBranchIdProp);
-    v.Bool("Printing", s.Printing);
-    v.Int("DebugFlags", s.DebugFlags);
-    v.Int("ListenPort", s.ListenPort);
-    v.Int("TcpTimeout", s.TcpTimeout);
-    v.Int("ZipMaxUnpackedMB", s.ZipMaxUnpackedMB);
-    v.Int("ZipMaxRatio", s.ZipMaxRatio);
-    v.Int("PSTimerCheck", s.PSTimerCheck);
-    v.Bool("PrnServiceCheck", s.PrnServiceCheck);
-    v.Int("FileRetryTime", s.FileRetryTime);
-    v.Int("DbRetryTimeout", s.DbRetryTimeout);
-    v.Int("MvFilesInterval", s.MvFilesInterval);
-    v.Int("EmailScanInterval", s.EmailScanInterval);
-    v.Int("HRScanInterval", s.HRScanInterval);
-    v.Int("EmailSendInterval", s.EmailSendInterval);
-    v.Bool("RescanXmlForEmail", s.RescanXmlForEmail);
-    v.Int("SendFilePriority", s.SendFilePriority);
-    v.Text("BarcDllPath", s.BarcDllPath);
-    v.Text("ps2pdf_cmd", s.ps2pdf_cmd);
-    v.Text("ps2pdf_params", s.ps2pdf_params);
-    v.Text("SmtpHostPort", s.SmtpHostPort);
-    v.Text("SmtpFrom", s.SmtpFrom);
-    v.Text("SmtpCc", s.SmtpCc);
-    v.Text("SmtpBcc", s.SmtpBcc);
-    v.Text("SmtpSubject", s.SmtpSubject);
-    v.Text("SmtpUser", s.SmtpUser);
-    v.Text("SmtpPassword", s.SmtpPassword);
-    v.Bool("SmtpTls", s.SmtpTls);
-    v.Text("EmailSendFolder", s.EmailSendFolder);
-    v.Text("DeliveryRoots", s.DeliveryRoots);
-    v.Text("PriceListFile", s.PriceListFile);
-    v.Int("EmailSendHow", s.EmailSendHow);
-    v.Int("EmailSendAt", s.EmailSendAt);
-    v.Int("ADrunAt", s.ADrunAt);
-    v.Int("RestartAt", s.RestartAt);
-    v.Int("ADloadAfter", s.ADloadAfter);
-    v.Int("file_upd_ms", s.file_upd_ms);
-    v.Int("keep_logs_for", s.keep_logs_for);
-    v.Int("keep_ps_for", s.keep_ps_for);
-    v.Int("EmailDbIdx", s.EmailDbIdx);
+    for (const cSETTINGBINDING& b : SettingBindings()) {
+        const char* name = b.Def->Name;
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_cvref_t<decltype(s.*member)>;
+                if constexpr (std::is_same_v<T, bool>)
+                    v.Bool(name, s.*member);
+                else if constexpr (std::is_same_v<T, std::int32_t>)
+                    v.Int(name, s.*member);
+                else if constexpr (std::is_same_v<T, std::string>)
+                    v.Text(name, s.*member);
+                else
+                    v.WideVia1253(name, s.*member);
+            },
+            b.Member);
+    }
 }
 
 // Opens key (from the root, created when missing) for writing and runs
@@ -208,7 +165,7 @@ void cENVIRON::RegReadSettings(cSETTINGS& s)
         cREADREG reg;
         if (reg.KeyExists(kSpoolerKey) && reg.OpenKeyReadOnly(kSpoolerKey)) {
             cREGVALUES values(reg, *this);
-            values.Text("FirstTempDir", s.FirstTempDir);
+            values.Text(settingstree::FirstTempDir.Name, s.FirstTempDir);
             reg.CloseKey();
         }
     } catch (const std::exception& e) {
@@ -233,7 +190,7 @@ void cENVIRON::RegReadSettings(cSETTINGS& s)
         } else {
             s.StationId = static_cast<std::int32_t>(id);
             WriteBack(*this, base_key, [&](platform::TRegistry& reg) {
-                reg.WriteInteger("StationId", s.StationId);
+                reg.WriteInteger(settingstree::StationId.Name, s.StationId);
             });
         }
     }
@@ -253,7 +210,7 @@ void cENVIRON::RegReadSettings(cSETTINGS& s)
         if (temp.empty())
             return;
         s.TempAscii = platform::WideFrom1253(temp);
-        WriteBack(*this, base_key, [&](platform::TRegistry& reg) { reg.WriteString("TempAscii", temp); });
+        WriteBack(*this, base_key, [&](platform::TRegistry& reg) { reg.WriteString(settingstree::TempAscii.Name, temp); });
     }
 
     // 9. Where suspicious PostScript input is kept.
@@ -269,7 +226,7 @@ void cENVIRON::RegReadSettings(cSETTINGS& s)
         s.FirstTempDir = temp + "/pmon";
         platform::ForceDirectories(s.FirstTempDir);
         WriteBack(*this, kSpoolerKey,
-                  [&](platform::TRegistry& reg) { reg.WriteString("FirstTempDir", s.FirstTempDir); });
+                  [&](platform::TRegistry& reg) { reg.WriteString(settingstree::FirstTempDir.Name, s.FirstTempDir); });
     }
 
     // 11. Ghostscript: the system's gs unless a command is configured.
@@ -279,7 +236,7 @@ void cENVIRON::RegReadSettings(cSETTINGS& s)
     // 12. Ghostscript always runs with -dSAFER; parameters that would open
     // file writes again, or write its output elsewhere, are refused here.
     if (s.ps2pdf_params.empty())
-        s.ps2pdf_params = kDefaultPs2PdfParams;
+        s.ps2pdf_params = settingstree::DefaultPs2PdfParams;
     else
         s.ps2pdf_params = SafeGhostscriptParams(*this, s.ps2pdf_params);
 }

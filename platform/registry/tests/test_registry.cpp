@@ -777,3 +777,84 @@ TEST_F(RegistryTest, OrvikregImportTakesUtf8And1253Files)
 }
 
 } // namespace
+
+// --- Transactions ------------------------------------------------------------
+
+TEST_F(RegistryTest, TransactionKeepsNothingUnlessCommittedAndHidesItsWritesFromOthers)
+{
+#ifndef ORVIKREG_PATH
+    FAIL() << "built without the orvikreg tool";
+#else
+    const std::string tool = ORVIKREG_PATH;
+    {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey(kBase, true));
+        reg.WriteInteger("ListenPort", 20004);
+        reg.CreateKey("SCHEDULE\\CRONTAB1");
+    }
+    auto port_seen_by_another_process = [&] {
+        RunResult r = Run({tool, "query", kBaseFull, "ListenPort"});
+        return r.out;
+    };
+
+    // Rolled back: values, new keys and deleted keys are as before.
+    {
+        RegTransaction tx(HKEY_LOCAL_MACHINE);
+        ASSERT_EQ(tx.Begun(), 0u);
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey(kBase, true));
+        reg.WriteInteger("ListenPort", 9100);
+        EXPECT_EQ(reg.ReadInteger("ListenPort"), 9100); // the writer sees its own writes
+        EXPECT_TRUE(reg.DeleteKey("SCHEDULE"));
+        EXPECT_TRUE(reg.CreateKey("NEGLECT"));
+        EXPECT_EQ(port_seen_by_another_process(), "20004\n");
+    }
+    {
+        TRegistry reg(KEY_READ);
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKeyReadOnly(kBase));
+        EXPECT_EQ(reg.ReadInteger("ListenPort"), 20004);
+        EXPECT_TRUE(reg.KeyExists("SCHEDULE\\CRONTAB1"));
+        EXPECT_FALSE(reg.KeyExists("NEGLECT"));
+    }
+
+    // Committed: everything at once.
+    {
+        RegTransaction tx(HKEY_LOCAL_MACHINE);
+        ASSERT_EQ(tx.Begun(), 0u);
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey(kBase, true));
+        reg.WriteInteger("ListenPort", 9100);
+        EXPECT_TRUE(reg.DeleteKey("SCHEDULE"));
+        EXPECT_EQ(tx.Commit(), 0u);
+    }
+    EXPECT_EQ(port_seen_by_another_process(), "9100\n");
+    TRegistry reg(KEY_READ);
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_FALSE(reg.KeyExists(std::string(kBase) + "\\SCHEDULE"));
+#endif
+}
+
+TEST_F(RegistryTest, SecondTransactionOnTheSameHiveIsRefusedAndLeavesTheFirstAlone)
+{
+    RegTransaction first(HKEY_LOCAL_MACHINE);
+    ASSERT_EQ(first.Begun(), 0u);
+    {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey(kBase, true));
+        reg.WriteString("SmtpFrom", "a@b");
+    }
+    {
+        RegTransaction second(HKEY_LOCAL_MACHINE);
+        EXPECT_EQ(second.Begun(), static_cast<DWORD>(ERROR_BUSY));
+    }
+    EXPECT_EQ(first.Commit(), 0u);
+    TRegistry reg(KEY_READ);
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKeyReadOnly(kBase));
+    EXPECT_EQ(reg.ReadString("SmtpFrom"), "a@b");
+}

@@ -1,0 +1,105 @@
+// TPrefForm, the "Preferences" window: a thin view over cGLOBALMODEL. It
+// opens on the password-protected Login tab; after a login it shows the
+// Global tab with its six tables and the button bar. Every edit is handed
+// to the model; Save runs the all-or-nothing save and tells the workers.
+//
+// Later pages of the configuration editor (document definitions, database
+// sources, e-invoice mapping) add their tabs after the Global tab with
+// AddPageTab and save through cSETTINGSSAVE (settingssave.h) with the
+// same NotifyPrograms.
+#pragma once
+
+#include "control/prefs/globalmodel.h"
+#include "control/prefs/prefslists.h"
+#include "control/prefs/settingssave.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+namespace desktop {
+class ValueListEditor;
+}
+
+class TPrefForm : public QWidget {
+    Q_OBJECT
+public:
+    // notify: NotifyPrograms of the main window.
+    TPrefForm(cENVIRON& env, std::function<void()> notify, QWidget* parent = nullptr);
+    ~TPrefForm() override;
+
+    cGLOBALMODEL& Model() { return *model_; }
+    cPREFLISTS& Lists() { return lists_; }
+    cSETTINGSSAVE& Saver() { return saver_; }
+    // Unsaved edits of the Global tab (the idle close asks first).
+    bool HasUnsavedChanges() const;
+
+    // A page of a later editor, shown after a login.
+    void AddPageTab(QWidget* page, const QString& caption);
+
+    // The handlers, public for the tests as the operator's clicks.
+    void BitBtn1Click();      // Login
+    void BitBtnSaveClick();   // Save
+    void RefreshGlobal();     // Reset, and every showing
+    void TestMailClick(const std::string& recipient);
+    void Run1Click(int row);
+    void AddEafdss1Click(const std::string& typed);
+
+    QTabWidget* PageControl1;
+    QTabWidget* PageControlMa;
+    QLineEdit* EditPass;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtnSave;
+    QPushButton* BitBtnCancel;
+    QPushButton* BitBtnResetPref;
+    QLabel* PasswordNote;
+    desktop::ValueListEditor* ValueListEditor1;
+    desktop::ValueListEditor* ValueListEditorEmail;
+    desktop::ValueListEditor* ValueListEditorRpt;
+    QTableWidget* StringGridSch;
+    QListWidget* ListViewNegl;
+    QTableWidget* StringGridAlias;
+    // The window's own switches (per user).
+    QAction* MultilineTabs;
+    QAction* GotonewTab;
+    QAction* AutosaveTab;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildLogin();
+    void BuildGlobal();
+    // The tables from the model.
+    void FillTables();
+    void FillValueList(desktop::ValueListEditor* table, cPREFTABLE which);
+    void FillSchedule();
+    void FillNeglected();
+    void FillSubstitutes();
+    void UpdateSaveButton();
+    void BrowseRow(cPREFTABLE which, int row);
+    void ReadUserState();
+    // Ctrl-click on a folder row's caption: the folder, made when missing,
+    // opened by the desktop.
+    static bool IsOpenableRow(int row);
+    void OpenRowFolder(int row);
+    void WriteUserState();
+
+    cENVIRON& env_;
+    cPREFLISTS lists_;
+    std::unique_ptr<cGLOBALMODEL> model_;
+    cSETTINGSSAVE saver_;
+    QWidget* global_tab_ = nullptr;
+    bool filling_ = false;
+    bool logged_in_ = false;
+};

@@ -1,0 +1,170 @@
+// Export and import of the settings tree: a fixture tree goes out and
+// comes back the same; passwords never leave the machine; a file that
+// reaches outside the settings or gives a value the wrong type changes
+// nothing; what an import changed is told.
+#include "control/prefs/regexchange.h"
+
+#include "platform/base/text.h"
+#include "platform/registry/regedit4.h"
+#include "platform/registry/registry.h"
+#include "platform/tests/scratch.h"
+
+#include <gmock/gmock.h>
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using platform::G;
+
+namespace {
+
+const char* const kFixture =
+    "REGEDIT4\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik]\r\n"
+    "\"ListenPort\"=dword:00004e24\r\n"
+    "\"SmtpHostPort\"=\"mail.example:587\"\r\n"
+    "\"SmtpUser\"=\"orvik\"\r\n"
+    "\"SmtpPassword\"=\"smtp-secret-1\"\r\n"
+    "\"UserPwd\"=\"$argon2id$v=19$m=65536,t=2,p=1$c2FsdHNhbHQ$aGFzaGhhc2g\"\r\n"
+    "\"TempAscii\"=\"/var/spool/orvik\"\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik\\ADO\\1]\r\n"
+    "\"AdoAlias\"=\"main\"\r\n"
+    "\"AdoCoStr\"=\"Driver={MariaDB Unicode};Server=127.0.0.1;Uid=u;Pwd={db;secret-2};Database=orvik\"\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik\\NEGLECT]\r\n"
+    "\"1\"=\"Τιμή\"\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik\\SCAN]\r\n"
+    "\"Method1\"=dword:00000007\r\n"
+    "\"Folder1\"=\"/scan/in\"\r\n\r\n";
+
+class RegExchange : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(scratch_ / "root");
+        root_ = std::make_unique<EnvVar>("ORVIK_ROOT", (scratch_ / "root").c_str());
+        std::string error;
+        ASSERT_EQ(platform::Regedit4Import(G(kFixture), &error), 0u) << error;
+    }
+
+    static std::string Tree()
+    {
+        std::string text;
+        platform::Regedit4ExportKey(platform::HKEY_LOCAL_MACHINE, "Software\\Tesk Marlov\\Orvik", text);
+        return text;
+    }
+
+    ScratchFolder scratch_;
+    std::unique_ptr<EnvVar> root_;
+};
+
+} // namespace
+
+TEST_F(RegExchange, ExportThenImportGivesTheSameTreeAndKeepsThePasswordsOfTheMachine)
+{
+    const std::string before = Tree();
+    const std::string file = scratch_ / "orvik.regx";
+    ASSERT_EQ(ExportSettingsFile(file), "");
+    const std::string exported = ReadFileText(file);
+    EXPECT_EQ(exported.rfind("REGEDIT4\r\n; ", 0), 0u) << "the first lines say what is left out";
+    EXPECT_THAT(exported, Not(HasSubstr("smtp-secret-1")));
+    EXPECT_THAT(exported, Not(HasSubstr("secret-2")));
+    EXPECT_THAT(exported, Not(HasSubstr("$argon2")));
+    EXPECT_THAT(exported, HasSubstr("Pwd=********;"));
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::others_read,
+              std::filesystem::perms::none);
+
+    // Into a machine that has its own passwords: they stay.
+    const cIMPORTRESULT same = ImportSettingsFile(file);
+    ASSERT_TRUE(same.Ok) << same.Error;
+    EXPECT_EQ(same.Changes, std::vector<std::string>{});
+    EXPECT_EQ(Tree(), before);
+
+    // Into an empty machine: the tree without its secrets.
+    root_.reset();
+    std::filesystem::create_directories(scratch_ / "other");
+    EnvVar other("ORVIK_ROOT", (scratch_ / "other").c_str());
+    const cIMPORTRESULT fresh = ImportSettingsFile(file);
+    ASSERT_TRUE(fresh.Ok) << fresh.Error;
+    EXPECT_THAT(fresh.Changes, ::testing::Contains("added Software\\Tesk Marlov\\Orvik\\ListenPort"));
+    const std::string copied = Tree();
+    EXPECT_THAT(copied, HasSubstr("\"ListenPort\"=dword:00004e24"));
+    EXPECT_THAT(copied, HasSubstr(G("Τιμή")));
+    EXPECT_THAT(copied, HasSubstr("Uid=u;Database=orvik")) << "a masked password is left out";
+    EXPECT_THAT(copied, Not(HasSubstr("********")));
+    EXPECT_THAT(copied, Not(HasSubstr("SmtpPassword")));
+}
+
+TEST_F(RegExchange, ImportSaysWhatItChangedAndTakesA64BitExport)
+{
+    const std::string text =
+        "REGEDIT4\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Tesk Marlov\\Orvik]\r\n"
+        "\"ListenPort\"=dword:00004e25\r\n"
+        "\"SmtpUser\"=-\r\n\r\n"
+        "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Tesk Marlov\\Orvik\\NEGLECT]\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tesk Marlov\\Tesk Spooler]\r\n"
+        "\"FirstTempDir\"=\"/var/spool/pmon\"\r\n";
+    const cIMPORTRESULT result = ImportSettingsText(text);
+    ASSERT_TRUE(result.Ok) << result.Error;
+    EXPECT_EQ(result.Changes, (std::vector<std::string>{
+                                  "changed SOFTWARE\\Tesk Marlov\\Orvik\\ListenPort",
+                                  "deleted SOFTWARE\\Tesk Marlov\\Orvik\\SmtpUser",
+                                  "deleted key SOFTWARE\\Tesk Marlov\\Orvik\\NEGLECT",
+                                  "added key SOFTWARE\\Tesk Marlov\\Tesk Spooler",
+                                  "added SOFTWARE\\Tesk Marlov\\Tesk Spooler\\FirstTempDir",
+                              }));
+    EXPECT_THAT(Tree(), HasSubstr("\"ListenPort\"=dword:00004e25"));
+}
+
+TEST_F(RegExchange, AForeignKeyOrAWrongTypeRefusesTheWholeFile)
+{
+    const std::string before = Tree();
+    struct Case {
+        std::string what, text, error;
+    } cases[] = {
+        {"a foreign key after a good one",
+         "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik]\r\n\"ListenPort\"=dword:00000001\r\n\r\n"
+         "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\Run]\r\n\"x\"=\"evil.exe\"\r\n",
+         "line 6: the key \"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\Run\" is not part of the settings"},
+        {"a key that only begins like the base",
+         "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\OrvikEvil]\r\n\"a\"=\"b\"\r\n",
+         "is not part of the settings"},
+        {"the current user's hive",
+         "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Tesk Marlov\\Orvik]\r\n\"a\"=\"b\"\r\n",
+         "is not part of the settings"},
+        {"a port as text",
+         "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik]\r\n\"SmtpFrom\"=\"a@b\"\r\n"
+         "\"ListenPort\"=\"20004\"\r\n",
+         "line 5: \"ListenPort\" should be a DWORD"},
+        {"a folder as a number",
+         "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik\\SCAN]\r\n\"Folder1\"=dword:00000001\r\n",
+         "\"Folder1\" should be a string"},
+        {"deleting the whole settings",
+         "REGEDIT4\r\n\r\n[-HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik]\r\n",
+         "may not be deleted"},
+        {"not REGEDIT4", "Windows Registry Editor Version 5.00\r\n", "not a REGEDIT4 file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const cIMPORTRESULT result = ImportSettingsText(c.text);
+        EXPECT_FALSE(result.Ok);
+        EXPECT_THAT(result.Error, HasSubstr(c.error));
+        EXPECT_EQ(Tree(), before);
+    }
+}
+
+TEST(ConnectionPasswords, MaskedAndTakenBack)
+{
+    struct Case {
+        std::string text, masked;
+    } cases[] = {
+        {"Server=a;Uid=u;Pwd=p;", "Server=a;Uid=u;Pwd=********;"},
+        {"Server=a;PASSWORD={x;y}", "Server=a;PASSWORD=********"},
+        {"Provider=SQLOLEDB;Integrated Security=SSPI", "Provider=SQLOLEDB;Integrated Security=SSPI"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(MaskConnectionPassword(c.text), c.masked);
+        EXPECT_EQ(UnmaskConnectionPassword(MaskConnectionPassword(c.text), c.text), c.text);
+    }
+}
