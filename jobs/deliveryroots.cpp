@@ -1,6 +1,7 @@
 #include "jobs/deliveryroots.h"
 
 #include "platform/base/text.h"
+#include "platform/fs/folders.h"
 #include "platform/fs/pathcheck.h"
 #include "support/environ/environ.h"
 #include "support/text/strsplit.h"
@@ -18,6 +19,15 @@ void AddFolder(std::vector<std::string>& folders, const std::string& folder)
     folders.push_back(normal);
 }
 
+// True when path (plain form) is folder (plain form) or lies beneath it.
+bool Beneath(const std::string& path, const std::string& folder)
+{
+    if (folder == "/")
+        return true;
+    return path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
 } // namespace
 
 cDELIVERYROOTS cDELIVERYROOTS::FromSettings(const cSETTINGS& s, const std::string& data_dir)
@@ -29,7 +39,9 @@ cDELIVERYROOTS cDELIVERYROOTS::FromSettings(const cSETTINGS& s, const std::strin
             AddFolder(roots.Folders, parts[i]);
         return roots;
     }
-    AddFolder(roots.Folders, data_dir);
+    AddFolder(roots.Excluded, data_dir);
+    AddFolder(roots.Excluded, platform::RegistryFolder());
+    AddFolder(roots.Excluded, platform::RuntimeFolder());
     AddFolder(roots.Folders, platform::WideTo1253(s.TempAscii));
     AddFolder(roots.Folders, s.RdbmsTempDir);
     AddFolder(roots.Folders, s.UqueriesDir);
@@ -43,6 +55,8 @@ cDELIVERYROOTS cDELIVERYROOTS::FromSettings(const cSETTINGS& s, const std::strin
 
 platform::DWORD cDELIVERYROOTS::Check(const std::string& path) const
 {
+    if (IsExcluded(path))
+        return platform::ERROR_ACCESS_DENIED;
     platform::DWORD result = platform::ERROR_ACCESS_DENIED;
     for (const std::string& folder : Folders) {
         const platform::DWORD err = platform::CheckPathBeneath(folder, path);
@@ -52,6 +66,44 @@ platform::DWORD cDELIVERYROOTS::Check(const std::string& path) const
             result = err;
     }
     return result;
+}
+
+bool cDELIVERYROOTS::IsExcluded(const std::string& path) const
+{
+    std::string normal;
+    if (!platform::NormalizeAbsolutePath(path, normal))
+        return true;
+    for (const std::string& folder : Excluded)
+        if (Beneath(normal, folder))
+            return true;
+    return false;
+}
+
+platform::DWORD cDELIVERYROOTS::Locate(const std::string& path, std::string& folder, std::string& relative) const
+{
+    std::string normal;
+    if (!platform::NormalizeAbsolutePath(path, normal) || IsExcluded(normal))
+        return platform::ERROR_ACCESS_DENIED;
+    // The deepest allowed folder that holds the path: the fewest entries
+    // below it to walk.
+    const std::string* best = nullptr;
+    for (const std::string& f : Folders)
+        if (Beneath(normal, f) && (!best || f.size() > best->size()))
+            best = &f;
+    if (!best)
+        return platform::ERROR_ACCESS_DENIED;
+    folder = *best;
+    relative = normal.size() > best->size() ? normal.substr(*best == "/" ? 1 : best->size() + 1) : std::string();
+    return platform::ERROR_SUCCESS;
+}
+
+platform::DWORD cDELIVERYROOTS::OpenFolder(const std::string& path, bool create, platform::FolderHandle& out) const
+{
+    std::string folder, relative;
+    if (const platform::DWORD err = Locate(path, folder, relative))
+        return err;
+    const platform::DWORD err = out.OpenBeneath(folder, relative, create);
+    return err == platform::ERROR_INVALID_PARAMETER ? platform::ERROR_ACCESS_DENIED : err;
 }
 
 std::string cDELIVERYROOTS::Reason(platform::DWORD error)
