@@ -19,15 +19,6 @@ void AddFolder(std::vector<std::string>& folders, const std::string& folder)
     folders.push_back(normal);
 }
 
-// True when path (plain form) is folder (plain form) or lies beneath it.
-bool Beneath(const std::string& path, const std::string& folder)
-{
-    if (folder == "/")
-        return true;
-    return path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-           (path.size() == folder.size() || path[folder.size()] == '/');
-}
-
 } // namespace
 
 cDELIVERYROOTS cDELIVERYROOTS::FromSettings(const cSETTINGS& s, const std::string& data_dir)
@@ -74,7 +65,7 @@ bool cDELIVERYROOTS::IsExcluded(const std::string& path) const
     if (!platform::NormalizeAbsolutePath(path, normal))
         return true;
     for (const std::string& folder : Excluded)
-        if (Beneath(normal, folder))
+        if (platform::IsPlainPathWithin(normal, folder))
             return true;
     return false;
 }
@@ -88,7 +79,7 @@ platform::DWORD cDELIVERYROOTS::Locate(const std::string& path, std::string& fol
     // below it to walk.
     const std::string* best = nullptr;
     for (const std::string& f : Folders)
-        if (Beneath(normal, f) && (!best || f.size() > best->size()))
+        if (platform::IsPlainPathWithin(normal, f) && (!best || f.size() > best->size()))
             best = &f;
     if (!best)
         return platform::ERROR_ACCESS_DENIED;

@@ -51,7 +51,7 @@ bool WithinFolder(const std::string& path, const std::string& folder)
     std::string p, f;
     if (!platform::NormalizeAbsolutePath(path, p) || !platform::NormalizeAbsolutePath(folder, f))
         return false;
-    return f == "/" || p == f || (p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/');
+    return platform::IsPlainPathWithin(p, f);
 }
 
 } // namespace

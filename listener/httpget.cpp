@@ -63,7 +63,7 @@ bool FolderWithin(const std::string& folder, const std::string& root)
         return false;
     const std::string f = Normalised(folder);
     const std::string r = Normalised(root);
-    if (!(f == r || (f.size() > r.size() && f.compare(0, r.size(), r) == 0 && (r == "/" || f[r.size()] == '/'))))
+    if (!platform::IsPlainPathWithin(f, r))
         return false;
     // Judged by its text alone, a link below the root would lead anywhere.
     return platform::CheckPathBeneath(r, f) == platform::ERROR_SUCCESS;
