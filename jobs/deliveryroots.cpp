@@ -1,6 +1,7 @@
 #include "jobs/deliveryroots.h"
 
 #include "platform/base/text.h"
+#include "platform/fs/folders.h"
 #include "platform/fs/pathcheck.h"
 #include "support/environ/environ.h"
 #include "support/text/strsplit.h"
@@ -29,7 +30,9 @@ cDELIVERYROOTS cDELIVERYROOTS::FromSettings(const cSETTINGS& s, const std::strin
             AddFolder(roots.Folders, parts[i]);
         return roots;
     }
-    AddFolder(roots.Folders, data_dir);
+    AddFolder(roots.Excluded, data_dir);
+    AddFolder(roots.Excluded, platform::RegistryFolder());
+    AddFolder(roots.Excluded, platform::RuntimeFolder());
     AddFolder(roots.Folders, platform::WideTo1253(s.TempAscii));
     AddFolder(roots.Folders, s.RdbmsTempDir);
     AddFolder(roots.Folders, s.UqueriesDir);
@@ -43,6 +46,8 @@ cDELIVERYROOTS cDELIVERYROOTS::FromSettings(const cSETTINGS& s, const std::strin
 
 platform::DWORD cDELIVERYROOTS::Check(const std::string& path) const
 {
+    if (IsExcluded(path))
+        return platform::ERROR_ACCESS_DENIED;
     platform::DWORD result = platform::ERROR_ACCESS_DENIED;
     for (const std::string& folder : Folders) {
         const platform::DWORD err = platform::CheckPathBeneath(folder, path);
@@ -52,6 +57,44 @@ platform::DWORD cDELIVERYROOTS::Check(const std::string& path) const
             result = err;
     }
     return result;
+}
+
+bool cDELIVERYROOTS::IsExcluded(const std::string& path) const
+{
+    std::string normal;
+    if (!platform::NormalizeAbsolutePath(path, normal))
+        return true;
+    for (const std::string& folder : Excluded)
+        if (platform::IsPlainPathWithin(normal, folder))
+            return true;
+    return false;
+}
+
+platform::DWORD cDELIVERYROOTS::Locate(const std::string& path, std::string& folder, std::string& relative) const
+{
+    std::string normal;
+    if (!platform::NormalizeAbsolutePath(path, normal) || IsExcluded(normal))
+        return platform::ERROR_ACCESS_DENIED;
+    // The deepest allowed folder that holds the path: the fewest entries
+    // below it to walk.
+    const std::string* best = nullptr;
+    for (const std::string& f : Folders)
+        if (platform::IsPlainPathWithin(normal, f) && (!best || f.size() > best->size()))
+            best = &f;
+    if (!best)
+        return platform::ERROR_ACCESS_DENIED;
+    folder = *best;
+    relative = normal.size() > best->size() ? normal.substr(*best == "/" ? 1 : best->size() + 1) : std::string();
+    return platform::ERROR_SUCCESS;
+}
+
+platform::DWORD cDELIVERYROOTS::OpenFolder(const std::string& path, bool create, platform::FolderHandle& out) const
+{
+    std::string folder, relative;
+    if (const platform::DWORD err = Locate(path, folder, relative))
+        return err;
+    const platform::DWORD err = out.OpenBeneath(folder, relative, create);
+    return err == platform::ERROR_INVALID_PARAMETER ? platform::ERROR_ACCESS_DENIED : err;
 }
 
 std::string cDELIVERYROOTS::Reason(platform::DWORD error)

@@ -22,13 +22,13 @@ const char kDirLabel[] = "TMoveFileThread::MoveDirectory";
 
 enum class Action { Folder, Delete, Move, Link };
 
-// True when both files hold the same bytes. A file that cannot be read
-// counts as different.
-bool SameContent(const std::string& a, const std::string& b)
+// True when the entry name of both folders holds the same bytes. A file
+// that cannot be read (or is a link) counts as different.
+bool SameContent(const platform::FolderHandle& from, const platform::FolderHandle& to, const std::string& name)
 {
     platform::FileHandle fa, fb;
-    if (fa.Open(a, platform::GENERIC_READ, platform::FILE_SHARE_READ, platform::OPEN_EXISTING) != 0 ||
-        fb.Open(b, platform::GENERIC_READ, 0, platform::OPEN_EXISTING) != 0)
+    if (fa.Open(from, name, platform::GENERIC_READ, platform::FILE_SHARE_READ, platform::OPEN_EXISTING) != 0 ||
+        fb.Open(to, name, platform::GENERIC_READ, 0, platform::OPEN_EXISTING) != 0)
         return false;
     std::uint64_t size_a = 0, size_b = 0;
     if (fa.GetSize(size_a) != 0 || fb.GetSize(size_b) != 0 || size_a != size_b)
@@ -43,6 +43,15 @@ bool SameContent(const std::string& a, const std::string& b)
         if (std::memcmp(ba.data(), bb.data(), na) != 0)
             return false;
     }
+}
+
+// True when path is folder or lies beneath it (both plain absolute paths).
+bool WithinFolder(const std::string& path, const std::string& folder)
+{
+    std::string p, f;
+    if (!platform::NormalizeAbsolutePath(path, p) || !platform::NormalizeAbsolutePath(folder, f))
+        return false;
+    return platform::IsPlainPathWithin(p, f);
 }
 
 } // namespace
@@ -79,11 +88,29 @@ int TMoveFileThread::ProcessForMov()
         if (!request.Complete() || !platform::DirectoryExists(request.Source))
             continue;
 
-        platform::DWORD allowed = roots_.Check(request.Source);
+        // The destination inside the source would take in what it moves at
+        // every pass, one folder deeper each time.
+        if (WithinFolder(request.Destination, request.Source)) {
+            LogRefusal(request_file, "Refused request " + request_file + " of " + owner + ": destination " +
+                                         request.Destination + " lies inside its source " + request.Source);
+            continue;
+        }
+        // Both folders are opened once, beneath their allowed folders and
+        // without following a link; the move then works on what was opened.
+        platform::FolderHandle source, destination;
+        platform::DWORD allowed = roots_.OpenFolder(request.Source, false, source);
+        if (allowed == platform::ERROR_PATH_NOT_FOUND)
+            continue;
         const char* which = "source";
         if (allowed == platform::ERROR_SUCCESS) {
-            allowed = roots_.Check(request.Destination);
             which = "destination";
+            allowed = roots_.OpenFolder(request.Destination, true, destination);
+            if (allowed != platform::ERROR_SUCCESS && allowed != platform::ERROR_ACCESS_DENIED &&
+                allowed != platform::ERROR_CANT_RESOLVE_FILENAME) {
+                Log("About to examin " + request.Source);
+                Log("Cound not create folder " + request.Destination);
+                continue;
+            }
         }
         if (allowed != platform::ERROR_SUCCESS) {
             LogRefusal(request_file, "Refused request " + request_file + " of " + owner + ": " + which + " " +
@@ -93,7 +120,7 @@ int TMoveFileThread::ProcessForMov()
         }
         Log("Move request " + request_file + " of " + owner + ": " + request.Source + " into " +
             request.Destination);
-        if (MoveDirectory(request.Source, request.Destination)) {
+        if (MoveDirectory(source, destination)) {
             ++count;
             platform::DeleteFile(request_file);
         }
@@ -103,19 +130,32 @@ int TMoveFileThread::ProcessForMov()
 
 bool TMoveFileThread::MoveDirectory(const std::string& source, const std::string& destination)
 {
-    Log("About to examin " + source);
+    platform::FolderHandle from, to;
+    if (from.Open(source) != platform::ERROR_SUCCESS) {
+        Log("About to examin " + source);
+        return true; // nothing there to move
+    }
     if (platform::IsSymbolicLink(destination)) {
+        Log("About to examin " + source);
         Log(kDirLabel, "Failed to move " + source + " into " + destination + ", a symbolic link is in the way");
         return false;
     }
-    if (!platform::DirectoryExists(destination) &&
-        platform::ForceDirectories(destination) != platform::ERROR_SUCCESS) {
+    if ((!platform::DirectoryExists(destination) &&
+         platform::ForceDirectories(destination) != platform::ERROR_SUCCESS) ||
+        to.Open(destination) != platform::ERROR_SUCCESS) {
+        Log("About to examin " + source);
         Log("Cound not create folder " + destination);
         return false;
     }
+    return MoveDirectory(from, to);
+}
+
+bool TMoveFileThread::MoveDirectory(const platform::FolderHandle& source, const platform::FolderHandle& destination)
+{
+    Log("About to examin " + source.Path());
 
     std::vector<platform::FileInfo> entries;
-    const platform::DWORD listed = platform::FindFiles(source + "/*.*", entries);
+    const platform::DWORD listed = source.List(entries);
     if (listed == platform::ERROR_FILE_NOT_FOUND)
         return true; // nothing in it
     if (listed != platform::ERROR_SUCCESS) {
@@ -126,8 +166,6 @@ bool TMoveFileThread::MoveDirectory(const std::string& source, const std::string
 
     bool result = true;
     std::map<std::string, Action> actions;
-    const std::string source_dir = IncludeTrailingPathDelimiter(source);
-    const std::string target_dir = IncludeTrailingPathDelimiter(destination);
     for (const platform::FileInfo& entry : entries) {
         if (Terminated()) {
             result = false;
@@ -139,13 +177,15 @@ bool TMoveFileThread::MoveDirectory(const std::string& source, const std::string
         else if (entry.IsFolder())
             action = Action::Folder;
         else if (entry.Size > 0 && entry.Size < (std::uint64_t(1) << 32) &&
-                 SameContent(source_dir + entry.Name, target_dir + entry.Name))
+                 SameContent(source, destination, entry.Name))
             // Moved before (the request was cut short after the copy): the
             // destination holds these very bytes.
             action = Action::Delete;
         actions[entry.Name] = action;
     }
 
+    const std::string source_dir = IncludeTrailingPathDelimiter(source.Path());
+    const std::string target_dir = IncludeTrailingPathDelimiter(destination.Path());
     for (const auto& [name, action] : actions) {
         if (Terminated()) {
             result = false;
@@ -154,18 +194,35 @@ bool TMoveFileThread::MoveDirectory(const std::string& source, const std::string
         const std::string from = source_dir + name;
         const std::string to = target_dir + name;
         switch (action) {
-        case Action::Folder:
-            if (MoveDirectory(from, to))
-                platform::RemoveDirectory(from);
-            else
+        case Action::Folder: {
+            platform::FolderHandle sub_from, sub_to;
+            const platform::DWORD opened = sub_from.OpenSubfolder(source, name, false);
+            const platform::DWORD made =
+                opened == platform::ERROR_SUCCESS ? sub_to.OpenSubfolder(destination, name, true) : opened;
+            if (made == platform::ERROR_CANT_RESOLVE_FILENAME) {
+                Log(kDirLabel, "Failed to move " + from + " into " + to + ", a symbolic link is in the way");
                 result = false;
+            } else if (opened != platform::ERROR_SUCCESS) {
+                // A folder that cannot be opened cannot be listed either.
+                Log(kDirLabel, "FindFirstFile() error " + std::to_string(opened));
+                result = false;
+            } else if (made != platform::ERROR_SUCCESS) {
+                Log("Cound not create folder " + to);
+                result = false;
+            } else if (MoveDirectory(sub_from, sub_to)) {
+                source.RemoveSubfolder(name);
+            } else {
+                result = false;
+            }
             break;
+        }
         case Action::Delete:
-            platform::DeleteFile(from);
+            source.DeleteFile(name);
             break;
         case Action::Move:
         case Action::Link: {
-            if (platform::IsSymbolicLink(to)) {
+            platform::FileInfo there;
+            if (destination.GetEntry(name, there) == platform::ERROR_SUCCESS && there.SymbolicLink) {
                 Log(kDirLabel, "Failed to move " + from + " into " + to + ", a symbolic link is in the way");
                 result = false;
                 break;
@@ -175,11 +232,11 @@ bool TMoveFileThread::MoveDirectory(const std::string& source, const std::string
             platform::DWORD flags = platform::MOVEFILE_REPLACE_EXISTING | platform::MOVEFILE_WRITE_THROUGH;
             if (action == Action::Move)
                 flags |= platform::MOVEFILE_COPY_ALLOWED;
-            const platform::DWORD err = platform::MoveFileEx(from, to, flags);
+            const platform::DWORD err = platform::MoveFileEx(source, name, destination, name, flags);
             if (err != platform::ERROR_SUCCESS) {
                 Log(kDirLabel, "Failed to move " + from + " into " + to + ", error " + std::to_string(err));
                 result = false;
-            } else if (platform::FileExists(from) || platform::IsSymbolicLink(from)) {
+            } else if (platform::FileInfo left; source.GetEntry(name, left) == platform::ERROR_SUCCESS) {
                 Log(kDirLabel, "Failed to move " + from + " into " + to + ", no-error");
                 result = false;
             }

@@ -16,6 +16,7 @@
 #include "support/text/pathnames.h"
 #include "support/text/strutil.h"
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -25,7 +26,7 @@ const char kBinLabel[] = "TMoveFileThread::ProcessForBin";
 
 bool AcceptedType(const std::string& name)
 {
-    for (const char* suffix : {".bin", ".pdf", "_a.txt", "_b.txt", "_e.txt"})
+    for (const char* suffix : {".bin", ".bin.gz", ".pdf", "_a.txt", "_b.txt", "_e.txt"})
         if (EndsWithText(suffix, name))
             return true;
     return false;
@@ -46,6 +47,16 @@ platform::DWORD SaveDescription(const platform::TStringList& lines, const std::s
     if (err)
         platform::DeleteFile(temp);
     return err;
+}
+
+// The description of a queue file: its name with the extension replaced by
+// ".say"; a gzip copy ("doc.bin.gz") shares the description of its plain
+// file ("doc.say").
+std::string DescriptionOf(const std::string& path)
+{
+    if (EndsWithText(".bin.gz", path))
+        return ChangeFileExt(path.substr(0, path.size() - 3), ".say");
+    return ChangeFileExt(path, ".say");
 }
 
 } // namespace
@@ -155,7 +166,8 @@ int TMoveFileThread::ProcessForBin()
                 Log("ProcessForBin() not of accepted type: " + name);
             continue;
         }
-        const bool is_bin = EndsWithText(".bin", name);
+        const bool is_gz = EndsWithText(".bin.gz", name);
+        const bool is_bin = is_gz || EndsWithText(".bin", name);
         const bool is_pdf = EndsWithText(".pdf", name);
         if (is_bin && !env_.IsFileRested(entry.LastWriteTime)) {
             if (verbose_)
@@ -173,7 +185,7 @@ int TMoveFileThread::ProcessForBin()
             }
         }
 
-        const std::string say = ChangeFileExt(path, ".say");
+        const std::string say = DescriptionOf(path);
         if (!platform::FileExists(say)) {
             // The processor writes the description first; one that is still
             // missing may be on its way. Only a file left without one for a
@@ -185,13 +197,15 @@ int TMoveFileThread::ProcessForBin()
             }
             Log("Could not read " + path + " (will delete). Reason: SAY does not exist!");
             platform::DeleteFile(path);
+            Forget(path);
             continue;
         }
         platform::TStringList lines;
         if (!lines.LoadFromFile(say)) {
-            Log("Could not read " + path + " (will delete). Reason: " +
-                platform::ErrorText(platform::GetLastError()));
-            platform::DeleteFile(path);
+            // A description that is there but cannot be read now (its rights,
+            // a lock) is no reason to lose the output: it is tried again.
+            const platform::DWORD err = platform::GetLastError();
+            LogFailure(path, "say", "Could not read " + path + " (will retry). Reason: " + platform::ErrorText(err));
             continue;
         }
 
@@ -203,35 +217,19 @@ int TMoveFileThread::ProcessForBin()
             std::string destination = destinations[k];
             if (is_pdf)
                 destination = ChangeFileExt(destination, ".pdf");
-            else if (is_bin && EndsWithText(".psa", destination)) {
+            else if (is_bin && !is_gz && EndsWithText(".psa", destination)) {
                 delivered_count += MakePdf(path);
                 ++pdf_count;
                 continue;
             }
-            const platform::DWORD allowed = roots_.Check(destination);
-            if (allowed != platform::ERROR_SUCCESS) {
-                // Who wrote the description tells an operator where a
-                // hostile destination came from.
-                std::string owner = "?";
-                platform::GetFileOwnerName(say, owner);
-                LogRefusal(path + "|" + destination, "Refused destination " + destination + " of " + path +
-                                                         " described by " + owner + ": " +
-                                                         cDELIVERYROOTS::Reason(allowed));
-                continue;
-            }
+            // A gzip copy goes where its plain file would, as a gzip file.
+            if (is_gz)
+                destination += ".gz";
             const std::string folder = ExtractFileDir(destination);
             if (NonExistent.count(folder))
                 continue;
-            if (!folder.empty() && platform::DirectoryExists(folder)) {
-                if (platform::CopyFile(path, destination, false) == platform::ERROR_SUCCESS) {
-                    served[k] = true;
-                    ++delivered_count;
-                }
-            } else {
-                NonExistent[folder] = now;
-                if (verbose_)
-                    Log("Add to NonExistent: " + folder);
-            }
+            if (Deliver(path, say, destination, now))
+                served[k] = true, ++delivered_count;
         }
 
         const std::string pdf_path = ChangeFileExt(path, ".pdf");
@@ -245,13 +243,78 @@ int TMoveFileThread::ProcessForBin()
         if (remaining.empty()) {
             platform::DeleteFile(say);
             platform::DeleteFile(path);
+            Forget(path);
         } else if (remaining.size() != n) {
             const platform::DWORD err = SaveDescription(SayLines(remaining), say);
             if (err != platform::ERROR_SUCCESS)
                 Log("Failed to rewrite " + say + ", error: " + platform::ErrorText(err));
         }
     }
+    // Files gone from the queue by other hands take their logged failures
+    // with them.
+    for (auto it = failures_.begin(); it != failures_.end();) {
+        const std::string name = it->first.substr(queue.size() + 1);
+        const bool listed = std::any_of(entries.begin(), entries.end(),
+                                        [&](const platform::FileInfo& e) { return e.Name == name; });
+        it = listed ? std::next(it) : failures_.erase(it);
+    }
     return delivered_count;
+}
+
+bool TMoveFileThread::Deliver(const std::string& path, const std::string& say, const std::string& destination,
+                              std::uint32_t now)
+{
+    // The folder is checked and written in one resolution: it is opened
+    // beneath its allowed folder without following a link, and the copy is
+    // made in that open folder, so that nothing swapped in between is
+    // followed.
+    const std::string folder = ExtractFileDir(destination);
+    const std::string name = ExtractFileName(destination);
+    platform::FolderHandle dir;
+    platform::DWORD err = folder.empty() ? platform::ERROR_PATH_NOT_FOUND : roots_.OpenFolder(folder, false, dir);
+    if (err == platform::ERROR_SUCCESS && !platform::IsPlainEntryName(name))
+        err = platform::ERROR_ACCESS_DENIED;
+    if (err == platform::ERROR_PATH_NOT_FOUND) {
+        NonExistent[folder] = now;
+        if (verbose_)
+            Log("Add to NonExistent: " + folder);
+        return false;
+    }
+    if (err == platform::ERROR_ACCESS_DENIED || err == platform::ERROR_CANT_RESOLVE_FILENAME) {
+        // Who wrote the description tells an operator where a hostile
+        // destination came from.
+        std::string owner = "?";
+        platform::GetFileOwnerName(say, owner);
+        LogRefusal(path + "|" + destination, "Refused destination " + destination + " of " + path +
+                                                 " described by " + owner + ": " + cDELIVERYROOTS::Reason(err));
+        return false;
+    }
+    if (err == platform::ERROR_SUCCESS)
+        err = platform::CopyFile(path, dir, name, false);
+    if (err == platform::ERROR_CANT_RESOLVE_FILENAME) {
+        std::string owner = "?";
+        platform::GetFileOwnerName(say, owner);
+        LogRefusal(path + "|" + destination, "Refused destination " + destination + " of " + path +
+                                                 " described by " + owner + ": " + cDELIVERYROOTS::Reason(err));
+        return false;
+    }
+    if (err != platform::ERROR_SUCCESS) {
+        LogFailure(path, destination + "|" + std::to_string(err),
+                   "Could not deliver " + path + " to " + destination + ": " + platform::ErrorText(err));
+        return false;
+    }
+    return true;
+}
+
+void TMoveFileThread::LogFailure(const std::string& path, const std::string& cause, const std::string& text)
+{
+    if (failures_[path].insert(cause).second)
+        Log(text);
+}
+
+void TMoveFileThread::Forget(const std::string& path)
+{
+    failures_.erase(path);
 }
 
 int TMoveFileThread::MakePdf(const std::string& queue_file)

@@ -8,7 +8,8 @@
 // ".pdf", "_a.txt", "_b.txt" or "_e.txt", a ".bin" has rested RestWaitTime
 // seconds, and it can be opened exclusively (nobody writes it any more). Its
 // description is the file of the same name with the extension ".say"
-// (saydesc.h). Every destination gets a copy; a ".bin" whose destination
+// (saydesc.h); a gzip copy of an output file (".bin.gz") shares its plain
+// file's description and goes to the same destinations with ".gz" added. Every destination gets a copy; a ".bin" whose destination
 // ends with ".psa" becomes a PDF of the same name in the queue (copied when
 // it is a PDF already, converted by Ghostscript when it is PostScript), which
 // a later pass delivers with ".pdf" in place of the destination's extension.
@@ -54,6 +55,9 @@ public:
     // removing each emptied subfolder (source itself stays). True when
     // everything moved; false when anything stayed behind (it is logged).
     bool MoveDirectory(const std::string& source, const std::string& destination);
+    // The same for two open folders: every entry below them is reached
+    // through the folder above it, without following a link.
+    bool MoveDirectory(const platform::FolderHandle& source, const platform::FolderHandle& destination);
 
     // How long a missing destination folder is left alone, and how long a
     // queue file waits for its description, in milliseconds and seconds.
@@ -71,6 +75,16 @@ private:
     // A ".bin" queue file with a ".psa" destination: its PDF in the queue;
     // 1 when it was made now, else 0.
     int MakePdf(const std::string& queue_file);
+    // Copies the queue file path to destination when its folder lies in the
+    // allowed folders without a link on the way; true when it was
+    // delivered. A missing folder goes into NonExistent; a refusal or a
+    // failed copy is logged (once per file, destination and cause).
+    bool Deliver(const std::string& path, const std::string& say, const std::string& destination,
+                 std::uint32_t now);
+    // Logs text once for the queue file path and cause, however many passes
+    // meet it again, until the file leaves the queue (Forget).
+    void LogFailure(const std::string& path, const std::string& cause, const std::string& text);
+    void Forget(const std::string& path);
     // Logs a refused path once in ten minutes (refusals repeat every pass).
     void LogRefusal(const std::string& key, const std::string& text);
     void Log(const char* label, const std::string& text);
@@ -82,6 +96,8 @@ private:
     std::map<std::string, std::uint32_t> NonExistent;
     // Refusals already logged -> the tick of the log line.
     std::map<std::string, std::uint32_t> refusals_;
+    // Failures already logged: queue file -> its causes.
+    std::map<std::string, std::set<std::string>> failures_;
     cDELIVERYROOTS roots_;
     std::ostringstream log_;
 };

@@ -3,6 +3,7 @@
 #include "listener/listenlog.h"
 #include "platform/base/text.h"
 #include "platform/fs/filefind.h"
+#include "platform/fs/pathcheck.h"
 #include "support/text/strsplit.h"
 #include "support/text/strutil.h"
 
@@ -62,24 +63,34 @@ bool FolderWithin(const std::string& folder, const std::string& root)
         return false;
     const std::string f = Normalised(folder);
     const std::string r = Normalised(root);
-    return f == r || (f.size() > r.size() && f.compare(0, r.size(), r) == 0 && (r == "/" || f[r.size()] == '/'));
+    if (!platform::IsPlainPathWithin(f, r))
+        return false;
+    // Judged by its text alone, a link below the root would lead anywhere.
+    return platform::CheckPathBeneath(r, f) == platform::ERROR_SUCCESS;
 }
 
-void GetMapInfo(const std::string& folder, std::string& body, bool date_filter)
+void GetMapInfo(const std::string& folder, std::string& body, bool date_filter, int depth)
 {
     std::vector<platform::FileInfo> entries;
     int folders = 0;
     int files = 0;
     if (ListFolder("GetMapInfo", folder, entries)) {
         for (const platform::FileInfo& e : entries) {
-            if (!e.IsFolder()) {
+            // A link is an entry, never a way out of the tree (nor round
+            // in it for ever).
+            if (!e.IsFolder() || e.SymbolicLink) {
                 ++files;
                 continue;
             }
             if (date_filter && !EightDigits(e.Name))
                 continue;
             ++folders;
-            GetMapInfo(folder + "/" + e.Name, body, false);
+            if (depth >= kMaxMapDepth) {
+                ListenLog("GetMapInfo: %s/%s lies deeper than %d folders, not walked", folder.c_str(), e.Name.c_str(),
+                          kMaxMapDepth);
+                continue;
+            }
+            GetMapInfo(folder + "/" + e.Name, body, false, depth + 1);
         }
     }
     body += HtmlEscape(folder) + ";" + std::to_string(folders) + ";" + std::to_string(files) + "\n";
@@ -91,7 +102,7 @@ void ProcessQueryGetFolder(const std::string& folder, std::string& body)
     if (!ListFolder("ProcessQueryGetFolder", folder, entries))
         return;
     for (const platform::FileInfo& e : entries)
-        body += std::string(e.IsFolder() ? "D" : "F") + ";" + HtmlEscape(folder) + "/" + HtmlEscape(e.Name) + "\n";
+        body += std::string(e.IsFolder() && !e.SymbolicLink ? "D" : "F") + ";" + HtmlEscape(folder) + "/" + HtmlEscape(e.Name) + "\n";
 }
 
 std::string HttpGetBody(const std::string& request, const std::string& scanmeta)
@@ -144,7 +155,7 @@ std::string HttpGetBody(const std::string& request, const std::string& scanmeta)
     if (fx == params.end())
         return body;
     if (fx->second == "get_map") {
-        GetMapInfo(scanmeta, body, true);
+        GetMapInfo(scanmeta, body, true, 0);
     } else if (fx->second == "get_folder") {
         const auto folder = params.find("folder");
         if (folder != params.end() && FolderWithin(folder->second, scanmeta))

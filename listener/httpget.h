@@ -28,13 +28,18 @@ std::string HttpResponse(const std::string& body);
 
 // Appends "<folder>;<subfolders>;<files>\n" for the folder, after the lines
 // of its subfolders; with the date filter only subfolders named by 8 digits
-// count.
-void GetMapInfo(const std::string& folder, std::string& body, bool date_filter);
-// Appends "D;<folder>/<name>\n" or "F;..." per entry of the folder.
+// count. depth is the folder's depth below the walk's top. A symbolic link
+// counts as a file and is never followed; folders deeper than kMaxMapDepth
+// below the top are counted, not walked (logged).
+constexpr int kMaxMapDepth = 32;
+void GetMapInfo(const std::string& folder, std::string& body, bool date_filter, int depth);
+// Appends "D;<folder>/<name>\n" or "F;..." per entry of the folder; a
+// symbolic link is listed as "F".
 void ProcessQueryGetFolder(const std::string& folder, std::string& body);
 
 // &, <, >, " and ' as HTML entities.
 std::string HtmlEscape(std::string_view text);
 // True when folder, made absolute with "." and ".." resolved, is root or
-// lies beneath it; false for a folder holding a NUL byte.
+// lies beneath it with no symbolic link below root on the way; false for a
+// folder holding a NUL byte.
 bool FolderWithin(const std::string& folder, const std::string& root);

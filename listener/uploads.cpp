@@ -126,8 +126,10 @@ std::int32_t ReceiveJobFile(cCLIENT& client, std::int32_t length, const std::str
         std::snprintf(name, sizeof name, "/orvik_%010d.txt", number);
     const std::string path = folder + name;
 
+    // Each job gets a file of its own: whatever already has the number's
+    // name (a left-over, or a link planted there) is not ours to write.
     platform::FileHandle file;
-    if (const platform::DWORD error = file.Open(path, platform::GENERIC_WRITE, 0, platform::CREATE_ALWAYS);
+    if (const platform::DWORD error = file.Open(path, platform::GENERIC_WRITE, 0, platform::CREATE_NEW);
         error != 0) {
         ListenLog("Open for write error %u for file %s", error, path.c_str());
         return 3;
@@ -144,7 +146,7 @@ std::int32_t ReceiveJobFile(cCLIENT& client, std::int32_t length, const std::str
     if (!note.empty()) {
         const std::string note_path = path.substr(0, path.rfind('.')) + ".tno";
         platform::FileHandle tno;
-        if (const platform::DWORD error = tno.Open(note_path, platform::GENERIC_WRITE, 0, platform::CREATE_ALWAYS);
+        if (const platform::DWORD error = tno.Open(note_path, platform::GENERIC_WRITE, 0, platform::CREATE_NEW);
             error != 0) {
             ListenLog("System error %u trying to open file %s", error, note_path.c_str());
             platform::DeleteFile(path);
@@ -191,7 +193,7 @@ std::int32_t ReceiveStoreFile(cCLIENT& client, const std::string& text, std::int
     const std::string receiving = final_name + "T";
 
     platform::FileHandle file;
-    if (const platform::DWORD error = file.Open(receiving, platform::GENERIC_WRITE, 0, platform::CREATE_ALWAYS);
+    if (const platform::DWORD error = file.Open(receiving, platform::GENERIC_WRITE, 0, platform::CREATE_NEW);
         error != 0) {
         TheEnviron->LogMessage("Error " + std::to_string(error) + " trying to open file " + receiving);
         return 3;

@@ -808,6 +808,25 @@ TEST_F(Filing, DocumentFileGoesIntoTheArchiveOfItsCreationDay)
     EXPECT_FALSE(Filer().processPdfFile(File("kvell_0000000123.zip.gz", "x"), 1));
 }
 
+// Links planted under the names the filing writes (the day's archive and
+// the names it is rebuilt under) are never written through.
+TEST_F(Filing, LinksPlantedInTheArchiveFolderAreNotWrittenThrough)
+{
+    Source([&](platform::TRegistry& r) { r.WriteString("PdfDbCatalog", root_ + "/archive"); });
+    Db().Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO, CREDAYTIME, PDFZIP) VALUES (1, 123, '2024-01-31 23:59:00', 0)");
+    const std::string victim = root_ + "/victim";
+    WriteFileText(victim, "keep");
+    const std::string day = root_ + "/archive/20240131";
+    fs::create_directories(day);
+    for (const char* name : {"1_123_0.zip", "1_123_0.zip2"})
+        fs::create_symlink(victim, day + "/" + name);
+    Filer().processPdfFile(File("kvell_0000000123.pdf", "%PDF-1.4 document"), 1);
+    EXPECT_EQ(ReadFileText(victim), "keep");
+    for (const auto& e : fs::directory_iterator(day))
+        if (!fs::is_symlink(e.symlink_status()))
+            EXPECT_EQ(e.path().filename().string(), "1_123_0.zip") << "only the archive itself is made";
+}
+
 TEST_F(Filing, DocumentFileInTheRowWhenTheSourceHasNoArchive)
 {
     Db().Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO, CREDAYTIME) VALUES (1, 5, NOW())");

@@ -5,6 +5,9 @@
 //                  them) and prints "done N", the number carried out; run as
 //                  root it first becomes the user "nobody", so that folder
 //                  permissions count
+//   binpass N      the same with N passes of the output mover over the
+//                  output queue (one mover, as the program runs them),
+//                  printing "done N" with the deliveries of all passes
 //   fds FILE       writes the descriptors above 2 that it was started with,
 //                  one a line, then "end", into FILE (a scheduled command
 //                  that shows what the scheduler let it inherit)
@@ -49,7 +52,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "fds") == 0)
         return Fds(argv[2]);
-    if (argc != 2 || std::strcmp(argv[1], "movreqs") != 0)
+    const bool binpass = argc == 3 && std::strcmp(argv[1], "binpass") == 0;
+    if (!binpass && (argc != 2 || std::strcmp(argv[1], "movreqs") != 0))
         return 2;
     if (geteuid() == 0) {
         const passwd* nobody = getpwnam("nobody");
@@ -61,7 +65,13 @@ int main(int argc, char** argv)
     int done;
     {
         TMoveFileThread mover(env);
-        done = mover.ProcessForMov();
+        if (binpass) {
+            done = 0;
+            for (int pass = std::atoi(argv[2]); pass > 0; --pass)
+                done += mover.ProcessForBin();
+        } else {
+            done = mover.ProcessForMov();
+        }
     }
     std::printf("done %d\n", done);
     TheEnviron = nullptr;

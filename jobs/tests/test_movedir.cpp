@@ -159,6 +159,40 @@ TEST_F(MoveRequests, OutsideTheAllowedFoldersIsRefused)
         EXPECT_TRUE(Exists(DataDir() + "/" + left)) << left;
 }
 
+// A destination inside the source used to take in what was moved, one
+// folder deeper at every pass.
+TEST_F(MoveRequests, DestinationInsideItsSourceIsRefused)
+{
+    Seed();
+    WriteFileText(Src() + "/a.txt", "A");
+    Request("nest.mov", "Source=" + Src() + "\r\nDestination=" + Src() + "/inner\r\n");
+    Request("self.mov", "Source=" + Src() + "\r\nDestination=" + Src() + "/.\r\n");
+    EXPECT_EQ(Thread().ProcessForMov(), 0);
+    EXPECT_EQ(ReadFileText(Src() + "/a.txt"), "A");
+    EXPECT_FALSE(Exists(Src() + "/inner"));
+    for (const char* left : {"nest.mov", "self.mov"}) {
+        EXPECT_TRUE(Exists(DataDir() + "/" + left)) << left;
+        EXPECT_TRUE(WaitLog("Refused request " + DataDir() + "/" + left)) << left;
+    }
+    EXPECT_TRUE(WaitLog("destination " + Src() + "/inner lies inside its source " + Src()));
+}
+
+// A folder on the way swapped for a link after the request was checked
+// used to be followed: the move works on the folders it opened.
+TEST_F(MoveRequests, SubfolderSwappedForALinkIsNotFollowed)
+{
+    Seed();
+    const std::string outside = scratch_ / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(Src() + "/sub");
+    WriteFileText(Src() + "/sub/b.txt", "B");
+    fs::create_directories(Dst());
+    fs::create_directory_symlink(outside, Dst() + "/sub");
+    EXPECT_FALSE(Thread().MoveDirectory(Src(), Dst()));
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_EQ(ReadFileText(Src() + "/sub/b.txt"), "B");
+}
+
 TEST_F(MoveRequests, ANulByteCannotHideAStepOutOfTheAllowedFolder)
 {
     // Up to its NUL byte the source names the folder above the allowed

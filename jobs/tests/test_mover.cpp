@@ -3,7 +3,9 @@
 #include "jobs/saydesc.h"
 #include "jobs_testutil.h"
 #include "platform/base/stringlist.h"
+#include "platform/fs/folders.h"
 #include "platform/fs/pathcheck.h"
+#include "platform/tests/childlines.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,9 @@
 #include <stdexcept>
 #include <thread>
 #include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -284,6 +289,125 @@ TEST_F(Mover, FailedConversionKeepsTheFile)
     EXPECT_TRUE(Exists(Outdir() + "/doc.bin"));
     EXPECT_TRUE(Exists(Outdir() + "/doc.say"));
     EXPECT_TRUE(WaitLog("Could not convert " + Outdir() + "/doc.bin"));
+}
+
+// Delivery used to check a destination and then copy to it by name: a link
+// swapped in between was followed. A thread flips a destination folder and
+// a destination file between nothing and a link to the outside while files
+// are delivered; nothing outside may be written.
+TEST_F(Mover, DeliveryRaceWithAFlippingLinkWritesNothingOutside)
+{
+    Seed();
+    const std::string outside = scratch_ / "outside";
+    std::filesystem::create_directories(outside + "/dir");
+    WriteFileText(outside + "/victim.txt", "keep");
+    std::filesystem::create_directories(Dest() + "/files");
+    const std::string swap_folder = Dest() + "/swap";
+    const std::string swap_file = Dest() + "/files/doc.bin";
+
+    std::atomic<bool> stop{false};
+    std::thread flipper([&] {
+        // Mostly a link, gone for a moment now and then: a check that
+        // finds nothing is then most likely followed by a link.
+        while (!stop) {
+            ::symlink((outside + "/dir").c_str(), swap_folder.c_str());
+            ::symlink((outside + "/victim.txt").c_str(), swap_file.c_str());
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            ::unlink(swap_folder.c_str());
+            ::unlink(swap_file.c_str());
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        const std::string stem = "doc" + std::to_string(i);
+        Queue(stem + ".bin", "RAW " + stem,
+              "OUTPATH=" + swap_file + "\r\nOUTPATH2=" + swap_folder + "/" + stem + ".bin\r\n");
+        fake_tick += TMoveFileThread::kMissingFolderMs + 1; // try the missing folder again at once
+        Thread().ProcessForBin();
+    }
+    stop = true;
+    flipper.join();
+
+    EXPECT_EQ(ReadFileText(outside + "/victim.txt"), "keep");
+    EXPECT_TRUE(std::filesystem::is_empty(outside + "/dir"));
+}
+
+// An output action that keeps gzip copies leaves "doc.bin.gz" beside
+// "doc.say" in the queue; such files used to wait there for ever.
+TEST_F(Mover, GzipCopiesAreDeliveredLikeTheirPlainFiles)
+{
+    Seed();
+    WriteFileText(Outdir() + "/doc.bin.gz", "\x1f\x8b gz");
+    WriteFileText(Outdir() + "/doc.say", "OUTPATH=" + Dest() + "/doc.prn\r\nOUTPATH2=" + Dest() + "/b/doc.prn\r\n");
+    std::filesystem::create_directories(Dest() + "/b");
+    EXPECT_EQ(Thread().ProcessForBin(), 2);
+    EXPECT_EQ(ReadFileText(Dest() + "/doc.prn.gz"), "\x1f\x8b gz");
+    EXPECT_EQ(ReadFileText(Dest() + "/b/doc.prn.gz"), "\x1f\x8b gz");
+    EXPECT_TRUE(std::filesystem::is_empty(Outdir()));
+}
+
+// Without "DeliveryRoots" the data folder (where counter.dat is kept) used
+// to be a delivery root; a print action's output folder above it must not
+// make it one either.
+TEST_F(Mover, DefaultFoldersLeaveOutTheSystemsOwnData)
+{
+    Seed("\"DeliveryRoots\"=\"\"\r\n",
+         "[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik\\maps\\1\\Master]\r\n\"PrnOutDir\"=\"" +
+             scratch_.Path() + "\"\r\n");
+    std::filesystem::create_directories(DataDir());
+    WriteFileText(DataDir() + "/counter.dat", "41");
+    const std::string settings = platform::RegistryFolder();
+    Queue("count.bin", "99", "OUTPATH=" + DataDir() + "/counter.dat\r\n");
+    Queue("reg.bin", "99", "OUTPATH=" + settings + "/planted.dat\r\n");
+    Queue("fine.bin", "RAW", "OUTPATH=" + Dest() + "/fine.bin\r\n");
+    EXPECT_EQ(Thread().ProcessForBin(), 1);
+    EXPECT_EQ(ReadFileText(Dest() + "/fine.bin"), "RAW");
+    EXPECT_EQ(ReadFileText(DataDir() + "/counter.dat"), "41");
+    EXPECT_FALSE(Exists(settings + "/planted.dat"));
+    EXPECT_TRUE(WaitLog("Refused destination " + DataDir() + "/counter.dat"));
+}
+
+// A description that is there but cannot be read used to cost the output
+// file at once; a delivery folder that cannot be written left no word in
+// the log. Both are told once, however many passes meet them, and the
+// files stay. Run in a process of "nobody" so that permissions count.
+TEST_F(Mover, UnreadableDescriptionAndUnwritableFolderAreToldOnceAndKept)
+{
+    Seed();
+    std::filesystem::create_directories(Dest() + "/locked");
+    Queue("hidden.bin", "RAW", "OUTPATH=" + Dest() + "/hidden.bin\r\n");
+    Queue("blocked.bin", "RAW", "OUTPATH=" + Dest() + "/locked/blocked.bin\r\n");
+    {
+        cENVIRON env; // the settings that make the spool root and data folders
+    }
+    if (geteuid() == 0) {
+        const passwd* nobody = getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        for (const auto& e : std::filesystem::recursive_directory_iterator(scratch_.Path()))
+            lchown(e.path().c_str(), nobody->pw_uid, nobody->pw_gid);
+        lchown(scratch_.Path().c_str(), nobody->pw_uid, nobody->pw_gid);
+    }
+    chmod((Outdir() + "/hidden.say").c_str(), 0);
+    chmod((Dest() + "/locked").c_str(), 0555);
+
+    ChildLines helper;
+    ASSERT_EQ(helper.Start({TestHelperProgram("jobs_helper_jobs"), "binpass", "3"}), 0u);
+    EXPECT_EQ(helper.WaitLine("done"), "done 0");
+    EXPECT_EQ(helper.WaitExit(), 0);
+    chmod((Dest() + "/locked").c_str(), 0755);
+
+    for (const char* kept : {"hidden.bin", "hidden.say", "blocked.bin", "blocked.say"})
+        EXPECT_TRUE(Exists(Outdir() + "/" + kept)) << kept;
+    EXPECT_TRUE(WaitLog("Could not read " + Outdir() + "/hidden.bin (will retry). Reason: "));
+    EXPECT_TRUE(WaitLog("Could not deliver " + Outdir() + "/blocked.bin to " + Dest() + "/locked/blocked.bin: "));
+    EXPECT_EQ(CountLog("Could not read " + Outdir() + "/hidden.bin"), 1);
+    EXPECT_EQ(CountLog("Could not deliver " + Outdir() + "/blocked.bin"), 1);
+
+    // Once readable, the description is used.
+    chmod((Outdir() + "/hidden.say").c_str(), 0644);
+    EXPECT_EQ(Thread().ProcessForBin(), 2);
+    EXPECT_EQ(ReadFileText(Dest() + "/hidden.bin"), "RAW");
 }
 
 } // namespace

@@ -160,6 +160,51 @@ TEST_F(ListenerTest, AStoreWhoseFinalNameStillWaitsIsNotReportedStored)
     EXPECT_FALSE(std::filesystem::exists(Handoff(2) + "/kvell_0000000042.dbtT")) << "no file is left half-named";
 }
 
+// Job, note and store files used to be written through a link planted
+// under the next number's name (readable from counter.dat): files outside
+// the spool were overwritten over TCP. Every such name is now created new;
+// one that exists is refused with a log line, and the outside stays.
+TEST_F(ListenerTest, LinksPlantedUnderTheNextNamesAreNotWrittenThrough)
+{
+    const std::string outside = scratch_ / "outside";
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directories(Spool() + "/1");
+    std::filesystem::create_directories(Handoff(2));
+    WriteFileText(outside + "/victim", "keep");
+    struct Plant {
+        std::string at;     // where the link is planted
+        std::string target; // what it points to
+    } plants[] = {
+        {SpoolFile(1, JobName(1)), outside + "/victim"},
+        {SpoolFile(1, JobName(2, ".tno")), outside + "/new-note"},
+        {Handoff(2) + "/kvell_0000000042.dbtT", outside + "/victim"},
+    };
+    for (const Plant& p : plants)
+        std::filesystem::create_symlink(p.target, p.at);
+    StartListening();
+    ListenerClient& c = Client();
+    char out[16];
+    int outlen = sizeof out;
+
+    EXPECT_EQ(c.maicomm2("INVOICES", Host().c_str(), "evil", 4, out, sizeof out, 10), 3);
+    EXPECT_EQ(c.maicomm3("invoices:NOTE", Host().c_str(), "evil", 4, out, &outlen, 10, 1024), 8);
+    outlen = sizeof out;
+    EXPECT_EQ(c.maicomm3("archive:42", Host().c_str(), "evil", 4, out, &outlen, 10, 4097), 3);
+
+    EXPECT_EQ(ReadFileText(outside + "/victim"), "keep");
+    EXPECT_FALSE(std::filesystem::exists(outside + "/new-note"));
+    EXPECT_FALSE(std::filesystem::exists(SpoolFile(1, JobName(2)))) << "a job whose note failed is not left";
+    for (const Plant& p : plants)
+        EXPECT_TRUE(std::filesystem::is_symlink(p.at)) << p.at;
+    EXPECT_TRUE(LogHasInOrder({"Open for write error 80 for file " + SpoolFile(1, JobName(1)),
+                               "System error 80 trying to open file " + SpoolFile(1, JobName(2, ".tno")),
+                               "Error 80 trying to open file " + Handoff(2) + "/kvell_0000000042.dbtT"}));
+
+    // The next job takes a number of its own.
+    EXPECT_EQ(c.maicomm2("INVOICES", Host().c_str(), "good", 4, out, sizeof out, 10), 0);
+    EXPECT_EQ(ReadFileText(SpoolFile(1, JobName(3))), "good");
+}
+
 TEST_F(ListenerTest, NumbersDrawnByClients)
 {
     StartListening();

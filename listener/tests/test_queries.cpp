@@ -10,6 +10,7 @@
 #include "platform/fs/filefind.h"
 #include "platform/tests/dbtest.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -348,6 +349,57 @@ TEST_F(ListenerQueryTest, HttpFolderStatisticsAndListings)
     EXPECT_EQ(get("/scanmeta/data?FX=get_map").second, response("Error unknown command path=/scanmeta/data"));
     EXPECT_EQ(get("/?x=1").second, response("Error empty path=/"));
     EXPECT_EQ(get("/<b>x").second, response("Error empty path=/&lt;b&gt;x"));
+}
+
+// The folder requests used to follow links out of the scan folder, and to
+// walk for ever round a link to an ancestor. A link is an entry (listed and
+// counted as a file), never a way in.
+TEST(ListenerHttp, LinksInTheScanFolderAreNeverFollowed)
+{
+    const ScratchFolder scratch;
+    const std::string meta = scratch / "scanmeta";
+    const std::string outside = scratch / "outside";
+    std::filesystem::create_directories(meta + "/20240101/deep");
+    std::filesystem::create_directories(outside + "/secrets");
+    WriteFileText(outside + "/secrets/key.txt", "k");
+    WriteFileText(meta + "/20240101/a.txt", "a");
+    std::filesystem::create_directory_symlink(meta, meta + "/20240101/deep/loop");
+    std::filesystem::create_directory_symlink(outside, meta + "/20240102");
+    std::filesystem::create_directory_symlink(outside, meta + "/20240101/out");
+
+    const auto request = [](const std::string& target) { return "GET " + target + " HTTP/1.0\r\n\r\n"; };
+    const std::string map = request("/scanmeta/files?FX=get_map");
+    const std::string head = "Got " + std::to_string(map.size()) + " chars.\n";
+    EXPECT_EQ(HttpGetBody(map, meta), head + meta + "/20240101/deep;0;1\n" + meta + "/20240101;1;2\n" + meta + ";1;1\n");
+
+    struct Case {
+        std::string folder;
+        std::string listing; // after the "Got" line
+    } cases[] = {
+        {meta + "/20240101", "F;" + meta + "/20240101/a.txt\nD;" + meta + "/20240101/deep\nF;" + meta +
+                                 "/20240101/out\n"},
+        {meta + "/20240102", ""},
+        {meta + "/20240101/out/secrets", ""},
+        {meta + "/20240101/deep/loop/20240101", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string r = request("/scanmeta/files?FX=get_folder&folder=" + c.folder);
+        EXPECT_EQ(HttpGetBody(r, meta), "Got " + std::to_string(r.size()) + " chars.\n" + c.listing) << c.folder;
+    }
+}
+
+// A tree deeper than the walk's bound is counted, not walked further.
+TEST(ListenerHttp, TheMapWalkIsBounded)
+{
+    const ScratchFolder scratch;
+    const std::string meta = scratch / "scanmeta";
+    std::string deepest = meta + "/20240101";
+    for (int i = 0; i < kMaxMapDepth + 3; ++i)
+        deepest += "/d";
+    std::filesystem::create_directories(deepest);
+    const std::string map = "GET /scanmeta/files?FX=get_map HTTP/1.0\r\n\r\n";
+    const std::string body = HttpGetBody(map, meta);
+    EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), kMaxMapDepth + 2) << body;
 }
 
 TEST_F(ListenerQueryTest, HttpRequestsEndingOnThePieceBoundaryAreAnswered)

@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -16,6 +19,11 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+struct FdOwner {
+    int fd;
+    ~FdOwner() { ::close(fd); }
+};
 
 } // namespace
 
@@ -93,18 +101,37 @@ bool TMemoryStream::LoadFromFile(const std::string& name)
 
 bool TMemoryStream::SaveToFile(const std::string& name) const
 {
-    FilePtr f(std::fopen(Cp1253ToUtf8(name).c_str(), "wb"));
-    if (!f) {
+    // The file is the caller's own: a link planted under its name is never
+    // written through, nor a pipe opened (it would hang the caller).
+    const int fd = ::open(Cp1253ToUtf8(name).c_str(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ELOOP)
+            SetLastError(ERROR_CANT_RESOLVE_FILENAME);
+        else
+            SetLastErrorFromErrno(err == ENXIO ? EACCES : err); // ENXIO: a pipe without a reader
+        return false;
+    }
+    const FdOwner owner{fd};
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        SetLastErrorFromErrno(EACCES);
+        return false;
+    }
+    if (ftruncate(fd, 0) != 0) {
         SetLastErrorFromErrno(errno);
         return false;
     }
-    if (!data_.empty() && std::fwrite(data_.data(), 1, data_.size(), f.get()) != data_.size()) {
-        SetLastErrorFromErrno(errno ? errno : EIO);
-        return false;
-    }
-    if (std::fflush(f.get()) != 0) {
-        SetLastErrorFromErrno(errno);
-        return false;
+    for (std::size_t done = 0; done < data_.size();) {
+        const ssize_t n = ::write(fd, data_.data() + done, data_.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            SetLastErrorFromErrno(errno);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
     }
     return true;
 }

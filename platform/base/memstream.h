@@ -30,7 +30,9 @@ public:
     std::int64_t Seek(std::int64_t offset, Origin origin);
 
     // File names are 1253 text. False (last error set) when the file cannot
-    // be read or written whole.
+    // be read or written whole. SaveToFile never writes through a symbolic
+    // link of that name (ERROR_CANT_RESOLVE_FILENAME) nor into anything but
+    // a plain file.
     bool LoadFromFile(const std::string& name);
     bool SaveToFile(const std::string& name) const;
 

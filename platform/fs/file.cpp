@@ -1,5 +1,6 @@
 #include "platform/fs/file.h"
 
+#include "platform/fs/folderhandle.h"
 #include "platform/fs/fspath.h"
 
 #include <cerrno>
@@ -86,6 +87,23 @@ void FileHandle::Close()
 DWORD FileHandle::Open(const std::string& name, DWORD desired_access, DWORD share_mode, DWORD creation_disposition,
                        DWORD flags_and_attributes)
 {
+    return OpenAt(AT_FDCWD, SysPath(name), false, desired_access, share_mode, creation_disposition,
+                  flags_and_attributes);
+}
+
+DWORD FileHandle::Open(const FolderHandle& folder, const std::string& name, DWORD desired_access, DWORD share_mode,
+                       DWORD creation_disposition, DWORD flags_and_attributes)
+{
+    Close();
+    if (!folder.IsOpen() || !IsPlainEntryName(name))
+        return FileError(ERROR_INVALID_PARAMETER);
+    return OpenAt(folder.Fd(), SysPath(name), true, desired_access, share_mode, creation_disposition,
+                  flags_and_attributes);
+}
+
+DWORD FileHandle::OpenAt(int dirfd, const std::string& path, bool beneath, DWORD desired_access, DWORD share_mode,
+                         DWORD creation_disposition, DWORD flags_and_attributes)
+{
     Close();
     const bool read = desired_access & (GENERIC_READ | GENERIC_ALL);
     const bool write = desired_access & (GENERIC_WRITE | GENERIC_ALL);
@@ -96,8 +114,20 @@ DWORD FileHandle::Open(const std::string& name, DWORD desired_access, DWORD shar
     int oflags = O_CLOEXEC | O_NOCTTY | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
     if (flags_and_attributes & FILE_FLAG_WRITE_THROUGH)
         oflags |= O_DSYNC;
-    const std::string path = SysPath(name);
     const mode_t create_mode = (flags_and_attributes & FILE_FLAG_OWNER_ONLY) ? 0600 : 0666;
+    // A call that may create the file means a file of the caller's own at
+    // that name: a link planted there is never followed (it would have the
+    // caller write wherever it points), nor is a pipe opened (it would hang
+    // the caller). Beneath a folder handle no link is followed at all.
+    const bool creating = creation_disposition != OPEN_EXISTING && creation_disposition != TRUNCATE_EXISTING;
+    const int existing_flags = oflags | (creating || beneath ? O_NOFOLLOW : 0) | (creating ? O_NONBLOCK : 0);
+    const auto open_error = [&](int err) {
+        if (err == ELOOP)
+            return FileError(ERROR_CANT_RESOLVE_FILENAME);
+        if (err == ENXIO && creating) // a pipe without a reader
+            return FileError(ERROR_ACCESS_DENIED);
+        return FileError(PathError(err, path));
+    };
 
     // Nothing is truncated before the share lock is held: a refused open must
     // leave the file as it was.
@@ -105,38 +135,41 @@ DWORD FileHandle::Open(const std::string& name, DWORD desired_access, DWORD shar
     bool existed = true;
     switch (creation_disposition) {
     case CREATE_NEW:
-        fd = ::open(path.c_str(), oflags | O_CREAT | O_EXCL, create_mode);
+        // O_EXCL fails on any entry of that name, a link included.
+        fd = ::openat(dirfd, path.c_str(), oflags | O_CREAT | O_EXCL, create_mode);
         if (fd < 0)
-            return FileError(errno == EEXIST ? ERROR_FILE_EXISTS : PathError(errno, path));
+            return errno == EEXIST ? FileError(ERROR_FILE_EXISTS) : open_error(errno);
         existed = false;
         break;
     case OPEN_EXISTING:
     case TRUNCATE_EXISTING:
-        fd = ::open(path.c_str(), oflags);
+        fd = ::openat(dirfd, path.c_str(), existing_flags);
         if (fd < 0)
-            return FileError(PathError(errno, path));
+            return open_error(errno);
         break;
     default: // OPEN_ALWAYS, CREATE_ALWAYS: create it, or open what is there.
         for (int attempt = 0; fd < 0; ++attempt) {
-            fd = ::open(path.c_str(), oflags | O_CREAT | O_EXCL, create_mode);
+            fd = ::openat(dirfd, path.c_str(), oflags | O_CREAT | O_EXCL, create_mode);
             if (fd >= 0) {
                 existed = false;
                 break;
             }
             if (errno != EEXIST || attempt == 100)
-                return FileError(PathError(errno, path));
-            fd = ::open(path.c_str(), oflags);
+                return open_error(errno);
+            fd = ::openat(dirfd, path.c_str(), existing_flags);
             if (fd < 0 && errno != ENOENT) // ENOENT: deleted meanwhile, create it
-                return FileError(PathError(errno, path));
+                return open_error(errno);
         }
         break;
     }
 
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (creating && existed && !S_ISREG(st.st_mode))) {
         ::close(fd);
         return FileError(ERROR_ACCESS_DENIED);
     }
+    if (creating && existed)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (const int lock = ShareLock(read, write, share_mode); lock != 0 && flock(fd, lock | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);

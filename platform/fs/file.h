@@ -20,6 +20,8 @@
 
 namespace platform {
 
+class FolderHandle;
+
 // Desired access.
 enum : DWORD {
     GENERIC_READ = 0x80000000u,
@@ -92,8 +94,22 @@ public:
     // ERROR_FILE_EXISTS (80), ERROR_INVALID_PARAMETER (87). On success the last
     // error is ERROR_ALREADY_EXISTS (183) when OPEN_ALWAYS or CREATE_ALWAYS
     // found the file, else 0.
+    //
+    // CREATE_NEW, CREATE_ALWAYS and OPEN_ALWAYS never follow a symbolic link
+    // that has the file's name, and never open anything but a plain file
+    // there: the caller means a file of its own, and a link planted in its
+    // place would have it write wherever the link points. Such a link is
+    // ERROR_FILE_EXISTS for CREATE_NEW and ERROR_CANT_RESOLVE_FILENAME
+    // (1921) for the others; a pipe or device is ERROR_ACCESS_DENIED.
+    // OPEN_EXISTING and TRUNCATE_EXISTING open what the name leads to.
     DWORD Open(const std::string& name, DWORD desired_access, DWORD share_mode, DWORD creation_disposition,
                DWORD flags_and_attributes = FILE_ATTRIBUTE_NORMAL);
+    // The same for the entry name (one plain name, no "/") of an open
+    // folder (folderhandle.h), where no disposition follows a link:
+    // ERROR_CANT_RESOLVE_FILENAME for one (ERROR_FILE_EXISTS for
+    // CREATE_NEW), ERROR_INVALID_PARAMETER for a name that is not plain.
+    DWORD Open(const FolderHandle& folder, const std::string& name, DWORD desired_access, DWORD share_mode,
+               DWORD creation_disposition, DWORD flags_and_attributes = FILE_ATTRIBUTE_NORMAL);
     bool IsOpen() const { return fd_ >= 0; }
     // Releases locks, share mode and handle; harmless when nothing is open.
     void Close();
@@ -132,6 +148,9 @@ public:
     DWORD Unlock(std::uint64_t offset, std::uint64_t length);
 
 private:
+    DWORD OpenAt(int dirfd, const std::string& sys_path, bool beneath, DWORD desired_access, DWORD share_mode,
+                 DWORD creation_disposition, DWORD flags_and_attributes);
+
     int fd_ = -1;
 };
 

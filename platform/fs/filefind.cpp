@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -88,10 +89,22 @@ DWORD FindFiles(const std::string& pattern, std::vector<FileInfo>& entries)
     if (mask.empty())
         return FileError(ERROR_FILE_NOT_FOUND);
 
-    std::unique_ptr<DIR, DirCloser> dir(opendir(SysPath(folder).c_str()));
-    if (!dir)
+    const int fd = ::open(SysPath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return FileError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : WinErrorFromErrno(errno));
-    const int fd = dirfd(dir.get());
+    return ListFolderFd(fd, mask, true, entries);
+}
+
+DWORD ListFolderFd(int fd, std::string_view mask, bool follow_links, std::vector<FileInfo>& entries)
+{
+    entries.clear();
+    std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
+    if (!dir) {
+        const int err = errno;
+        ::close(fd);
+        return FileError(WinErrorFromErrno(err));
+    }
+    rewinddir(dir.get());
     while (const dirent* e = readdir(dir.get())) {
         const std::string_view sys_name = e->d_name;
         if (sys_name == "." || sys_name == "..")
@@ -102,9 +115,10 @@ DWORD FindFiles(const std::string& pattern, std::vector<FileInfo>& entries)
         if (!WildcardMatch(info.Name, mask))
             continue;
         struct statx sx;
-        // A link is taken for what it points to; a broken one for itself; an
-        // entry deleted since it was read is left out.
-        if (!StatxAt(fd, e->d_name, 0, sx) && !StatxAt(fd, e->d_name, AT_SYMLINK_NOFOLLOW, sx))
+        // A link is taken for what it points to (when links are followed);
+        // a broken one for itself; an entry deleted since it was read is
+        // left out.
+        if (!(follow_links && StatxAt(fd, e->d_name, 0, sx)) && !StatxAt(fd, e->d_name, AT_SYMLINK_NOFOLLOW, sx))
             continue;
         FillInfo(sx, info);
         struct statx link;
@@ -119,6 +133,17 @@ DWORD FindFiles(const std::string& pattern, std::vector<FileInfo>& entries)
         const int c = OrdinalCompareNoCase(a.Name, b.Name);
         return c != 0 ? c < 0 : a.Name < b.Name;
     });
+    return FileSuccess();
+}
+
+DWORD GetEntryAt(int fd, const std::string& name, FileInfo& info)
+{
+    struct statx sx;
+    if (!StatxAt(fd, SysPath(name).c_str(), AT_SYMLINK_NOFOLLOW, sx))
+        return FileError(WinErrorFromErrno(errno));
+    info.Name = name;
+    FillInfo(sx, info);
+    info.SymbolicLink = S_ISLNK(sx.stx_mode);
     return FileSuccess();
 }
 

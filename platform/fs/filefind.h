@@ -52,6 +52,14 @@ bool WildcardMatch(std::string_view name, std::string_view pattern);
 // (entries is then empty).
 DWORD FindFiles(const std::string& pattern, std::vector<FileInfo>& entries);
 
+// For other code of this layer: the entries of the open folder fd (which
+// this call takes over and closes) whose names match mask, as FindFiles
+// gives them; without follow_links a link is described as itself.
+DWORD ListFolderFd(int fd, std::string_view mask, bool follow_links, std::vector<FileInfo>& entries);
+// For other code of this layer: the entry name of the open folder fd as it
+// is, a link not followed. Errors of the look-up as WinErrorFromErrno.
+DWORD GetEntryAt(int fd, const std::string& name, FileInfo& info);
+
 // GetFileAttributesEx: the entry of a file or folder (Name is the last part
 // of the path). Errors: 2, 3 as CreateFile's.
 DWORD GetFileAttributesEx(const std::string& name, FileInfo& info);

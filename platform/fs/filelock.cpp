@@ -22,7 +22,8 @@ DWORD ExclusiveFileLock::Acquire(const std::string& name, DWORD timeout_ms)
     const std::string sys = SysPath(name);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
-        const int fd = ::open(sys.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+        // The lock file is our own: a link planted under its name is not opened.
+        const int fd = ::open(sys.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0660);
         if (fd < 0)
             return FileError(PathError(errno, sys));
         struct flock fl {};

@@ -1,6 +1,7 @@
 #include "platform/fs/fileops.h"
 
 #include "platform/fs/file.h"
+#include "platform/fs/folderhandle.h"
 #include "platform/fs/fspath.h"
 
 #include <atomic>
@@ -65,22 +66,13 @@ DWORD CopyData(int in, int out)
     }
 }
 
-// Copies existing to target as CopyFile does; durable also flushes the copy
-// and its folder to the disk before it returns. Returns the Windows error.
-DWORD CopyInto(const std::string& existing, const std::string& target, bool fail_if_exists, bool durable)
+// The bytes, permission bits and times of the open file in into the open
+// file out; durable also flushes out to the disk.
+DWORD CopyOpenFile(FileHandle& in, FileHandle& out, bool durable)
 {
-    FileHandle in;
-    if (const DWORD err = in.Open(existing, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN))
-        return err;
     struct stat st;
     if (fstat(in.Fd(), &st) != 0)
         return WinErrorFromErrno(errno);
-    FileHandle out;
-    if (const DWORD err = out.Open(target, GENERIC_WRITE, 0, fail_if_exists ? CREATE_NEW : CREATE_ALWAYS,
-                                   FILE_FLAG_SEQUENTIAL_SCAN))
-        return err;
-
-    const std::string sys_target = SysPath(target);
     DWORD err = CopyData(in.Fd(), out.Fd());
     if (!err && fchmod(out.Fd(), st.st_mode & 07777) != 0)
         err = WinErrorFromErrno(errno);
@@ -89,11 +81,45 @@ DWORD CopyInto(const std::string& existing, const std::string& target, bool fail
         err = WinErrorFromErrno(errno);
     if (!err && durable && fsync(out.Fd()) != 0)
         err = WinErrorFromErrno(errno);
+    return err;
+}
+
+// Copies existing to target as CopyFile does; durable also flushes the copy
+// and its folder to the disk before it returns. Returns the Windows error.
+DWORD CopyInto(const std::string& existing, const std::string& target, bool fail_if_exists, bool durable)
+{
+    FileHandle in;
+    if (const DWORD err = in.Open(existing, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN))
+        return err;
+    FileHandle out;
+    if (const DWORD err = out.Open(target, GENERIC_WRITE, 0, fail_if_exists ? CREATE_NEW : CREATE_ALWAYS,
+                                   FILE_FLAG_SEQUENTIAL_SCAN))
+        return err;
+
+    const std::string sys_target = SysPath(target);
+    DWORD err = CopyOpenFile(in, out, durable);
     out.Close();
     if (!err && durable)
         err = SyncFolder(SysParent(sys_target));
     if (err)
         ::unlink(sys_target.c_str());
+    return err;
+}
+
+// The same for an entry of an open folder: in is open already.
+DWORD CopyIntoFolder(FileHandle& in, const FolderHandle& folder, const std::string& name, bool fail_if_exists,
+                     bool durable)
+{
+    FileHandle out;
+    if (const DWORD err = out.Open(folder, name, GENERIC_WRITE, 0, fail_if_exists ? CREATE_NEW : CREATE_ALWAYS,
+                                   FILE_FLAG_SEQUENTIAL_SCAN))
+        return err;
+    DWORD err = CopyOpenFile(in, out, durable);
+    out.Close();
+    if (!err && durable && fsync(folder.Fd()) != 0)
+        err = WinErrorFromErrno(errno);
+    if (err)
+        ::unlinkat(folder.Fd(), SysPath(name).c_str(), 0);
     return err;
 }
 
@@ -150,6 +176,63 @@ DWORD CopyFile(const std::string& existing, const std::string& target, bool fail
     if (const DWORD err = CopyInto(existing, target, fail_if_exists, false))
         return FileError(err);
     return FileSuccess();
+}
+
+DWORD CopyFile(const std::string& existing, const FolderHandle& folder, const std::string& name,
+               bool fail_if_exists)
+{
+    FileHandle in;
+    if (const DWORD err = in.Open(existing, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN))
+        return err;
+    if (const DWORD err = CopyIntoFolder(in, folder, name, fail_if_exists, false))
+        return FileError(err);
+    return FileSuccess();
+}
+
+DWORD MoveFileEx(const FolderHandle& from, const std::string& name, const FolderHandle& to,
+                 const std::string& target, DWORD flags)
+{
+    if ((flags & ~static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) ||
+        !from.IsOpen() || !to.IsOpen() || !IsPlainEntryName(name) || !IsPlainEntryName(target))
+        return FileError(ERROR_INVALID_PARAMETER);
+    const bool replace = flags & MOVEFILE_REPLACE_EXISTING;
+    const bool write_through = flags & MOVEFILE_WRITE_THROUGH;
+    const std::string src = SysPath(name);
+    const std::string dst = SysPath(target);
+    const auto sync = [&]() -> DWORD {
+        if (write_through && (fsync(to.Fd()) != 0 || fsync(from.Fd()) != 0))
+            return FileError(WinErrorFromErrno(errno));
+        return FileSuccess();
+    };
+
+    // A rename replaces or moves an entry as it is: a link at either name
+    // is never followed.
+    if (renameat2(from.Fd(), src.c_str(), to.Fd(), dst.c_str(), replace ? 0 : RENAME_NOREPLACE) == 0)
+        return sync();
+    const int err = errno;
+    if (err == ENOENT)
+        return FileError(ERROR_FILE_NOT_FOUND);
+    if (err == EEXIST)
+        return FileError(ERROR_ALREADY_EXISTS);
+    if (err != EXDEV)
+        return FileError(WinErrorFromErrno(err));
+
+    // Another file system: copy a plain file (never what a link points to),
+    // make the copy durable, then delete.
+    if (!(flags & MOVEFILE_COPY_ALLOWED))
+        return FileError(ERROR_NOT_SAME_DEVICE);
+    FileHandle in;
+    if (const DWORD open_err = in.Open(from, name, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                                       FILE_FLAG_SEQUENTIAL_SCAN))
+        return FileError(open_err == ERROR_ACCESS_DENIED || open_err == ERROR_CANT_RESOLVE_FILENAME
+                             ? ERROR_NOT_SAME_DEVICE
+                             : open_err);
+    if (const DWORD copy_err = CopyIntoFolder(in, to, target, !replace, true))
+        return FileError(copy_err == ERROR_FILE_EXISTS ? ERROR_ALREADY_EXISTS : copy_err);
+    in.Close();
+    if (::unlinkat(from.Fd(), src.c_str(), 0) != 0)
+        return FileError(WinErrorFromErrno(errno));
+    return sync();
 }
 
 DWORD DeleteFile(const std::string& name)

@@ -39,6 +39,24 @@ DWORD MoveFileEx(const std::string& existing, const std::string& target, DWORD f
 // ERROR_SHARING_VIOLATION (32) and leaves it whole. A failed copy is removed.
 DWORD CopyFile(const std::string& existing, const std::string& target, bool fail_if_exists);
 
+class FolderHandle;
+
+// CopyFile to the entry name of an open folder (folderhandle.h): the copy
+// is created there without following a link of that name (a link is
+// ERROR_CANT_RESOLVE_FILENAME, or ERROR_FILE_EXISTS with fail_if_exists;
+// something else than a plain file ERROR_ACCESS_DENIED), so that a check
+// of the folder and the write into it are one resolution.
+DWORD CopyFile(const std::string& existing, const FolderHandle& folder, const std::string& name,
+               bool fail_if_exists);
+
+// MoveFileEx from the entry name of one open folder to the entry target of
+// another (or the same). A link moves as the link itself and is replaced
+// as itself; across file systems only a plain file is copied (a link there
+// is ERROR_NOT_SAME_DEVICE), into a target created without following a
+// link. MOVEFILE_WRITE_THROUGH flushes both folders.
+DWORD MoveFileEx(const FolderHandle& from, const std::string& name, const FolderHandle& to,
+                 const std::string& target, DWORD flags);
+
 // DeleteFile: ERROR_ACCESS_DENIED (5) for a folder.
 DWORD DeleteFile(const std::string& name);
 

@@ -36,22 +36,21 @@ bool NormalizeAbsolutePath(std::string_view path, std::string& normal)
     return true;
 }
 
+bool IsPlainPathWithin(std::string_view path, std::string_view folder)
+{
+    if (folder == "/")
+        return true;
+    return path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
 DWORD CheckPathBeneath(const std::string& folder, const std::string& path)
 {
     std::string root, target;
-    if (!NormalizeAbsolutePath(folder, root) || !NormalizeAbsolutePath(path, target))
+    if (!NormalizeAbsolutePath(folder, root) || !NormalizeAbsolutePath(path, target) ||
+        !IsPlainPathWithin(target, root))
         return FileError(ERROR_ACCESS_DENIED);
-    std::size_t start;
-    if (target == root) {
-        start = target.size();
-    } else if (root == "/") {
-        start = 0;
-    } else if (target.size() > root.size() && target.compare(0, root.size(), root) == 0 &&
-               target[root.size()] == '/') {
-        start = root.size();
-    } else {
-        return FileError(ERROR_ACCESS_DENIED);
-    }
+    std::size_t start = target == root ? target.size() : root == "/" ? 0 : root.size();
 
     // Each entry below the folder in turn, as the system finds it, without
     // following it.

@@ -25,6 +25,10 @@ namespace platform {
 // the system would end the path.
 bool NormalizeAbsolutePath(std::string_view path, std::string& normal);
 
+// True when path is folder or lies beneath it, both given in their plain
+// forms (NormalizeAbsolutePath), compared byte for byte by whole parts.
+bool IsPlainPathWithin(std::string_view path, std::string_view folder);
+
 // 0 when path lies at or below folder (both absolute; compared in their
 // plain forms, byte for byte) and no entry of path below folder that exists
 // is a symbolic link. A missing entry ends the walk: what does not exist

@@ -2,6 +2,8 @@
 
 #include "platform/gfx/dc.h"
 #include "platform/gfx/dc_device.h"
+#include "platform/fs/file.h"
+#include "platform/fs/fileops.h"
 #include "platform/fs/fspath.h"
 #include "platform/base/memstream.h"
 
@@ -173,8 +175,8 @@ cairo_surface_t* SurfaceFromPixbuf(GdkPixbuf* pixbuf, bool& alpha)
 
 cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length)
 {
-    return std::fwrite(data, 1, length, static_cast<std::FILE*>(closure)) == length ? CAIRO_STATUS_SUCCESS
-                                                                                     : CAIRO_STATUS_WRITE_ERROR;
+    return static_cast<FileHandle*>(closure)->Write(data, length) == ERROR_SUCCESS ? CAIRO_STATUS_SUCCESS
+                                                                                  : CAIRO_STATUS_WRITE_ERROR;
 }
 
 } // namespace
@@ -323,17 +325,15 @@ bool TBitmap::SaveToPng(const std::string& file) const
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    const std::string path = SysPath(file);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        SetLastError(PathError(errno, path));
+    // Created as the caller's own file: never written through a link.
+    FileHandle f;
+    if (f.Open(file, GENERIC_WRITE, 0, CREATE_ALWAYS) != ERROR_SUCCESS)
         return false;
-    }
     cairo_surface_flush(surface_);
-    const cairo_status_t status = cairo_surface_write_to_png_stream(surface_, WriteToFile, f);
-    const bool closed = std::fclose(f) == 0;
-    if (status != CAIRO_STATUS_SUCCESS || !closed) {
-        std::remove(path.c_str());
+    const cairo_status_t status = cairo_surface_write_to_png_stream(surface_, WriteToFile, &f);
+    f.Close();
+    if (status != CAIRO_STATUS_SUCCESS) {
+        DeleteFile(file);
         SetLastError(ERROR_WRITE_FAULT);
         return false;
     }
@@ -382,16 +382,26 @@ bool TBitmap::SaveToBmp(const std::string& file) const
             px[2] = (c >> 16) & 0xFF;
         }
     }
-    const std::string path = SysPath(file);
+    // Created as the caller's own file: never written through a link.
+    FileHandle f;
+    if (f.Open(file, GENERIC_WRITE, 0, CREATE_ALWAYS) != ERROR_SUCCESS) {
+        const DWORD err = GetLastError();
+        g_object_unref(pixbuf);
+        SetLastError(err);
+        return false;
+    }
     GError* error = nullptr;
-    const gboolean saved = gdk_pixbuf_save(pixbuf, path.c_str(), "bmp", &error, nullptr);
+    const auto write = [](const gchar* buf, gsize count, GError**, gpointer data) -> gboolean {
+        return static_cast<FileHandle*>(data)->Write(buf, count) == ERROR_SUCCESS;
+    };
+    const gboolean saved = gdk_pixbuf_save_to_callback(pixbuf, write, &f, "bmp", &error, nullptr);
     g_object_unref(pixbuf);
+    f.Close();
     if (!saved) {
-        const bool could_open = !error || error->domain != G_FILE_ERROR;
         if (error)
             g_error_free(error);
-        std::remove(path.c_str());
-        SetLastError(could_open ? ERROR_WRITE_FAULT : PathError(errno, path));
+        DeleteFile(file);
+        SetLastError(ERROR_WRITE_FAULT);
         return false;
     }
     return true;

@@ -7,6 +7,8 @@
 #include "platform/fs/file.h"
 #include "platform/fs/filefind.h"
 #include "platform/fs/fileops.h"
+#include "platform/fs/privatefolder.h"
+#include "platform/proc/sysinfo.h"
 #include "platform/proc/process.h"
 #include "platform/proc/sync.h"
 #include "platform/base/text.h"
@@ -15,6 +17,7 @@
 #include "support/text/pathnames.h"
 #include "support/text/sha1.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -143,7 +146,18 @@ bool cENVIRON::convert_ps2pdf(const std::string& ps_path, const std::string& pdf
         LogMessage("File not found: " + s->ps2pdf_cmd);
         return false;
     }
-    const std::string temp_pdf = ChangeFileExt(pdf_path, ".pd_");
+    // Ghostscript opens its output by name and follows whatever link is
+    // planted there: it writes into a folder of this account alone, and the
+    // PDF is then moved into place (a link at pdf_path is replaced, never
+    // followed).
+    std::string work;
+    if (const platform::DWORD err = platform::PrivateTempFolder("orvik-ps2pdf", work)) {
+        LogMessage("No private temporary folder for " + ps_path + ", error " + std::to_string(err));
+        return false;
+    }
+    static std::atomic<unsigned> counter{0};
+    const std::string temp_pdf = work + "/" + std::to_string(platform::GetCurrentProcessId()) + "_" +
+                                 std::to_string(counter++) + "_" + ExtractFileName(ChangeFileExt(pdf_path, ".pd_"));
 
     // An argument vector, never a shell. Ghostscript always runs with
     // -dSAFER -dBATCH -dNOPAUSE; the settings reader has refused the
@@ -185,8 +199,10 @@ bool cENVIRON::convert_ps2pdf(const std::string& ps_path, const std::string& pdf
         return false;
     }
     err = platform::MoveFileEx(temp_pdf, pdf_path,
-                               platform::MOVEFILE_WRITE_THROUGH | platform::MOVEFILE_REPLACE_EXISTING);
+                               platform::MOVEFILE_WRITE_THROUGH | platform::MOVEFILE_REPLACE_EXISTING |
+                                   platform::MOVEFILE_COPY_ALLOWED);
     if (err != 0) {
+        platform::DeleteFile(temp_pdf);
         LogMessage("MoveFileEx() " + temp_pdf + " into " + pdf_path + " error " + std::to_string(err));
         return false;
     }

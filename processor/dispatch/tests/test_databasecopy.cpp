@@ -76,6 +76,23 @@ TEST_F(DatabaseCopy, PclCopyGivesItsTextRunsWithoutJobLanguage)
     EXPECT_TRUE(LogHasInOrder({"X-Processing PCL " + copy, "X-Processed PCL " + copy}));
 }
 
+// The hand-off files were written through a link planted under the name
+// they are written under before they take their own.
+TEST_F(DatabaseCopy, ALinkPlantedUnderAHandOffNameIsNotWrittenThrough)
+{
+    Seed({Key("maps\\1"), Dw("Encoding", 2002), Key("maps\\1\\Master"), Sz("Printer", "lp")});
+    const std::string victim = TempDir() + "/victim";
+    WriteFileText(victim, "keep");
+    std::filesystem::create_directories(Folder(1));
+    std::filesystem::create_symlink(victim, Folder(1) + "/!orvik_0000000042.dbt.tmp");
+    const std::string copy = Copy("\x1b" "ELine one\x0c");
+    Thread().ProcessFileTXX(copy);
+    EXPECT_EQ(ReadFileText(victim), "keep");
+    EXPECT_FALSE(std::filesystem::exists(Folder(1) + "/!orvik_0000000042.dbt"));
+    EXPECT_TRUE(std::filesystem::exists(copy)) << "the copy waits for a later pass";
+    EXPECT_TRUE(LogHasInOrder({"X-Processing PCL " + copy, "Failed to save DBT, error: "}));
+}
+
 TEST_F(DatabaseCopy, NoFormWithObjectsKeepsTheCopyInsteadOfDeletingItUnfiled)
 {
     Seed({Key("maps\\1"), Key("maps\\1\\Master"), Sz("Printer", "lp")});

@@ -361,6 +361,24 @@ TEST_F(Targets, ADescriptionThatCannotBeWrittenEndsTheRun)
     EXPECT_FALSE(Exists(Spool() + "/outdir/!orvik_0000000042_0_0.say.tmp"));
 }
 
+// A description was written through a link planted under its temporary
+// name in the output queue.
+TEST_F(Targets, ALinkPlantedInTheOutputQueueIsNotWrittenThrough)
+{
+    SeedBase({Key("maps\\1"), Key("maps\\1\\Master"), Sz("Printer", "orvik_targets"),
+              Sz("PrnOutDir", scratch_ / "out"), Sz("PrnExType", "pdf")});
+    const std::string victim = scratch_ / "victim";
+    WriteFileText(victim, "keep");
+    fs::create_directories(Spool() + "/outdir");
+    fs::create_symlink(victim, Spool() + "/outdir/!orvik_0000000042_0_0.say.tmp");
+    cOUTPUTTARGET target;
+    auto thread = Thread(1, {}, target);
+    ASSERT_TRUE(thread->SelectOutputTarget(target));
+    EXPECT_FALSE(thread->SetUpOutputFile(target));
+    EXPECT_EQ(ReadFileText(victim), "keep");
+    EXPECT_TRUE(LogHasInOrder({"Could not write to !orvik_0000000042_0_0, error: "}));
+}
+
 // --- Composed prints that the printer's driver writes into a file ----------------
 
 namespace {

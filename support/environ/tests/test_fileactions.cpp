@@ -185,7 +185,7 @@ TEST_F(FileActions, GhostscriptTurnsPostScriptIntoPdf)
     ASSERT_TRUE(env_->convert_ps2pdf(ps.string(), pdf.string()));
     EXPECT_EQ(ReadFileText(pdf).substr(0, 5), "%PDF-");
     EXPECT_FALSE(fs::exists(disk_ / "doc.pd_"));
-    EXPECT_TRUE(Logged("About to convert " + ps.string() + " into " + (disk_ / "doc.pd_").string() + "\r\n"));
+    EXPECT_TRUE(Logged("About to convert " + ps.string() + " into "));
 }
 
 TEST_F(FileActions, GhostscriptThatNeverEndsIsStoppedAtTheLimit)
@@ -245,8 +245,22 @@ TEST_F(FileActions, GhostscriptFailures)
     // A run that writes no output file.
     SetGhostscript(*env_, "/usr/bin/gs", "-sDEVICE=nullpage -q");
     EXPECT_FALSE(env_->convert_ps2pdf(ps.string(), pdf.string()));
-    EXPECT_TRUE(Logged("Failed to create " + (disk_ / "doc.pd_").string() + "\r\n"));
+    EXPECT_TRUE(Logged("Failed to create "));
     EXPECT_FALSE(fs::exists(pdf));
+}
+
+// Ghostscript wrote its output by name beside the PDF, through whatever
+// link was planted under that name.
+TEST_F(FileActions, GhostscriptNeverWritesThroughALinkBesideThePdf)
+{
+    SetGhostscript(*env_, "/usr/bin/gs", "-sDEVICE=pdfwrite -q");
+    const fs::path ps = disk_ / "doc.ps", pdf = disk_ / "doc.pdf", victim = disk_ / "victim";
+    WriteFileText(ps, kSmallPs);
+    WriteFileText(victim, "keep");
+    fs::create_symlink(victim, disk_ / "doc.pd_");
+    ASSERT_TRUE(env_->convert_ps2pdf(ps.string(), pdf.string()));
+    EXPECT_EQ(ReadFileText(pdf).substr(0, 5), "%PDF-");
+    EXPECT_EQ(ReadFileText(victim), "keep");
 }
 
 // Its PostScript would be deleted as converted while the PDF holds only the
@@ -258,7 +272,7 @@ TEST_F(FileActions, GhostscriptThatStopsOnAnErrorGivesNoPdf)
                       "72 720 moveto undefined_operator showpage\n");
     SetGhostscript(*env_, "/usr/bin/gs", "-sDEVICE=pdfwrite -q");
     EXPECT_FALSE(env_->convert_ps2pdf(ps.string(), pdf.string()));
-    EXPECT_TRUE(Logged("Failed to create " + (disk_ / "broken.pd_").string() + ", exit code 1\r\n"));
+    EXPECT_TRUE(Logged("broken.pd_, exit code 1\r\n"));
     EXPECT_FALSE(fs::exists(pdf));
     EXPECT_FALSE(fs::exists(disk_ / "broken.pd_"));
     EXPECT_TRUE(fs::exists(ps));
