@@ -23,11 +23,12 @@ TPrinter::~TPrinter()
 
 DWORD TPrinter::OpenQueue(const std::string& utf8_name)
 {
-    if (const DWORD error = connection_->Connect())
-        return error;
+    // The look-up may be the process's kept one: the scheduler is asked, and
+    // the connection kept, only when needed (and then for the RAW jobs).
     if (const DWORD error = dest_->Find(*connection_, utf8_name))
         return error;
-    facts_ = dest_->Facts(*connection_);
+    facts_ = dest_->Facts();
+    open_ = true;
     SetLastError(ERROR_SUCCESS);
     return ERROR_SUCCESS;
 }
@@ -69,7 +70,7 @@ DWORD TPrinter::DocumentProperties(DEVMODE& mode) const
 
 DWORD TPrinter::StartDocPrinter(const std::string& doc_name, int* job_id)
 {
-    if (!connection_->Get()) {
+    if (!open_) {
         SetLastError(ERROR_INVALID_HANDLE);
         return ERROR_INVALID_HANDLE;
     }
@@ -77,6 +78,9 @@ DWORD TPrinter::StartDocPrinter(const std::string& doc_name, int* job_id)
         SetLastError(ERROR_INVALID_PARAMETER);
         return ERROR_INVALID_PARAMETER;
     }
+    if (!connection_->Get())
+        if (const DWORD error = connection_->Connect())
+            return error;
     auto job = std::make_unique<TCupsJob>(*connection_, *dest_);
     const std::string title = Cp1253ToUtf8(doc_name);
     if (const DWORD error = job->Create(title, {}))
@@ -139,6 +143,7 @@ DWORD TPrinter::AbortPrinter()
 DWORD TPrinter::Close()
 {
     const DWORD error = AbortPrinter();
+    open_ = false;
     if (connection_)
         connection_->Close();
     SetLastError(error);
@@ -167,9 +172,23 @@ DWORD GetDefaultPrinter(std::u16string& name)
     TCupsConnection connection;
     if (const DWORD error = connection.Connect())
         return error;
+    // The user's choice (LPDEST, PRINTER, lpoptions) without a request, else
+    // the scheduler's default by one small request; its spelling from the
+    // queue's look-up, which a print of it then finds kept.
+    const char* chosen = cupsGetDefault2(connection.Get());
+    if (!chosen || !*chosen) {
+        if (cupsLastError() > IPP_STATUS_OK_CONFLICTING && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
+            return LastCupsError(connection);
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return ERROR_FILE_NOT_FOUND;
+    }
     TCupsDest dest;
-    if (const DWORD error = dest.FindDefault(connection))
-        return error;
+    if (const DWORD error = dest.Find(connection, chosen)) {
+        if (error != ERROR_INVALID_PRINTER_NAME)
+            return error;
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return ERROR_FILE_NOT_FOUND;
+    }
     name = WideFromUtf8(dest.Name());
     return ERROR_SUCCESS;
 }

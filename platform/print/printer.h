@@ -93,6 +93,7 @@ private:
     std::unique_ptr<TCupsDest> dest_;
     std::unique_ptr<TCupsJob> job_;
     TPrinterFacts facts_;
+    bool open_ = false;
 };
 
 // EnumPrinters (level 1, local and connected printers): the names of the

@@ -1,5 +1,6 @@
 #include "platform/gfx/dc.h"
 #include "platform/gfx/dc_c.h"
+#include "platform/gfx/textengine.h"
 #include "platform/base/text.h"
 
 #include "platform/tests/scratch.h"
@@ -537,6 +538,67 @@ TEST(DeviceContext, CHandleDrawsOnThePage)
     TRect ink = Ink(dc, {390, 380, 600, 520});
     EXPECT_NEAR(ink.bottom + 1, 500, 1);
     EXPECT_EQ(orvik_dc_text_out(h, 0, 0, nullptr, "Arial", 10, 0, 0), -1);
+}
+
+// A print thread that has just started draws with the fonts the process
+// resolved and the lines it shaped already.
+TEST(DeviceContext, ANewThreadFindsTheFontsAndLinesOfTheProcess)
+{
+    const LOGFONT font = Font("Arial", -77);
+    TRasterDC warm(Sheet());
+    warm.SelectFont(font);
+    warm.TextOut(10, 10, G("Σύνολο"));
+    const TTextEngineCounts before = TextEngineCounts();
+    auto fresh = std::make_unique<TRasterDC>(Sheet());
+    std::thread([&] {
+        fresh->SelectFont(font);
+        fresh->TextOut(10, 10, G("Σύνολο"));
+    }).join();
+    const TTextEngineCounts after = TextEngineCounts();
+    EXPECT_EQ(after.FontMaps, before.FontMaps);
+    EXPECT_EQ(after.FontsOnMap, before.FontsOnMap);
+    EXPECT_EQ(after.Lines, before.Lines);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 600; ++x)
+            ASSERT_EQ(fresh->GetPixel(x, y), warm.GetPixel(x, y)) << x << "," << y;
+}
+
+// A print file may ask for any number of font sizes (a PCL document one
+// per font command): the text engine keeps a bounded number of fonts and
+// lines, and makes its font map anew before what Pango and fontconfig keep
+// for it grows without end; what is drawn stays the same.
+TEST(DeviceContext, ThousandsOfFontSizesAndTextsKeepTheTextEngineBounded)
+{
+    auto draw = [] {
+        auto dc = std::make_unique<TRasterDC>(Sheet());
+        dc->SelectFont(Font("Arial", -60));
+        dc->TextOut(10, 10, G("Καλημέρα κόσμε"));
+        dc->SelectFont(Font("Courier New", -60, 30, 450));
+        dc->TextOut(300, 600, "Orvik");
+        return dc;
+    };
+    const auto reference = draw();
+    const unsigned long maps = TextEngineCounts().FontMaps;
+    {
+        TRasterDC dc(Sheet());
+        for (std::size_t height = 1; height <= 2 * kTextFontsPerMap + 1; ++height) {
+            dc.SelectFont(Font(height % 2 ? "Arial" : "Courier New", -static_cast<int>(height)));
+            dc.GetTextExtent("Total " + std::to_string(height));
+            const TTextEngineCounts counts = TextEngineCounts();
+            ASSERT_LE(counts.Fonts, kTextFonts) << height;
+            ASSERT_LE(counts.FontsOnMap, kTextFontsPerMap) << height;
+        }
+        dc.SelectFont(Font("Arial", -20));
+        for (std::size_t n = 0; n < kTextLines + 100; ++n) {
+            dc.GetTextExtent(std::to_string(n));
+            ASSERT_LE(TextEngineCounts().Lines, kTextLines) << n;
+        }
+    }
+    EXPECT_GE(TextEngineCounts().FontMaps, maps + 2);
+    const auto again = draw();
+    for (int y = 0; y < 720; y += 2)
+        for (int x = 0; x < 900; x += 2)
+            ASSERT_EQ(again->GetPixel(x, y), reference->GetPixel(x, y)) << x << "," << y;
 }
 
 // Print threads of different printers compose pages at the same time.
