@@ -14,8 +14,8 @@
 // smaller but slower page), and finishes the surface. Each iteration writes
 // one complete one-page PDF file.
 //
-// Both are timed on a warm thread (the same thread page after page) and on
-// a fresh thread for each page, as the processor composes every print on a
+// Both are timed, in CPU seconds of the drawing thread, on a warm thread
+// (the same thread page after page) and on a fresh thread for each page, as the processor composes every print on a
 // print thread of its own: there the plain program loads its fonts again
 // for every page (Pango's font map is one per thread), while the drawing
 // layer's text engine is the process's.
@@ -33,6 +33,7 @@
 #include "support/settings/ifkeymap.h"
 
 #include "rate_collector.h"
+#include "thread_cpu.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo/cairo-pdf.h>
@@ -47,7 +48,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -367,28 +367,11 @@ bool PlainPage(cPLAIN& plain, const std::string& file, bool qr_picture)
     return ok;
 }
 
-// Runs one page on the calling thread, or on a thread made for it that
-// ends after it.
-template <typename Page>
-bool OnThread(bool fresh, Page page)
-{
-    if (!fresh)
-        return page();
-    bool ok = false;
-    std::thread([&] { ok = page(); }).join();
-    return ok;
-}
-
 void ComposeBenchmark(benchmark::State& state, bool fresh_thread)
 {
     cINVOICE& invoice = Invoice();
     const std::string file = invoice.folder + "/composed.pdf";
-    for (auto _ : state) {
-        if (!OnThread(fresh_thread, [&] { return ComposePage(invoice, file); })) {
-            state.SkipWithError("the composition failed");
-            return;
-        }
-    }
+    TimePages(state, fresh_thread, [&](long) { return ComposePage(invoice, file); });
     state.counters["pages_per_second"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -396,12 +379,7 @@ void PlainBenchmark(benchmark::State& state, bool qr_picture, bool fresh_thread)
 {
     cPLAIN& plain = Plain();
     const std::string file = Invoice().folder + "/plain.pdf";
-    for (auto _ : state) {
-        if (!OnThread(fresh_thread, [&] { return PlainPage(plain, file, qr_picture); })) {
-            state.SkipWithError("the plain program failed");
-            return;
-        }
-    }
+    TimePages(state, fresh_thread, [&](long) { return PlainPage(plain, file, qr_picture); });
     state.counters["pages_per_second"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -413,9 +391,9 @@ void BM_PlainCairoPango_QrPicture(benchmark::State& state) { PlainBenchmark(stat
 void BM_PlainCairoPango_QrPicture_FreshThread(benchmark::State& state) { PlainBenchmark(state, true, true); }
 void BM_PlainCairoPango_QrPath(benchmark::State& state) { PlainBenchmark(state, false, false); }
 
-// Wall-clock time: a fresh thread's work is not the benchmark thread's CPU.
+// The CPU seconds of the thread that drew each page.
 #define ORVIK_PAGE_BENCHMARK(name) \
-    BENCHMARK(name)->Unit(benchmark::kMillisecond)->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime()
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()
 ORVIK_PAGE_BENCHMARK(BM_ComposeInvoice);
 ORVIK_PAGE_BENCHMARK(BM_PlainCairoPango_QrPicture);
 ORVIK_PAGE_BENCHMARK(BM_ComposeInvoice_FreshThread);

@@ -23,6 +23,7 @@
 #include "support/forms/code128.h"
 
 #include "rate_collector.h"
+#include "thread_cpu.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo/cairo-pdf.h>
@@ -33,8 +34,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -130,40 +129,6 @@ Scene& TheScene()
 constexpr int kFrame[4] = {100, 200, 2380, 2600};
 constexpr int kBarcodeAt[2] = {1500, 2700};
 
-// --- Fresh threads ----------------------------------------------------------------
-
-// CPU seconds of the calling thread.
-double ThreadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-// Each iteration draws one page (page(n) answers whether it was written)
-// on a thread made for it, timed by that thread's CPU seconds.
-template <class Page>
-void PagesOnFreshThreads(benchmark::State& state, Page page)
-{
-    long n = 0;
-    for (auto _ : state) {
-        ++n;
-        bool ok = false;
-        double seconds = 0;
-        std::thread([&] {
-            const double start = ThreadCpuSeconds();
-            ok = page(n);
-            seconds = ThreadCpuSeconds() - start;
-        }).join();
-        if (!ok) {
-            state.SkipWithError("the PDF was not written");
-            break;
-        }
-        state.SetIterationTime(seconds);
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-}
-
 // --- Through the drawing layer ----------------------------------------------------
 
 std::vector<platform::LOGFONT> LayerFonts()
@@ -233,7 +198,8 @@ void BM_FormPageThroughTheLayer_FreshThread(benchmark::State& state)
     Scene& s = TheScene();
     const std::string file = s.File("layer-fresh.pdf");
     const std::vector<platform::LOGFONT> fonts = LayerFonts();
-    PagesOnFreshThreads(state, [&](long page) { return LayerPage(s, file, fonts, page); });
+    TimePages(state, true, [&](long page) { return LayerPage(s, file, fonts, page); });
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_FormPageThroughTheLayer_FreshThread)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -354,7 +320,7 @@ void BM_FormPagePlainPango_FreshThread(benchmark::State& state)
     Scene& s = TheScene();
     const std::string file = s.File("pango-fresh.pdf");
     const PangoFonts fonts;
-    PagesOnFreshThreads(state, [&](long page) {
+    TimePages(state, true, [&](long page) {
         cairo_surface_t* surface;
         cairo_t* cr = NewPdfPage(s, file, surface);
         DrawLinesAndBarcode(cr, s);
@@ -366,6 +332,7 @@ void BM_FormPagePlainPango_FreshThread(benchmark::State& state)
         cairo_surface_destroy(surface);
         return ok;
     });
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_FormPagePlainPango_FreshThread)->Unit(benchmark::kMillisecond)->UseManualTime();
 

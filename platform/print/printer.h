@@ -18,6 +18,13 @@
 // number as the thread's last error; every exchange with the scheduler has
 // a time limit. A printer object belongs to one thread at a time.
 //
+// Look-ups: what the scheduler says of a queue (its details, resolution,
+// papers and defaults) is kept by the process for 30 seconds and serves
+// every printer object, device context and file job of that queue on any
+// thread meanwhile; a job on the queue that fails drops it, so the next
+// call asks again. An administrator's change to a queue thus shows within
+// half a minute.
+//
 // Driver kind: what the printer's driver writes when a document is printed
 // to a file (printer_dc.h). It is read from the queue's option
 // "orvik-driver-kind", which an administrator sets with
@@ -100,9 +107,10 @@ private:
 // scheduler's queues and instances. An empty list is no error.
 DWORD EnumPrinters(std::vector<std::u16string>& names);
 
-// GetDefaultPrinter: the default queue of this user (lpoptions, the
-// LPDEST and PRINTER variables) or of the scheduler. ERROR_FILE_NOT_FOUND
-// (2) when there is none.
+// GetDefaultPrinter: the default queue of this user (the LPDEST and
+// PRINTER variables, lpoptions) or of the scheduler, as the scheduler
+// spells it. ERROR_FILE_NOT_FOUND (2) when there is none, or when the
+// user's choice names no queue.
 DWORD GetDefaultPrinter(std::u16string& name);
 
 } // namespace platform
