@@ -3,6 +3,7 @@
 #include "platform/print/printerror.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <sys/socket.h>
 
 namespace platform {
@@ -265,6 +266,58 @@ void TQueueLookups::Forget(const std::shared_ptr<const TCupsQueue>& queue)
             kept_.erase(it);
             return;
         }
+}
+
+DWORD TQueueLookups::DefaultName(TCupsConnection& connection, std::string& name)
+{
+    name.clear();
+    // What the choice depends on: the scheduler, the user's variables and
+    // the home folder whose lpoptions file may name one.
+    std::string key = KeyOf("");
+    for (const char* variable : {"LPDEST", "PRINTER", "HOME"}) {
+        const char* value = std::getenv(variable);
+        key += std::string("|") + (value ? value : "");
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto kept = defaults_.find(key);
+        if (kept != defaults_.end()) {
+            if (std::chrono::steady_clock::now() - kept->second.FoundAt < lifetime_) {
+                name = kept->second.Name;
+                const DWORD error = name.empty() ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+                SetLastError(error);
+                return error;
+            }
+            defaults_.erase(kept);
+        }
+    }
+    if (!connection.Get())
+        if (const DWORD error = connection.Connect())
+            return error;
+    // The user's choice without a request, else the scheduler's default by
+    // one small request; spelt as the queue's look-up spells it.
+    const char* chosen = cupsGetDefault2(connection.Get());
+    if ((!chosen || !*chosen) && cupsLastError() > IPP_STATUS_OK_CONFLICTING &&
+        cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
+        return LastCupsError(connection);
+    if (chosen && *chosen) {
+        std::shared_ptr<const TCupsQueue> queue;
+        const DWORD error = Find(connection, chosen, queue);
+        if (error && error != ERROR_INVALID_PRINTER_NAME)
+            return error;
+        if (queue && queue->Dest && queue->Dest->name) {
+            name = queue->Dest->name;
+            if (queue->Dest->instance)
+                name += std::string("/") + queue->Dest->instance;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        defaults_[key] = {name, std::chrono::steady_clock::now()};
+    }
+    const DWORD error = name.empty() ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+    SetLastError(error);
+    return error;
 }
 
 std::size_t TQueueLookups::Count() const

@@ -114,15 +114,26 @@ public:
     DWORD Find(TCupsConnection& connection, const std::string& name, std::shared_ptr<const TCupsQueue>& queue);
     // Drops that look-up, unless a newer one replaced it meanwhile.
     void Forget(const std::shared_ptr<const TCupsQueue>& queue);
+    // The default queue's name (UTF-8) as kept, else as the user's choice
+    // (LPDEST, PRINTER, lpoptions) or the scheduler says it now; kept per
+    // scheduler and choice like a look-up. ERROR_FILE_NOT_FOUND (2) when
+    // there is none (also kept), other errors as Find (not kept).
+    DWORD DefaultName(TCupsConnection& connection, std::string& name);
     // How many look-ups are kept.
     std::size_t Count() const;
 
 private:
     static std::string KeyOf(const std::string& name);
 
+    struct cDEFAULT {
+        std::string Name; // empty: there is none
+        std::chrono::steady_clock::time_point FoundAt;
+    };
+
     const std::chrono::milliseconds lifetime_;
     mutable std::mutex mutex_;
     std::map<std::string, std::shared_ptr<const TCupsQueue>> kept_;
+    std::map<std::string, cDEFAULT> defaults_;
 };
 
 // How long a look-up of a queue is kept.

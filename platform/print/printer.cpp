@@ -170,26 +170,10 @@ DWORD GetDefaultPrinter(std::u16string& name)
 {
     name.clear();
     TCupsConnection connection;
-    if (const DWORD error = connection.Connect())
+    std::string utf8;
+    if (const DWORD error = TQueueLookups::Process().DefaultName(connection, utf8))
         return error;
-    // The user's choice (LPDEST, PRINTER, lpoptions) without a request, else
-    // the scheduler's default by one small request; its spelling from the
-    // queue's look-up, which a print of it then finds kept.
-    const char* chosen = cupsGetDefault2(connection.Get());
-    if (!chosen || !*chosen) {
-        if (cupsLastError() > IPP_STATUS_OK_CONFLICTING && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
-            return LastCupsError(connection);
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return ERROR_FILE_NOT_FOUND;
-    }
-    TCupsDest dest;
-    if (const DWORD error = dest.Find(connection, chosen)) {
-        if (error != ERROR_INVALID_PRINTER_NAME)
-            return error;
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return ERROR_FILE_NOT_FOUND;
-    }
-    name = WideFromUtf8(dest.Name());
+    name = WideFromUtf8(utf8);
     return ERROR_SUCCESS;
 }
 

@@ -22,8 +22,9 @@
 // papers and defaults) is kept by the process for 30 seconds and serves
 // every printer object, device context and file job of that queue on any
 // thread meanwhile; a job on the queue that fails drops it, so the next
-// call asks again. An administrator's change to a queue thus shows within
-// half a minute.
+// call asks again. The default printer's name is kept the same way, for
+// each set of the user's choices (LPDEST, PRINTER, the home folder's
+// lpoptions). An administrator's change thus shows within half a minute.
 //
 // Driver kind: what the printer's driver writes when a document is printed
 // to a file (printer_dc.h). It is read from the queue's option

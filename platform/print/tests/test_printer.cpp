@@ -602,6 +602,51 @@ TEST_F(QueueLookup, JobThatFailsDropsTheKeptLookUp)
     EXPECT_NE(again.Dest(), rejecting.Dest());
 }
 
+TEST_F(QueueLookup, DefaultPrinterIsKeptForEachChoiceOfTheUser)
+{
+    ScratchFolder home;
+    EnvVar home_var("HOME", home.Path().c_str());
+    EnvVar lpdest("LPDEST", nullptr);
+    TQueueLookups lookups(std::chrono::minutes(10));
+    std::string name;
+    DWORD error = 0;
+    // libcups reads the variables once per thread: each choice in a thread
+    // of its own.
+    auto ask = [&](TCupsConnection& connection) {
+        std::thread([&] { error = lookups.DefaultName(connection, name); }).join();
+    };
+    {
+        EnvVar printer_var("PRINTER", "ORVIK_PRINT");
+        TCupsConnection connection;
+        ask(connection);
+        EXPECT_EQ(error, ERROR_SUCCESS);
+        EXPECT_EQ(name, kQueue);
+        TCupsConnection unused;
+        ask(unused);
+        EXPECT_EQ(error, ERROR_SUCCESS);
+        EXPECT_EQ(name, kQueue);
+        EXPECT_EQ(unused.Get(), nullptr);
+    }
+    {
+        // No choice, and the scheduler has no default: none, kept too.
+        EnvVar printer_var("PRINTER", nullptr);
+        TCupsConnection connection;
+        ask(connection);
+        EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+        EXPECT_TRUE(name.empty());
+        TCupsConnection unused;
+        ask(unused);
+        EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(unused.Get(), nullptr);
+    }
+    {
+        EnvVar printer_var("PRINTER", "no_such_queue");
+        TCupsConnection connection;
+        ask(connection);
+        EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+    }
+}
+
 // The calls of one print (the handle, its settings, the device context)
 // share the process's look-up, also across threads.
 TEST_F(QueueLookup, PrintCallsOnSeveralThreadsShareTheProcesssLookUp)
