@@ -83,6 +83,25 @@ std::string DataFile(const std::string& name)
     return std::string(dir ? dir : "platform/tests/data") + "/" + name;
 }
 
+// A level Greek text and a turned, squeezed Latin one on a page of their
+// own.
+std::unique_ptr<TRasterDC> DrawTwoTexts()
+{
+    auto dc = std::make_unique<TRasterDC>(Sheet());
+    dc->SelectFont(Font("Arial", -60));
+    dc->TextOut(10, 10, G("Καλημέρα κόσμε"));
+    dc->SelectFont(Font("Courier New", -60, 30, 450));
+    dc->TextOut(300, 600, "Orvik");
+    return dc;
+}
+
+void ExpectSamePage(const TRasterDC& page, const TRasterDC& reference)
+{
+    for (int y = 0; y < 720; y += 2)
+        for (int x = 0; x < 900; x += 2)
+            ASSERT_EQ(page.GetPixel(x, y), reference.GetPixel(x, y)) << x << "," << y;
+}
+
 } // namespace
 
 TEST(DeviceContext, GeometryComesFromTheSheet)
@@ -569,15 +588,7 @@ TEST(DeviceContext, ANewThreadFindsTheFontsAndLinesOfTheProcess)
 // for it grows without end; what is drawn stays the same.
 TEST(DeviceContext, ThousandsOfFontSizesAndTextsKeepTheTextEngineBounded)
 {
-    auto draw = [] {
-        auto dc = std::make_unique<TRasterDC>(Sheet());
-        dc->SelectFont(Font("Arial", -60));
-        dc->TextOut(10, 10, G("Καλημέρα κόσμε"));
-        dc->SelectFont(Font("Courier New", -60, 30, 450));
-        dc->TextOut(300, 600, "Orvik");
-        return dc;
-    };
-    const auto reference = draw();
+    const auto reference = DrawTwoTexts();
     const unsigned long maps = TextEngineCounts().FontMaps;
     {
         TRasterDC dc(Sheet());
@@ -595,35 +606,22 @@ TEST(DeviceContext, ThousandsOfFontSizesAndTextsKeepTheTextEngineBounded)
         }
     }
     EXPECT_GE(TextEngineCounts().FontMaps, maps + 2);
-    const auto again = draw();
-    for (int y = 0; y < 720; y += 2)
-        for (int x = 0; x < 900; x += 2)
-            ASSERT_EQ(again->GetPixel(x, y), reference->GetPixel(x, y)) << x << "," << y;
+    ExpectSamePage(*DrawTwoTexts(), *reference);
 }
 
 // Print threads of different printers compose pages at the same time.
 TEST(DeviceContext, ContextsOnSeveralThreadsDrawAlike)
 {
-    auto draw = [] {
-        auto dc = std::make_unique<TRasterDC>(Sheet());
-        dc->SelectFont(Font("Arial", -60));
-        dc->TextOut(10, 10, G("Καλημέρα κόσμε"));
-        dc->SelectFont(Font("Courier New", -60, 30, 450));
-        dc->TextOut(300, 600, "Orvik");
-        return dc;
-    };
-    const auto reference = draw();
+    const auto reference = DrawTwoTexts();
     std::vector<std::unique_ptr<TRasterDC>> results(4);
     std::vector<std::thread> threads;
     for (auto& result : results)
-        threads.emplace_back([&result, &draw] {
+        threads.emplace_back([&result] {
             for (int i = 0; i < 5; ++i)
-                result = draw();
+                result = DrawTwoTexts();
         });
     for (auto& t : threads)
         t.join();
     for (const auto& result : results)
-        for (int y = 0; y < 720; y += 2)
-            for (int x = 0; x < 900; x += 2)
-                ASSERT_EQ(result->GetPixel(x, y), reference->GetPixel(x, y)) << x << "," << y;
+        ExpectSamePage(*result, *reference);
 }
