@@ -212,13 +212,14 @@ TTextEngineCounts TextEngineCounts()
 const TResolvedFont& TDCText::Resolve(const LOGFONT& font, int res_y)
 {
     TTextEngine& engine = Engine();
-    if (last_ && last_generation_ == engine.generation && last_res_ == res_y &&
+    if (last_ && last_engine_ == &engine && last_generation_ == engine.generation && last_res_ == res_y &&
         std::memcmp(&last_font_, &font, sizeof font) == 0)
         return *last_;
     const TResolvedFont& resolved = engine.Resolve(font, res_y);
     last_font_ = font;
     last_res_ = res_y;
     last_ = &resolved;
+    last_engine_ = &engine;
     last_generation_ = engine.generation;
     return resolved;
 }

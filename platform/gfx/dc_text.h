@@ -62,10 +62,13 @@ struct TDCText {
               double angle, const COLORREF* background, COLORREF color);
 
 private:
-    // The last font resolved here, while the engine still holds it.
+    // The last font resolved here, while the engine that resolved it still
+    // holds it (a library that carries its own copy of this layer, such as
+    // the barcode library, draws on the same context with its own engine).
     LOGFONT last_font_{};
     int last_res_ = -1;
     const TResolvedFont* last_ = nullptr;
+    const void* last_engine_ = nullptr;
     unsigned long last_generation_ = 0;
 };
 

@@ -9,7 +9,9 @@ namespace platform {
 // The text engine of the process: one Pango font map and context, the
 // fonts resolved on it and the lines each laid out, shared by every
 // context on every thread, so that a print thread that has just started
-// draws with the faces loaded and measured already. Pango is not made for
+// draws with the faces loaded and measured already (a library that carries
+// its own copy of this layer, such as the barcode library, has its own
+// engine). Pango is not made for
 // several threads at once: every use of the engine (every TDCText call,
 // and what it hands out) happens while a TTextLock is held.
 //
