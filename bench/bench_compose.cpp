@@ -9,13 +9,19 @@
 // DrawMyQRcode) on a PDF device context at 600 dpi and ends the document;
 // the plain program makes one Pango layout per text on a cairo PDF
 // surface, draws the Code 128 symbol from zint's bars and the QR code from
-// qrcodegen's modules (a square of a path each, and in a second run a
-// picture of one pixel a module, as the composition draws it), and
-// finishes the surface. Each iteration writes one complete one-page PDF
-// file.
+// qrcodegen's modules (a picture of one pixel a module, as the composition
+// draws it; and in a run of its own a square of a path each, which makes a
+// smaller but slower page), and finishes the surface. Each iteration writes
+// one complete one-page PDF file.
 //
-// Prints the median pages per second of both and their ratio after the
-// benchmark table.
+// Both are timed, in CPU seconds of the drawing thread, on a warm thread
+// (the same thread page after page) and on a fresh thread for each page, as the processor composes every print on a
+// print thread of its own: there the plain program loads its fonts again
+// for every page (Pango's font map is one per thread), while the drawing
+// layer's text engine is the process's.
+//
+// Prints the median pages per second and the like-for-like ratios (the QR
+// code a picture on both sides) after the benchmark table.
 #include "platform/base/text.h"
 #include "platform/fs/folders.h"
 #include "platform/gfx/dc.h"
@@ -27,6 +33,7 @@
 #include "support/settings/ifkeymap.h"
 
 #include "rate_collector.h"
+#include "thread_cpu.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo/cairo-pdf.h>
@@ -360,44 +367,38 @@ bool PlainPage(cPLAIN& plain, const std::string& file, bool qr_picture)
     return ok;
 }
 
-void BM_ComposeInvoice(benchmark::State& state)
+void ComposeBenchmark(benchmark::State& state, bool fresh_thread)
 {
     cINVOICE& invoice = Invoice();
     const std::string file = invoice.folder + "/composed.pdf";
-    for (auto _ : state) {
-        if (!ComposePage(invoice, file)) {
-            state.SkipWithError("the composition failed");
-            return;
-        }
-    }
+    TimePages(state, fresh_thread, [&](long) { return ComposePage(invoice, file); });
     state.counters["pages_per_second"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void PlainBenchmark(benchmark::State& state, bool qr_picture)
+void PlainBenchmark(benchmark::State& state, bool qr_picture, bool fresh_thread)
 {
     cPLAIN& plain = Plain();
     const std::string file = Invoice().folder + "/plain.pdf";
-    for (auto _ : state) {
-        if (!PlainPage(plain, file, qr_picture)) {
-            state.SkipWithError("the plain program failed");
-            return;
-        }
-    }
+    TimePages(state, fresh_thread, [&](long) { return PlainPage(plain, file, qr_picture); });
     state.counters["pages_per_second"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The QR code's modules as squares of a path, as zint and qrcodegen hand
-// them over; and as the composition draws it, a picture.
-void BM_PlainCairoPango(benchmark::State& state) { PlainBenchmark(state, false); }
-void BM_PlainCairoPango_QrPicture(benchmark::State& state) { PlainBenchmark(state, true); }
+void BM_ComposeInvoice(benchmark::State& state) { ComposeBenchmark(state, false); }
+void BM_ComposeInvoice_FreshThread(benchmark::State& state) { ComposeBenchmark(state, true); }
+// The QR code as the composition draws it, a picture; and its modules as
+// squares of a path, as zint and qrcodegen hand them over.
+void BM_PlainCairoPango_QrPicture(benchmark::State& state) { PlainBenchmark(state, true, false); }
+void BM_PlainCairoPango_QrPicture_FreshThread(benchmark::State& state) { PlainBenchmark(state, true, true); }
+void BM_PlainCairoPango_QrPath(benchmark::State& state) { PlainBenchmark(state, false, false); }
 
-BENCHMARK(BM_ComposeInvoice)->Unit(benchmark::kMillisecond)->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PlainCairoPango)->Unit(benchmark::kMillisecond)->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PlainCairoPango_QrPicture)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+// The CPU seconds of the thread that drew each page.
+#define ORVIK_PAGE_BENCHMARK(name) \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->MinTime(2)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()
+ORVIK_PAGE_BENCHMARK(BM_ComposeInvoice);
+ORVIK_PAGE_BENCHMARK(BM_PlainCairoPango_QrPicture);
+ORVIK_PAGE_BENCHMARK(BM_ComposeInvoice_FreshThread);
+ORVIK_PAGE_BENCHMARK(BM_PlainCairoPango_QrPicture_FreshThread);
+ORVIK_PAGE_BENCHMARK(BM_PlainCairoPango_QrPath);
 
 } // namespace
 
@@ -406,15 +407,21 @@ int main(int argc, char** argv)
     RateCollector collector("pages_per_second");
     if (!collector.RunAll(argc, argv))
         return 1;
-    const double composed = collector.Rate("BM_ComposeInvoice/"), plain = collector.Rate("BM_PlainCairoPango/");
-    const double picture = collector.Rate("BM_PlainCairoPango_QrPicture/");
+    const double composed = collector.Rate("BM_ComposeInvoice/");
+    const double plain = collector.Rate("BM_PlainCairoPango_QrPicture/");
+    const double composed_fresh = collector.Rate("BM_ComposeInvoice_FreshThread/");
+    const double plain_fresh = collector.Rate("BM_PlainCairoPango_QrPicture_FreshThread/");
+    const double path = collector.Rate("BM_PlainCairoPango_QrPath/");
     std::printf("\nOne-page invoice: 40 fields, 4 texts, frame and rules, Code 128, QR code; one PDF file a page\n");
-    std::printf("Page composition:                          %8.1f pages/s\n", composed);
-    std::printf("Plain cairo and Pango (QR modules as path): %8.1f pages/s\n", plain);
-    std::printf("Plain cairo and Pango (QR as a picture):   %8.1f pages/s\n", picture);
+    std::printf("                                  warm thread   fresh thread\n");
+    std::printf("Page composition:                 %8.1f       %8.1f pages/s\n", composed, composed_fresh);
+    std::printf("Plain cairo and Pango:            %8.1f       %8.1f pages/s\n", plain, plain_fresh);
     if (plain > 0)
-        std::printf("Ratio composition / plain:                    %5.2f (target >= 1.00)\n", composed / plain);
-    if (picture > 0)
-        std::printf("Ratio composition / plain with a QR picture:  %5.2f\n", composed / picture);
+        std::printf("Ratio composition / plain, warm:     %5.2f (target >= 1.00)\n", composed / plain);
+    if (plain_fresh > 0)
+        std::printf("Ratio composition / plain, fresh:    %5.2f\n", composed_fresh / plain_fresh);
+    if (composed > 0)
+        std::printf("Composition fresh / warm thread:     %5.2f\n", composed_fresh / composed);
+    std::printf("Plain with the QR modules as squares of a path: %8.1f pages/s (not like for like)\n", path);
     return 0;
 }

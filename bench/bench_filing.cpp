@@ -6,7 +6,9 @@
 // (ORVIK_TEST_MYSQL_*; source $ORVIK_SVC_DIR/env first). 10,000 small
 // hand-off sets (".dbt" text of a few lines, ".dbi" with source, id, date
 // and three properties) are moved into its hand-off folder at once; the
-// time runs until the last document's properties are in ORVIK_PROP. The
+// time runs from the first filed rows (the wait for the first scan is not
+// filing) until the last document's properties are in ORVIK_PROP, and
+// counts the documents filed in it. The
 // same rows (one ORVIK_MAIN row and three ORVIK_PROP rows per document)
 // are then inserted with multi-row INSERT statements of 1,000 rows, bound
 // values, over one ODBC connection of this program.
@@ -131,6 +133,7 @@ void BM_FilingThroughOrvikdb(benchmark::State& state)
         return;
     }
     const std::string root = fs::temp_directory_path().string() + "/orvik_bench_filing." + std::to_string(getpid());
+    long filed_after_start = 0;
     for (auto _ : state) {
         fs::remove_all(root);
         fs::create_directories(root + "/root");
@@ -160,15 +163,22 @@ void BM_FilingThroughOrvikdb(benchmark::State& state)
         while (!fs::is_directory(root + "/rdbms/1"))
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
-        const auto start = std::chrono::steady_clock::now();
         for (const auto& e : fs::directory_iterator(root + "/stage"))
             fs::rename(e.path(), root + "/rdbms/1/" + e.path().filename().string());
+        // The clock starts when filing does, not with the wait for the
+        // first scan (files rest before they are taken): at the first
+        // rows, and it counts the documents filed after them.
+        int before = 0;
+        while ((before = std::atoi(Scalar(c, "SELECT COUNT(*) FROM ORVIK_MAIN").c_str())) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto start = std::chrono::steady_clock::now();
         const std::string want = std::to_string(kDocuments * 3);
         while (Scalar(c, "SELECT COUNT(*) FROM ORVIK_PROP") != want)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
+        filed_after_start += kDocuments - before;
 
         orvikdb.Terminate(10000);
         if (Scalar(c, "SELECT COUNT(*) FROM ORVIK_MAIN") != std::to_string(kDocuments))
@@ -176,7 +186,7 @@ void BM_FilingThroughOrvikdb(benchmark::State& state)
         fs::remove_all(root);
     }
     state.counters["docs_per_second"] =
-        benchmark::Counter(static_cast<double>(kDocuments) * state.iterations(), benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(filed_after_start), benchmark::Counter::kIsRate);
 }
 
 void BM_MultiRowInsert(benchmark::State& state)

@@ -10,14 +10,20 @@
 // same texts at the same places in the same faces and sizes.
 //
 // Timed in CPU seconds of the running thread (cairo's PDF writing
-// included), the repetitions interleaved. Prints the pages per second of
-// each way and the layer's ratios to the other two after the table.
+// included), the repetitions interleaved. The layer and plain Pango are
+// timed on a warm thread (page after page on the same thread) and on a
+// fresh thread for each page, as the processor composes every print on a
+// print thread of its own (the CPU seconds of that thread): plain Pango
+// then loads its fonts again for every page (its font map is one per
+// thread), while the layer's text engine is the process's. Prints the
+// pages per second of each way and the layer's ratios after the table.
 #include "platform/base/text.h"
 #include "platform/fs/folders.h"
 #include "platform/gfx/dc.h"
 #include "support/forms/code128.h"
 
 #include "rate_collector.h"
+#include "thread_cpu.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo/cairo-pdf.h>
@@ -125,10 +131,8 @@ constexpr int kBarcodeAt[2] = {1500, 2700};
 
 // --- Through the drawing layer ----------------------------------------------------
 
-void BM_FormPageThroughTheLayer(benchmark::State& state)
+std::vector<platform::LOGFONT> LayerFonts()
 {
-    Scene& s = TheScene();
-    const std::string file = s.File("layer.pdf");
     std::vector<platform::LOGFONT> fonts;
     for (const FontSpec& font_wanted : kFonts) {
         platform::LOGFONT lf;
@@ -138,36 +142,49 @@ void BM_FormPageThroughTheLayer(benchmark::State& state)
         platform::SetFaceName(lf, font_wanted.face);
         fonts.push_back(lf);
     }
+    return fonts;
+}
+
+// The n-th page through the layer; false when its PDF was not written.
+bool LayerPage(const Scene& s, const std::string& file, const std::vector<platform::LOGFONT>& fonts, long page)
+{
+    auto dc = platform::CreatePdfDC(file, s.setup);
+    dc->StartDoc("bench");
+    dc->StartPage();
+    dc->SetBkMode(platform::TRANSPARENT);
+    dc->SelectPen(platform::TPen{platform::PS_SOLID, 3, platform::clBlack});
+    dc->SelectBrush(platform::TBrush{platform::BS_HOLLOW, platform::clWhite});
+    dc->Rectangle(kFrame[0], kFrame[1], kFrame[2], kFrame[3]);
+    for (int row = 0; row < 10; ++row) {
+        dc->MoveTo(kFrame[0], 280 + row * 220);
+        dc->LineTo(kFrame[2], 280 + row * 220);
+    }
+    for (std::size_t i = 0; i < s.fields.size(); ++i) {
+        const Field& f = s.fields[i];
+        const std::string text = platform::Utf8ToCp1253(PageText(f, page));
+        dc->SelectFont(fonts[static_cast<std::size_t>(f.font)]);
+        int x = f.x;
+        if (f.align != LEFT) {
+            const int width = dc->GetTextExtent(text).cx;
+            x = f.align == RIGHT ? f.x + f.width - width : f.x + (f.width - width) / 2;
+        }
+        dc->TextOut(x, f.y, text);
+    }
+    dc->StretchDraw({kBarcodeAt[0], kBarcodeAt[1], kBarcodeAt[0] + s.barcode->Width() * 2,
+                     kBarcodeAt[1] + s.barcode->Height() * 2},
+                    *s.barcode);
+    dc->EndPage();
+    return dc->EndDoc() > 0;
+}
+
+void BM_FormPageThroughTheLayer(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    const std::string file = s.File("layer.pdf");
+    const std::vector<platform::LOGFONT> fonts = LayerFonts();
     long page = 0;
     for (auto _ : state) {
-        ++page;
-        auto dc = platform::CreatePdfDC(file, s.setup);
-        dc->StartDoc("bench");
-        dc->StartPage();
-        dc->SetBkMode(platform::TRANSPARENT);
-        dc->SelectPen(platform::TPen{platform::PS_SOLID, 3, platform::clBlack});
-        dc->SelectBrush(platform::TBrush{platform::BS_HOLLOW, platform::clWhite});
-        dc->Rectangle(kFrame[0], kFrame[1], kFrame[2], kFrame[3]);
-        for (int row = 0; row < 10; ++row) {
-            dc->MoveTo(kFrame[0], 280 + row * 220);
-            dc->LineTo(kFrame[2], 280 + row * 220);
-        }
-        for (std::size_t i = 0; i < s.fields.size(); ++i) {
-            const Field& f = s.fields[i];
-            const std::string text = platform::Utf8ToCp1253(PageText(f, page));
-            dc->SelectFont(fonts[static_cast<std::size_t>(f.font)]);
-            int x = f.x;
-            if (f.align != LEFT) {
-                const int width = dc->GetTextExtent(text).cx;
-                x = f.align == RIGHT ? f.x + f.width - width : f.x + (f.width - width) / 2;
-            }
-            dc->TextOut(x, f.y, text);
-        }
-        dc->StretchDraw({kBarcodeAt[0], kBarcodeAt[1], kBarcodeAt[0] + s.barcode->Width() * 2,
-                         kBarcodeAt[1] + s.barcode->Height() * 2},
-                        *s.barcode);
-        dc->EndPage();
-        if (dc->EndDoc() <= 0) {
+        if (!LayerPage(s, file, fonts, ++page)) {
             state.SkipWithError("the PDF was not written");
             break;
         }
@@ -175,6 +192,16 @@ void BM_FormPageThroughTheLayer(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_FormPageThroughTheLayer)->Unit(benchmark::kMillisecond);
+
+void BM_FormPageThroughTheLayer_FreshThread(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    const std::string file = s.File("layer-fresh.pdf");
+    const std::vector<platform::LOGFONT> fonts = LayerFonts();
+    TimePages(state, true, [&](long page) { return LayerPage(s, file, fonts, page); });
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_FormPageThroughTheLayer_FreshThread)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // --- A plain cairo and Pango program ----------------------------------------------
 
@@ -235,20 +262,30 @@ void DrawFormPages(benchmark::State& state, const Scene& s, const std::string& f
     }
 }
 
-void BM_FormPagePlainPango(benchmark::State& state)
-{
-    Scene& s = TheScene();
-    const std::string file = s.File("pango.pdf");
-    std::vector<PangoFontDescription*> fonts;
-    for (const FontSpec& font_wanted : kFonts) {
-        PangoFontDescription* d = pango_font_description_new();
-        pango_font_description_set_family(d, font_wanted.real);
-        pango_font_description_set_weight(d, font_wanted.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        pango_font_description_set_style(d, font_wanted.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-        pango_font_description_set_absolute_size(d, font_wanted.points * kPoint * PANGO_SCALE);
-        fonts.push_back(d);
+// The fonts of plain Pango; freed with it.
+struct PangoFonts {
+    PangoFonts()
+    {
+        for (const FontSpec& font_wanted : kFonts) {
+            PangoFontDescription* d = pango_font_description_new();
+            pango_font_description_set_family(d, font_wanted.real);
+            pango_font_description_set_weight(d, font_wanted.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+            pango_font_description_set_style(d, font_wanted.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+            pango_font_description_set_absolute_size(d, font_wanted.points * kPoint * PANGO_SCALE);
+            fonts.push_back(d);
+        }
     }
-    DrawFormPages(state, s, file, [&](cairo_t* cr, const Field& f, const std::string& text) {
+    ~PangoFonts()
+    {
+        for (PangoFontDescription* d : fonts)
+            pango_font_description_free(d);
+    }
+    PangoFonts(const PangoFonts&) = delete;
+    PangoFonts& operator=(const PangoFonts&) = delete;
+
+    // A field's text in a layout of its own, placed by its alignment.
+    void DrawField(cairo_t* cr, const Field& f, const std::string& text) const
+    {
         PangoLayout* layout = pango_cairo_create_layout(cr);
         pango_layout_set_font_description(layout, fonts[static_cast<std::size_t>(f.font)]);
         pango_layout_set_text(layout, text.c_str(), -1);
@@ -262,12 +299,42 @@ void BM_FormPagePlainPango(benchmark::State& state)
         cairo_move_to(cr, x, f.y);
         pango_cairo_show_layout(cr, layout);
         g_object_unref(layout);
-    });
-    for (PangoFontDescription* d : fonts)
-        pango_font_description_free(d);
+    }
+
+    std::vector<PangoFontDescription*> fonts;
+};
+
+void BM_FormPagePlainPango(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    const std::string file = s.File("pango.pdf");
+    const PangoFonts fonts;
+    DrawFormPages(state, s, file,
+                  [&](cairo_t* cr, const Field& f, const std::string& text) { fonts.DrawField(cr, f, text); });
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_FormPagePlainPango)->Unit(benchmark::kMillisecond);
+
+void BM_FormPagePlainPango_FreshThread(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    const std::string file = s.File("pango-fresh.pdf");
+    const PangoFonts fonts;
+    TimePages(state, true, [&](long page) {
+        cairo_surface_t* surface;
+        cairo_t* cr = NewPdfPage(s, file, surface);
+        DrawLinesAndBarcode(cr, s);
+        for (const Field& f : s.fields)
+            fonts.DrawField(cr, f, PageText(f, page));
+        cairo_destroy(cr);
+        cairo_surface_finish(surface);
+        const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(surface);
+        return ok;
+    });
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_FormPagePlainPango_FreshThread)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // --- cairo's simple text calls --------------------------------------------------------
 
@@ -302,17 +369,25 @@ int main(int argc, char** argv)
     RateCollector collector("items_per_second");
     if (!collector.RunAllRepeated(argc, argv, 10))
         return 1;
-    const double layer = collector.Rate("BM_FormPageThroughTheLayer");
-    const double pango = collector.Rate("BM_FormPagePlainPango");
-    const double toy = collector.Rate("BM_FormPageCairoToyText");
+    const double layer = collector.RateOf("BM_FormPageThroughTheLayer");
+    const double pango = collector.RateOf("BM_FormPagePlainPango");
+    const double layer_fresh = collector.RateOf("BM_FormPageThroughTheLayer_FreshThread");
+    const double pango_fresh = collector.RateOf("BM_FormPagePlainPango_FreshThread");
+    const double toy = collector.RateOf("BM_FormPageCairoToyText");
     std::printf("\nForm page of %zu fields, lines and a Code 128 bitmap, one PDF file a page\n",
                 TheScene().fields.size());
     std::printf("Through the drawing layer:          %8.1f pages/s\n", layer);
     std::printf("Plain cairo and Pango (layout each): %8.1f pages/s\n", pango);
     std::printf("cairo simple text calls:             %8.1f pages/s\n", toy);
+    std::printf("Through the layer, fresh thread:     %8.1f pages/s\n", layer_fresh);
+    std::printf("Plain Pango, fresh thread:           %8.1f pages/s\n", pango_fresh);
     if (pango > 0 && toy > 0) {
         std::printf("Layer / plain Pango:                 %8.2f\n", layer / pango);
         std::printf("Layer / cairo simple text:           %8.2f\n", layer / toy);
+    }
+    if (pango_fresh > 0 && layer > 0) {
+        std::printf("Layer / plain Pango, fresh thread:   %8.2f\n", layer_fresh / pango_fresh);
+        std::printf("Layer fresh / warm thread:           %8.2f\n", layer_fresh / layer);
     }
     return 0;
 }

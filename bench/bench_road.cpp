@@ -22,7 +22,10 @@
 // inserted), median and 95th percentile, read from the programs' day log
 // lines against the time lp was started; and the processor's print time of
 // that action (printer set-up, composition on the form and the PDF
-// written), its median. Every invoice
+// written), its median; the rate at which the capture stored the jobs in
+// the listener's spool folder, and the processor's own time for a document
+// (its first to its last line: both actions and the database copy), its
+// median. Every invoice
 // must be filed once; a lost or doubled one is reported.
 #include "capture/tests/capture_queues.h"
 #include "road/tests/road_site.h"
@@ -70,10 +73,22 @@ int SpoolSeqno(const std::string& text, std::size_t at = 0)
     return name == std::string::npos ? 0 : std::atoi(text.c_str() + name + 7);
 }
 
+// The sequence number of the document a processor line names
+// ("orvik_0000000017" in any of its files); 0 when none.
+int ProcessorSeqno(const std::string& line)
+{
+    const std::size_t name = line.find("orvik_");
+    return name == std::string::npos ? 0 : std::atoi(line.c_str() + name + 6);
+}
+
 // When each document reached each stage, by sequence number, from the day
 // log: its print started and finished, its row inserted.
 struct cSTAGES {
     std::map<int, double> PrintStart, PrintEnd, Filed;
+    // The listener's writing of each job into the spool folder; the first
+    // and the last processor line naming each document.
+    std::vector<double> Stored;
+    std::map<int, double> ProcessorFirst, ProcessorLast;
 };
 
 cSTAGES ReadStages(const std::string& log, const std::string& printer)
@@ -83,6 +98,13 @@ cSTAGES ReadStages(const std::string& log, const std::string& printer)
     std::string line;
     const std::string filed = "Insert OK into ORVIK_MAIN for stationid=1, seqno=";
     while (std::getline(lines, line)) {
+        if (line.find(" L Writing ") != std::string::npos)
+            stages.Stored.push_back(LineMs(line));
+        if (line.find(" X ") == 12)
+            if (const int seqno = ProcessorSeqno(line)) {
+                stages.ProcessorFirst.emplace(seqno, LineMs(line));
+                stages.ProcessorLast[seqno] = LineMs(line);
+            }
         const bool first_action = line.find(".tx1") != std::string::npos;
         if (first_action && line.find(" X Printing ") != std::string::npos &&
             line.find(" on " + printer) != std::string::npos)
@@ -154,7 +176,12 @@ void RunRoad(benchmark::State& state, int count, bool burst)
                 invoice_of[std::atoi(pair.c_str())] = std::atoi(pair.c_str() + colon + 1);
         }
     }
-    const cSTAGES stages = ReadStages(site.DayLog(), site.Printer());
+    const std::string day_log = site.DayLog();
+    // ORVIK_BENCH_DAY_LOG keeps the run's day log for a look at where the
+    // time went.
+    if (const char* keep = std::getenv("ORVIK_BENCH_DAY_LOG"))
+        WriteFileText(std::string(keep) + (burst ? ".burst" : ".single"), day_log);
+    const cSTAGES stages = ReadStages(day_log, site.Printer());
     std::vector<double> to_pdf, to_row, printing;
     int lost_or_doubled = count - static_cast<int>(invoice_of.size());
     for (const auto& [seqno, invoice] : invoice_of) {
@@ -185,6 +212,18 @@ void RunRoad(benchmark::State& state, int count, bool burst)
     state.counters["row_p95_ms"] = Percentile(to_row, 0.95);
     state.counters["print_p50_ms"] = Percentile(printing, 0.5);
     state.counters["lost_or_doubled"] = lost_or_doubled;
+    // What limits the rate: the jobs the capture brought to the listener per
+    // minute, and the processor's own time for a document (from its first
+    // line to its last, both print actions and the database copy), whose
+    // inverse is the rate the processor alone could keep.
+    if (stages.Stored.size() > 1) {
+        const auto [lo, hi] = std::minmax_element(stages.Stored.begin(), stages.Stored.end());
+        state.counters["stored_per_min"] = (stages.Stored.size() - 1) * 60000.0 / std::max(1.0, *hi - *lo);
+    }
+    std::vector<double> spans;
+    for (const auto& [seqno, first_line] : stages.ProcessorFirst)
+        spans.push_back(stages.ProcessorLast.at(seqno) - first_line);
+    state.counters["processor_p50_ms"] = Percentile(spans, 0.5);
 }
 
 void BM_RoadBurst(benchmark::State& state) { RunRoad(state, 200, true); }

@@ -39,6 +39,31 @@ public:
         return single;
     }
 
+    // The same for the benchmark of exactly that name, whatever follows it
+    // ("/manual_time", "_median"): a name that begins another's picks only
+    // its own.
+    double RateOf(const std::string& name) const
+    {
+        double single = 0.0;
+        for (const auto& [run, value] : rates_) {
+            std::string base = run;
+            std::string aggregate;
+            for (const char* suffix : {"_median", "_mean", "_stddev", "_cv"})
+                if (EndsWith(base, suffix)) {
+                    aggregate = suffix;
+                    base.erase(base.size() - aggregate.size());
+                }
+            base = base.substr(0, base.find('/'));
+            if (base != name)
+                continue;
+            if (aggregate == "_median")
+                return value;
+            if (aggregate.empty())
+                single = value;
+        }
+        return single;
+    }
+
     // Initialises Google Benchmark, runs what the command line selects and
     // reports through this collector. False on an unknown argument.
     bool RunAll(int& argc, char** argv)

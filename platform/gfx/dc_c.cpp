@@ -29,6 +29,7 @@ struct TDCBridge {
         font.lfWeight = weight;
         if (!SetFaceName(font, Utf8ToCp1253(face && *face ? face : "Arial")))
             SetFaceName(font, "Arial");
+        TTextLock lock;
         const TResolvedFont& f = dc->text_->Resolve(font, dc->setup_.ResY);
         PangoLayout* layout = dc->text_->Line(f, utf8);
         const double width = dc->text_->Width(f, layout);

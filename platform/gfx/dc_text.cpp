@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <list>
 #include <mutex>
 
 namespace platform {
@@ -93,55 +94,124 @@ TResolvedFont::~TResolvedFont()
         pango_font_description_free(Description);
 }
 
-// The Pango objects and the fonts of one thread.
+// The Pango objects and the fonts of the process (dc_text.h).
 struct TTextEngine {
     TTextEngine()
     {
         AddFaceAliases();
-        map = pango_cairo_font_map_new();
-        context = pango_font_map_create_context(map);
-        // Metrics are not snapped to the device's pixels: a text measures
-        // the same on every device and at every transformation.
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        pango_cairo_context_set_font_options(context, options);
-        cairo_font_options_destroy(options);
-        pango_context_set_round_glyph_positions(context, FALSE);
-    }
-    ~TTextEngine()
-    {
-        fonts.clear();
-        g_object_unref(context);
-        g_object_unref(map);
+        MakeMap();
     }
     TTextEngine(const TTextEngine&) = delete;
     TTextEngine& operator=(const TTextEngine&) = delete;
 
     const TResolvedFont& Resolve(const LOGFONT& font, int res_y);
+    PangoLayout* Line(TResolvedFont& font, const std::string& utf8);
+    PangoLayout* NewLine(const TResolvedFont& font, const std::string& utf8) const;
 
+    struct cKEPT {
+        std::unique_ptr<TResolvedFont> font;
+        std::list<std::string>::iterator use; // its place in uses
+    };
+
+    std::mutex mutex;
     PangoFontMap* map = nullptr;
     PangoContext* context = nullptr;
-    std::map<std::string, std::unique_ptr<TResolvedFont>> fonts;
-    // Counts the times the fonts were let go, so that a context holding on
-    // to one of them knows it is gone.
+    std::unordered_map<std::string, cKEPT> fonts;
+    std::list<std::string> uses; // the fonts' keys, the most recently used first
+    std::size_t lines = 0;       // of all fonts
+    std::size_t fonts_on_map = 0;
+    unsigned long maps = 0;
+    // Counts the times fonts were let go, so that a context holding on to
+    // one of them knows it may be gone.
     unsigned long generation = 0;
+
+private:
+    void MakeMap();
+    // Lets every font go with its lines, and the font map with what Pango
+    // and fontconfig keep for it; a new one takes its place.
+    void RenewMap();
+    void ForgetFont(std::unordered_map<std::string, cKEPT>::iterator kept);
+    void ForgetLines();
 };
+
+void TTextEngine::MakeMap()
+{
+    map = pango_cairo_font_map_new();
+    context = pango_font_map_create_context(map);
+    // Metrics are not snapped to the device's pixels: a text measures the
+    // same on every device and at every transformation.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context, FALSE);
+    fonts_on_map = 0;
+    ++maps;
+}
+
+void TTextEngine::RenewMap()
+{
+    fonts.clear();
+    uses.clear();
+    lines = 0;
+    ++generation;
+    g_object_unref(context);
+    g_object_unref(map);
+    MakeMap();
+}
+
+void TTextEngine::ForgetFont(std::unordered_map<std::string, cKEPT>::iterator kept)
+{
+    lines -= kept->second.font->Lines.size();
+    uses.erase(kept->second.use);
+    fonts.erase(kept);
+    ++generation;
+}
+
+void TTextEngine::ForgetLines()
+{
+    for (auto& [key, kept] : fonts) {
+        for (auto& [text, layout] : kept.font->Lines)
+            g_object_unref(layout);
+        kept.font->Lines.clear();
+    }
+    lines = 0;
+}
 
 namespace {
 
-TTextEngine& ThreadEngine()
+// The engine lives as long as the process: print threads may still draw
+// while it ends.
+TTextEngine& Engine()
 {
-    thread_local TTextEngine engine;
-    return engine;
+    static TTextEngine* const engine = new TTextEngine;
+    return *engine;
 }
 
 } // namespace
 
+TTextLock::TTextLock()
+{
+    Engine().mutex.lock();
+}
+
+TTextLock::~TTextLock()
+{
+    Engine().mutex.unlock();
+}
+
+TTextEngineCounts TextEngineCounts()
+{
+    TTextLock lock;
+    const TTextEngine& engine = Engine();
+    return {engine.fonts.size(), engine.lines, engine.fonts_on_map, engine.maps};
+}
+
 const TResolvedFont& TDCText::Resolve(const LOGFONT& font, int res_y)
 {
-    TTextEngine& engine = ThreadEngine();
+    TTextEngine& engine = Engine();
     if (last_ && last_engine_ == &engine && last_generation_ == engine.generation && last_res_ == res_y &&
         std::memcmp(&last_font_, &font, sizeof font) == 0)
         return *last_;
@@ -158,12 +228,15 @@ const TResolvedFont& TTextEngine::Resolve(const LOGFONT& font, int res_y)
 {
     const std::string key = KeyOf(font, res_y);
     auto found = fonts.find(key);
-    if (found != fonts.end())
-        return *found->second;
-    if (fonts.size() > 64) {
-        fonts.clear();
-        ++generation;
+    if (found != fonts.end()) {
+        uses.splice(uses.begin(), uses, found->second.use);
+        return *found->second.font;
     }
+    if (fonts_on_map >= kTextFontsPerMap)
+        RenewMap();
+    else if (fonts.size() >= kTextFonts)
+        ForgetFont(fonts.find(uses.back()));
+    ++fonts_on_map;
 
     auto f = std::make_unique<TResolvedFont>();
     f->Description = pango_font_description_new();
@@ -225,32 +298,40 @@ const TResolvedFont& TTextEngine::Resolve(const LOGFONT& font, int res_y)
     f->StrikeOut = font.lfStrikeOut != 0;
     f->Angle = font.lfEscapement / 10.0 * M_PI / 180.0;
 
-    auto& slot = fonts[key];
-    slot = std::move(f);
-    return *slot;
+    uses.push_front(key);
+    cKEPT& kept = fonts[key];
+    kept.font = std::move(f);
+    kept.use = uses.begin();
+    return *kept.font;
+}
+
+PangoLayout* TTextEngine::Line(TResolvedFont& font, const std::string& utf8)
+{
+    auto found = font.Lines.find(utf8);
+    if (found != font.Lines.end())
+        return found->second;
+    if (lines >= kTextLines)
+        ForgetLines();
+    PangoLayout* layout = NewLine(font, utf8);
+    font.Lines.emplace(utf8, layout);
+    ++lines;
+    return layout;
 }
 
 PangoLayout* TDCText::Line(const TResolvedFont& font, const std::string& utf8)
 {
-    // The lines are the font's own, on this thread.
-    constexpr std::size_t kLinesPerFont = 256;
-    auto& f = const_cast<TResolvedFont&>(font);
-    auto found = f.Lines.find(utf8);
-    if (found != f.Lines.end())
-        return found->second;
-    if (f.Lines.size() >= kLinesPerFont) {
-        for (auto& [text, layout] : f.Lines)
-            g_object_unref(layout);
-        f.Lines.clear();
-    }
-    PangoLayout* layout = NewLine(font, utf8);
-    f.Lines.emplace(utf8, layout);
-    return layout;
+    // The font is the engine's own (Resolve handed it out).
+    return Engine().Line(const_cast<TResolvedFont&>(font), utf8);
 }
 
 PangoLayout* TDCText::NewLine(const TResolvedFont& font, const std::string& utf8)
 {
-    PangoLayout* layout = pango_layout_new(ThreadEngine().context);
+    return Engine().NewLine(font, utf8);
+}
+
+PangoLayout* TTextEngine::NewLine(const TResolvedFont& font, const std::string& utf8) const
+{
+    PangoLayout* layout = pango_layout_new(context);
     pango_layout_set_font_description(layout, font.Description);
     pango_layout_set_single_paragraph_mode(layout, TRUE);
     pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
@@ -359,6 +440,7 @@ void TDeviceContext::TextOutUtf8(int x, int y, const std::string& utf8)
     cairo_t* cr = Cairo();
     if (!cr)
         return;
+    TTextLock lock;
     const TResolvedFont& f = text_->Resolve(font_, setup_.ResY);
     PangoLayout* layout = text_->Line(f, utf8);
     const COLORREF bk = ColorToRGB(bk_color_);
@@ -380,6 +462,7 @@ int TDeviceContext::DrawTextUtf8(const std::string& utf8, TRect& rect, unsigned 
 {
     const bool single = (format & DT_SINGLELINE) != 0;
     const std::vector<std::string> lines = SplitLines(utf8, single);
+    TTextLock lock;
     const TResolvedFont& f = text_->Resolve(font_, setup_.ResY);
     const int line_height = f.Metrics.tmHeight;
     const int total = static_cast<int>(lines.size()) * line_height;
@@ -437,6 +520,7 @@ int TDeviceContext::DrawTextW(const std::u16string& text, TRect& rect, unsigned 
 
 TSize TDeviceContext::ExtentUtf8(const std::string& utf8)
 {
+    TTextLock lock;
     const TResolvedFont& f = text_->Resolve(font_, setup_.ResY);
     const double width = text_->Width(f, text_->Line(f, utf8));
     return {static_cast<int>(std::lround(width)), f.Metrics.tmHeight};
@@ -454,11 +538,13 @@ TSize TDeviceContext::GetTextExtentW(const std::u16string& text)
 
 TEXTMETRIC TDeviceContext::GetTextMetrics()
 {
+    TTextLock lock;
     return text_->Resolve(font_, setup_.ResY).Metrics;
 }
 
 std::string TDeviceContext::GetTextFace()
 {
+    TTextLock lock;
     return text_->Resolve(font_, setup_.ResY).Family;
 }
 

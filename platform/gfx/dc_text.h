@@ -1,14 +1,16 @@
 // Inside the device context: fonts resolved through fontconfig and Pango,
 // with the Windows metrics GDI would give them, and text laid out and drawn
-// by character cells. Only the dc* files of this layer include this header.
+// by character cells. Only the dc* files of this layer include this
+// header.
 #pragma once
 
 #include "platform/gfx/dc.h"
+#include "platform/gfx/textengine.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
-#include <map>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -31,31 +33,24 @@ struct TResolvedFont {
 
     // The lines this font laid out, by their text, kept for the next time
     // the text comes (measured and then drawn, or on the next page of the
-    // same form): each is shaped once. A bounded number; when full, they
-    // are let go together.
+    // same form): each is shaped once.
     std::unordered_map<std::string, PangoLayout*> Lines;
 };
 
-struct TTextEngine;
-
-// The text engine of one context. The Pango font map and context, the
-// resolved fonts and their laid-out lines belong to the thread that uses
-// them (one engine per thread, made when the thread first draws text and
-// kept until it ends), so contexts on different threads share nothing and
-// the contexts one thread makes one after the other (a PDF file for each
-// document) find the faces loaded and measured already.
+// The text calls of one context, on the process's engine.
 struct TDCText {
     TDCText() = default;
     TDCText(const TDCText&) = delete;
     TDCText& operator=(const TDCText&) = delete;
 
     // The font for a LOGFONT at a vertical resolution (for height 0). The
-    // reference holds until the next Resolve.
+    // reference holds until the next Resolve or the end of the lock.
     const TResolvedFont& Resolve(const LOGFONT& font, int res_y);
     // One line of text (UTF-8) in a font, laid out; it belongs to the font
     // and holds until the next Line or Resolve (do not unref it).
     PangoLayout* Line(const TResolvedFont& font, const std::string& utf8);
-    // A line of its own, for several lines at once; the caller unrefs it.
+    // A line of its own, for several lines at once; the caller unrefs it
+    // before the lock ends.
     PangoLayout* NewLine(const TResolvedFont& font, const std::string& utf8);
     // The advance width of a laid-out line in pixels, stretch included.
     double Width(const TResolvedFont& font, PangoLayout* layout);
@@ -67,11 +62,13 @@ struct TDCText {
               double angle, const COLORREF* background, COLORREF color);
 
 private:
-    // The last font resolved here, while the engine still holds it.
+    // The last font resolved here, while the engine that resolved it still
+    // holds it (a library that carries its own copy of this layer, such as
+    // the barcode library, draws on the same context with its own engine).
     LOGFONT last_font_{};
     int last_res_ = -1;
     const TResolvedFont* last_ = nullptr;
-    const TTextEngine* last_engine_ = nullptr;
+    const void* last_engine_ = nullptr;
     unsigned long last_generation_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/print/printerror.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <sys/socket.h>
 
 namespace platform {
@@ -97,90 +98,25 @@ void TCupsConnection::Close()
     }
 }
 
-// --- Destination ------------------------------------------------------------------
+// --- Looked-up queues -------------------------------------------------------------
 
-void TCupsDest::Release()
+TCupsQueue::~TCupsQueue()
 {
-    if (info_) {
-        cupsFreeDestInfo(info_);
-        info_ = nullptr;
-    }
-    if (dest_) {
-        cupsFreeDests(1, dest_);
-        dest_ = nullptr;
-    }
+    if (Info)
+        cupsFreeDestInfo(Info);
+    if (Dest)
+        cupsFreeDests(1, Dest);
 }
 
-// The scheduler's queues. cupsGetNamedDest is not used: for a name the
-// scheduler does not know it goes on to browse the network through a
-// connection of its own, without this connection's time limit.
-DWORD TCupsDest::Pick(TCupsConnection& connection, const char* queue, const char* instance, DWORD not_found)
-{
-    Release();
-    TCupsDestList list;
-    if (const DWORD error = list.Fetch(connection))
-        return error;
-    // Names are compared without regard to case; no name picks the default.
-    cups_dest_t* found = cupsGetDest(queue, instance, list.Count(), list.Data());
-    if (found)
-        cupsCopyDest(found, 0, &dest_);
-    if (!dest_) {
-        SetLastError(not_found);
-        return not_found;
-    }
-    info_ = cupsCopyDestInfo(connection.Get(), dest_);
-    if (!info_) {
-        const DWORD error = LastCupsError(connection);
-        Release();
-        return error;
-    }
-    SetLastError(ERROR_SUCCESS);
-    return ERROR_SUCCESS;
-}
+namespace {
 
-DWORD TCupsDest::Find(TCupsConnection& connection, const std::string& name)
-{
-    if (name.empty()) {
-        Release();
-        SetLastError(ERROR_INVALID_PRINTER_NAME);
-        return ERROR_INVALID_PRINTER_NAME;
-    }
-    std::string queue = name, instance;
-    if (const auto slash = name.find('/'); slash != std::string::npos) {
-        queue = name.substr(0, slash);
-        instance = name.substr(slash + 1);
-    }
-    return Pick(connection, queue.c_str(), instance.empty() ? nullptr : instance.c_str(), ERROR_INVALID_PRINTER_NAME);
-}
-
-DWORD TCupsDest::FindDefault(TCupsConnection& connection)
-{
-    return Pick(connection, nullptr, nullptr, ERROR_FILE_NOT_FOUND);
-}
-
-std::string TCupsDest::Name() const
-{
-    if (!dest_ || !dest_->name)
-        return {};
-    std::string name = dest_->name;
-    if (dest_->instance)
-        name += std::string("/") + dest_->instance;
-    return name;
-}
-
-const char* TCupsDest::Option(const char* name) const
-{
-    return dest_ ? cupsGetOption(name, dest_->num_options, dest_->options) : nullptr;
-}
-
-TPrinterFacts TCupsDest::Facts(TCupsConnection& connection) const
+// Resolution, papers with their margins and job defaults of a queue. The
+// details' searches keep their place inside them: only the look-up that
+// makes them reads them this way.
+TPrinterFacts ReadFacts(http_t* http, cups_dest_t* dest, cups_dinfo_t* info)
 {
     TPrinterFacts facts;
-    if (!dest_ || !info_)
-        return facts;
-    http_t* http = connection.Get();
-
-    if (ipp_attribute_t* res = cupsFindDestDefault(http, dest_, info_, "printer-resolution")) {
+    if (ipp_attribute_t* res = cupsFindDestDefault(http, dest, info, "printer-resolution")) {
         ipp_res_t units = IPP_RES_PER_INCH;
         int y = 0;
         int x = ippGetResolution(res, 0, &y, &units);
@@ -195,29 +131,29 @@ TPrinterFacts TCupsDest::Facts(TCupsConnection& connection) const
     }
 
     const unsigned flags = CUPS_MEDIA_FLAGS_DEFAULT;
-    const int count = cupsGetDestMediaCount(http, dest_, info_, flags);
+    const int count = cupsGetDestMediaCount(http, dest, info, flags);
     for (int i = 0; i < count; ++i) {
         cups_size_t size{};
-        if (cupsGetDestMediaByIndex(http, dest_, info_, i, flags, &size))
+        if (cupsGetDestMediaByIndex(http, dest, info, i, flags, &size))
             facts.Media.push_back(MediaOf(size));
     }
 
     // The job defaults as the queue reports them to IPP clients; the
     // destination's options lack those its driver sets.
     auto text = [&](const char* name) -> std::string {
-        ipp_attribute_t* a = cupsFindDestDefault(http, dest_, info_, name);
+        ipp_attribute_t* a = cupsFindDestDefault(http, dest, info, name);
         const char* value = a ? ippGetString(a, 0, nullptr) : nullptr;
         return value ? value : "";
     };
     auto number = [&](const char* name) -> int {
-        ipp_attribute_t* a = cupsFindDestDefault(http, dest_, info_, name);
+        ipp_attribute_t* a = cupsFindDestDefault(http, dest, info, name);
         return a && (ippGetValueTag(a) == IPP_TAG_INTEGER || ippGetValueTag(a) == IPP_TAG_ENUM)
                    ? ippGetInteger(a, 0)
                    : 0;
     };
     facts.DefaultMediaName = text("media");
     cups_size_t size{};
-    if (cupsGetDestMediaDefault(http, dest_, info_, flags, &size)) {
+    if (cupsGetDestMediaDefault(http, dest, info, flags, &size)) {
         facts.DefaultMedia = MediaOf(size);
         if (facts.DefaultMediaName.empty())
             facts.DefaultMediaName = size.media;
@@ -229,7 +165,225 @@ TPrinterFacts TCupsDest::Facts(TCupsConnection& connection) const
     return facts;
 }
 
+// The queue among the scheduler's queues, with its details and facts.
+// cupsGetNamedDest is not used: for a name the scheduler does not know it
+// goes on to browse the network through a connection of its own, without
+// this connection's time limit.
+DWORD LookUpQueue(TCupsConnection& connection, const char* queue, const char* instance,
+                  std::shared_ptr<const TCupsQueue>& found)
+{
+    found.reset();
+    TCupsDestList list;
+    if (const DWORD error = list.Fetch(connection))
+        return error;
+    // Names are compared without regard to case.
+    auto made = std::make_shared<TCupsQueue>();
+    if (cups_dest_t* dest = cupsGetDest(queue, instance, list.Count(), list.Data()))
+        cupsCopyDest(dest, 0, &made->Dest);
+    if (!made->Dest) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return ERROR_INVALID_PRINTER_NAME;
+    }
+    made->Info = cupsCopyDestInfo(connection.Get(), made->Dest);
+    if (!made->Info)
+        return LastCupsError(connection);
+    made->Facts = ReadFacts(connection.Get(), made->Dest, made->Info);
+    made->FoundAt = std::chrono::steady_clock::now();
+    found = std::move(made);
+    SetLastError(ERROR_SUCCESS);
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+TQueueLookups& TQueueLookups::Process()
+{
+    static TQueueLookups lookups{std::chrono::milliseconds(kQueueLookupLifetimeMs)};
+    return lookups;
+}
+
+std::string TQueueLookups::KeyOf(const std::string& name)
+{
+    // The scheduler the environment names (it may differ between threads)
+    // and the name as CUPS compares it.
+    std::string key = std::string(cupsServer()) + ":" + std::to_string(ippPort()) + "/";
+    for (const char c : name)
+        key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return key;
+}
+
+DWORD TQueueLookups::Find(TCupsConnection& connection, const std::string& name,
+                          std::shared_ptr<const TCupsQueue>& queue)
+{
+    queue.reset();
+    if (name.empty()) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return ERROR_INVALID_PRINTER_NAME;
+    }
+    const std::string key = KeyOf(name);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto kept = kept_.find(key);
+        if (kept != kept_.end()) {
+            if (std::chrono::steady_clock::now() - kept->second->FoundAt < lifetime_) {
+                queue = kept->second;
+                SetLastError(ERROR_SUCCESS);
+                return ERROR_SUCCESS;
+            }
+            kept_.erase(kept);
+        }
+    }
+    // Asked without the lock: a scheduler that is slow to answer holds up
+    // only the threads that need this look-up.
+    std::string queue_name = name, instance;
+    if (const auto slash = name.find('/'); slash != std::string::npos) {
+        queue_name = name.substr(0, slash);
+        instance = name.substr(slash + 1);
+    }
+    if (!connection.Get())
+        if (const DWORD error = connection.Connect())
+            return error;
+    std::shared_ptr<const TCupsQueue> found;
+    if (const DWORD error =
+            LookUpQueue(connection, queue_name.c_str(), instance.empty() ? nullptr : instance.c_str(), found))
+        return error;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        kept_[key] = found;
+    }
+    queue = std::move(found);
+    SetLastError(ERROR_SUCCESS);
+    return ERROR_SUCCESS;
+}
+
+void TQueueLookups::Forget(const std::shared_ptr<const TCupsQueue>& queue)
+{
+    if (!queue)
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+        if (it->second == queue) {
+            kept_.erase(it);
+            return;
+        }
+}
+
+DWORD TQueueLookups::DefaultName(TCupsConnection& connection, std::string& name)
+{
+    name.clear();
+    // What the choice depends on: the scheduler, the user's variables and
+    // the home folder whose lpoptions file may name one.
+    std::string key = KeyOf("");
+    for (const char* variable : {"LPDEST", "PRINTER", "HOME"}) {
+        const char* value = std::getenv(variable);
+        key += std::string("|") + (value ? value : "");
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto kept = defaults_.find(key);
+        if (kept != defaults_.end()) {
+            if (std::chrono::steady_clock::now() - kept->second.FoundAt < lifetime_) {
+                name = kept->second.Name;
+                const DWORD error = name.empty() ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+                SetLastError(error);
+                return error;
+            }
+            defaults_.erase(kept);
+        }
+    }
+    if (!connection.Get())
+        if (const DWORD error = connection.Connect())
+            return error;
+    // The user's choice without a request, else the scheduler's default by
+    // one small request; spelt as the queue's look-up spells it.
+    const char* chosen = cupsGetDefault2(connection.Get());
+    if ((!chosen || !*chosen) && cupsLastError() > IPP_STATUS_OK_CONFLICTING &&
+        cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
+        return LastCupsError(connection);
+    if (chosen && *chosen) {
+        std::shared_ptr<const TCupsQueue> queue;
+        const DWORD error = Find(connection, chosen, queue);
+        if (error && error != ERROR_INVALID_PRINTER_NAME)
+            return error;
+        if (queue && queue->Dest && queue->Dest->name) {
+            name = queue->Dest->name;
+            if (queue->Dest->instance)
+                name += std::string("/") + queue->Dest->instance;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        defaults_[key] = {name, std::chrono::steady_clock::now()};
+    }
+    const DWORD error = name.empty() ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+    SetLastError(error);
+    return error;
+}
+
+std::size_t TQueueLookups::Count() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return kept_.size();
+}
+
+// --- Destination ------------------------------------------------------------------
+
+DWORD TCupsDest::Find(const std::string& name)
+{
+    TCupsConnection connection;
+    return Find(connection, name);
+}
+
+DWORD TCupsDest::Find(TCupsConnection& connection, const std::string& name)
+{
+    return Find(connection, name, TQueueLookups::Process());
+}
+
+DWORD TCupsDest::Find(TCupsConnection& connection, const std::string& name, TQueueLookups& lookups)
+{
+    lookups_ = &lookups;
+    return lookups.Find(connection, name, queue_);
+}
+
+void TCupsDest::Forget() const
+{
+    if (lookups_)
+        lookups_->Forget(queue_);
+}
+
+std::string TCupsDest::Name() const
+{
+    const cups_dest_t* dest = Dest();
+    if (!dest || !dest->name)
+        return {};
+    std::string name = dest->name;
+    if (dest->instance)
+        name += std::string("/") + dest->instance;
+    return name;
+}
+
+const char* TCupsDest::Option(const char* name) const
+{
+    const cups_dest_t* dest = Dest();
+    return dest ? cupsGetOption(name, dest->num_options, dest->options) : nullptr;
+}
+
+const TPrinterFacts& TCupsDest::Facts() const
+{
+    static const TPrinterFacts none;
+    return queue_ ? queue_->Facts : none;
+}
+
 // --- Job -----------------------------------------------------------------------
+
+DWORD TCupsJob::Failed(DWORD error)
+{
+    // What the look-up said of the queue may be what made the job fail (the
+    // queue was changed or made anew): the next print asks again.
+    dest_.Forget();
+    SetLastError(error);
+    return error;
+}
 
 TCupsJob::~TCupsJob()
 {
@@ -253,7 +407,7 @@ DWORD TCupsJob::Create(const std::string& title, const TPrintOptions& options)
                           title.empty() ? nullptr : title.c_str(), n, list);
     cupsFreeOptions(n, list);
     if (status > IPP_STATUS_OK_CONFLICTING || id <= 0)
-        return LastCupsError(connection_);
+        return Failed(LastCupsError(connection_));
     id_ = id;
     SetLastError(ERROR_SUCCESS);
     return ERROR_SUCCESS;
@@ -267,7 +421,7 @@ DWORD TCupsJob::StartDocument(const std::string& name, const char* format)
     }
     if (cupsStartDestDocument(connection_.Get(), dest_.Dest(), dest_.Info(), id_, name.empty() ? nullptr : name.c_str(),
                               format, 0, nullptr, 1) != HTTP_STATUS_CONTINUE)
-        return LastCupsError(connection_);
+        return Failed(LastCupsError(connection_));
     document_open_ = true;
     SetLastError(ERROR_SUCCESS);
     return ERROR_SUCCESS;
@@ -281,7 +435,7 @@ DWORD TCupsJob::Write(const void* data, std::size_t size)
     }
     if (size > 0 &&
         cupsWriteRequestData(connection_.Get(), static_cast<const char*>(data), size) != HTTP_STATUS_CONTINUE)
-        return LastCupsError(connection_, ERROR_WRITE_FAULT);
+        return Failed(LastCupsError(connection_, ERROR_WRITE_FAULT));
     sent_ += size;
     SetLastError(ERROR_SUCCESS);
     return ERROR_SUCCESS;
@@ -301,7 +455,7 @@ DWORD TCupsJob::Finish()
     }
     document_open_ = false;
     if (cupsFinishDestDocument(connection_.Get(), dest_.Dest(), dest_.Info()) > IPP_STATUS_OK_CONFLICTING)
-        return LastCupsError(connection_);
+        return Failed(LastCupsError(connection_));
     finished_ = true;
     SetLastError(ERROR_SUCCESS);
     return ERROR_SUCCESS;
@@ -318,11 +472,11 @@ DWORD TCupsJob::Cancel()
     if (document_open_ || !connection_.Get()) {
         document_open_ = false;
         if (const DWORD error = connection_.Connect())
-            return error;
+            return Failed(error);
     }
     finished_ = true;
     if (cupsCancelDestJob(connection_.Get(), dest_.Dest(), id_) > IPP_STATUS_OK_CONFLICTING)
-        return LastCupsError(connection_);
+        return Failed(LastCupsError(connection_));
     SetLastError(ERROR_SUCCESS);
     return ERROR_SUCCESS;
 }

@@ -12,7 +12,11 @@
 
 #include <cups/cups.h>
 
+#include <chrono>
 #include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace platform {
@@ -74,40 +78,102 @@ private:
     int count_ = 0;
 };
 
-// One queue as the scheduler describes it.
+// One queue as a look-up found it: the destination, its details and the
+// facts read from them. Never changed once made, so that the threads of a
+// process share it (the job calls only read the details).
+class TCupsQueue {
+public:
+    TCupsQueue() = default;
+    ~TCupsQueue();
+    TCupsQueue(const TCupsQueue&) = delete;
+    TCupsQueue& operator=(const TCupsQueue&) = delete;
+
+    cups_dest_t* Dest = nullptr;
+    cups_dinfo_t* Info = nullptr;
+    TPrinterFacts Facts;
+    std::chrono::steady_clock::time_point FoundAt;
+};
+
+// The queues a process looked up, kept so that the calls of one print (the
+// printer's handle, its settings, its device context, the default printer)
+// ask the scheduler once. A kept look-up is dropped when a job on its queue
+// fails, and is asked again once it is older than the lifetime: what an
+// administrator changes on a queue shows within that time. Look-ups that
+// fail are not kept. Safe to use from every thread.
+class TQueueLookups {
+public:
+    explicit TQueueLookups(std::chrono::milliseconds lifetime) : lifetime_(lifetime) {}
+
+    // The look-ups of the process, kept kQueueLookupLifetimeMs.
+    static TQueueLookups& Process();
+
+    // The queue of that UTF-8 name ("queue" or "queue/instance", any letter
+    // case) on the scheduler the environment names: as kept, else looked up
+    // over connection (connected here when it is not). Errors as
+    // TCupsDest::Find.
+    DWORD Find(TCupsConnection& connection, const std::string& name, std::shared_ptr<const TCupsQueue>& queue);
+    // Drops that look-up, unless a newer one replaced it meanwhile.
+    void Forget(const std::shared_ptr<const TCupsQueue>& queue);
+    // The default queue's name (UTF-8) as kept, else as the user's choice
+    // (LPDEST, PRINTER, lpoptions) or the scheduler says it now; kept per
+    // scheduler and choice like a look-up. ERROR_FILE_NOT_FOUND (2) when
+    // there is none (also kept), other errors as Find (not kept).
+    DWORD DefaultName(TCupsConnection& connection, std::string& name);
+    // How many look-ups are kept.
+    std::size_t Count() const;
+
+private:
+    static std::string KeyOf(const std::string& name);
+
+    struct cDEFAULT {
+        std::string Name; // empty: there is none
+        std::chrono::steady_clock::time_point FoundAt;
+    };
+
+    const std::chrono::milliseconds lifetime_;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<const TCupsQueue>> kept_;
+    std::map<std::string, cDEFAULT> defaults_;
+};
+
+// How long a look-up of a queue is kept.
+constexpr int kQueueLookupLifetimeMs = 30000;
+
+// One queue as the scheduler describes it, from a look-up that the process
+// may share (TQueueLookups).
 class TCupsDest {
 public:
     TCupsDest() = default;
-    ~TCupsDest() { Release(); }
     TCupsDest(const TCupsDest&) = delete;
     TCupsDest& operator=(const TCupsDest&) = delete;
 
     // Looks the queue up by its UTF-8 name ("queue" or "queue/instance",
-    // compared without regard to case) among the scheduler's queues.
+    // compared without regard to case) among the scheduler's queues, or
+    // takes the process's kept look-up of it; a connection of its own, or
+    // the one given, asks the scheduler.
     // ERROR_INVALID_PRINTER_NAME (1801) for an empty name or one that names
     // no queue; RPC_S_SERVER_UNAVAILABLE (1722) without a scheduler,
     // ERROR_TIMEOUT (1460) when it does not answer in time.
+    DWORD Find(const std::string& name);
     DWORD Find(TCupsConnection& connection, const std::string& name);
-    // The scheduler's default queue. ERROR_FILE_NOT_FOUND (2) when there is
-    // none.
-    DWORD FindDefault(TCupsConnection& connection);
+    // The same in a set of look-ups of its own.
+    DWORD Find(TCupsConnection& connection, const std::string& name, TQueueLookups& lookups);
+    // Drops the process's kept look-up of this queue: a job on it failed.
+    void Forget() const;
 
-    cups_dest_t* Dest() const { return dest_; }
-    cups_dinfo_t* Info() const { return info_; }
+    cups_dest_t* Dest() const { return queue_ ? queue_->Dest : nullptr; }
+    cups_dinfo_t* Info() const { return queue_ ? queue_->Info : nullptr; }
     // The queue's name as the scheduler spells it (UTF-8).
     std::string Name() const;
     // An option of the queue as the scheduler lists it (such as an
     // administrator's own "-default" option, without that suffix), or null.
     const char* Option(const char* name) const;
     // Resolution, papers with their margins and job defaults.
-    TPrinterFacts Facts(TCupsConnection& connection) const;
+    const TPrinterFacts& Facts() const;
 
 private:
-    DWORD Pick(TCupsConnection& connection, const char* queue, const char* instance, DWORD not_found);
-    void Release();
-
-    cups_dest_t* dest_ = nullptr;
-    cups_dinfo_t* info_ = nullptr;
+    std::shared_ptr<const TCupsQueue> queue_;
+    TQueueLookups* lookups_ = nullptr;
 };
 
 // One job on a queue: created (the queue may refuse it then), then one
@@ -140,6 +206,9 @@ public:
     bool DocumentOpen() const { return document_open_; }
 
 private:
+    // A failed exchange: the queue's kept look-up goes; error is returned.
+    DWORD Failed(DWORD error);
+
     TCupsConnection& connection_;
     const TCupsDest& dest_;
     int id_ = 0;

@@ -23,11 +23,12 @@ TPrinter::~TPrinter()
 
 DWORD TPrinter::OpenQueue(const std::string& utf8_name)
 {
-    if (const DWORD error = connection_->Connect())
-        return error;
+    // The look-up may be the process's kept one: the scheduler is asked, and
+    // the connection kept, only when needed (and then for the RAW jobs).
     if (const DWORD error = dest_->Find(*connection_, utf8_name))
         return error;
-    facts_ = dest_->Facts(*connection_);
+    facts_ = dest_->Facts();
+    open_ = true;
     SetLastError(ERROR_SUCCESS);
     return ERROR_SUCCESS;
 }
@@ -69,7 +70,7 @@ DWORD TPrinter::DocumentProperties(DEVMODE& mode) const
 
 DWORD TPrinter::StartDocPrinter(const std::string& doc_name, int* job_id)
 {
-    if (!connection_->Get()) {
+    if (!open_) {
         SetLastError(ERROR_INVALID_HANDLE);
         return ERROR_INVALID_HANDLE;
     }
@@ -77,6 +78,9 @@ DWORD TPrinter::StartDocPrinter(const std::string& doc_name, int* job_id)
         SetLastError(ERROR_INVALID_PARAMETER);
         return ERROR_INVALID_PARAMETER;
     }
+    if (!connection_->Get())
+        if (const DWORD error = connection_->Connect())
+            return error;
     auto job = std::make_unique<TCupsJob>(*connection_, *dest_);
     const std::string title = Cp1253ToUtf8(doc_name);
     if (const DWORD error = job->Create(title, {}))
@@ -139,6 +143,7 @@ DWORD TPrinter::AbortPrinter()
 DWORD TPrinter::Close()
 {
     const DWORD error = AbortPrinter();
+    open_ = false;
     if (connection_)
         connection_->Close();
     SetLastError(error);
@@ -165,12 +170,10 @@ DWORD GetDefaultPrinter(std::u16string& name)
 {
     name.clear();
     TCupsConnection connection;
-    if (const DWORD error = connection.Connect())
+    std::string utf8;
+    if (const DWORD error = TQueueLookups::Process().DefaultName(connection, utf8))
         return error;
-    TCupsDest dest;
-    if (const DWORD error = dest.FindDefault(connection))
-        return error;
-    name = WideFromUtf8(dest.Name());
+    name = WideFromUtf8(utf8);
     return ERROR_SUCCESS;
 }
 

@@ -18,6 +18,14 @@
 // number as the thread's last error; every exchange with the scheduler has
 // a time limit. A printer object belongs to one thread at a time.
 //
+// Look-ups: what the scheduler says of a queue (its details, resolution,
+// papers and defaults) is kept by the process for 30 seconds and serves
+// every printer object, device context and file job of that queue on any
+// thread meanwhile; a job on the queue that fails drops it, so the next
+// call asks again. The default printer's name is kept the same way, for
+// each set of the user's choices (LPDEST, PRINTER, the home folder's
+// lpoptions). An administrator's change thus shows within half a minute.
+//
 // Driver kind: what the printer's driver writes when a document is printed
 // to a file (printer_dc.h). It is read from the queue's option
 // "orvik-driver-kind", which an administrator sets with
@@ -93,15 +101,17 @@ private:
     std::unique_ptr<TCupsDest> dest_;
     std::unique_ptr<TCupsJob> job_;
     TPrinterFacts facts_;
+    bool open_ = false;
 };
 
 // EnumPrinters (level 1, local and connected printers): the names of the
 // scheduler's queues and instances. An empty list is no error.
 DWORD EnumPrinters(std::vector<std::u16string>& names);
 
-// GetDefaultPrinter: the default queue of this user (lpoptions, the
-// LPDEST and PRINTER variables) or of the scheduler. ERROR_FILE_NOT_FOUND
-// (2) when there is none.
+// GetDefaultPrinter: the default queue of this user (the LPDEST and
+// PRINTER variables, lpoptions) or of the scheduler, as the scheduler
+// spells it. ERROR_FILE_NOT_FOUND (2) when there is none, or when the
+// user's choice names no queue.
 DWORD GetDefaultPrinter(std::u16string& name);
 
 } // namespace platform

@@ -20,16 +20,14 @@ public:
 
     DWORD Open(const std::string& name, const DEVMODE* mode)
     {
-        if (const DWORD error = connection_.Connect())
+        // The process's kept look-up of the queue, or one made now; the
+        // scheduler is asked again when a document starts, and an idle
+        // connection is not kept meanwhile.
+        if (const DWORD error = dest_.Find(name))
             return error;
-        if (const DWORD error = dest_.Find(connection_, name))
-            return error;
-        Facts = dest_.Facts(connection_);
+        Facts = dest_.Facts();
         Kind = DriverKindOf(dest_.Option("orvik-driver-kind"));
         Mode = mode ? *mode : MakeDefaultDevMode(Facts);
-        // The scheduler is asked again when a document starts; an idle
-        // connection is not kept meanwhile.
-        connection_.Close();
         SetLastError(ERROR_SUCCESS);
         return ERROR_SUCCESS;
     }

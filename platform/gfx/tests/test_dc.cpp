@@ -1,5 +1,6 @@
 #include "platform/gfx/dc.h"
 #include "platform/gfx/dc_c.h"
+#include "platform/gfx/textengine.h"
 #include "platform/base/text.h"
 
 #include "platform/tests/scratch.h"
@@ -80,6 +81,25 @@ std::string DataFile(const std::string& name)
 {
     const char* dir = std::getenv("ORVIK_TEST_DATA");
     return std::string(dir ? dir : "platform/tests/data") + "/" + name;
+}
+
+// A level Greek text and a turned, squeezed Latin one on a page of their
+// own.
+std::unique_ptr<TRasterDC> DrawTwoTexts()
+{
+    auto dc = std::make_unique<TRasterDC>(Sheet());
+    dc->SelectFont(Font("Arial", -60));
+    dc->TextOut(10, 10, G("Καλημέρα κόσμε"));
+    dc->SelectFont(Font("Courier New", -60, 30, 450));
+    dc->TextOut(300, 600, "Orvik");
+    return dc;
+}
+
+void ExpectSamePage(const TRasterDC& page, const TRasterDC& reference)
+{
+    for (int y = 0; y < 720; y += 2)
+        for (int x = 0; x < 900; x += 2)
+            ASSERT_EQ(page.GetPixel(x, y), reference.GetPixel(x, y)) << x << "," << y;
 }
 
 } // namespace
@@ -539,29 +559,69 @@ TEST(DeviceContext, CHandleDrawsOnThePage)
     EXPECT_EQ(orvik_dc_text_out(h, 0, 0, nullptr, "Arial", 10, 0, 0), -1);
 }
 
+// A print thread that has just started draws with the fonts the process
+// resolved and the lines it shaped already.
+TEST(DeviceContext, ANewThreadFindsTheFontsAndLinesOfTheProcess)
+{
+    const LOGFONT font = Font("Arial", -77);
+    TRasterDC warm(Sheet());
+    warm.SelectFont(font);
+    warm.TextOut(10, 10, G("Σύνολο"));
+    const TTextEngineCounts before = TextEngineCounts();
+    auto fresh = std::make_unique<TRasterDC>(Sheet());
+    std::thread([&] {
+        fresh->SelectFont(font);
+        fresh->TextOut(10, 10, G("Σύνολο"));
+    }).join();
+    const TTextEngineCounts after = TextEngineCounts();
+    EXPECT_EQ(after.FontMaps, before.FontMaps);
+    EXPECT_EQ(after.FontsOnMap, before.FontsOnMap);
+    EXPECT_EQ(after.Lines, before.Lines);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 600; ++x)
+            ASSERT_EQ(fresh->GetPixel(x, y), warm.GetPixel(x, y)) << x << "," << y;
+}
+
+// A print file may ask for any number of font sizes (a PCL document one
+// per font command): the text engine keeps a bounded number of fonts and
+// lines, and makes its font map anew before what Pango and fontconfig keep
+// for it grows without end; what is drawn stays the same.
+TEST(DeviceContext, ThousandsOfFontSizesAndTextsKeepTheTextEngineBounded)
+{
+    const auto reference = DrawTwoTexts();
+    const unsigned long maps = TextEngineCounts().FontMaps;
+    {
+        TRasterDC dc(Sheet());
+        for (std::size_t height = 1; height <= 2 * kTextFontsPerMap + 1; ++height) {
+            dc.SelectFont(Font(height % 2 ? "Arial" : "Courier New", -static_cast<int>(height)));
+            dc.GetTextExtent("Total " + std::to_string(height));
+            const TTextEngineCounts counts = TextEngineCounts();
+            ASSERT_LE(counts.Fonts, kTextFonts) << height;
+            ASSERT_LE(counts.FontsOnMap, kTextFontsPerMap) << height;
+        }
+        dc.SelectFont(Font("Arial", -20));
+        for (std::size_t n = 0; n < kTextLines + 100; ++n) {
+            dc.GetTextExtent(std::to_string(n));
+            ASSERT_LE(TextEngineCounts().Lines, kTextLines) << n;
+        }
+    }
+    EXPECT_GE(TextEngineCounts().FontMaps, maps + 2);
+    ExpectSamePage(*DrawTwoTexts(), *reference);
+}
+
 // Print threads of different printers compose pages at the same time.
 TEST(DeviceContext, ContextsOnSeveralThreadsDrawAlike)
 {
-    auto draw = [] {
-        auto dc = std::make_unique<TRasterDC>(Sheet());
-        dc->SelectFont(Font("Arial", -60));
-        dc->TextOut(10, 10, G("Καλημέρα κόσμε"));
-        dc->SelectFont(Font("Courier New", -60, 30, 450));
-        dc->TextOut(300, 600, "Orvik");
-        return dc;
-    };
-    const auto reference = draw();
+    const auto reference = DrawTwoTexts();
     std::vector<std::unique_ptr<TRasterDC>> results(4);
     std::vector<std::thread> threads;
     for (auto& result : results)
-        threads.emplace_back([&result, &draw] {
+        threads.emplace_back([&result] {
             for (int i = 0; i < 5; ++i)
-                result = draw();
+                result = DrawTwoTexts();
         });
     for (auto& t : threads)
         t.join();
     for (const auto& result : results)
-        for (int y = 0; y < 720; y += 2)
-            for (int x = 0; x < 900; x += 2)
-                ASSERT_EQ(result->GetPixel(x, y), reference->GetPixel(x, y)) << x << "," << y;
+        ExpectSamePage(*result, *reference);
 }

@@ -19,6 +19,7 @@
 
 #include <sys/un.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -527,6 +528,156 @@ namespace {
 
 // A scheduler that takes the connection and never answers must not hold
 // the caller past its time limit.
+// --- Kept look-ups of queues -------------------------------------------------------
+
+class QueueLookup : public PrintQueue {};
+
+TEST_F(QueueLookup, KeptLookUpServesTheNextCallsWithoutTheScheduler)
+{
+    TQueueLookups lookups(std::chrono::minutes(10));
+    TCupsConnection connection;
+    TCupsDest first;
+    ASSERT_EQ(first.Find(connection, kQueue, lookups), ERROR_SUCCESS);
+    ASSERT_NE(first.Dest(), nullptr);
+    // Found again in another spelling over a connection never made: the
+    // scheduler was not asked.
+    TCupsConnection unused;
+    TCupsDest again;
+    ASSERT_EQ(again.Find(unused, "ORVIK_Print", lookups), ERROR_SUCCESS);
+    EXPECT_EQ(unused.Get(), nullptr);
+    EXPECT_EQ(again.Dest(), first.Dest());
+    EXPECT_EQ(again.Name(), kQueue);
+    EXPECT_EQ(again.Facts().ResX, first.Facts().ResX);
+    EXPECT_EQ(lookups.Count(), 1u);
+}
+
+TEST_F(QueueLookup, LookUpsThatFailAreNotKept)
+{
+    TQueueLookups lookups(std::chrono::minutes(10));
+    TCupsConnection connection;
+    TCupsDest dest;
+    EXPECT_EQ(dest.Find(connection, "no_such_queue", lookups), ERROR_INVALID_PRINTER_NAME);
+    EXPECT_EQ(dest.Find(connection, "", lookups), ERROR_INVALID_PRINTER_NAME);
+    EXPECT_EQ(dest.Dest(), nullptr);
+    EXPECT_EQ(lookups.Count(), 0u);
+}
+
+TEST_F(QueueLookup, LookUpOlderThanItsLifetimeIsAskedAgain)
+{
+    const auto lifetime = std::chrono::milliseconds(200);
+    TQueueLookups lookups(lifetime);
+    TCupsConnection connection;
+    TCupsDest first;
+    ASSERT_EQ(first.Find(connection, kQueue, lookups), ERROR_SUCCESS);
+    const auto found = std::chrono::steady_clock::now();
+    // The steady clock decides: the look-up is past its lifetime once this
+    // much time went by, however loaded the machine.
+    std::this_thread::sleep_until(found + lifetime + std::chrono::milliseconds(50));
+    TCupsDest again;
+    ASSERT_EQ(again.Find(connection, kQueue, lookups), ERROR_SUCCESS);
+    EXPECT_NE(again.Dest(), first.Dest());
+    EXPECT_EQ(lookups.Count(), 1u);
+}
+
+TEST_F(QueueLookup, JobThatFailsDropsTheKeptLookUp)
+{
+    TQueueLookups lookups(std::chrono::minutes(10));
+    TCupsConnection connection;
+    ASSERT_EQ(connection.Connect(), ERROR_SUCCESS);
+    TCupsDest rejecting, printing;
+    ASSERT_EQ(rejecting.Find(connection, kRejecting, lookups), ERROR_SUCCESS);
+    ASSERT_EQ(printing.Find(connection, kQueue, lookups), ERROR_SUCCESS);
+    ASSERT_EQ(lookups.Count(), 2u);
+    {
+        TCupsJob job(connection, rejecting);
+        EXPECT_EQ(job.Create("refused", {}), ERROR_BUSY);
+    }
+    // The refusing queue is asked again next time; the other stays kept.
+    EXPECT_EQ(lookups.Count(), 1u);
+    TCupsConnection unused;
+    TCupsDest again;
+    ASSERT_EQ(again.Find(unused, kQueue, lookups), ERROR_SUCCESS);
+    EXPECT_EQ(unused.Get(), nullptr);
+    ASSERT_EQ(again.Find(connection, kRejecting, lookups), ERROR_SUCCESS);
+    EXPECT_NE(again.Dest(), rejecting.Dest());
+}
+
+TEST_F(QueueLookup, DefaultPrinterIsKeptForEachChoiceOfTheUser)
+{
+    ScratchFolder home;
+    EnvVar home_var("HOME", home.Path().c_str());
+    EnvVar lpdest("LPDEST", nullptr);
+    TQueueLookups lookups(std::chrono::minutes(10));
+    std::string name;
+    DWORD error = 0;
+    // libcups reads the variables once per thread: each choice in a thread
+    // of its own.
+    auto ask = [&](TCupsConnection& connection) {
+        std::thread([&] { error = lookups.DefaultName(connection, name); }).join();
+    };
+    {
+        EnvVar printer_var("PRINTER", "ORVIK_PRINT");
+        TCupsConnection connection;
+        ask(connection);
+        EXPECT_EQ(error, ERROR_SUCCESS);
+        EXPECT_EQ(name, kQueue);
+        TCupsConnection unused;
+        ask(unused);
+        EXPECT_EQ(error, ERROR_SUCCESS);
+        EXPECT_EQ(name, kQueue);
+        EXPECT_EQ(unused.Get(), nullptr);
+    }
+    {
+        // No choice, and the scheduler has no default: none, kept too.
+        EnvVar printer_var("PRINTER", nullptr);
+        TCupsConnection connection;
+        ask(connection);
+        EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+        EXPECT_TRUE(name.empty());
+        TCupsConnection unused;
+        ask(unused);
+        EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(unused.Get(), nullptr);
+    }
+    {
+        EnvVar printer_var("PRINTER", "no_such_queue");
+        TCupsConnection connection;
+        ask(connection);
+        EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+    }
+}
+
+// The calls of one print (the handle, its settings, the device context)
+// share the process's look-up, also across threads.
+TEST_F(QueueLookup, PrintCallsOnSeveralThreadsShareTheProcesssLookUp)
+{
+    std::unique_ptr<TPrinter> opened;
+    ASSERT_EQ(TPrinter::Open(W(kQueue), opened), ERROR_SUCCESS);
+    std::vector<std::thread> threads;
+    std::vector<DWORD> results(4, ERROR_GEN_FAILURE);
+    std::vector<std::u16string> names(4);
+    for (std::size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] {
+            std::unique_ptr<TPrinterDC> dc;
+            results[i] = TPrinterDC::Create(W(kQueue), nullptr, dc);
+            std::unique_ptr<TPrinter> printer;
+            if (results[i] == ERROR_SUCCESS)
+                results[i] = TPrinter::Open(W("ORVIK_PRINT"), printer);
+            if (printer)
+                names[i] = printer->Name();
+        });
+    for (auto& t : threads)
+        t.join();
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i], ERROR_SUCCESS);
+        EXPECT_EQ(names[i], W(kQueue));
+    }
+    TCupsConnection unused;
+    TCupsDest kept;
+    ASSERT_EQ(kept.Find(unused, kQueue), ERROR_SUCCESS);
+    EXPECT_EQ(unused.Get(), nullptr);
+}
+
 TEST(CupsConnection, SilentSchedulerEndsAtTheTimeLimit)
 {
     ScratchFolder scratch;
