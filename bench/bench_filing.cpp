@@ -171,7 +171,6 @@ void BM_MultiRowInsert(benchmark::State& state)
         c.SetConnectionString(db.Odbc());
         c.Open();
         MakeTables(c);
-        c.Execute("ALTER TABLE ORVIK_MAIN ADD SRC VARCHAR(20), ADD CREDAYTIME DATETIME, ADD DOCDATE DATETIME");
 
         const auto start = std::chrono::steady_clock::now();
         platform::TADOQuery insert(&c);
