@@ -1,5 +1,6 @@
 // ZIP extraction: any archive is extracted into a scratch folder or
-// refused, and nothing ever lands outside that folder; an entry taken into
+// refused, and nothing ever lands outside that folder, nor more than the
+// unpacking limits allow (in all, and against the archive's size); an entry taken into
 // memory is as long as its headers say. Any archive is also rebuilt with a
 // file added, as filing and signing add to the archive of a document:
 // either the new archive holds the file, or the old one is left as it was.
@@ -9,6 +10,8 @@
 
 #include "fuzz_util.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,6 +40,20 @@ void CheckNothingOutside(const fs::path& scratch, const fs::path& out)
     }
 }
 
+// The bytes of the files under the folder.
+std::int64_t WrittenBytes(const fs::path& out)
+{
+    std::int64_t total = 0;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(out, fs::directory_options::none, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        struct stat st;
+        if (lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            total += st.st_size;
+    }
+    return total;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -53,8 +70,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::create_directories(out);
     const std::string archive = fuzzutil::WriteFile("archive.zip", data, size);
     std::string error;
-    ExtractZipFileTo(platform::WideFromUtf8(archive), platform::WideFromUtf8(out.string()), error);
+    // Limits small enough for the fuzzer's archives to reach.
+    cZIPLIMITS limits;
+    limits.MaxBytes = 1 << 20;
+    limits.MaxRatio = 10;
+    limits.RatioFloorBytes = 64 << 10;
+    ExtractZipFileTo(platform::WideFromUtf8(archive), platform::WideFromUtf8(out.string()), error, limits);
     CheckNothingOutside(scratch, out);
+    const std::int64_t written = WrittenBytes(out);
+    fuzzutil::Check(written <= limits.MaxBytes, "no more is unpacked than the limit");
+    fuzzutil::Check(written <= limits.RatioFloorBytes ||
+                        written / static_cast<std::int64_t>(std::max<std::size_t>(size, 1)) < limits.MaxRatio,
+                    "no more is unpacked than the ratio allows");
 
     {
         cZIP reader(archive);

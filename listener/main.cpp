@@ -5,11 +5,26 @@
 #include "listener/mainform.h"
 #include "platform/proc/progname.h"
 #include "platform/proc/stopsignal.h"
+#include "support/environ/programhelp.h"
 
 #include <thread>
 
-int main()
+namespace {
+
+const cPROGRAMHELP kHelp{
+    "orviklis", "",
+    "The network listener: takes print jobs and database files over TCP into the spool\n"
+    "and hand-off folders, and answers its peers' requests (sequence numbers, files,\n"
+    "versions, definitions, prices, SQL data sets, folder listings). It runs until\n"
+    "SIGTERM or SIGINT; its settings are in the registry under ORVIK_ROOT.\n",
+    {"ORVIK_ROOT", "TESKLOGD"}};
+
+} // namespace
+
+int main(int argc, char** argv)
 {
+    if (AnswerHelpOrVersion(argc, argv, kHelp))
+        return 0;
     platform::SetProgramFileName(kListenerProgram);
     const platform::TStopSignals stop_signals;
     int rc = 0;

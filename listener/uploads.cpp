@@ -1,6 +1,7 @@
 #include "listener/uploads.h"
 
 #include "listener/listenlog.h"
+#include "support/environ/logtexts.h"
 #include "platform/base/text.h"
 #include "platform/fs/file.h"
 #include "platform/fs/filefind.h"
@@ -159,7 +160,7 @@ std::int32_t ReceiveJobFile(cCLIENT& client, std::int32_t length, const std::str
             return 9;
         }
     }
-    ListenLog("Completed %d, got %d bytes", number, received);
+    ListenLog(kLogJobStored, number, received);
     return 0;
 }
 

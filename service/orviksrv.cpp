@@ -1,4 +1,5 @@
 #include "service/orviksrv.h"
+#include "service/install.h"
 
 #include "platform/base/text.h"
 #include "platform/fs/folders.h"
@@ -162,14 +163,11 @@ int RunOrviksv(int argc, char** argv)
         std::string message;
         platform::DWORD error;
         if (command == "/INSTALL") {
-            platform::ServiceUnit unit;
-            unit.Name = kServiceName;
-            unit.Description = "Orvik run service";
-            unit.ExecStart = platform::GetProgramPath();
-            for (const char* name : {"ORVIK_ROOT", "TESKLOGD", "TAXEXEWAIT"})
-                if (const char* value = std::getenv(name); value && *value)
-                    unit.Environment.emplace_back(name, platform::Utf8ToCp1253(value));
-            error = platform::InstallService(unit, message);
+            cSERVICEINSTALL install;
+            install.ProgramPath = platform::GetProgramPath();
+            std::string report;
+            error = InstallOrviksrv(install, message, report);
+            std::fputs(platform::Cp1253ToUtf8(report).c_str(), stdout);
         } else if (command == "/UNINSTALL") {
             error = platform::UninstallService(kServiceName, message);
         } else {

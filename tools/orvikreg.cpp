@@ -7,9 +7,10 @@
 //
 // KEY is a full key name, "HKEY_LOCAL_MACHINE\Software\Tesk Marlov\Orvik"
 // (HKLM and HKCU for short). Arguments and output are in the terminal's
-// UTF-8; the registry and REGEDIT4 files hold code page 1253. The hives are
-// those of $ORVIK_ROOT (default /var/lib/orvik). Exit status 0 on success,
-// 1 with a message on stderr otherwise.
+// UTF-8; the registry holds code page 1253. Import reads UTF-8 files (with
+// or without a byte order mark) and code page 1253 files; export writes
+// 1253. The hives are those of $ORVIK_ROOT (default /var/lib/orvik). Exit
+// status 0 on success, 1 with a message on stderr otherwise.
 
 #include <cstdint>
 #include <cstdio>
@@ -19,18 +20,25 @@
 #include "platform/registry/regedit4.h"
 #include "platform/registry/registry.h"
 #include "platform/base/text.h"
+#include "support/environ/programhelp.h"
 
 using namespace platform;
 
 namespace {
 
+const cPROGRAMHELP kHelp{
+    "orvikreg", "import FILE | export KEY FILE | query KEY [VALUE]",
+    "Reads and writes the system's registry: import applies a REGEDIT4 file, export\n"
+    "writes KEY and all below it as REGEDIT4, query lists KEY's values and subkeys or\n"
+    "prints one value's data.\n"
+    "KEY: HKEY_LOCAL_MACHINE\\path or HKEY_CURRENT_USER\\path (HKLM, HKCU).\n"
+    "Files to import may be UTF-8 (with or without a byte order mark) or code page\n"
+    "1253; export writes code page 1253. Arguments and output are UTF-8.\n",
+    {"ORVIK_ROOT"}};
+
 int Usage()
 {
-    std::fputs("usage: orvikreg import FILE\n"
-               "       orvikreg export KEY FILE\n"
-               "       orvikreg query KEY [VALUE]\n"
-               "KEY: HKEY_LOCAL_MACHINE\\path or HKEY_CURRENT_USER\\path (HKLM, HKCU)\n",
-               stderr);
+    std::fputs(ProgramHelpText(kHelp).c_str(), stderr);
     return 1;
 }
 
@@ -199,6 +207,8 @@ int Query(const std::string& key_name, const std::string* value_name)
 
 int main(int argc, char** argv)
 {
+    if (AnswerHelpOrVersion(argc, argv, kHelp))
+        return 0;
     if (argc < 2)
         return Usage();
     std::string command = argv[1];

@@ -11,6 +11,7 @@
 // stderr when it cannot listen.
 
 #include "platform/proc/stopsignal.h"
+#include "support/environ/programhelp.h"
 #include "zlogmsg/logserver.h"
 #include "zlogmsg/logstore.h"
 
@@ -24,9 +25,17 @@
 
 namespace {
 
+const cPROGRAMHELP kHelp{
+    "zlogmsg", "[--port N] [--lines N]",
+    "The local log-message service: keeps the last log lines each program posts to\n"
+    "it over HTTP on 127.0.0.1 for the control program's live log windows.\n"
+    "--port: the TCP port (default 20110; 0 picks a free one); --lines: the lines\n"
+    "kept per program (default 1000). It runs until SIGTERM or SIGINT.\n",
+    {}};
+
 int Usage()
 {
-    std::fputs("usage: zlogmsg [--port N] [--lines N]\n", stderr);
+    std::fputs(ProgramHelpText(kHelp).c_str(), stderr);
     return 1;
 }
 
@@ -41,6 +50,8 @@ bool Number(const char* text, long min, long max, long& value)
 
 int main(int argc, char** argv)
 {
+    if (AnswerHelpOrVersion(argc, argv, kHelp))
+        return 0;
     long port = kLogServicePort;
     LogStoreLimits limits;
     for (int i = 1; i < argc; ++i) {

@@ -28,9 +28,10 @@ int WriteAll(int fd, std::string_view bytes)
     return 0;
 }
 
-} // namespace
-
-DWORD WritePrivateFile(const std::string& name, std::string_view bytes)
+// Writes bytes under a temporary name beside name and renames it over
+// name; the file's mode is mode, or (mode < 0) the mode of the file it
+// replaces, or the usual one for a new file.
+DWORD WriteReplacing(const std::string& name, std::string_view bytes, int mode)
 {
     const std::string sys = SysPath(name);
     std::uint32_t tag = 0;
@@ -41,10 +42,18 @@ DWORD WritePrivateFile(const std::string& name, std::string_view bytes)
 
     // O_EXCL: a name that someone placed there (a link) is never written
     // through.
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode >= 0 ? mode : 0666);
     if (fd < 0)
         return FileError(PathError(errno, temp));
-    int err = fchmod(fd, 0600) != 0 ? errno : 0;
+    int err = 0;
+    if (mode >= 0) {
+        err = fchmod(fd, static_cast<mode_t>(mode)) != 0 ? errno : 0;
+    } else {
+        struct stat old;
+        // A new file has the creation mode less the umask.
+        if (stat(sys.c_str(), &old) == 0)
+            err = fchmod(fd, old.st_mode & 07777) != 0 ? errno : 0;
+    }
     if (!err)
         err = WriteAll(fd, bytes);
     if (!err && fsync(fd) != 0)
@@ -58,6 +67,18 @@ DWORD WritePrivateFile(const std::string& name, std::string_view bytes)
         return FileError(WinErrorFromErrno(err));
     }
     return FileSuccess();
+}
+
+} // namespace
+
+DWORD WritePrivateFile(const std::string& name, std::string_view bytes)
+{
+    return WriteReplacing(name, bytes, 0600);
+}
+
+DWORD ReplaceFileBytes(const std::string& name, std::string_view bytes)
+{
+    return WriteReplacing(name, bytes, -1);
 }
 
 } // namespace platform

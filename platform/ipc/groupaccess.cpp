@@ -2,6 +2,7 @@
 
 #include "platform/fs/folders.h"
 #include "platform/base/text.h"
+#include "platform/fs/fspath.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,40 +16,48 @@ namespace platform {
 
 namespace {
 
-// The entry (relative to dir_fd) and, for a folder, what lies in it.
-void Grant(int dir_fd, const char* name, gid_t group, int depth)
+// Applies change to the entry (relative to dir_fd) and, for a folder, to
+// what lies in it; links are neither followed nor changed, sockets, fifos
+// and devices keep what they have. change gets a descriptor of the entry
+// (through which it changes it, so that nothing swapped in under the name
+// since the check is changed instead), its path under /proc and its state.
+template <typename Change>
+void Walk(int dir_fd, const char* name, int depth, const Change& change)
 {
     struct stat st;
     if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
         return;
-    bool folder = S_ISDIR(st.st_mode);
+    const bool folder = S_ISDIR(st.st_mode);
     if (!folder && !S_ISREG(st.st_mode))
-        return; // sockets, fifos and devices keep what they have
+        return;
     int fd = openat(dir_fd, name, (folder ? O_RDONLY | O_DIRECTORY : O_PATH) | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
-    // Through the descriptor, so nothing swapped in under the name since the
-    // check is changed instead.
-    if (st.st_gid != group)
-        fchownat(fd, "", static_cast<uid_t>(-1), group, AT_EMPTY_PATH);
-    mode_t mode = st.st_mode & 07777;
-    mode_t wanted = mode | S_IRGRP | S_IWGRP | (folder ? (S_IXGRP | S_ISGID) : 0);
-    if (wanted != mode) {
-        char path[64];
-        std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-        chmod(path, wanted);
-    }
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    change(fd, path, st);
     if (folder && depth < 64) {
         if (DIR* dir = fdopendir(dup(fd))) {
             while (dirent* e = readdir(dir)) {
                 if (std::string_view(e->d_name) == "." || std::string_view(e->d_name) == "..")
                     continue;
-                Grant(dirfd(dir), e->d_name, group, depth + 1);
+                Walk(dirfd(dir), e->d_name, depth + 1, change);
             }
             closedir(dir);
         }
     }
     close(fd);
+}
+
+// The rule of GrantSystemGroupAccess for one entry.
+void Grant(int fd, const char* path, const struct stat& st, gid_t group)
+{
+    if (st.st_gid != group)
+        fchownat(fd, "", static_cast<uid_t>(-1), group, AT_EMPTY_PATH);
+    const mode_t mode = st.st_mode & 07777;
+    const mode_t wanted = mode | S_IRGRP | S_IWGRP | (S_ISDIR(st.st_mode) ? (S_IXGRP | S_ISGID) : 0);
+    if (wanted != mode)
+        chmod(path, wanted);
 }
 
 } // namespace
@@ -69,8 +78,35 @@ DWORD GrantSystemGroupAccess(const std::string& folder)
         return WinErrorFromErrno(errno);
     if (!S_ISDIR(st.st_mode))
         return ERROR_DIRECTORY;
-    Grant(AT_FDCWD, path.c_str(), SystemGroup(), 0);
+    const gid_t group = SystemGroup();
+    Walk(AT_FDCWD, path.c_str(), 0,
+         [group](int fd, const char* proc_path, const struct stat& entry) { Grant(fd, proc_path, entry, group); });
     return ERROR_SUCCESS;
+}
+
+DWORD HandFolderToAccount(const std::string& folder, uid_t owner, gid_t group, mode_t mode)
+{
+    const std::string path = Cp1253ToUtf8(folder);
+    if (int err = MakeSharedFolder(path, mode))
+        return WinErrorFromErrno(err);
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return WinErrorFromErrno(errno);
+    if (!S_ISDIR(st.st_mode))
+        return ERROR_DIRECTORY;
+    DWORD result = ERROR_SUCCESS;
+    Walk(AT_FDCWD, path.c_str(), 0, [&](int fd, const char* proc_path, const struct stat& entry) {
+        const bool top = entry.st_ino == st.st_ino && entry.st_dev == st.st_dev;
+        if ((entry.st_uid != owner || entry.st_gid != group) &&
+            fchownat(fd, "", owner, group, AT_EMPTY_PATH) != 0 && top)
+            result = WinErrorFromErrno(errno);
+        // chown drops the set-id bits of files; the folder gets its mode,
+        // what lies in it loses what others had.
+        const mode_t wanted = top ? mode : (entry.st_mode & 07770 & ~(S_ISUID));
+        if (chmod(proc_path, wanted) != 0 && top)
+            result = WinErrorFromErrno(errno);
+    });
+    return result;
 }
 
 } // namespace platform

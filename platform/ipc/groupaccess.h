@@ -24,4 +24,12 @@ gid_t SystemGroup();
 // Returns 0, or the Windows error of reaching the folder itself.
 DWORD GrantSystemGroupAccess(const std::string& folder);
 
+// Hands folder (1253 text; made with its parents when missing) and its whole
+// tree to the service's account: owner and group become owner and group,
+// the folder gets mode (with the set-group-id bit, new entries keep the
+// group), and everything in it keeps its mode less what others had.
+// Symbolic links are neither followed nor changed. 0, or the Windows error
+// of making or changing the folder itself.
+DWORD HandFolderToAccount(const std::string& folder, uid_t owner, gid_t group, mode_t mode);
+
 } // namespace platform

@@ -5,7 +5,7 @@
 #include "platform/fs/fileops.h"
 #include "platform/fs/fspath.h"
 #include "platform/fs/privatefile.h"
-#include "platform/proc/process.h"
+#include "platform/proc/systool.h"
 
 #include <map>
 #include <fcntl.h>
@@ -39,26 +39,7 @@ DWORD RunSystemctl(const std::vector<std::string>& args, DWORD& exit_code, std::
 {
     std::vector<std::string> argv{"systemctl"};
     argv.insert(argv.end(), args.begin(), args.end());
-    ProcessOptions options;
-    options.Stdin = StdStream::Null;
-    options.Stdout = StdStream::Pipe;
-    options.Stderr = StdStream::Stdout;
-    Process p;
-    DWORD err = p.Start(argv, options);
-    if (err != ERROR_SUCCESS) {
-        message = "systemctl cannot be started";
-        return err;
-    }
-    std::string out;
-    p.ReadToEnd(&out, nullptr, 60000);
-    if (p.Wait(60000) != WAIT_OBJECT_0) {
-        p.Terminate();
-        message = "systemctl did not answer";
-        return ERROR_TIMEOUT;
-    }
-    exit_code = p.ExitCode();
-    output = Utf8ToCp1253(out);
-    return ERROR_SUCCESS;
+    return RunSystemTool(argv, exit_code, output, message);
 }
 
 // Runs systemctl to its end; 0, or a Windows error with message set.
@@ -142,15 +123,21 @@ std::string ServiceUnitText(const ServiceUnit& unit)
     std::string text = "[Unit]\nDescription=" + Cp1253ToUtf8(unit.Description) +
                        "\nAfter=network.target\n\n[Service]\nType=simple\nExecStart=" +
                        Quoted(Cp1253ToUtf8(unit.ExecStart)) + "\n";
+    if (!unit.User.empty())
+        text += "User=" + Cp1253ToUtf8(unit.User) + "\n";
+    if (!unit.Group.empty())
+        text += "Group=" + Cp1253ToUtf8(unit.Group) + "\n";
+    if (!unit.UMask.empty())
+        text += "UMask=" + unit.UMask + "\n";
     for (const auto& [name, value] : unit.Environment)
         text += "Environment=" + Quoted(Cp1253ToUtf8(name) + "=" + Cp1253ToUtf8(value)) + "\n";
     text += "Restart=on-failure\nRestartSec=3\n\n[Install]\nWantedBy=multi-user.target\n";
     return text;
 }
 
-DWORD InstallService(const ServiceUnit& unit, std::string& message)
+DWORD InstallService(const ServiceUnit& unit, std::string& message, const std::string& unit_folder)
 {
-    const std::string path = UnitPath(unit.Name);
+    const std::string path = unit_folder + "/" + unit.Name + ".service";
     DWORD err = WritePrivateFile(path, ServiceUnitText(unit));
     if (err != ERROR_SUCCESS) {
         message = "cannot write " + path;

@@ -42,6 +42,9 @@ struct ServiceUnit {
     std::string ExecStart;   // the program's full path (1253 text)
     // Variables the program gets (ORVIK_ROOT, TESKLOGD ...), in this order.
     std::vector<std::pair<std::string, std::string>> Environment;
+    // The account and group it runs as, and its file mode mask (octal
+    // text); empty: systemd's defaults (root, 0022).
+    std::string User, Group, UMask;
 };
 
 // The folder of the units that the administrator installs.
@@ -57,7 +60,8 @@ std::string ServiceUnitText(const ServiceUnit& unit);
 // error (ERROR_ACCESS_DENIED without the right to write there;
 // ERROR_SERVICE_DOES_NOT_EXIST ... when systemctl failed), with message
 // saying what failed.
-DWORD InstallService(const ServiceUnit& unit, std::string& message);
+DWORD InstallService(const ServiceUnit& unit, std::string& message,
+                     const std::string& unit_folder = SERVICE_UNIT_FOLDER);
 // DeleteService: disables the unit and deletes its file. 0, or the Windows
 // error (ERROR_SERVICE_DOES_NOT_EXIST when there is no such unit file).
 DWORD UninstallService(const std::string& name, std::string& message);

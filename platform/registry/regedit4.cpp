@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -15,6 +16,13 @@
 namespace platform {
 
 namespace {
+
+// Whether the bytes are well-formed UTF-8: those that are not come back
+// from the round trip as U+FFFD and differ.
+bool IsUtf8(std::string_view bytes)
+{
+    return WideToUtf8(WideFromUtf8(bytes)) == bytes;
+}
 
 struct KeyCloser {
     void operator()(RegKey* key) const { RegCloseKey(key); }
@@ -503,8 +511,35 @@ DWORD Regedit4ImportFile(const std::string& file, std::string* error)
             *error = ErrorText(err);
         return err;
     }
-    return Regedit4Import(std::string_view(stream.Memory(), static_cast<std::size_t>(stream.Size())),
-                          error);
+    std::string_view text(stream.Memory(), static_cast<std::size_t>(stream.Size()));
+    constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+    const bool bom = text.substr(0, kUtf8Bom.size()) == kUtf8Bom;
+    if (bom)
+        text.remove_prefix(kUtf8Bom.size());
+    const bool high = std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+    if (!high || (!bom && !IsUtf8(text)))
+        return Regedit4Import(text, error);
+    // UTF-8: line by line, so that a character 1253 lacks is told by its line.
+    std::string text1253;
+    std::size_t line_no = 1;
+    for (std::size_t at = 0; at <= text.size(); ++line_no) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string line;
+        if (!Utf8ToCp1253Exact(text.substr(at, end - at), line)) {
+            if (error)
+                *error = "line " + std::to_string(line_no) + ": " +
+                         (IsUtf8(text.substr(at, end - at)) ? "a character that code page 1253 lacks"
+                                                            : "not UTF-8 after the UTF-8 byte order mark");
+            return ERROR_INVALID_DATA;
+        }
+        text1253 += line;
+        if (end < text.size())
+            text1253 += '\n';
+        at = end + 1;
+    }
+    return Regedit4Import(text1253, error);
 }
 
 } // namespace platform

@@ -77,6 +77,11 @@ DWORD Regedit4ExportFile(HKEY root, std::string_view path, const std::string& fi
 // a line that is not REGEDIT4 changes nothing and gives 13 with
 // "line N: ..." in *error; a registry failure while applying stops there.
 DWORD Regedit4Import(std::string_view text, std::string* error = nullptr);
+// A file is taken as UTF-8 when it starts with the UTF-8 byte order mark,
+// or when it is well-formed UTF-8 holding a byte above 127 (Greek in 1253
+// never is); otherwise as code page 1253. UTF-8 text is stored as 1253: a
+// character that 1253 lacks changes nothing and gives 13 with "line N:
+// ..." in *error.
 DWORD Regedit4ImportFile(const std::string& file, std::string* error = nullptr);
 
 } // namespace platform

@@ -20,6 +20,7 @@
 #include "platform/fs/fileops.h"
 #include "support/decode/filebytes.h"
 #include "support/environ/logstream.h"
+#include "support/environ/logtexts.h"
 #include "support/environ/profiler.h"
 #include "support/text/strsplit.h"
 #include "processor/app/closerequest.h"
@@ -181,7 +182,7 @@ TProcDirThread::cPRINTEND TProcDirThread::PrintDocument(const cPRINTREQUEST& req
             return cPRINTEND::InitFailed;
         LogLine("Printing for " + printer + " wait -1");
         result = false;
-        LogLine("Finished printing " + request.Working);
+        LogLine(std::string(kLogPrintedLead) + " " + request.Working);
         return cPRINTEND::Finished;
     }
 
@@ -201,7 +202,7 @@ TProcDirThread::cPRINTEND TProcDirThread::PrintDocument(const cPRINTREQUEST& req
         return cPRINTEND::NoPages;
     } else {
         result = thread->PrintResult;
-        LogLine("Finished printing " + request.Working);
+        LogLine(std::string(kLogPrintedLead) + " " + request.Working);
     }
     return cPRINTEND::Finished;
 }

@@ -7,6 +7,7 @@
 #include "platform/fs/fileops.h"
 #include "support/decode/filebytes.h"
 #include "support/environ/logstream.h"
+#include "support/environ/logtexts.h"
 #include "support/environ/profiler.h"
 #include "processor/folder/spoolnames.h"
 
@@ -160,7 +161,7 @@ int TProcDirThread::ProcessTempDir()
         if (StartsWithNoCase(ExtractFileExt(name), ".sc")) {
             RemoveEscapes(path, false);
         } else {
-            LogLine("About to call preprocForBatch for " + path);
+            LogLine(std::string(kLogBatchLead) + " for " + path);
             try {
                 preprocForBatch(path, process);
             } catch (const std::exception& e) {

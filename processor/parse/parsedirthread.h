@@ -39,6 +39,10 @@
 #include <string>
 
 class cPARSELOAD;
+struct cZIPLIMITS;
+
+// The unpacking limits of the settings (ZipMaxUnpackedMB, ZipMaxRatio).
+cZIPLIMITS ZipLimits(const cSETTINGS& settings);
 
 class TParseDirThread : public platform::TThread {
 public:

@@ -74,7 +74,8 @@ platform::DWORD MoveTree(const std::string& from, const std::string& to, std::st
 // arrive by renaming) and moved in only when every one of them came out
 // whole; an archive that breaks half-way leaves nothing in folder for the
 // readers of the fiscal folder.
-bool UnpackWhole(const std::string& archive, const std::string& folder, std::string& error_text)
+bool UnpackWhole(const std::string& archive, const std::string& folder, const cZIPLIMITS& limits,
+                 std::string& error_text)
 {
     const std::string staging = folder + ".unzip";
     RemoveTree(staging); // the remains of a run that did not end
@@ -82,7 +83,8 @@ bool UnpackWhole(const std::string& archive, const std::string& folder, std::str
         error_text = "ForceDirectories(" + staging + ") error " + std::to_string(error);
         return false;
     }
-    bool whole = ExtractZipFileTo(platform::WideFrom1253(archive), platform::WideFrom1253(staging), error_text);
+    bool whole =
+        ExtractZipFileTo(platform::WideFrom1253(archive), platform::WideFrom1253(staging), error_text, limits);
     if (whole)
         whole = MoveTree(staging, folder, error_text) == platform::ERROR_SUCCESS;
     RemoveTree(staging);
@@ -91,11 +93,21 @@ bool UnpackWhole(const std::string& archive, const std::string& folder, std::str
 
 } // namespace
 
+cZIPLIMITS ZipLimits(const cSETTINGS& settings)
+{
+    cZIPLIMITS limits;
+    if (settings.ZipMaxUnpackedMB >= 1)
+        limits.MaxBytes = std::int64_t{settings.ZipMaxUnpackedMB} << 20;
+    if (settings.ZipMaxRatio >= 1)
+        limits.MaxRatio = settings.ZipMaxRatio;
+    return limits;
+}
+
 bool TParseDirThread::ProcessZipFile(const std::string& archive)
 {
     const char* label = "TParseDirThread::ProcessZipFile";
     std::string error_text;
-    if (UnpackWhole(archive, FiscalFolder, error_text)) {
+    if (UnpackWhole(archive, FiscalFolder, ZipLimits(*TheEnviron->Settings()), error_text)) {
         const platform::DWORD error = platform::DeleteFile(archive);
         if (error == platform::ERROR_SUCCESS)
             return true;

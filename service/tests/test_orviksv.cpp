@@ -3,7 +3,11 @@
 #include "platform/ipc/presence.h"
 #include "platform/ipc/window.h"
 #include "platform/proc/process.h"
+#include "platform/proc/sysaccount.h"
 #include "platform/proc/sysservice.h"
+#include "platform/registry/registry.h"
+#include "platform/tests/scratch.h"
+#include "service/install.h"
 #include "platform/tests/childlines.h"
 #include "support/tests/program_fixture.h"
 
@@ -14,6 +18,8 @@
 #include <filesystem>
 #include <map>
 #include <thread>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -218,13 +224,137 @@ TEST_F(ServiceManager, ForgedWindowIsNotTakenForTheWorker)
 #ifdef ORVIKSRV_UNIT_FILE
 TEST(ServiceUnit, TheShippedUnitIsWhatInstallingWrites)
 {
-    platform::ServiceUnit unit;
-    unit.Name = "orviksrv";
-    unit.Description = "Orvik run service";
-    unit.ExecStart = "/usr/lib/orvik/orviksv";
-    EXPECT_EQ(platform::ServiceUnitText(unit), ReadFileText(ORVIKSRV_UNIT_FILE));
+    const std::string text = platform::ServiceUnitText(OrviksrvUnit("/usr/lib/orvik/orviksv"));
+    EXPECT_EQ(text, ReadFileText(ORVIKSRV_UNIT_FILE));
+    // Never root: the system's own account, and nothing for others.
+    EXPECT_NE(text.find("\nUser=orvik\nGroup=orvik\nUMask=0027\n"), std::string::npos) << text;
 }
 #endif
+
+// "orviksv /INSTALL" as root: the unit runs the service as its account and
+// the folders it hands over are that account's, closed to others. The
+// account here is one every Debian system has; systemctl and useradd are
+// stand-ins that write down how they were called.
+class ServiceInstall : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "handing folders to another account takes root";
+        ASSERT_EQ(platform::LookupAccount("daemon", account_), 0u);
+        fs::create_directories(scratch_ / "bin");
+        for (const char* tool : {"systemctl", "useradd"}) {
+            const std::string path = scratch_ / ("bin/" + std::string(tool));
+            WriteFileText(path, "#!/bin/sh\necho \"" + std::string(tool) + " $*\" >>'" + Calls() +
+                                    "'\n[ " + tool + " = useradd ] && exit 9\nexit 0\n");
+            fs::permissions(path, fs::perms::owner_all);
+        }
+        vars_.push_back(std::make_unique<EnvVar>("PATH", (scratch_ / "bin:/usr/sbin:/usr/bin:/sbin:/bin").c_str()));
+        vars_.push_back(std::make_unique<EnvVar>("ORVIK_ROOT", (scratch_ / "root").c_str()));
+        vars_.push_back(std::make_unique<EnvVar>("TESKLOGD", (scratch_ / "log").c_str()));
+        vars_.push_back(std::make_unique<EnvVar>("TAXEXEWAIT", nullptr));
+        install_.ProgramPath = "/opt/orvik/orviksv";
+        install_.Account = "daemon";
+        install_.UnitFolder = scratch_ / "units";
+        fs::create_directories(install_.UnitFolder);
+    }
+
+    std::string Calls() const { return scratch_ / "calls"; }
+
+    ::testing::AssertionResult OwnedWithMode(const std::string& path, mode_t mode) const
+    {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0)
+            return ::testing::AssertionFailure() << path << " is missing";
+        if (st.st_uid != account_.Uid || st.st_gid != account_.Gid || (st.st_mode & 07777) != mode)
+            return ::testing::AssertionFailure() << path << ": " << st.st_uid << ":" << st.st_gid << " mode 0"
+                                                 << std::oct << (st.st_mode & 07777);
+        return ::testing::AssertionSuccess();
+    }
+
+    ScratchFolder scratch_;
+    std::vector<std::unique_ptr<EnvVar>> vars_;
+    platform::SystemAccount account_;
+    cSERVICEINSTALL install_;
+};
+
+TEST_F(ServiceInstall, TheUnitNamesTheAccountAndItsFoldersAreClosedToOthers)
+{
+    // The settings: the hand-off root inside the root folder, one archive
+    // that does not exist yet and one that exists outside (someone else's).
+    {
+        platform::TRegistry reg(platform::KEY_ALL_ACCESS);
+        reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Tesk Marlov\\Orvik", true));
+        reg.WriteString("RdbmsTempDir", scratch_ / "root/handoff");
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Tesk Marlov\\Orvik\\ADO\\1", true));
+        reg.WriteString("PdfDbCatalog", scratch_ / "archive");
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Tesk Marlov\\Orvik\\ADO\\2", true));
+        reg.WriteString("PdfDbCatalog", scratch_ / "theirs");
+    }
+    fs::create_directories(scratch_ / "theirs");
+    // What root left in the log folder before, and a link out of it.
+    fs::create_directories(scratch_ / "log/old");
+    WriteFileText(scratch_ / "log/old/20250101.log", "old");
+    fs::permissions(scratch_ / "log/old/20250101.log", fs::perms(0666));
+    WriteFileText(scratch_ / "outside.txt", "not the service's");
+    fs::create_symlink(scratch_ / "outside.txt", scratch_ / "log/old/link");
+
+    std::string message, report;
+    ASSERT_EQ(InstallOrviksrv(install_, message, report), 0u) << message;
+
+    const std::string unit = ReadFileText(scratch_ / "units/orviksrv.service");
+    EXPECT_NE(unit.find("\nExecStart=\"/opt/orvik/orviksv\"\nUser=daemon\nGroup=" + account_.Group +
+                        "\nUMask=0027\n"),
+              std::string::npos)
+        << unit;
+    EXPECT_NE(unit.find("\nEnvironment=\"ORVIK_ROOT=" + scratch_ / "root" + "\"\n"), std::string::npos) << unit;
+    EXPECT_EQ(ReadFileText(Calls()), "systemctl daemon-reload\nsystemctl enable orviksrv.service\n");
+
+    const struct {
+        std::string path;
+        mode_t mode;
+    } folders[] = {
+        {scratch_ / "root", 02750},         {scratch_ / "root/registry", 02770}, {scratch_ / "root/run", 02770},
+        {scratch_ / "root/data", 02770},    {scratch_ / "log", 02770},           {scratch_ / "log/spool", 02750},
+        {scratch_ / "root/handoff", 02750}, {scratch_ / "archive", 02750},
+    };
+    for (const auto& f : folders)
+        EXPECT_TRUE(OwnedWithMode(f.path, f.mode));
+    // The spool root that was not set is the data folder's, in the settings.
+    {
+        platform::TRegistry reg(platform::KEY_READ);
+        reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Tesk Marlov\\Orvik"));
+        EXPECT_EQ(reg.ReadString("TempAscii"), scratch_ / "log/spool");
+    }
+    // The settings' hive is the account's and the group's alone.
+    EXPECT_TRUE(OwnedWithMode(scratch_ / "root/registry/hklm.db", 0660));
+    // What lay in the folders is the account's, closed to others; the link
+    // is left, and so is what it leads to.
+    EXPECT_TRUE(OwnedWithMode(scratch_ / "log/old/20250101.log", 0660));
+    struct stat st;
+    ASSERT_EQ(stat((scratch_ / "outside.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    // Someone else's folder is named, not taken.
+    ASSERT_EQ(stat((scratch_ / "theirs").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_NE(report.find(scratch_ / "theirs" + " is left as it is"), std::string::npos) << report;
+}
+
+TEST_F(ServiceInstall, AMissingAccountIsMadeAsASystemAccount)
+{
+    install_.Account = "orvik-test-none";
+    std::string message, report;
+    EXPECT_NE(InstallOrviksrv(install_, message, report), 0u);
+    EXPECT_NE(message.find("useradd could not make the account orvik-test-none (exit code 9)"), std::string::npos)
+        << message;
+    EXPECT_EQ(ReadFileText(Calls()), "useradd --system --user-group --home-dir " + scratch_ / "root" +
+                                         " --no-create-home --shell /usr/sbin/nologin --comment Orvik service "
+                                         "orvik-test-none\n");
+    EXPECT_FALSE(fs::exists(scratch_ / "units/orviksrv.service"));
+    EXPECT_FALSE(fs::exists(scratch_ / "root/registry"));
+}
 
 TEST(ServiceUnit, ValuesAreQuotedForSystemd)
 {

@@ -51,7 +51,8 @@ struct ZipCloser {
 
 } // namespace
 
-bool ExtractZipFileTo(const std::u16string& archive, const std::u16string& folder, std::string& error_text)
+bool ExtractZipFileTo(const std::u16string& archive, const std::u16string& folder, std::string& error_text,
+                      const cZIPLIMITS& limits)
 {
     const std::string folder_name = WideToAnsi(folder);
     const std::string archive_name = WideToAnsi(archive);
@@ -73,12 +74,27 @@ bool ExtractZipFileTo(const std::u16string& archive, const std::u16string& folde
 
     // Every entry is checked before the first one is written, so that a
     // hostile archive leaves nothing behind.
+    std::int64_t unpacked = 0;
     for (int i = 0; i < count; ++i) {
         if (ZRESULT r = GetZipItem(zip.hz, i, &ze))
             return fail("GetZipItem error: " + ZipResultText(r));
         if (LeavesFolder(ze))
             return fail("Entry " + ze.StoredName + " would be written outside " + folder_name);
+        if (ze.UncompressedSize < 0 || ze.UncompressedSize > limits.MaxBytes - unpacked)
+            return fail("The entries of " + archive_name + " unpack to more than " +
+                        std::to_string(limits.MaxBytes) + " bytes");
+        unpacked += ze.UncompressedSize;
     }
+    std::uint64_t packed = 0;
+    platform::FileHandle packed_file;
+    if (unpacked > limits.RatioFloorBytes &&
+        (packed_file.Open(archive_name, platform::GENERIC_READ, platform::FILE_SHARE_READ,
+                          platform::OPEN_EXISTING) != 0 ||
+         packed_file.GetSize(packed) != 0 ||
+         unpacked / static_cast<std::int64_t>(std::max<std::uint64_t>(packed, 1)) >= limits.MaxRatio))
+        return fail("The entries of " + archive_name + " unpack to " + std::to_string(unpacked) +
+                    " bytes, more than " + std::to_string(limits.MaxRatio) + " times its size of " +
+                    std::to_string(packed) + " bytes");
 
     std::string base = folder_name;
     if (base.empty() || !IsSlash(base.back()))

@@ -113,6 +113,10 @@ struct cSETTINGS {
     std::int32_t StationId = 0;
     std::int32_t ListenPort = 20004;
     std::int32_t TcpTimeout = 0;
+    // What an archive dropped into a parse folder may unpack to: megabytes
+    // in all, and times its own size (below 1: these defaults).
+    std::int32_t ZipMaxUnpackedMB = 2048;
+    std::int32_t ZipMaxRatio = 100;
     std::int32_t PSTimerCheck = 600;
     std::int32_t EmailDbIdx = -1;
     std::int32_t DbRetryTimeout = 600;

@@ -146,15 +146,11 @@ bool cENVIRON::convert_ps2pdf(const std::string& ps_path, const std::string& pdf
     const std::string temp_pdf = ChangeFileExt(pdf_path, ".pd_");
 
     // An argument vector, never a shell. Ghostscript always runs with
-    // -dSAFER -dBATCH -dNOPAUSE; the settings cannot turn SAFER off.
+    // -dSAFER -dBATCH -dNOPAUSE; the settings reader has refused the
+    // parameters that would turn SAFER off or open file writes again.
     std::vector<std::string> argv{s->ps2pdf_cmd, "-dSAFER", "-dBATCH", "-dNOPAUSE"};
     std::vector<std::string> params = platform::CommandLineToArgv("gs " + s->ps2pdf_params);
-    for (std::size_t i = 1; i < params.size(); ++i) {
-        if (params[i] == "-dNOSAFER" || params[i] == "-dDELAYSAFER" ||
-            params[i].rfind("-dNOSAFER=", 0) == 0 || params[i].rfind("-dDELAYSAFER=", 0) == 0)
-            continue;
-        argv.push_back(params[i]);
-    }
+    argv.insert(argv.end(), params.begin() + (params.empty() ? 0 : 1), params.end());
     argv.push_back("-sOutputFile=" + temp_pdf);
     argv.push_back(ps_path);
     const std::string command_line = CommandLineText(argv);

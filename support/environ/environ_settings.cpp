@@ -10,6 +10,7 @@
 #include "platform/fs/folders.h"
 #include "platform/base/random.h"
 #include "platform/registry/registry.h"
+#include "platform/proc/cmdline.h"
 #include "platform/fs/searchpath.h"
 #include "platform/base/text.h"
 #include "support/environ/msgbox.h"
@@ -33,6 +34,52 @@ std::string WithSlash(std::string folder)
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     return folder;
+}
+
+// The name of a -d/-s definition ("NOSAFER" of "-dNOSAFER=true"), or empty
+// when arg is none.
+std::string_view DefinitionName(std::string_view arg)
+{
+    if (arg.size() < 3 || arg[0] != '-' || std::string_view("dDsS").find(arg[1]) == std::string_view::npos)
+        return {};
+    arg.remove_prefix(2);
+    return arg.substr(0, arg.find_first_of("=#"));
+}
+
+// Whether a Ghostscript argument takes back what -dSAFER forbids, or names
+// the output file the conversion chooses itself.
+bool UnsafeGhostscriptParam(std::string_view arg)
+{
+    if (arg.rfind("--permit-", 0) == 0 || arg == "-o" || arg.rfind("-o", 0) == 0 ||
+        (!arg.empty() && arg[0] == '@'))
+        return true;
+    const std::string name = platform::AnsiUpperCase(std::string(DefinitionName(arg)));
+    return name == "SAFER" || name == "NOSAFER" || name == "DELAYSAFER" || name == "NOSAFETY" ||
+           name == "OUTPUTFILE";
+}
+
+// The parameters without those that UnsafeGhostscriptParam refuses, each
+// refused one logged.
+std::string SafeGhostscriptParams(cENVIRON& env, const std::string& params)
+{
+    const std::vector<std::string> args = platform::CommandLineToArgv("gs " + params);
+    std::string kept;
+    bool refused = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (UnsafeGhostscriptParam(args[i])) {
+            std::string what = args[i];
+            if (what == "-o" && i + 1 < args.size())
+                what += " " + args[++i]; // and its file
+            env.LogMessage("ps2pdf_params: " + what + " refused, Ghostscript runs with -dSAFER");
+            refused = true;
+            continue;
+        }
+        if (!kept.empty())
+            kept += ' ';
+        const bool quote = args[i].empty() || args[i].find_first_of(" \t\"") != std::string::npos;
+        kept += quote ? "\"" + args[i] + "\"" : args[i];
+    }
+    return refused ? kept : params;
 }
 
 // The general values in the order they are read.
@@ -63,6 +110,8 @@ void ReadGeneralValues(cREGVALUES& v, cSETTINGS& s)
     v.Int("DebugFlags", s.DebugFlags);
     v.Int("ListenPort", s.ListenPort);
     v.Int("TcpTimeout", s.TcpTimeout);
+    v.Int("ZipMaxUnpackedMB", s.ZipMaxUnpackedMB);
+    v.Int("ZipMaxRatio", s.ZipMaxRatio);
     v.Int("PSTimerCheck", s.PSTimerCheck);
     v.Bool("PrnServiceCheck", s.PrnServiceCheck);
     v.Int("FileRetryTime", s.FileRetryTime);
@@ -227,9 +276,12 @@ void cENVIRON::RegReadSettings(cSETTINGS& s)
     if (s.ps2pdf_cmd.empty())
         s.ps2pdf_cmd = platform::SearchProgramPath("gs");
 
-    // 12.
+    // 12. Ghostscript always runs with -dSAFER; parameters that would open
+    // file writes again, or write its output elsewhere, are refused here.
     if (s.ps2pdf_params.empty())
         s.ps2pdf_params = kDefaultPs2PdfParams;
+    else
+        s.ps2pdf_params = SafeGhostscriptParams(*this, s.ps2pdf_params);
 }
 
 bool cENVIRON::ReadLevySpoolerXml(cSETTINGS& s)

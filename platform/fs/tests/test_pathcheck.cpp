@@ -135,6 +135,24 @@ TEST(PrivateFile, OnlyTheOwnerMayReadIt)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path()), {}), 1);
 }
 
+TEST(ReplacedFile, IsWrittenWholeKeepingItsMode)
+{
+    ScratchFolder scratch;
+    const std::string file = scratch / "x.say";
+    const mode_t old_umask = umask(022);
+    ASSERT_EQ(ReplaceFileBytes(file, "OUTPATH=/a\r\n"), 0u);
+    umask(old_umask);
+    EXPECT_EQ(ReadFileText(file), "OUTPATH=/a\r\n");
+    EXPECT_EQ(Mode(file) & 07777, 0644u) << "a new file: the usual mode";
+    chmod(file.c_str(), 0664);
+    WriteFileText(file, std::string(1000, 'o'));
+    ASSERT_EQ(ReplaceFileBytes(file, "short"), 0u);
+    EXPECT_EQ(ReadFileText(file), "short") << "nothing of the longer old text stays";
+    EXPECT_EQ(Mode(file) & 07777, 0664u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path()), {}), 1);
+    EXPECT_EQ(ReplaceFileBytes(scratch / "no folder/x.say", "x"), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
 TEST(PrivateFile, ALinkInItsPlaceIsNotWrittenThrough)
 {
     ScratchFolder scratch;

@@ -107,7 +107,8 @@ TEST_F(NamedObjects, TheRunFolderIsMadeForTheGroupAndKeepsItsSetGroupIdBit)
 {
     // A root whose set-group-id bit hands new entries the system's group.
     ASSERT_EQ(chmod(scratch_.Path().c_str(), 02775), 0);
-    const mode_t old = umask(022);
+    // The service's umask: the group still gets what it needs.
+    const mode_t old = umask(027);
     namedobj::RunFolder run;
     umask(old);
     ASSERT_EQ(run.Error(), 0u);

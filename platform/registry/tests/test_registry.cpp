@@ -391,7 +391,8 @@ TEST_F(RegistryTest, HiveFilesAreForOwnerAndGroupOnly)
     // A root whose set-group-id bit hands new entries the system's group.
     ASSERT_EQ(mkdir(root_.c_str(), 0775), 0);
     ASSERT_EQ(chmod(root_.c_str(), 02775), 0);
-    mode_t old = umask(022);
+    // The service's umask: the group still gets what it needs.
+    mode_t old = umask(027);
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Modes", KEY_ALL_ACCESS, &key),
               ERROR_SUCCESS);
@@ -710,6 +711,68 @@ TEST_F(RegistryTest, OrvikregImportQueryExportRoundTrip)
     r = Run({tool, "import", dir_ + "/bad.reg"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("line 3: bad dword data"), std::string::npos) << r.err;
+#endif
+}
+
+// An operator writes a .reg file in the editor's UTF-8, with or without the
+// byte order mark, or in 1253 as exported: each stores the same Greek.
+TEST_F(RegistryTest, OrvikregImportTakesUtf8And1253Files)
+{
+#ifndef ORVIKREG_PATH
+    FAIL() << "built without the orvikreg tool";
+#else
+    const std::string tool = ORVIKREG_PATH;
+    const std::string greek = "Κεντρική βάση €";
+    auto WriteText = [this](const std::string& name, const std::string& bytes) {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    auto file_text = [](const std::string& value) {
+        return "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik\\Κλειδί]\r\n\"Όνομα\"=\"" +
+               value + "\"\r\n";
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+    } files[] = {
+        {"UTF-8 with the byte order mark", "\xEF\xBB\xBF" + file_text(greek)},
+        {"UTF-8", file_text(greek)},
+        {"1253", Utf8ToCp1253(file_text(greek))},
+    };
+    for (const auto& f : files) {
+        Run({tool, "import", WriteText("empty.reg", "REGEDIT4\r\n\r\n[-HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov]\r\n")});
+        const std::string file = WriteText("greek.reg", f.bytes);
+        RunResult r = Run({tool, "import", file});
+        ASSERT_EQ(r.status, 0) << f.what << ": " << r.err;
+        r = Run({tool, "query", "HKLM\\Software\\Tesk Marlov\\Orvik\\Κλειδί", "Όνομα"});
+        EXPECT_EQ(r.status, 0) << f.what << ": " << r.err;
+        EXPECT_EQ(r.out, greek + "\n") << f.what;
+        // Stored as the programs read it: 1253.
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, G("Software\\Tesk Marlov\\Orvik\\Κλειδί"), KEY_READ, &key), 0u)
+            << f.what;
+        DWORD type = 0;
+        std::string data;
+        EXPECT_EQ(RegQueryValueData(key, G("Όνομα"), &type, &data), 0u);
+        EXPECT_EQ(data.substr(0, data.find('\0')), G(greek)) << f.what;
+        RegCloseKey(key);
+    }
+
+    // A character that 1253 lacks: refused whole, by its line, not stored
+    // as "?".
+    Run({tool, "import", WriteText("empty.reg", "REGEDIT4\r\n\r\n[-HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov]\r\n")});
+    RunResult r = Run({tool, "import", WriteText("cjk.reg", file_text("βάση 中"))});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("line 4: a character that code page 1253 lacks"), std::string::npos) << r.err;
+    r = Run({tool, "query", "HKLM\\Software\\Tesk Marlov\\Orvik\\Κλειδί"});
+    EXPECT_EQ(r.status, 1) << r.out;
+
+    // The usage says which encodings import reads.
+    r = Run({tool, "--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("UTF-8 (with or without a byte order mark) or code page\n1253"), std::string::npos)
+        << r.out;
 #endif
 }
 

@@ -297,6 +297,37 @@ TEST_F(ParseDir, AnArchiveThatDoesNotUnpackWholeGoesToErrorAndLeavesNothingBehin
     EXPECT_EQ(FolderNames(Dated() + "/error"), (std::vector<std::string>{"pack (2).zip", "pack (3).zip", "pack.zip"}));
 }
 
+// A few kilobytes of archive must not fill the disk: the settings bound
+// what an archive unpacks to, in all and against its own size.
+TEST_F(ParseDir, AnArchivePastTheUnpackingLimitsGoesToErrorUnpacked)
+{
+    SeedDefinition(0, {Key(""), Dw("ZipMaxUnpackedMB", 2), Dw("ZipMaxRatio", 50)});
+    std::string noise(3u << 20, ' ');
+    std::uint32_t x = 88172645u;
+    for (char& c : noise) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> entries;
+        const char* reason;
+    } cases[] = {
+        {"big.zip", {{"big_a.txt", noise}}, "unpack to more than 2097152 bytes"},
+        {"bomb.zip", {{"zeros_a.txt", std::string(3u << 19, '0')}}, "more than 50 times its size"},
+    };
+    for (const auto& c : cases) {
+        WriteZip(Parse() + "/" + c.name, c.entries);
+        thread_->DoScanFolder();
+        EXPECT_TRUE(Exists(Dated() + "/error/" + c.name)) << c.name;
+        EXPECT_TRUE(FolderNames(Fiscal()).empty()) << c.name;
+        EXPECT_EQ(FolderNames(Spool() + "/7"), std::vector<std::string>{"tax"}) << c.name;
+        EXPECT_TRUE(LogHasInOrder({"ExtractZipFileTo(" + Dated() + "/" + c.name + ") error ExtractZipFileTo: ",
+                                   c.reason}))
+            << c.name;
+    }
+}
+
 TEST_F(ParseDir, AFiscalFolderThatCannotBeMadeEndsTheThread)
 {
     fs::create_directories(Parse());

@@ -499,6 +499,59 @@ TEST_F(Unzip, AHostileArchiveWritesNothingAnywhere)
     }
 }
 
+// A small archive must not fill the disk: the entries' sizes together are
+// bounded, in all and against the archive's own size, and an archive past
+// either bound is refused before anything is written.
+TEST_F(Unzip, AnArchiveThatUnpacksPastItsLimitsWritesNothing)
+{
+    const std::string zeros(8u << 20, '\0'); // packs to a few kilobytes
+    const std::string noise = [] {
+        std::string text(3u << 20, ' ');
+        std::uint32_t x = 2463534242u;
+        for (char& c : text) {
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            c = static_cast<char>(x);
+        }
+        return text;
+    }();
+    struct Case {
+        const char* what;
+        std::vector<Entry> entries;
+        cZIPLIMITS limits;
+        const char* refusal; // null: unpacked
+    };
+    cZIPLIMITS small_total;
+    small_total.MaxBytes = 5u << 20;
+    cZIPLIMITS ratio_2;
+    ratio_2.MaxRatio = 2;
+    const Case cases[] = {
+        {"zeros, by the default ratio", {Entry{"a.txt", "h"}, Entry{"zeros.bin", zeros}}, {}, "times its size"},
+        {"noise, within the defaults", {Entry{"noise.bin", noise}}, {}, nullptr},
+        {"noise over a total of 5 MB", {Entry{"n1.bin", noise}, Entry{"n2.bin", noise}}, small_total,
+         "unpack to more than 5242880 bytes"},
+        {"noise and zeros past a ratio of 2", {Entry{"noise.bin", noise}, Entry{"z.bin", std::string(4u << 20, 'z')}},
+         ratio_2, "times its size"},
+        {"small text under the floor", {Entry{"z.txt", std::string(512u << 10, 'z')}}, ratio_2, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string zip = root + "/bomb.zip";
+        fs::remove(zip);
+        fs::remove_all(root + "/out");
+        fs::create_directories(root + "/out");
+        WriteZip(zip, c.entries);
+        std::string error;
+        const bool unpacked =
+            ExtractZipFileTo(platform::WideFrom1253(zip), platform::WideFrom1253(root + "/out"), error, c.limits);
+        if (!c.refusal) {
+            EXPECT_TRUE(unpacked) << c.what << ": " << error;
+            continue;
+        }
+        EXPECT_FALSE(unpacked) << c.what;
+        EXPECT_NE(error.find(c.refusal), std::string::npos) << c.what << ": " << error;
+        EXPECT_TRUE(Tree(root + "/out").empty()) << c.what;
+    }
+}
+
 TEST_F(Unzip, EncryptedEntriesAnswerAsAWrongPassword)
 {
     // The system's archives carry no passwords, and Debian's minizip reads

@@ -9,6 +9,7 @@
 #include "platform/proc/sysinfo.h"
 #include "platform/base/text.h"
 #include "platform/base/time.h"
+#include "platform/registry/registry.h"
 #include "support/tests/environ_fixture.h"
 
 #include <gtest/gtest.h>
@@ -209,7 +210,16 @@ TEST_F(FileActions, GhostscriptAlwaysRunsSafe)
     const fs::path gs_temp = scratch_ / "gstmp";
     fs::create_directories(gs_temp);
     fs::path escaped = disk_ / "escaped.txt";
-    SetGhostscript(*env_, "/usr/bin/gs", "-dNOSAFER -sDEVICE=pdfwrite -q");
+    // Through the settings reader, where the parameters are checked.
+    {
+        platform::TRegistry reg(platform::KEY_WRITE);
+        reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey("\\" + env_->RegBase, true));
+        reg.WriteString("ps2pdf_cmd", "/usr/bin/gs");
+        reg.WriteString("ps2pdf_params",
+                        "-dNOSAFER -dDELAYSAFER --permit-file-write=/ --permit-file-all=/ -sDEVICE=pdfwrite -q");
+    }
+    env_->RegReadSettings();
     fs::path ps = disk_ / "writer.ps";
     WriteFileText(ps, "%!PS\n(" + escaped.string() + ") (w) file closefile\nshowpage\n");
     {

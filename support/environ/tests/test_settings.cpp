@@ -705,6 +705,46 @@ TEST_F(SettingsTest, GhostscriptIsTheSystemsGsUnlessConfigured)
     }
 }
 
+// Ghostscript runs with -dSAFER; parameters that would let the PostScript
+// write files again, or send the output elsewhere, are refused as they are
+// read, each with its line.
+TEST_F(SettingsTest, GhostscriptParametersThatReopenFileWritesAreRefused)
+{
+    const struct {
+        const char* params;
+        const char* kept;
+        std::vector<std::string> refused;
+    } cases[] = {
+        {"-sDEVICE=pdfwrite -q", "-sDEVICE=pdfwrite -q", {}},
+        {"--permit-file-write=/ -sDEVICE=pdfwrite", "-sDEVICE=pdfwrite", {"--permit-file-write=/"}},
+        {"--permit-file-all=/etc/ --permit-file-control=/ -q", "-q",
+         {"--permit-file-all=/etc/", "--permit-file-control=/"}},
+        {"-dNOSAFER -dDELAYSAFER -dNOSAFETY -q", "-q", {"-dNOSAFER", "-dDELAYSAFER", "-dNOSAFETY"}},
+        {"-DNOSAFER -dSAFER=false -sDEVICE=pdfwrite", "-sDEVICE=pdfwrite", {"-DNOSAFER", "-dSAFER=false"}},
+        {"-sOutputFile=/etc/x -o /tmp/y -dPDFSETTINGS=/ebook", "-dPDFSETTINGS=/ebook",
+         {"-sOutputFile=/etc/x", "-o /tmp/y"}},
+        {"@/tmp/more-options \"-sTitle=a b\"", "\"-sTitle=a b\"", {"@/tmp/more-options"}},
+    };
+    for (const auto& c : cases) {
+        ImportText(std::string("[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik]\n\"ps2pdf_params\"=\"") +
+                   [&] {
+                       std::string escaped;
+                       for (char ch : std::string(c.params))
+                           escaped += ch == '"' ? std::string("\\\"") : std::string(1, ch);
+                       return escaped;
+                   }() +
+                   "\"");
+        cENVIRON env;
+        EXPECT_EQ(env.Settings()->ps2pdf_params, c.kept) << c.params;
+        const std::vector<std::string> log = LogTexts();
+        for (const std::string& refused : c.refused)
+            EXPECT_EQ(std::count(log.begin(), log.end(),
+                                 "ps2pdf_params: " + refused + " refused, Ghostscript runs with -dSAFER"),
+                      1)
+                << c.params;
+    }
+}
+
 TEST_F(SettingsTest, StoredFoldersAreKeptAndCreated)
 {
     const std::string rdbms = scratch_ / "work/rdbms";
