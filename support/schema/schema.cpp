@@ -1,5 +1,6 @@
 #include "support/schema/schema.h"
 
+#include "platform/base/text.h"
 #include "platform/db/db.h"
 
 #include <algorithm>
@@ -108,16 +109,9 @@ std::vector<cTABLEDEF> MySqlTables()
 const char* const kFiled = "written when a document is filed";
 const char* const kRead = "read by the query tools and the database processor's cache";
 
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool SameName(const std::string& a, const std::string& b)
 {
-    return Upper(a) == Upper(b);
+    return platform::OrdinalCompareNoCase(a, b) == 0;
 }
 
 } // namespace

@@ -10,17 +10,10 @@
 
 namespace {
 
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool Contains(const std::vector<std::string>& names, const std::string& name)
 {
-    const std::string upper = Upper(name);
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return Upper(n) == upper; });
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& n) { return platform::OrdinalCompareNoCase(n, name) == 0; });
 }
 
 void Message(const std::string& text)

@@ -4,12 +4,12 @@
 
 #include "platform/base/text.h"
 #include "platform/base/winerror.h"
-#include "platform/proc/application.h"
-#include "support/environ/msgbox.h"
 #include "platform/fs/fileops.h"
+#include "platform/proc/application.h"
 #include "support/decode/gzipfile.h"
 #include "support/documents/blobsave.h"
 #include "support/documents/lexinfo.h"
+#include "support/environ/msgbox.h"
 #include "support/schema/schema.h"
 
 #include <algorithm>
@@ -99,11 +99,8 @@ std::vector<std::string> MainColumns(platform::TADOConnection& connection)
 
 bool Has(const std::vector<std::string>& names, const std::string& name)
 {
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
-        return n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
-                   return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-               });
-    });
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& n) { return platform::OrdinalCompareNoCase(n, name) == 0; });
 }
 
 std::string DayFolder(platform::TDateTime created)
@@ -137,14 +134,6 @@ std::string WithSlash(std::string folder)
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     return folder;
-}
-
-std::string Trimmed(const std::string& s)
-{
-    const auto from = s.find_first_not_of(" \t\r\n");
-    if (from == std::string::npos)
-        return {};
-    return s.substr(from, s.find_last_not_of(" \t\r\n") - from + 1);
 }
 
 } // namespace
@@ -270,7 +259,7 @@ bool cTRANSFERDB::CopyDocument(const cDOCKEY& key, cTRANSF& files, const cPDFIND
             static const char* const ext[] = {".pdf", ".pdf.gz", ".xps", ".xps.gz"};
             char name[64];
             std::snprintf(name, sizeof name, "%d_%d_0", key.StationId, key.SeqNo);
-            path = WithSlash(Trimmed(SrcCat)) + DayFolder(key.Created) + "/" + name +
+            path = WithSlash(platform::Trim(SrcCat)) + DayFolder(key.Created) + "/" + name +
                    (kind - 100 < 4 ? ext[kind - 100] : "");
         } else {
             ReportProgress("Call ExportBlob(PDFOUT)");
@@ -290,7 +279,7 @@ bool cTRANSFERDB::CopyDocument(const cDOCKEY& key, cTRANSF& files, const cPDFIND
     std::snprintf(line, sizeof line, "Got a BLOB of type %d, size %lld bytes", kind, static_cast<long long>(size));
     ReportProgress(line);
 
-    const std::string catalog = Trimmed(DestCat);
+    const std::string catalog = platform::Trim(DestCat);
     std::int32_t new_kind = kind % 100;
     std::string target;
     std::int64_t target_size = 0;
@@ -367,12 +356,9 @@ bool cTRANSFERDB::CopyDocument(const cDOCKEY& key, cTRANSF& files, const cPDFIND
     }
 
     ReportProgress("BeginTrans");
-    bool src_open = false, dest_open = false;
+    cTRANSACTIONS transactions(*con1_, *con2_);
     try {
-        con1_->BeginTrans();
-        src_open = true;
-        con2_->BeginTrans();
-        dest_open = true;
+        transactions.Begin();
 
         ReportProgress("Insert/update orvik main");
         const std::string pdfout = catalog.empty() ? ":PDFOUT" : "NULL";
@@ -462,23 +448,13 @@ bool cTRANSFERDB::CopyDocument(const cDOCKEY& key, cTRANSF& files, const cPDFIND
             }
         }
         ReportProgress("About to CommitTrans");
-        con2_->CommitTrans();
-        dest_open = false;
-        con1_->CommitTrans();
-        src_open = false;
+        transactions.Commit();
         ReportProgress("CommitTrans() success!");
         return true;
     } catch (const std::exception& e) {
         ReportProgress(ErrorText(e), 2, true);
-        std::string failure;
-        for (auto [open, connection] : {std::pair{src_open, con1_.get()}, std::pair{dest_open, con2_.get()}}) {
-            try {
-                if (open)
-                    connection->RollbackTrans();
-            } catch (const std::exception& r) {
-                failure = ErrorText(r);
-            }
-        }
+        const auto [source, destination] = transactions.Rollback();
+        const std::string failure = !source.empty() ? source : destination;
         ReportProgress(failure.empty() ? "Transaction rolled back!" : "RollbackTrans() error " + failure);
         return false;
     }

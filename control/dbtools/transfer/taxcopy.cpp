@@ -48,12 +48,9 @@ void cTRANSFERDB::TransferTaxRecords(const cPDFINDEX& destination)
 {
     const std::string from = YyMmDd(std::floor(From));
     const std::string to = YyMmDd(std::floor(To) + 1);
-    bool src_open = false, dest_open = false;
+    cTRANSACTIONS transactions(*con1_, *con2_);
     try {
-        con1_->BeginTrans();
-        src_open = true;
-        con2_->BeginTrans();
-        dest_open = true;
+        transactions.Begin();
 
         // The highest number is read with a lock that keeps another writer
         // from numbering records of its own until this run ends.
@@ -156,25 +153,13 @@ void cTRANSFERDB::TransferTaxRecords(const cPDFINDEX& destination)
             }
         }
         list.Close();
-        con2_->CommitTrans();
-        dest_open = false;
-        con1_->CommitTrans();
-        src_open = false;
+        transactions.Commit();
     } catch (const std::exception& e) {
         ReportProgress(ErrorText(e), 2, true);
-        if (src_open) {
-            try {
-                con1_->RollbackTrans();
-            } catch (const std::exception& r) {
-                ShowMsgBox("RollbackTrans(1) error: " + ErrorText(r), platform::MB_OK);
-            }
-        }
-        if (dest_open) {
-            try {
-                con2_->RollbackTrans();
-            } catch (const std::exception& r) {
-                ShowMsgBox("RollbackTrans(2) error: " + ErrorText(r), platform::MB_OK);
-            }
-        }
+        const auto [source, destination] = transactions.Rollback();
+        if (!source.empty())
+            ShowMsgBox("RollbackTrans(1) error: " + source, platform::MB_OK);
+        if (!destination.empty())
+            ShowMsgBox("RollbackTrans(2) error: " + destination, platform::MB_OK);
     }
 }

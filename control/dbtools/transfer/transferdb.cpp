@@ -229,3 +229,37 @@ void cTRANSFERDB::FormClose()
         }
     }
 }
+
+void cTRANSACTIONS::Begin()
+{
+    source_.BeginTrans();
+    source_open_ = true;
+    destination_.BeginTrans();
+    destination_open_ = true;
+}
+
+void cTRANSACTIONS::Commit()
+{
+    destination_.CommitTrans();
+    destination_open_ = false;
+    source_.CommitTrans();
+    source_open_ = false;
+}
+
+std::pair<std::string, std::string> cTRANSACTIONS::Rollback()
+{
+    std::pair<std::string, std::string> failures;
+    auto roll = [](platform::TADOConnection& connection, bool& open, std::string& failure) {
+        if (!open)
+            return;
+        open = false;
+        try {
+            connection.RollbackTrans();
+        } catch (const std::exception& e) {
+            failure = ErrorText(e);
+        }
+    };
+    roll(source_, source_open_, failures.first);
+    roll(destination_, destination_open_, failures.second);
+    return failures;
+}

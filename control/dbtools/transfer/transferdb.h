@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class cENVIRON;
@@ -31,6 +32,34 @@ struct cTRANSFERPROGRESS {
     std::function<void(bool visible)> Show;              // shown or hidden
     std::function<void(int line, const std::string&)> SetLine; // line 1 or 2
     std::function<void()> Pump;                          // pending messages processed
+};
+
+// The pair of transactions of a copy, one on each database: begun at the
+// source first, committed at the destination first (a copy is never lost
+// when the second commit fails), rolled back at the source first; one still
+// open when the object goes is rolled back.
+class cTRANSACTIONS {
+public:
+    cTRANSACTIONS(platform::TADOConnection& source, platform::TADOConnection& destination)
+        : source_(source), destination_(destination)
+    {
+    }
+    ~cTRANSACTIONS() { Rollback(); }
+    cTRANSACTIONS(const cTRANSACTIONS&) = delete;
+    cTRANSACTIONS& operator=(const cTRANSACTIONS&) = delete;
+
+    // Raise EDatabaseError.
+    void Begin();
+    void Commit();
+    // Each side still open rolled back on its own; the error text of
+    // each that failed (source, destination), empty when it succeeded.
+    std::pair<std::string, std::string> Rollback();
+
+private:
+    platform::TADOConnection& source_;
+    platform::TADOConnection& destination_;
+    bool source_open_ = false;
+    bool destination_open_ = false;
 };
 
 class cTRANSFERDB {
