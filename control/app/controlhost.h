@@ -68,6 +68,8 @@ public:
     // Offers (ask: after a question) to start the program again with the
     // rights to write the machine settings.
     virtual void RestartElevated(bool ask) = 0;
+    // Writes the text (1253) into the main window's message panel.
+    virtual void SetMessagePanel(const std::string& text) { (void)text; }
     // Signals every running worker to reload its settings.
     virtual void NotifyPrograms() = 0;
     // Opens the live log window of a worker (0 to 3) or of this program

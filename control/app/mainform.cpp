@@ -508,6 +508,13 @@ void TMainForm::NotifyPrograms()
     ::NotifyPrograms();
 }
 
+void TMainForm::SetMessagePanel(const std::string& text)
+{
+    if (model_)
+        model_->MessagePanel = text;
+    MessagePanel->setText(Q(text));
+}
+
 void TMainForm::OpenSubprocWindow(int index)
 {
     const std::string name = "SubProcInfo" + std::to_string(index);

@@ -84,6 +84,7 @@ public:
     bool IsElevated() override { return ElevationCheck(); }
     void RestartElevated(bool ask) override;
     void NotifyPrograms() override;
+    void SetMessagePanel(const std::string& text) override;
     void OpenSubprocWindow(int index) override;
     const cSHAREDFORMS& SharedForms() override { return shared_; }
     void SetCommand(cmd id, std::function<void()> run) override;

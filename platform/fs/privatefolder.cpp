@@ -4,6 +4,8 @@
 #include "platform/fs/fspath.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +36,28 @@ DWORD PrivateTempFolder(const std::string& name, std::string& folder)
     folder = path;
     SetLastError(ERROR_SUCCESS);
     return ERROR_SUCCESS;
+}
+
+PrivateWorkFolder::PrivateWorkFolder(const std::string& name)
+{
+    std::string path = TempFolder();
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    std::string sys = SysPath(path + name) + ".XXXXXX";
+    // mkdtemp makes the folder with mode 0700 under a name nobody held.
+    if (::mkdtemp(sys.data()) == nullptr) {
+        SetLastError(WinErrorFromErrno(errno));
+        return;
+    }
+    path_ = path + name + sys.substr(sys.size() - 7);
+}
+
+PrivateWorkFolder::~PrivateWorkFolder()
+{
+    if (path_.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove_all(SysPath(path_), ec);
 }
 
 } // namespace platform

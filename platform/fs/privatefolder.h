@@ -20,3 +20,22 @@ namespace platform {
 DWORD PrivateTempFolder(const std::string& name, std::string& folder);
 
 } // namespace platform
+
+namespace platform {
+
+// A new folder of one window's work files, "<temporary folder>/<name>.XXXXXX"
+// with mode 0700, made by the constructor and removed with everything in
+// it by the destructor. Path() is empty when it could not be made.
+class PrivateWorkFolder {
+public:
+    explicit PrivateWorkFolder(const std::string& name);
+    ~PrivateWorkFolder();
+    PrivateWorkFolder(const PrivateWorkFolder&) = delete;
+    PrivateWorkFolder& operator=(const PrivateWorkFolder&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+} // namespace platform

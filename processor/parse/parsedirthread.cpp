@@ -10,6 +10,7 @@
 #include "support/environ/logstream.h"
 #include "support/parse/parseload.h"
 #include "support/parse/parsetext.h"
+#include "support/text/datefolder.h"
 #include "support/text/pathnames.h"
 
 #include <cstdio>
@@ -18,25 +19,6 @@
 
 namespace {
 
-// "yyyymmdd" of the local date now.
-std::string TodayFolderName()
-{
-    const platform::SYSTEMTIME now = platform::GetLocalTime();
-    char text[16];
-    std::snprintf(text, sizeof text, "%04hu%02hu%02hu", static_cast<unsigned short>(now.wYear),
-                  static_cast<unsigned short>(now.wMonth), static_cast<unsigned short>(now.wDay));
-    return text;
-}
-
-bool IsDateFolderName(const std::string& name)
-{
-    if (name.size() != 8)
-        return false;
-    for (char c : name)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
 
 } // namespace
 

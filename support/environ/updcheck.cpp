@@ -32,12 +32,21 @@ std::string MakerWebHost()
     return kDefaultWebHost;
 }
 
+std::string MakerWebBase()
+{
+    const std::string host = MakerWebHost();
+    const std::string lower = platform::AnsiLowerCase(host);
+    if (lower.rfind("https://", 0) == 0 || lower.rfind("http://", 0) == 0)
+        return host;
+    return "https://" + host;
+}
+
 bool QueryMaxVersion(const std::string& program, std::string& version, std::string* error)
 {
     std::string message;
     bool ok = false;
     try {
-        std::string url = "http://" + MakerWebHost() + "/myweb/zupdate.php" +
+        std::string url = MakerWebBase() + "/myweb/zupdate.php" +
                           "?f=qrymaxver&pcid=" + "0" + "&prog[]=" + program +
                           "&version[]=1&serial[]=GENERIC";
         platform::TMemoryStream body;

@@ -10,6 +10,11 @@
 // HKEY_LOCAL_MACHINE "Software\Tesk Marlov\Orvik", else kDefaultWebHost.
 extern const char* const kDefaultWebHost;
 std::string MakerWebHost();
+// The address the maker's pages are asked at: the web host with its scheme,
+// "https://" unless the setting spells another ("http://127.0.0.1:8080"
+// for a local stand-in). HTTPS is asked with the server's certificate
+// checked.
+std::string MakerWebBase();
 
 // Asks the update service for the latest version of the program; true with
 // the version when one came. The service's own message (ERRORSTR[0]) is

@@ -2,6 +2,7 @@
 
 #include "platform/base/text.h"
 #include "platform/fs/filefind.h"
+#include "platform/fs/privatefile.h"
 #include "support/decode/filebytes.h"
 #include "support/parse/parsetext.h"
 #include "support/text/widetext.h"
@@ -9,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <set>
 
@@ -91,4 +93,90 @@ bool ReadScanProfiles(const std::string& path, std::vector<cSCANPROFILE>& profil
     if (!ReadFileBytes(path, bytes))
         return false;
     return ReadScanProfilesXml(bytes.data(), bytes.size(), profiles);
+}
+
+namespace {
+
+// Text of a 1253 string as XML character data (also fit for an attribute
+// in double quotes). A carriage return is written as a reference so that
+// reading's end-of-line normalisation gives it back.
+std::string XmlText(const std::string& cp1253)
+{
+    const std::string utf8 = platform::Cp1253ToUtf8(cp1253);
+    std::string out;
+    out.reserve(utf8.size());
+    for (char c : utf8) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\r': out += "&#13;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+void Element(std::string& out, const char* name, const std::string& text)
+{
+    out += "\t\t\t<";
+    out += name;
+    if (text.empty()) {
+        out += "/>\n";
+        return;
+    }
+    out += '>';
+    out += text;
+    out += "</";
+    out += name;
+    out += ">\n";
+}
+
+} // namespace
+
+std::string ScanModelReal(double v)
+{
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+    return std::string(buf, res.ptr);
+}
+
+std::string ScanModelXml(const std::vector<cSCANPROFILE>& profiles)
+{
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scan>\n";
+    for (const cSCANPROFILE& p : profiles) {
+        out += "\t<profile name=\"" + XmlText(p.name) + "\"";
+        if (p.records.empty()) {
+            out += "/>\n";
+            continue;
+        }
+        out += ">\n";
+        for (const cSCANRECORD& r : p.records) {
+            out += "\t\t<rec>\n";
+            Element(out, "id", std::to_string(r.id));
+            Element(out, "x", ScanModelReal(r.x));
+            Element(out, "y", ScanModelReal(r.y));
+            Element(out, "width", ScanModelReal(r.width));
+            Element(out, "height", ScanModelReal(r.height));
+            Element(out, "fieldname", XmlText(r.fieldname));
+            Element(out, "pgtyp", std::to_string(static_cast<int>(r.pgtyp)));
+            Element(out, "filterstr", XmlText(r.filterstr));
+            Element(out, "isregex", r.isregex ? "1" : "0");
+            Element(out, "starthow", std::to_string(r.starthow));
+            Element(out, "startstr", XmlText(r.startstr));
+            Element(out, "endhow", std::to_string(r.endhow));
+            Element(out, "endstr", XmlText(r.endstr));
+            Element(out, "fieldtype", std::to_string(r.fieldtype));
+            out += "\t\t</rec>\n";
+        }
+        out += "\t</profile>\n";
+    }
+    out += "</scan>\n";
+    return out;
+}
+
+platform::DWORD WriteScanProfiles(const std::string& path, const std::vector<cSCANPROFILE>& profiles)
+{
+    return platform::ReplaceFileBytes(path, ScanModelXml(profiles));
 }

@@ -10,6 +10,7 @@
 // file and code page 1253 once read.
 #pragma once
 
+#include "platform/base/winerror.h"
 #include "support/settings/records.h"
 
 #include <cstddef>
@@ -48,3 +49,17 @@ bool ReadScanProfiles(const std::string& path, std::vector<cSCANPROFILE>& profil
 
 // The same from the bytes of a scan model.
 bool ReadScanProfilesXml(const char* data, std::size_t size, std::vector<cSCANPROFILE>& profiles);
+
+// A real as the file and the editor write it: "%lf" in the C locale,
+// whatever locale the program runs in.
+std::string ScanModelReal(double v);
+
+// The scan model file's text for profiles: the UTF-8 declaration, root
+// "scan", one element per line indented by tabs, every rule's fields as
+// child elements in the editor's order, reals with six decimals.
+std::string ScanModelXml(const std::vector<cSCANPROFILE>& profiles);
+
+// Writes profiles as the scan model file path (1253 name), whole or not at
+// all: through a temporary file renamed over path, so that a failed write
+// leaves an older file as it was. 0, or the Windows error.
+platform::DWORD WriteScanProfiles(const std::string& path, const std::vector<cSCANPROFILE>& profiles);

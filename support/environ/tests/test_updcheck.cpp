@@ -77,7 +77,7 @@ protected:
     void SetUp() override
     {
         setenv("ORVIK_ROOT", scratch_.Path().c_str(), 1);
-        SetWebHost("127.0.0.1:" + std::to_string(service_.Port()));
+        SetWebHost("http://127.0.0.1:" + std::to_string(service_.Port()));
         g_shown.clear();
         saved_ = platform::App().Presenter;
         platform::App().Presenter = RecordMessage;
@@ -148,7 +148,7 @@ TEST_F(UpdateCheck, AServiceThatIsNotThereGivesTheWebError)
         FakeUpdateService gone;
         port = gone.Port();
     }
-    SetWebHost("127.0.0.1:" + std::to_string(port));
+    SetWebHost("http://127.0.0.1:" + std::to_string(port));
     std::string version, error;
     EXPECT_FALSE(QueryMaxVersion("orvik", version, &error));
     EXPECT_EQ(error, "Could not get information from the WEB!");

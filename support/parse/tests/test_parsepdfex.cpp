@@ -11,6 +11,7 @@
 #include "platform/fs/file.h"
 #include "support/documents/pdflib.h"
 #include "support/parse/parsetext.h"
+#include "support/parse/scanmodel.h"
 #include "support/parse/tests/parse_testutil.h"
 
 #include <qpdf/QPDF.hh>
@@ -79,6 +80,23 @@ TEST_F(ParsePdfEx, TheSecondProfileReadsTheInvoice)
     EXPECT_EQ(ReadFileText(Set(".pdf")), ReadFileText(pdf));
     EXPECT_TRUE(std::filesystem::exists(pdf));
     EXPECT_EQ(Counter(), 57u);
+}
+
+TEST_F(ParsePdfEx, AModelWrittenByTheEditorReadsTheSame)
+{
+    // The invoice model read and written again as the editor saves it.
+    std::vector<cSCANPROFILE> profiles;
+    ASSERT_TRUE(ReadScanProfiles(ScanMeta() + "/invoice.xml", profiles));
+    ASSERT_EQ(WriteScanProfiles(ScanMeta() + "/invoice.xml", profiles), 0u);
+    ASSERT_EQ(ReadFileText(ScanMeta() + "/invoice.xml").rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scan>", 0), 0u);
+    const std::string pdf = Invoice("12_invoice.pdf");
+    ASSERT_TRUE(Parser()->ParsePDFEx(pdf, "invoice.xml"));
+    EXPECT_EQ(ReadFileText(Set(".dbi")), G("DOCDATE=2024-03-05\r\n"
+                                           "SCANPATHNAME=12_invoice.pdf\r\n"
+                                           "Source=SCANNED\r\n"
+                                           "ΑΡΙΘΜΟΣ=4711\r\n"
+                                           "Κωδ.καταστήματος=0012\r\n"
+                                           "ΣΥΝΟΛΟ=1.234,50\r\n"));
 }
 
 TEST_F(ParsePdfEx, ACsvFileHasFileRulesOnly)

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <tuple>
 
 using platform::G;
 
@@ -104,6 +106,125 @@ TEST(ScanModel, IdsNearTheLargestIntStayUnique)
     std::vector<cSCANPROFILE> profiles;
     ASSERT_TRUE(ReadScanProfilesXml(xml.data(), xml.size(), profiles));
     EXPECT_EQ(Ids(profiles[0]), (std::vector<std::int32_t>{2147483647, 1, 2}));
+}
+
+// Every stored field of two lists, in order.
+void ExpectSameProfiles(const std::vector<cSCANPROFILE>& a, const std::vector<cSCANPROFILE>& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].name, b[i].name);
+        ASSERT_EQ(a[i].records.size(), b[i].records.size());
+        for (std::size_t j = 0; j < a[i].records.size(); ++j) {
+            const cSCANRECORD& x = a[i].records[j];
+            const cSCANRECORD& y = b[i].records[j];
+            EXPECT_EQ(std::tie(x.isregex, x.id, x.starthow, x.endhow, x.fieldtype, x.pgtyp, x.x, x.y, x.width,
+                               x.height, x.fieldname, x.filterstr, x.startstr, x.endstr),
+                      std::tie(y.isregex, y.id, y.starthow, y.endhow, y.fieldtype, y.pgtyp, y.x, y.y, y.width,
+                               y.height, y.fieldname, y.filterstr, y.startstr, y.endstr))
+                << i << "/" << j;
+        }
+    }
+}
+
+std::vector<cSCANPROFILE> Sample()
+{
+    cSCANRECORD date;
+    date.isregex = true;
+    date.id = 3;
+    date.starthow = 1;
+    date.endhow = 1;
+    date.fieldtype = 2;
+    date.pgtyp = 2;
+    date.x = 12.5;
+    date.y = 700.25;
+    date.width = -3;
+    date.height = 0.125;
+    date.fieldname = G("Ημερομηνία");
+    date.filterstr = "[0-9]{2}\\.[0-9]{2} & <x> \"q\"";
+    date.startstr = G("Ημ/νία:");
+    date.endstr = " a\rb ";
+    cSCANRECORD source;
+    source.id = 1;
+    source.pgtyp = 3;
+    source.fieldname = "Source";
+    source.filterstr = "SUPPLIER";
+    return {cSCANPROFILE{G("Τιμολόγιο \"Α\" & Β"), {date, source}}, cSCANPROFILE{"", {}}};
+}
+
+TEST(ScanModelWriter, WritesTheFileByteForByte)
+{
+    EXPECT_EQ(ScanModelXml(Sample()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                      "<scan>\n"
+                                      "\t<profile name=\"Τιμολόγιο &quot;Α&quot; &amp; Β\">\n"
+                                      "\t\t<rec>\n"
+                                      "\t\t\t<id>3</id>\n"
+                                      "\t\t\t<x>12.500000</x>\n"
+                                      "\t\t\t<y>700.250000</y>\n"
+                                      "\t\t\t<width>-3.000000</width>\n"
+                                      "\t\t\t<height>0.125000</height>\n"
+                                      "\t\t\t<fieldname>Ημερομηνία</fieldname>\n"
+                                      "\t\t\t<pgtyp>2</pgtyp>\n"
+                                      "\t\t\t<filterstr>[0-9]{2}\\.[0-9]{2} &amp; &lt;x&gt; &quot;q&quot;</filterstr>\n"
+                                      "\t\t\t<isregex>1</isregex>\n"
+                                      "\t\t\t<starthow>1</starthow>\n"
+                                      "\t\t\t<startstr>Ημ/νία:</startstr>\n"
+                                      "\t\t\t<endhow>1</endhow>\n"
+                                      "\t\t\t<endstr> a&#13;b </endstr>\n"
+                                      "\t\t\t<fieldtype>2</fieldtype>\n"
+                                      "\t\t</rec>\n"
+                                      "\t\t<rec>\n"
+                                      "\t\t\t<id>1</id>\n"
+                                      "\t\t\t<x>0.000000</x>\n"
+                                      "\t\t\t<y>0.000000</y>\n"
+                                      "\t\t\t<width>0.000000</width>\n"
+                                      "\t\t\t<height>0.000000</height>\n"
+                                      "\t\t\t<fieldname>Source</fieldname>\n"
+                                      "\t\t\t<pgtyp>3</pgtyp>\n"
+                                      "\t\t\t<filterstr>SUPPLIER</filterstr>\n"
+                                      "\t\t\t<isregex>0</isregex>\n"
+                                      "\t\t\t<starthow>0</starthow>\n"
+                                      "\t\t\t<startstr/>\n"
+                                      "\t\t\t<endhow>0</endhow>\n"
+                                      "\t\t\t<endstr/>\n"
+                                      "\t\t\t<fieldtype>0</fieldtype>\n"
+                                      "\t\t</rec>\n"
+                                      "\t</profile>\n"
+                                      "\t<profile name=\"\"/>\n"
+                                      "</scan>\n");
+}
+
+TEST(ScanModelWriter, WhatIsWrittenReadsBackTheSame)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch / "m.xml";
+    // A written model and a model read from a hand-made file, each written
+    // and read again.
+    std::vector<cSCANPROFILE> fromfile;
+    ASSERT_TRUE(ReadScanProfiles(Data("fields.xml"), fromfile));
+    for (const std::vector<cSCANPROFILE>& model : {Sample(), fromfile}) {
+        ASSERT_EQ(WriteScanProfiles(path, model), 0u);
+        std::vector<cSCANPROFILE> back;
+        ASSERT_TRUE(ReadScanProfiles(path, back));
+        ExpectSameProfiles(back, model);
+    }
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path()), {}), 1);
+}
+
+TEST(ScanModelWriter, AFailedWriteKeepsTheOlderFile)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch / "m.xml";
+    ASSERT_EQ(WriteScanProfiles(path, Sample()), 0u);
+    const std::string before = ReadFileText(path);
+    // A folder in the way of the rename; a folder that does not exist.
+    std::filesystem::create_directory(scratch / "dir.xml");
+    EXPECT_NE(WriteScanProfiles(scratch / "dir.xml", {}), 0u);
+    EXPECT_NE(WriteScanProfiles(scratch / "none/m.xml", Sample()), 0u);
+    EXPECT_TRUE(std::filesystem::is_directory(scratch / "dir.xml"));
+    EXPECT_EQ(ReadFileText(path), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path()), {}), 2);
 }
 
 } // namespace
