@@ -5,6 +5,7 @@
 #include "platform/base/text.h"
 #include "platform/fs/folders.h"
 #include "platform/registry/registry.h"
+#include "support/text/strutil.h"
 
 #include <clocale>
 #include <exception>
@@ -118,17 +119,5 @@ cFONTSPEC ParseFontSpec(const std::string& text)
 
 std::int32_t LeadingNumber(const std::string& text)
 {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > 0x7FFFFFFF)
-            return negative ? INT32_MIN : INT32_MAX;
-    }
-    return static_cast<std::int32_t>(negative ? -value : value);
+    return LeadingInt(text);
 }

@@ -41,7 +41,38 @@ void TADOConnection::Open()
     if (driver_->Connected())
         return;
     in_transaction_ = false;
-    driver_->Connect(connection_string_, ConnectionTimeout);
+    try {
+        driver_->Connect(connection_string_, ConnectionTimeout);
+    } catch (const EDatabaseError& e) {
+        NoteError(e);
+        throw;
+    }
+}
+
+void TADOConnection::NoteError(const EDatabaseError& error)
+{
+    std::lock_guard<std::recursive_mutex> hold(mutex_);
+    errors_.assign(1, TADOError{error.NativeError(), error.what(), error.SqlState()});
+}
+
+std::vector<TADOError> TADOConnection::Errors() const
+{
+    std::lock_guard<std::recursive_mutex> hold(mutex_);
+    return errors_;
+}
+
+void TADOConnection::ClearErrors()
+{
+    std::lock_guard<std::recursive_mutex> hold(mutex_);
+    errors_.clear();
+}
+
+std::vector<std::pair<std::string, TDbValue>> TADOConnection::Properties()
+{
+    std::lock_guard<std::recursive_mutex> hold(mutex_);
+    if (!driver_->Connected())
+        return {};
+    return driver_->Properties();
 }
 
 void TADOConnection::Close()
@@ -93,7 +124,12 @@ void TADOConnection::BeginTrans()
     RequireOpen();
     if (in_transaction_)
         throw EDatabaseError("A transaction is open already on this connection");
-    driver_->Transaction(TDbTransaction::Begin);
+    try {
+        driver_->Transaction(TDbTransaction::Begin);
+    } catch (const EDatabaseError& e) {
+        NoteError(e);
+        throw;
+    }
     in_transaction_ = true;
 }
 
@@ -103,7 +139,12 @@ void TADOConnection::CommitTrans()
     RequireOpen();
     if (!in_transaction_)
         throw EDatabaseError("No transaction is open on this connection");
-    driver_->Transaction(TDbTransaction::Commit);
+    try {
+        driver_->Transaction(TDbTransaction::Commit);
+    } catch (const EDatabaseError& e) {
+        NoteError(e);
+        throw;
+    }
     in_transaction_ = false;
 }
 
@@ -115,7 +156,12 @@ void TADOConnection::RollbackTrans()
         throw EDatabaseError("No transaction is open on this connection");
     // Whatever the server answers, the transaction is over on this side.
     in_transaction_ = false;
-    driver_->Transaction(TDbTransaction::Rollback);
+    try {
+        driver_->Transaction(TDbTransaction::Rollback);
+    } catch (const EDatabaseError& e) {
+        NoteError(e);
+        throw;
+    }
 }
 
 std::vector<std::string> TADOConnection::GetTableNames(bool system_tables)
@@ -134,7 +180,12 @@ std::int64_t TADOConnection::Execute(const std::string& sql)
     request.sent = sql;
     request.timeout = CommandTimeout;
     TDbResult result;
-    driver_->Execute(request, nullptr, result);
+    try {
+        driver_->Execute(request, nullptr, result);
+    } catch (const EDatabaseError& e) {
+        NoteError(e);
+        throw;
+    }
     return result.rows_affected;
 }
 
@@ -386,9 +437,14 @@ void TADOQuery::Run(bool want_rows, TDbResult& result)
     request.timeout = CommandTimeout;
     request.want_rows = want_rows;
     TDbDriver& driver = connection_->Driver();
-    if (prepared_ && !handle_)
-        handle_ = driver.Prepare(request);
-    driver.Execute(request, prepared_ ? handle_.get() : nullptr, result);
+    try {
+        if (prepared_ && !handle_)
+            handle_ = driver.Prepare(request);
+        driver.Execute(request, prepared_ ? handle_.get() : nullptr, result);
+    } catch (const EDatabaseError& e) {
+        connection_->NoteError(e);
+        throw;
+    }
 }
 
 void TADOQuery::Open()

@@ -45,6 +45,13 @@ class TDbPrepared;
 struct TDbResult;
 class TADOQuery;
 
+// One error of a connection's error collection, as ADO's Error object.
+struct TADOError {
+    long Number = 0;          // the server's own error number
+    std::string Description;  // the driver's message (1253)
+    std::string SQLState;
+};
+
 class TADOConnection {
 public:
     // A connection through unixODBC.
@@ -104,6 +111,15 @@ public:
     // client to end by itself.
     void Cancel();
 
+    // The errors of the last failed operation on the connection or one of
+    // its queries, as ADO's Errors collection keeps them until cleared.
+    std::vector<TADOError> Errors() const;
+    void ClearErrors();
+
+    // The provider's properties by name ("Transaction DDL", "DBMS Name",
+    // ...), when connected; none otherwise.
+    std::vector<std::pair<std::string, TDbValue>> Properties();
+
     // Held for the whole of a piece of work on a shared connection.
     std::recursive_mutex& Lock() { return mutex_; }
 
@@ -113,12 +129,14 @@ private:
     void Detach(TADOQuery* query);
     TDbDriver& Driver() { return *driver_; }
     void RequireOpen() const;
+    void NoteError(const EDatabaseError& error);
 
     mutable std::recursive_mutex mutex_;
     std::unique_ptr<TDbDriver> driver_;
     std::string connection_string_;
     bool in_transaction_ = false;
     std::set<TADOQuery*> queries_;
+    std::vector<TADOError> errors_;
 };
 
 class TField {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -65,6 +66,9 @@ public:
     // to stop the statement that runs now, which then fails; nothing when
     // none runs. Never waits for the statement to end.
     virtual void Cancel() {}
+    // The connection's properties as ADO's provider lists them, by name
+    // ("DBMS Name", "Transaction DDL" ...); none when the driver has none.
+    virtual std::vector<std::pair<std::string, TDbValue>> Properties() { return {}; }
 };
 
 // The driver of the programs: unixODBC.

@@ -2,6 +2,7 @@
 // FreeTDS drivers, through the Unicode (W) calls, so that the drivers see
 // UTF-16 and this side 1253 text.
 #include "platform/db/dbdriver.h"
+#include "platform/db/odbc_private.h"
 
 #include "platform/db/dberror.h"
 #include "platform/base/text.h"
@@ -17,12 +18,7 @@ namespace platform {
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC's SQLWCHAR must be UTF-16");
 
-namespace {
-
-SQLWCHAR* W(const std::u16string& s)
-{
-    return reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(s.c_str()));
-}
+namespace odbc {
 
 // The driver's messages of a failed call, joined; the SQLSTATE and the
 // server's error number of the first.
@@ -53,6 +49,49 @@ EDatabaseError Diagnostics(SQLSMALLINT type, SQLHANDLE handle, const char* fallb
     if (message.empty())
         message = fallback;
     return EDatabaseError(message, state, native);
+}
+
+// What a column holds, read whole in pieces; false for NULL.
+bool GetLong(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT ctype, std::string& out)
+{
+    out.clear();
+    const std::size_t unit = ctype == SQL_C_WCHAR ? sizeof(char16_t) : 1;
+    std::vector<char> buffer(65536);
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN rc =
+            SQLGetData(stmt, column, ctype, buffer.data(), static_cast<SQLLEN>(buffer.size()), &indicator);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(rc))
+            throw Diagnostics(SQL_HANDLE_STMT, stmt, "Cannot read a column");
+        if (indicator == SQL_NULL_DATA)
+            return false;
+        // What fits the buffer (less the text's terminating zero) came
+        // when the value is longer.
+        const std::size_t room = buffer.size() - (unit == 2 ? 2 : 0);
+        std::size_t got = (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) > room)
+                              ? room
+                              : static_cast<std::size_t>(indicator);
+        got -= got % unit;
+        out.append(buffer.data(), got);
+        if (rc == SQL_SUCCESS)
+            break;
+    }
+    return true;
+}
+
+} // namespace odbc
+
+
+namespace {
+
+using odbc::Diagnostics;
+using odbc::GetLong;
+
+SQLWCHAR* W(const std::u16string& s)
+{
+    return reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(s.c_str()));
 }
 
 // The one ODBC environment of the process.
@@ -230,35 +269,6 @@ TFieldType FieldTypeOf(SQLSMALLINT sqltype, SQLULEN size, SQLSMALLINT digits)
 }
 
 // Reads a long column in pieces; false for NULL.
-bool GetLong(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT ctype, std::string& out)
-{
-    out.clear();
-    const std::size_t unit = ctype == SQL_C_WCHAR ? sizeof(char16_t) : 1;
-    std::vector<char> buffer(65536);
-    for (;;) {
-        SQLLEN indicator = 0;
-        const SQLRETURN rc =
-            SQLGetData(stmt, column, ctype, buffer.data(), static_cast<SQLLEN>(buffer.size()), &indicator);
-        if (rc == SQL_NO_DATA)
-            break;
-        if (!SQL_SUCCEEDED(rc))
-            throw Diagnostics(SQL_HANDLE_STMT, stmt, "Cannot read a column");
-        if (indicator == SQL_NULL_DATA)
-            return false;
-        // What fits the buffer (less the text's terminating zero) came
-        // when the value is longer.
-        const std::size_t room = buffer.size() - (unit == 2 ? 2 : 0);
-        std::size_t got = (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) > room)
-                              ? room
-                              : static_cast<std::size_t>(indicator);
-        got -= got % unit;
-        out.append(buffer.data(), got);
-        if (rc == SQL_SUCCESS)
-            break;
-    }
-    return true;
-}
-
 TDbValue ReadColumn(SQLHSTMT stmt, SQLUSMALLINT column, TFieldType type, SQLSMALLINT sqltype)
 {
     SQLLEN indicator = 0;
@@ -581,6 +591,43 @@ public:
         std::lock_guard<std::mutex> hold(running_lock_);
         if (running_ != SQL_NULL_HSTMT)
             SQLCancel(running_);
+    }
+
+    std::vector<std::pair<std::string, TDbValue>> Properties() override
+    {
+        std::vector<std::pair<std::string, TDbValue>> props;
+        if (dbc_ == SQL_NULL_HDBC)
+            return props;
+        auto text = [&](const char* name, SQLUSMALLINT info) {
+            SQLWCHAR buffer[512];
+            SQLSMALLINT length = 0;
+            if (SQL_SUCCEEDED(SQLGetInfoW(dbc_, info, buffer, sizeof buffer, &length))) {
+                const std::size_t chars = std::min<std::size_t>(static_cast<std::size_t>(length) / 2, 511);
+                props.emplace_back(name, TDbValue::MakeText(WideTo1253(
+                                             std::u16string(reinterpret_cast<char16_t*>(buffer), chars))));
+            }
+        };
+        text("DBMS Name", SQL_DBMS_NAME);
+        text("DBMS Version", SQL_DBMS_VER);
+        text("Data Source Name", SQL_DATA_SOURCE_NAME);
+        text("Current Catalog", SQL_DATABASE_NAME);
+        text("User Name", SQL_USER_NAME);
+        text("Driver Name", SQL_DRIVER_NAME);
+        // ODBC's transaction capability in OLE DB's terms (DBPROPVAL_TC_*),
+        // as the ODBC provider of ADO reports it.
+        SQLUSMALLINT capable = SQL_TC_NONE;
+        if (SQL_SUCCEEDED(SQLGetInfoW(dbc_, SQL_TXN_CAPABLE, &capable, sizeof capable, nullptr))) {
+            std::int64_t tc = 0;
+            switch (capable) {
+            case SQL_TC_DML: tc = 1; break;
+            case SQL_TC_DDL_COMMIT: tc = 2; break;
+            case SQL_TC_DDL_IGNORE: tc = 4; break;
+            case SQL_TC_ALL: tc = 8; break;
+            default: tc = 0; break;
+            }
+            props.emplace_back("Transaction DDL", TDbValue::MakeInteger(tc));
+        }
+        return props;
     }
 
 private:

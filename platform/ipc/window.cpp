@@ -92,7 +92,7 @@ std::string FormatProps(const std::vector<std::pair<std::string, std::uintptr_t>
     return text;
 }
 
-bool PropsCarry(const std::string& text, const std::string& name)
+bool PropsCarry(const std::string& text, const std::string& name, std::uintptr_t want)
 {
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -105,7 +105,7 @@ bool PropsCarry(const std::string& text, const std::string& name)
         if (tab == std::string::npos)
             continue;
         unsigned long long value = std::strtoull(line.c_str(), nullptr, 10);
-        if (value != 0 && SameName(line.substr(tab + 1), name))
+        if (value != 0 && (want == 0 || value == want) && SameName(line.substr(tab + 1), name))
             return true;
     }
     return false;
@@ -775,10 +775,11 @@ std::uintptr_t RemoveProp(HWND hwnd, const std::string& name)
 
 namespace {
 
-// The first window that carries a non-zero property of that name, of any
-// process (only_pid 0) or of that process alone: windows of this process
-// first, then published windows of other programs that still run.
-HWND FindCarrier(const std::string& name, std::uint32_t only_pid)
+// The first window that carries a non-zero property of that name (of the
+// value want, unless it is 0), of any process (only_pid 0) or of that
+// process alone: windows of this process first, then published windows of
+// other programs that still run.
+HWND FindCarrier(const std::string& name, std::uint32_t only_pid, std::uintptr_t want = 0)
 {
     const std::uint32_t self = static_cast<std::uint32_t>(getpid());
     if (only_pid == 0 || only_pid == self) {
@@ -787,7 +788,7 @@ HWND FindCarrier(const std::string& name, std::uint32_t only_pid)
         for (const auto& core : registry.windows) {
             std::lock_guard<std::mutex> core_lock(core->mutex);
             for (const auto& [n, v] : core->props)
-                if (v != 0 && SameName(n, name))
+                if (v != 0 && (want == 0 || v == want) && SameName(n, name))
                     return core->hwnd;
         }
     }
@@ -820,7 +821,7 @@ HWND FindCarrier(const std::string& name, std::uint32_t only_pid)
             continue;
         bool alive = ProcessAlive(pid);
         std::string text;
-        bool carries = alive && ReadEntry(run, PropsEntry(pid, id), text) && PropsCarry(text, name);
+        bool carries = alive && ReadEntry(run, PropsEntry(pid, id), text) && PropsCarry(text, name, want);
         auto probe = carries ? namedobj::ProbeSocket(run, SocketEntry(pid, id)) : namedobj::Probe::Unknown;
         if (carries && probe == namedobj::Probe::Live)
             return MakeHandle(pid, id);
@@ -838,6 +839,11 @@ HWND FindCarrier(const std::string& name, std::uint32_t only_pid)
 HWND FindWindowByProp(const std::string& name)
 {
     return FindCarrier(name, 0);
+}
+
+HWND FindWindowByPropValue(const std::string& name, std::uintptr_t value)
+{
+    return FindCarrier(name, 0, value);
 }
 
 HWND FindWindowByPropOfProcess(const std::string& name, DWORD pid)

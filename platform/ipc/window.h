@@ -176,6 +176,8 @@ std::uintptr_t RemoveProp(HWND hwnd, const std::string& name);
 // of other programs that still run. Null when none does. Entries that
 // programs left behind when they were killed are removed on the way.
 HWND FindWindowByProp(const std::string& name);
+// The same for a property of exactly that value (non-zero).
+HWND FindWindowByPropValue(const std::string& name, std::uintptr_t value);
 // The same among the windows of one process alone (null for pid 0), so that
 // a window that another program published under the same property never
 // hides the one looked for.

@@ -161,6 +161,19 @@ std::string GetProgramFolder()
     return path.substr(0, slash == 0 ? 1 : slash);
 }
 
+std::string GetComputerName()
+{
+    struct utsname u;
+    if (uname(&u) != 0)
+        return {};
+    std::string name(u.nodename);
+    name = name.substr(0, name.find('.'));
+    for (auto& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return name.substr(0, 15);
+}
+
 std::string GetMachineType()
 {
     struct utsname u;

@@ -47,6 +47,11 @@ std::string GetUserLogonName();
 std::string GetProgramPath();
 std::string GetProgramFolder();
 
+// This machine's name as Windows gives it to programs: the host name up
+// to its first ".", in upper case, at most 15 characters; empty when
+// unknown.
+std::string GetComputerName();
+
 // The processor architecture the running kernel reports ("x86_64",
 // "aarch64" ...); empty when unknown.
 std::string GetMachineType();

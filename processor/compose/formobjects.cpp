@@ -40,17 +40,22 @@ void DrawFormObjects(cPRINTDC& page, const cFORMPAGE& what, TBarcodePieces& barc
         const cOBJECT* object = form.GetBySequence(n);
         if (!object || object->Properties.empty())
             continue;
+        cDRAW box(object->Id);
+        cDRAW* area = what.Drawn ? &box : nullptr;
+        bool drawn = !what.RawMode;
         switch (object->Kind) {
         case OBJ_SOURCE: {
             std::string text;
-            if (!FieldAreaText(lines, *object, text))
+            if (!FieldAreaText(lines, *object, text)) {
+                drawn = false;
                 break;
+            }
             const std::string before = text;
             ApplyRegexFilter(&text, object->Properties);
             if (text != before)
                 LogToEnviron("Converted '" + before + "' into: " + text);
             if (!what.RawMode)
-                page.DrawTextBox(*object, text);
+                page.DrawTextBox(*object, text, area);
             CollectBarcodeData(barcode_data, *object, text);
             break;
         }
@@ -58,33 +63,36 @@ void DrawFormObjects(cPRINTDC& page, const cFORMPAGE& what, TBarcodePieces& barc
             std::string text = object->GetValue("Text");
             if (!what.RawMode) {
                 text = ReplacePageNumbers(text, what.PageNumber, what.PageCount);
-                page.DrawTextBox(*object, text);
+                page.DrawTextBox(*object, text, area);
             }
             CollectBarcodeData(barcode_data, *object, text);
             break;
         }
         case OBJ_BITMAP:
             if (!what.RawMode)
-                page.DrawBitmap(what.FormFile, *object);
+                page.DrawBitmap(what.FormFile, *object, area);
             break;
         case OBJ_RECTANGLE:
             if (!what.RawMode)
-                page.DrawRectangle(*object);
+                page.DrawRectangle(*object, area);
             break;
         case OBJ_LINE:
             if (!what.RawMode)
-                page.DrawLine(*object);
+                page.DrawLine(*object, area);
             break;
         case OBJ_HORZLINE:
             if (!what.RawMode)
-                page.DrawHorzLine(*object);
+                page.DrawHorzLine(*object, area);
             break;
         case OBJ_VERTLINE:
             if (!what.RawMode)
-                page.DrawVertLine(*object);
+                page.DrawVertLine(*object, area);
             break;
         default:
+            drawn = false;
             break;
         }
+        if (drawn && what.Drawn)
+            what.Drawn(*object, box);
     }
 }

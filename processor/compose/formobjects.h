@@ -12,6 +12,7 @@
 #include "support/forms/printdc.h"
 #include "support/forms/xmlpage.h"
 
+#include <functional>
 #include <string>
 
 // What the form objects of one page are drawn with.
@@ -27,6 +28,9 @@ struct cFORMPAGE {
     // Clear-text printing: the document's own lines are the page, so the
     // form draws nothing, but its fields still give barcode data.
     bool RawMode = false;
+    // When set, told the box (device pixels) of every object drawn: the
+    // form designer's drawn view selects objects by these boxes.
+    std::function<void(const cOBJECT& object, const cDRAW& box)> Drawn;
 };
 
 // Every "<pageno>" of text (in any letter case) becomes the page number,

@@ -7,6 +7,7 @@
 #include "platform/fs/folders.h"
 #include "support/decode/escstrip.h"
 #include "support/decode/filebytes.h"
+#include "support/decode/utf8lines.h"
 #include "support/environ/logstream.h"
 #include "support/environ/profiler.h"
 #include "support/forms/fieldlist.h"
@@ -23,35 +24,6 @@ bool IsPclEncoding(std::int32_t encoding)
 }
 
 constexpr std::int32_t ENCODING_UTF8 = 1800;
-
-// The text of a UTF-8 capture in code page 1253, with CR LF after every
-// line (lines end at CR LF, LF or CR). A byte-order mark at the start is
-// no text. False when the data holds malformed UTF-8, whose sequences then
-// stand as "?" in the text.
-bool DecodeUtf8Lines(const std::string& data, std::string& text)
-{
-    std::string_view rest(data);
-    if (rest.substr(0, 3) == "\xEF\xBB\xBF")
-        rest.remove_prefix(3);
-    platform::TStringList lines;
-    lines.SetText(std::string(rest));
-    bool clean = true;
-    text.clear();
-    for (const std::string& line : lines.Items()) {
-        const std::u16string wide = platform::WideFromUtf8(line);
-        // Every malformed sequence decodes to U+FFFD; a U+FFFD that was
-        // written as such (EF BF BD) is text.
-        const auto replaced = std::count(wide.begin(), wide.end(), u'\xFFFD');
-        std::size_t written = 0;
-        for (std::size_t at = line.find("\xEF\xBF\xBD"); at != std::string::npos; at = line.find("\xEF\xBF\xBD", at + 3))
-            ++written;
-        if (static_cast<std::size_t>(replaced) != written)
-            clean = false;
-        text += platform::WideTo1253(wide);
-        text += "\r\n";
-    }
-    return clean;
-}
 
 } // namespace
 

@@ -53,4 +53,8 @@ char16_t WideLastChar(const std::u16string& text);
 // The class library's number reading: optional blanks and sign, decimal or
 // hexadecimal with "$" or "0x"; the default on anything else or overflow.
 int StrToIntDef(const std::string& text, int def);
+// The C library's atoi, without its undefined cases: blanks and tabs, an
+// optional sign, then the leading decimal digits (0 when there are none);
+// a value past the 32-bit range gives the range's end.
+std::int32_t LeadingInt(const std::string& text);
 bool TryStrToInt(const std::string& text, int& value);

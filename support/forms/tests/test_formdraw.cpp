@@ -6,11 +6,10 @@
 #include "support/settings/ifkeymap.h"
 
 #include "platform/tests/scratch.h"
+#include "support/forms/tests/pdfwords.h"
 #include "support/tests/environ_fixture.h"
 
 #include <gtest/gtest.h>
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-page.h>
 
 #include <cmath>
 #include <filesystem>
@@ -136,26 +135,6 @@ void PreparePage(TDeviceContext& dc)
     page_font.lfCharSet = GREEK_CHARSET;
     SetFaceName(page_font, "Arial");
     dc.SelectFont(page_font);
-}
-
-struct PdfWord {
-    std::string Text; // UTF-8
-    double Left, Top, Right, Bottom;
-};
-
-std::vector<PdfWord> PdfWords(const std::string& file)
-{
-    std::vector<PdfWord> words;
-    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(file));
-    if (!doc || doc->pages() < 1)
-        return words;
-    std::unique_ptr<poppler::page> page(doc->create_page(0));
-    for (const auto& box : page->text_list()) {
-        const auto utf8 = box.text().to_utf8();
-        words.push_back({std::string(utf8.begin(), utf8.end()), box.bbox().left(), box.bbox().top(),
-                         box.bbox().right(), box.bbox().bottom()});
-    }
-    return words;
 }
 
 const PdfWord* FindWord(const std::vector<PdfWord>& words, const std::string& text)

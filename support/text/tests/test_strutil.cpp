@@ -224,3 +224,14 @@ TEST(Format, FormatVTakesTheWholeTextWhateverItsLength)
     const std::string long_text(5000, 'x');
     EXPECT_EQ(Formatted("[%s]", long_text.c_str()), "[" + long_text + "]");
 }
+
+TEST(LeadingInt, ReadsLikeAtoiWithoutItsUndefinedCases)
+{
+    EXPECT_EQ(LeadingInt("42abc"), 42);
+    EXPECT_EQ(LeadingInt(" \t-17 x"), -17);
+    EXPECT_EQ(LeadingInt("+5"), 5);
+    EXPECT_EQ(LeadingInt("abc"), 0);
+    EXPECT_EQ(LeadingInt(""), 0);
+    EXPECT_EQ(LeadingInt("99999999999"), INT32_MAX);
+    EXPECT_EQ(LeadingInt("-99999999999"), INT32_MIN);
+}

@@ -1,0 +1,292 @@
+#include "control/designer/views/checkunprocform.h"
+
+#include "control/designer/checks/unproccheck.h"
+#include "control/designer/views/gdiviewform.h"
+#include "control/designer/views/selxmlform.h"
+#include "desktop/qtext.h"
+#include "support/environ/environ.h"
+#include "support/text/strutil.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using desktop::QFrom1253;
+using desktop::QTo1253;
+
+namespace {
+
+enum { COL_TAB, COL_MC, COL_FILE, COL_STATUS, COL_PATH, COL_PAGES, COL_SIZE, COL_FIELD };
+
+} // namespace
+
+std::string XmlEntryText(const cIFKEYMAP& definition, int action)
+{
+    return std::to_string(definition.Id) + "# " + definition.Alias + " VTAB#" + std::to_string(action) + " " +
+           definition.Actions[static_cast<std::size_t>(action)].XmlFile;
+}
+
+bool ParseXmlEntry(const std::string& entry, int& definition, int& action)
+{
+    const std::size_t vtab = entry.find("VTAB#");
+    if (vtab == std::string::npos)
+        return false;
+    definition = StrToIntDef(entry.substr(0, entry.find('#')), 0);
+    std::size_t end = vtab + 5;
+    while (end < entry.size() && entry[end] >= '0' && entry[end] <= '9')
+        ++end;
+    action = StrToIntDef(entry.substr(vtab + 5, end - vtab - 5), 0);
+    return true;
+}
+
+TCheckUnprocForm::TCheckUnprocForm(cENVIRON& environ, TSelXMLForm* editor, QWidget* parent)
+    : QWidget(parent, Qt::Window), environ_(environ), editor_(editor)
+{
+    setWindowTitle(QStringLiteral("Check Unprocessed"));
+    setMinimumSize(645, 415);
+    setAcceptDrops(true);
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QGridLayout;
+    top->addWidget(new QLabel(QStringLiteral("XML file:"), this), 0, 0);
+    cb1stXml = new QComboBox(this);
+    cb2ndXml = new QComboBox(this);
+    top->addWidget(new QLabel(QStringLiteral("1st XML"), this), 1, 0);
+    top->addWidget(cb1stXml, 1, 1, 1, 5);
+    top->addWidget(new QLabel(QStringLiteral("2nd XML"), this), 2, 0);
+    top->addWidget(cb2ndXml, 2, 1, 1, 5);
+    top->addWidget(new QLabel(QStringLiteral("Search:"), this), 3, 0);
+    EditSrch = new QLineEdit(this);
+    top->addWidget(EditSrch, 3, 1);
+    top->addWidget(new QLabel(QStringLiteral("Field name"), this), 3, 2);
+    EditFld = new QLineEdit(this);
+    top->addWidget(EditFld, 3, 3);
+    CheckBoxPrn = new QCheckBox(QStringLiteral("PRN files only"), this);
+    CheckBoxPrn->setChecked(true);
+    CheckBox0 = new QCheckBox(QStringLiteral("1st"), this);
+    CheckBox1 = new QCheckBox(QStringLiteral("2nd"), this);
+    auto* error_box = new QCheckBox(QStringLiteral("Error"), this);
+    error_box->setChecked(true);
+    error_box->setEnabled(false);
+    auto* boxes = new QHBoxLayout;
+    for (QCheckBox* b : {CheckBoxPrn, CheckBox0, CheckBox1, error_box})
+        boxes->addWidget(b);
+    boxes->addStretch(1);
+    top->addLayout(boxes, 4, 0, 1, 6);
+    top->addWidget(new QLabel(QStringLiteral("Drag and drop files onto here, to check for unprocessed text."), this),
+                   5, 0, 1, 6);
+    layout->addLayout(top);
+
+    ListView1 = new QTreeWidget(this);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setHeaderLabels({QStringLiteral("Tab"), QStringLiteral("M/C"), QStringLiteral("File"),
+                                QStringLiteral("Status"), QStringLiteral("Path"), QStringLiteral("Pages"),
+                                QStringLiteral("Size"), QStringLiteral("(field)")});
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { OpenRow(ListView1->indexOfTopLevelItem(item)); });
+    layout->addWidget(ListView1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    ButtonRetry = new QPushButton(QStringLiteral("Reparse"), this);
+    ButtonStop = new QPushButton(QStringLiteral("Stop"), this);
+    ButtonStop->setEnabled(false);
+    connect(ButtonRetry, &QPushButton::clicked, this, [this] { Reparse(); });
+    connect(ButtonStop, &QPushButton::clicked, this, [this] { stop_ = true; });
+    buttons->addStretch(1);
+    buttons->addWidget(ButtonRetry);
+    buttons->addWidget(ButtonStop);
+    layout->addLayout(buttons);
+    StatusBar = new QStatusBar(this);
+    layout->addWidget(StatusBar);
+}
+
+void TCheckUnprocForm::FillLists()
+{
+    settings_ = environ_.Settings();
+    cb1stXml->clear();
+    cb2ndXml->clear();
+    cb2ndXml->addItem(QStringLiteral("No second file"));
+    for (const cIFKEYMAP& map : settings_->Maps) {
+        for (std::size_t a = 0; a < map.Actions.size(); ++a) {
+            if (map.Actions[a].XmlFile.empty())
+                continue;
+            const QString entry = QFrom1253(XmlEntryText(map, static_cast<int>(a)));
+            cb1stXml->addItem(entry);
+            cb2ndXml->addItem(entry);
+        }
+    }
+}
+
+void TCheckUnprocForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    FillLists();
+    SetBusy(false);
+}
+
+void TCheckUnprocForm::closeEvent(QCloseEvent* event)
+{
+    stop_ = true;
+    QWidget::closeEvent(event);
+}
+
+void TCheckUnprocForm::SetBusy(bool busy)
+{
+    ListView1->setEnabled(!busy);
+    cb1stXml->setEnabled(!busy);
+    cb2ndXml->setEnabled(!busy);
+    ButtonRetry->setEnabled(!busy);
+    ButtonStop->setEnabled(busy);
+    const QString field = EditFld->text();
+    ListView1->headerItem()->setText(COL_FIELD, field.isEmpty() ? QStringLiteral("(field)") : field);
+    if (busy)
+        stop_ = false;
+}
+
+const cIFKEYMAP* TCheckUnprocForm::Definition(int number) const
+{
+    for (const cIFKEYMAP& map : settings_->Maps)
+        if (map.Id == number)
+            return &map;
+    return nullptr;
+}
+
+bool TCheckUnprocForm::LoadForm(const cIFKEYMAP& definition, int action)
+{
+    if (action < 0 || action >= static_cast<int>(definition.Actions.size()))
+        return false;
+    const std::string& file = definition.Actions[static_cast<std::size_t>(action)].XmlFile;
+    if (!form_loaded_ || file != form_file_) {
+        form_.Clear();
+        PageTransform ignored;
+        form_.LoadXml(file, &ignored);
+        form_file_ = file;
+        form_loaded_ = true;
+    }
+    return true;
+}
+
+void TCheckUnprocForm::SetRowStatus(int row, bool covered)
+{
+    QTreeWidgetItem* item = ListView1->topLevelItem(row);
+    item->setText(COL_STATUS, covered ? QStringLiteral("O.K.") : QStringLiteral("Error"));
+    item->setForeground(COL_STATUS, covered ? QBrush(Qt::darkGreen) : QBrush(Qt::red));
+}
+
+void TCheckUnprocForm::CheckDroppedFiles(const std::vector<std::string>& paths)
+{
+    ListView1->clear();
+    SetBusy(true);
+    if (!settings_)
+        FillLists();
+    const std::vector<std::string> files =
+        CollectPrintFiles(paths, CheckBoxPrn->isChecked(), [](const std::string& line) { LogToEnviron(line); });
+    const bool second = cb2ndXml->currentIndex() > 0;
+    int errors = 0;
+    std::size_t done = 0;
+    for (; done < files.size() && !stop_; ++done) {
+        const std::string& file = files[done];
+        StatusBar->showMessage(QStringLiteral("Processing %1/%2, error=%3").arg(done + 1).arg(files.size()).arg(errors));
+        const int entry = ChooseXmlEntry(file, second, SearchMode, QTo1253(EditSrch->text()));
+        const std::string text = QTo1253(entry == 0 ? cb1stXml->currentText() : cb2ndXml->currentText());
+        int number = 0, action = 0;
+        const cIFKEYMAP* definition = ParseXmlEntry(text, number, action) ? Definition(number) : nullptr;
+        if (!definition || !LoadForm(*definition, action))
+            continue;
+        const cUNPROCRESULT result =
+            CheckPrintFile(file, *definition, form_, environ_.ExeDir, QTo1253(EditFld->text()));
+        if (!result.Error.empty())
+            StatusBar->showMessage(QFrom1253(result.Error));
+        if (!result.Covered)
+            ++errors;
+        else if (!(entry == 0 ? CheckBox0->isChecked() : CheckBox1->isChecked()))
+            continue;
+        const std::size_t slash = file.rfind('/');
+        auto* item = new QTreeWidgetItem(ListView1);
+        item->setText(COL_TAB, QFrom1253(definition->Alias));
+        item->setText(COL_MC, QString::number(action));
+        item->setText(COL_FILE, QFrom1253(file.substr(slash + 1)));
+        item->setText(COL_PATH, QFrom1253(file.substr(0, slash + 1)));
+        item->setText(COL_PAGES, QString::number(result.Pages));
+        item->setText(COL_SIZE, QString::number(result.Size));
+        item->setTextAlignment(COL_SIZE, Qt::AlignRight);
+        item->setText(COL_FIELD, QFrom1253(result.Field));
+        SetRowStatus(ListView1->indexOfTopLevelItem(item), result.Covered);
+        QApplication::processEvents();
+    }
+    StatusBar->showMessage(QStringLiteral("Processed %1, error=%2").arg(files.size()).arg(errors));
+    SetBusy(false);
+}
+
+void TCheckUnprocForm::Reparse()
+{
+    SetBusy(true);
+    if (!settings_)
+        FillLists();
+    for (int row = 0; row < ListView1->topLevelItemCount() && !stop_; ++row) {
+        QTreeWidgetItem* item = ListView1->topLevelItem(row);
+        const std::string alias = QTo1253(item->text(COL_TAB));
+        const int action = StrToIntDef(QTo1253(item->text(COL_MC)), 0);
+        for (const cIFKEYMAP& map : settings_->Maps) {
+            if (map.Alias != alias)
+                continue;
+            if (LoadForm(map, action)) {
+                const std::string file = QTo1253(item->text(COL_PATH) + item->text(COL_FILE));
+                SetRowStatus(row, CheckPrintFile(file, map, form_, environ_.ExeDir, QTo1253(EditFld->text())).Covered);
+            }
+            break;
+        }
+        QApplication::processEvents();
+    }
+    SetBusy(false);
+}
+
+void TCheckUnprocForm::OpenRow(int row)
+{
+    QTreeWidgetItem* item = ListView1->topLevelItem(row);
+    if (!item || !editor_ || !settings_)
+        return;
+    const std::string alias = QTo1253(item->text(COL_TAB));
+    const int action = StrToIntDef(QTo1253(item->text(COL_MC)), 0);
+    for (const cIFKEYMAP& map : settings_->Maps) {
+        if (map.Alias != alias)
+            continue;
+        if (action < 0 || action >= static_cast<int>(map.Actions.size()))
+            return;
+        const cPRACTION& a = map.Actions[static_cast<std::size_t>(action)];
+        editor_->Editor.FormFile = a.XmlFile;
+        editor_->Editor.FormFont = a.Font;
+        editor_->Definition = map;
+        editor_->ProgramFolder = environ_.ExeDir;
+        editor_->show();
+        editor_->raise();
+        editor_->LoadSampleFile(QTo1253(item->text(COL_PATH) + item->text(COL_FILE)));
+        return;
+    }
+}
+
+void TCheckUnprocForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TCheckUnprocForm::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        paths.push_back(QTo1253(url.toLocalFile()));
+    CheckDroppedFiles(paths);
+}

@@ -1,0 +1,78 @@
+// The window "Check Unprocessed" (TCheckUnprocForm): print files dropped on
+// it are checked against a print action's form; each result row opens the
+// form editor with the file as its sample.
+#pragma once
+
+#include "support/forms/xmlpage.h"
+
+#include <QWidget>
+
+#include <memory>
+
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class QTreeWidget;
+class TSelXMLForm;
+class cENVIRON;
+class cIFKEYMAP;
+struct cSETTINGS;
+
+// One entry of the XML lists: "%d# %s VTAB#%d %s" (definition number and
+// Alias, the action's index and its form file).
+std::string XmlEntryText(const cIFKEYMAP& definition, int action);
+// The definition number and the action index of an entry; false for an
+// entry without "VTAB#".
+bool ParseXmlEntry(const std::string& entry, int& definition, int& action);
+
+class TCheckUnprocForm : public QWidget {
+public:
+    TCheckUnprocForm(cENVIRON& environ, TSelXMLForm* editor, QWidget* parent = nullptr);
+
+    // Checks the files and folders as when they are dropped.
+    void CheckDroppedFiles(const std::vector<std::string>& paths);
+    // Checks the listed files again.
+    void Reparse();
+    // The XML form editor on the row's form with its file as the sample.
+    void OpenRow(int row);
+
+    QComboBox* cb1stXml;
+    QComboBox* cb2ndXml;
+    QLineEdit* EditSrch;
+    QLineEdit* EditFld;
+    QCheckBox* CheckBoxPrn;
+    QCheckBox* CheckBox0;
+    QCheckBox* CheckBox1;
+    QTreeWidget* ListView1;
+    QStatusBar* StatusBar;
+    QPushButton* ButtonRetry;
+    QPushButton* ButtonStop;
+    int SearchMode = 0;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void FillLists();
+    void SetBusy(bool busy);
+    const cIFKEYMAP* Definition(int number) const;
+    // Loads the form of the action unless it is the one loaded last.
+    bool LoadForm(const cIFKEYMAP& definition, int action);
+    void SetRowStatus(int row, bool covered);
+
+    cENVIRON& environ_;
+    std::shared_ptr<const cSETTINGS> settings_;
+    TSelXMLForm* editor_;
+    cXMLPAGEDATA form_;
+    std::string form_file_;
+    bool form_loaded_ = false;
+    bool stop_ = false;
+};

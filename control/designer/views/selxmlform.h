@@ -1,0 +1,81 @@
+// The window "XML form" (TSelXMLForm): the list of a form's objects and the
+// commands that edit them, over the editor's state (cXMLFORMEDITOR).
+#pragma once
+
+#include "control/designer/form/sample.h"
+#include "control/designer/form/xmleditor.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+class TGdiViewForm;
+class TResizeForm;
+class TXmlObjForm;
+
+class TSelXMLForm : public QDialog {
+public:
+    explicit TSelXMLForm(QWidget* parent = nullptr);
+
+    cXMLFORMEDITOR Editor;
+    // The print action's document definition, whose encoding, escape file
+    // and page rules decode the sample; the program folder for generic.esc.
+    cIFKEYMAP Definition{0};
+    std::string ProgramFolder;
+    cSAMPLEDOC Sample;
+    // The drawn view this editor redraws after changes (may be null).
+    TGdiViewForm* GdiView = nullptr;
+
+    // Rebuilds all rows from the page in list order and flags a change.
+    void RefreshObjectList();
+    // A change: Save and OK on, the views redrawn.
+    void FlagChanged();
+    // Selects the row of the object; its row or -1.
+    int SelectRowOfObject(std::int32_t id);
+    // The Ids of the selected rows in list order.
+    cIDLIST SelectedIds() const;
+
+    // Commands, as the buttons run them.
+    // The object dialog on the row's object; true when it was changed.
+    bool EditObjectAtRow(int row);
+    // Decodes the print file as the sample and shows the drawn view over
+    // its first page; false (message shown) when it cannot be decoded.
+    bool LoadSampleFile(const std::string& path);
+    // "White panel": no sample, blank paper.
+    void WhitePanel();
+    void AddEntry();
+    void RemoveSelected();
+    void Move(cMOVE move);
+    void SortByColumn(int column);
+    void NewGeometry(double factor, int dx, int dy);
+    void FindNext(const std::string& text, bool down);
+    bool SaveClicked();
+    void ShowFileName();
+
+    QTreeWidget* ListView1;
+    QLabel* FileLabel;
+    QPushButton* SaveButton;
+    QPushButton* OkButton;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void reject() override;
+
+private:
+    void Rebuild();
+    void UpdateButtons();
+    void ShowMessage(const std::string& text);
+
+    std::string sort_column_ = "Sequence";
+    bool sort_ascending_ = true;
+    TResizeForm* resize_ = nullptr;
+
+public:
+    TXmlObjForm* ObjectDialog = nullptr;
+};

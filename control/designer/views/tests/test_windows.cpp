@@ -1,0 +1,205 @@
+// The editor's window and the drawn view, driven as the operator would,
+// and their pictures.
+#include "control/designer/views/checkunprocform.h"
+#include "control/designer/views/gdiviewform.h"
+#include "control/designer/views/selxmlform.h"
+#include "control/designer/views/xmlobjform.h"
+
+#include "desktop/tests/desktop_testutil.h"
+#include "platform/base/text.h"
+#include "platform/tests/scratch.h"
+#include "support/environ/environ.h"
+#include "support/forms/xmlsave.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QLineEdit>
+#include <QCheckBox>
+#include <QStatusBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest/QTest>
+
+namespace {
+
+auto* const qt_env = ::testing::AddGlobalTestEnvironment(new desktop_test::QtEnvironment);
+
+std::string WriteSampleForm(const ScratchFolder& scratch)
+{
+    const std::string path = scratch / "invoice.xml";
+    WriteFileText(path, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<orvik>\n"
+                        "<Transformation cpi=\"10.000000\" lpi=\"6.000000\" marginLeft=\"0\" marginTop=\"0\"/>\n"
+                        "<Source Col=\"1\" Line=\"1\" Out_Height=\"60\" Out_Width=\"600\" Out_X=\"200\" Out_Y=\"300\" Width=\"9\"/>\n"
+                        "<Text Out_Height=\"60\" Out_Width=\"400\" Out_X=\"1500\" Out_Y=\"100\" Text=\"Page &lt;pageno&gt;\"/>\n"
+                        "<Rectangle Out_Height=\"400\" Out_Width=\"1800\" Out_X=\"150\" Out_Y=\"250\"/>\n"
+                        "<HorzLine Out_Width=\"1800\" Out_X=\"150\" Out_Y=\"700\"/>\n"
+                        "</orvik>\n");
+    return path;
+}
+
+int Rows(const TSelXMLForm& form)
+{
+    return form.ListView1->topLevelItemCount();
+}
+
+std::string Cell(const TSelXMLForm& form, int row, int column)
+{
+    return form.ListView1->topLevelItem(row)->text(column).toStdString();
+}
+
+} // namespace
+
+TEST(XmlFormWindow, ShowsEditsSortsAndSaves)
+{
+    ScratchFolder scratch;
+    TSelXMLForm form;
+    form.Editor.FormFile = WriteSampleForm(scratch);
+    form.show();
+    ASSERT_EQ(Rows(form), 4);
+    EXPECT_EQ(Cell(form, 0, 0), "Source");
+    EXPECT_EQ(Cell(form, 3, 2), "4");
+    EXPECT_FALSE(form.SaveButton->isEnabled());
+
+    // The first click on "Sequence" sorts descending and changes nothing saved.
+    form.SortByColumn(2);
+    EXPECT_EQ(Cell(form, 0, 0), "HorzLine");
+    EXPECT_FALSE(form.SaveButton->isEnabled());
+
+    // "Add entry" opens the object dialog on the new Text object.
+    desktop_test::OnNextModal([](QWidget* box) {
+        auto* dialog = dynamic_cast<TXmlObjForm*>(box);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->PageControl->currentIndex(), cOBJECTPAGES::TEXT_PAGE);
+        dialog->EnterValue("Text", "Total");
+        dialog->EnterValue("Out_X", "100");
+        dialog->EnterValue("#Out_Right", "400");
+        desktop_test::SavePicture(dialog, "objectdialog");
+        dialog->accept();
+    });
+    form.AddEntry();
+    EXPECT_EQ(Rows(form), 5);
+    EXPECT_EQ(form.Editor.Page.FindById(5)->GetValue("Text"), "Total");
+    EXPECT_EQ(form.Editor.Page.FindById(5)->GetValue("Out_Width"), "300");
+    EXPECT_TRUE(form.SaveButton->isEnabled());
+    form.NewGeometry(1, 10, 0);
+    desktop_test::SavePicture(&form, "editor");
+
+    ASSERT_TRUE(form.SaveClicked());
+    EXPECT_FALSE(form.SaveButton->isEnabled());
+    cXMLPAGEDATA back;
+    ASSERT_TRUE(back.LoadXml(form.Editor.FormFile));
+    ASSERT_EQ(back.Count(), 5);
+    EXPECT_EQ(back.GetAt(0)->GetValue("Out_X"), "210"); // the first object moved too
+    EXPECT_EQ(back.GetAt(4)->GetValue("Out_X"), "110");
+}
+
+TEST(XmlFormWindow, EscapeDoesNotSaveAndCancelKeepsTheWindowOpen)
+{
+    ScratchFolder scratch;
+    TSelXMLForm form;
+    form.Editor.FormFile = WriteSampleForm(scratch);
+    const std::string before = ReadFileText(form.Editor.FormFile);
+    form.show();
+    desktop_test::OnNextModal([](QWidget* box) { dynamic_cast<QDialog*>(box)->reject(); });
+    form.AddEntry();
+    desktop_test::OnNextModal([](QWidget* box) {
+        auto* message = qobject_cast<QMessageBox*>(box);
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->text().toStdString(), "Save data before closing?");
+        message->button(QMessageBox::Cancel)->click();
+    });
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(ReadFileText(form.Editor.FormFile), before);
+
+    desktop_test::OnNextModal([](QWidget* box) { qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click(); });
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(ReadFileText(form.Editor.FormFile), before);
+}
+
+TEST(GdiViewWindow, DrawsTheFormOverTheSampleAndSelectsByBox)
+{
+    ScratchFolder scratch;
+    TSelXMLForm form;
+    form.Editor.FormFile = WriteSampleForm(scratch);
+    form.show();
+    TGdiViewForm view(&form);
+    form.GdiView = &view;
+    // The sample is decoded as the processor decodes it; blank paper first.
+    form.WhitePanel();
+    EXPECT_EQ(view.Lines, nullptr);
+    WriteFileText(scratch / "sample.prn", "INVOICE 42 of today\r\nsecond line\r\n");
+    form.Definition.EscFile = platform::WideFrom1253(scratch / "none.esc");
+    view.Page.ShowBoxes = true;
+    ASSERT_TRUE(form.LoadSampleFile(scratch / "sample.prn"));
+    ASSERT_NE(view.Lines, nullptr);
+    EXPECT_EQ(std::string(view.Lines->at(0)), "INVOICE 42 of today ");
+    EXPECT_TRUE(view.isVisible());
+    ASSERT_EQ(view.Boxes.size(), 2u); // the text boxes: the field and the fixed text
+    view.SelectObjectById(2);
+    ASSERT_EQ(view.Selected, std::vector<int>{1});
+    EXPECT_EQ(form.SelectRowOfObject(2), 1);
+    EXPECT_FALSE(view.Image1->pixmap().isNull());
+    EXPECT_EQ(view.Image1->pixmap().width(), 827 * 13 / 10);
+    desktop_test::SavePicture(&view, "gdiview");
+    desktop_test::SavePicture(view.Image1, "page");
+}
+
+TEST(CheckUnprocWindow, ChecksDroppedFilesAndOpensTheEditor)
+{
+    ScratchFolder scratch;
+    const std::string form_file = scratch / "form.xml";
+    WriteFileText(form_file, "<orvik><Source Line=\"1\" Col=\"1\" Width=\"10\" FieldName=\"Title\"/>"
+                             "<Source Line=\"2\" Col=\"4\" Width=\"9\"/></orvik>");
+    std::filesystem::create_directories(scratch / "drop/sub");
+    WriteFileText(scratch / "drop/ok.prn", "INVOICE 42\r\n   total  7\r\n");
+    WriteFileText(scratch / "drop/sub/stray.PRN", "INVOICE 43\r\n   total  8   x\r\n");
+    WriteFileText(scratch / "drop/notes.txt", "anything");
+
+    cENVIRON environ;
+    environ.UpdateSettings([&](cSETTINGS& s) {
+        cIFKEYMAP map(3);
+        map.Alias = "Invoices";
+        map.EscFile = platform::WideFrom1253(scratch / "none.esc");
+        cPRACTION action("Print");
+        action.XmlFile = form_file;
+        map.Actions.push_back(action);
+        s.Maps.assign(1, map);
+    });
+    TSelXMLForm editor;
+    TCheckUnprocForm check(environ, &editor);
+    check.show();
+    ASSERT_EQ(check.cb1stXml->count(), 1);
+    EXPECT_EQ(check.cb1stXml->itemText(0).toStdString(), "3# Invoices VTAB#0 " + form_file);
+    EXPECT_EQ(check.cb2ndXml->itemText(0).toStdString(), "No second file");
+    check.EditFld->setText(QStringLiteral("Title"));
+    check.CheckBox0->setChecked(true);
+
+    check.CheckDroppedFiles({scratch / "drop"});
+    ASSERT_EQ(check.ListView1->topLevelItemCount(), 2);
+    EXPECT_EQ(check.ListView1->topLevelItem(0)->text(2).toStdString(), "ok.prn");
+    EXPECT_EQ(check.ListView1->topLevelItem(0)->text(3).toStdString(), "O.K.");
+    EXPECT_EQ(check.ListView1->topLevelItem(0)->text(7).toStdString(), "INVOICE 42");
+    EXPECT_EQ(check.ListView1->topLevelItem(1)->text(2).toStdString(), "stray.PRN");
+    EXPECT_EQ(check.ListView1->topLevelItem(1)->text(3).toStdString(), "Error");
+    EXPECT_EQ(check.StatusBar->currentMessage().toStdString(), "Processed 2, error=1");
+    desktop_test::SavePicture(&check, "check");
+
+    // Fixing the file and reparsing turns the row good.
+    WriteFileText(scratch / "drop/sub/stray.PRN", "INVOICE 43\r\n   total  8\r\n");
+    check.Reparse();
+    EXPECT_EQ(check.ListView1->topLevelItem(1)->text(3).toStdString(), "O.K.");
+
+    check.OpenRow(1);
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.Editor.FormFile, form_file);
+    EXPECT_EQ(editor.Editor.SampleFile, scratch / "drop/sub/stray.PRN");
+    EXPECT_EQ(editor.Editor.Page.Count(), 2);
+}

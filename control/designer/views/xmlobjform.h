@@ -1,0 +1,34 @@
+// The dialog "XML object data" (TXmlObjForm): one object's kind and
+// properties on five pages of key/value rows (cOBJECTPAGES).
+#pragma once
+
+#include "control/designer/form/objectdata.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QTabWidget;
+class QTableWidget;
+
+class TXmlObjForm : public QDialog {
+public:
+    explicit TXmlObjForm(QWidget* parent = nullptr);
+
+    // Shows the object's lines (kind name, then "name=value") and its Id.
+    void SetObject(const std::vector<std::string>& object_data, std::int32_t id);
+    // The lines to hand back after OK.
+    std::vector<std::string> ObjectData() const { return Pages.Result(); }
+    // A value typed into a row of the current page.
+    void EnterValue(const std::string& key, const std::string& value);
+
+    cOBJECTPAGES Pages;
+    QTabWidget* PageControl;
+    QTableWidget* Grids[cOBJECTPAGES::PAGE_COUNT];
+    QLabel* LabelId;
+    QComboBox* KindBox;
+
+private:
+    void ShowValues();
+    bool filling_ = false;
+};
