@@ -17,6 +17,7 @@
 #include "platform/base/text.h"
 #include "platform/db/db.h"
 #include "platform/proc/process.h"
+#include "support/schema/schema.h"
 
 #include "rate_collector.h"
 
@@ -55,31 +56,10 @@ std::string OdbcFor(const std::string& db)
            ";Database=" + db + ";Uid=" + Env("ORVIK_TEST_MYSQL_USER") + ";Pwd={" + Env("ORVIK_TEST_MYSQL_PWD") + "};";
 }
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The table maker's MySQL layout and the tables it does not make, from the
-// processor's test fixture.
+// The system's MySQL layout, as the table maker makes it.
 void MakeTables(platform::TADOConnection& c)
 {
-    std::istringstream script(ReadAll(ORVIK_SOURCE_DIR "/dbprocessor/tests/data/tables.sql"));
-    std::string line, statement;
-    while (std::getline(script, line)) {
-        if (line.rfind("--", 0) == 0)
-            continue;
-        statement += line + "\n";
-        if (!line.empty() && line.back() == ';') {
-            statement.pop_back();
-            statement.pop_back();
-            c.Execute(statement);
-            statement.clear();
-        }
-    }
+    schema::MakeNewDatabase(c, schema::cENGINE::MySql);
 }
 
 std::string Scalar(platform::TADOConnection& c, const std::string& sql)
@@ -201,7 +181,6 @@ void BM_MultiRowInsert(benchmark::State& state)
         c.SetConnectionString(db.Odbc());
         c.Open();
         MakeTables(c);
-        c.Execute("ALTER TABLE ORVIK_MAIN ADD SRC VARCHAR(20), ADD CREDAYTIME DATETIME, ADD DOCDATE DATETIME");
 
         const auto start = std::chrono::steady_clock::now();
         platform::TADOQuery insert(&c);

@@ -124,7 +124,7 @@ step "Packages"
 bash "$top/scripts/deps.sh"
 
 step "Build"
-programs=(orvikreg orviklis orvikex orvikdb orvikcpy orviksv orviktcpw ztaxapi barwrap)
+programs=(orvikreg orvikschema orviklis orvikex orvikdb orvikcpy orviksv orviktcpw ztaxapi barwrap)
 [ -f "$build/build.ninja" ] || cmake -S "$top" -B "$build" -G Ninja
 ninja -C "$build" "${programs[@]}"
 

@@ -8,6 +8,7 @@
 #include "platform/base/text.h"
 #include "platform/tests/dbtest.h"
 #include "platform/tests/scratch.h"
+#include "support/schema/schema.h"
 #include "support/tests/program_fixture.h"
 
 #include <chrono>
@@ -25,9 +26,7 @@ protected:
         ProgramTest::SetUp();
         db_ = std::make_unique<TestDatabase>();
         ASSERT_TRUE(db_->Ready());
-        const char* data = std::getenv("ORVIK_TEST_DATA");
-        ASSERT_NE(data, nullptr);
-        db_->RunScript(std::string(data) + "/tables.sql");
+        schema::MakeNewDatabase(db_->Admin(), schema::cENGINE::MySql);
         root_ = scratch_.Path();
     }
     void TearDown() override

@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         DbWorkerTest::SetUp();
-        Load("tables.sql");
+        MakeDocumentTables();
         root_ = scratch_.Path();
         PutSettings("", [&](platform::TRegistry& r) {
             r.WriteInteger("StationId", 1);

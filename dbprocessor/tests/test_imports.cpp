@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         DbWorkerTest::SetUp();
-        Load("tables.sql");
+        MakeDocumentTables();
         Load("mailtables.sql");
         hr_ = scratch_ / "hr";
         email_ = scratch_ / "email";

@@ -145,11 +145,8 @@ TEST_F(OrvikdbTest, CacheIsMadeOnAnEmptyCacheDatabaseAndReloadedOnlyWhenOld)
 {
     TestDatabase cache;
     ASSERT_TRUE(cache.Ready());
-    // The source's layout is brought up to date first, as the processor
-    // would at its first connection.
-    db_->Run("ALTER TABLE ORVIK_MAIN ADD SRC VARCHAR(20), ADD CUSTOMERID VARCHAR(200), ADD CREDAYTIME DATETIME, "
-             "ADD IMGEXT VARCHAR(10), ADD IMGSIZE INT, ADD DOCREAD DATETIME, ADD DOCDATE DATETIME, ADD TABID "
-             "VARCHAR(50), ADD BRANCHID INT");
+    // The source has the system's layout, with every column the cache
+    // copies.
     db_->Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO, CREDAYTIME, DOCID, CUSTOMERID) VALUES "
              "(1, 1, NOW() - INTERVAL 1 DAY, 'D1', 'Doe, John'), (1, 2, NOW(), 'D2', NULL), "
              "(1, 3, NOW() - INTERVAL 40 DAY, 'D3', NULL)");

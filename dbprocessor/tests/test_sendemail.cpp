@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         DbWorkerTest::SetUp();
-        Load("tables.sql");
+        MakeDocumentTables();
         Load("mailtables.sql");
         outbox_ = scratch_ / "outbox";
         fs::create_directories(outbox_);

@@ -75,7 +75,7 @@ protected:
     void SetUp() override
     {
         DbWorkerTest::SetUp();
-        Load("tables.sql");
+        MakeDocumentTables();
         Load("mailtables.sql");
         CheckFilesMy(Db().Admin());
         archive_ = scratch_ / "archive";

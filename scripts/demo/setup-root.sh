@@ -61,6 +61,7 @@ for v in ORVIK_TEST_MYSQL_HOST ORVIK_TEST_MYSQL_PORT ORVIK_TEST_MYSQL_USER ORVIK
     [ -n "${!v:-}" ] || fail "$v is not set (start the services: scripts/services/start-all.sh, then read \$ORVIK_SVC_DIR/env)"
 done
 [ -x "$bin/orvikreg" ] || fail "$bin/orvikreg is missing (build first)"
+[ -x "$bin/orvikschema" ] || fail "$bin/orvikschema is missing (build first)"
 [[ $db =~ ^orvik_[A-Za-z0-9_]+$ ]] || fail "database name $db does not begin with orvik_ or holds other than letters, digits and _"
 [[ $printer =~ ^[A-Za-z0-9_]+$ && $queue =~ ^[A-Za-z0-9_]+$ ]] || fail "queue names are letters, digits and _"
 case $root in *[\"\'\\]*) fail "the root folder's name holds a quote or a backslash" ;; esac
@@ -81,7 +82,7 @@ export MYSQL_PWD=$ORVIK_TEST_MYSQL_PWD
 sql=(mariadb --no-defaults -h "$ORVIK_TEST_MYSQL_HOST" -P "$ORVIK_TEST_MYSQL_PORT" -u "$ORVIK_TEST_MYSQL_USER")
 "${sql[@]}" -e "DROP DATABASE IF EXISTS \`$db\`; CREATE DATABASE \`$db\` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;" \
     || fail "cannot make the database $db"
-"${sql[@]}" "$db" <"$top/dbprocessor/tests/data/tables.sql" || fail "cannot make the tables of $db"
+"$bin/orvikschema" mysql | "${sql[@]}" "$db" || fail "cannot make the tables of $db"
 unset MYSQL_PWD
 
 # The ADO connection string of the database definition, as REGEDIT4 text

@@ -2,6 +2,7 @@
 
 #include "platform/base/text.h"
 #include "support/environ/environ.h"
+#include "support/schema/schema.h"
 #include "support/text/strutil.h"
 
 #include <exception>
@@ -53,20 +54,6 @@ const cFIELDINFO* FindField(const std::vector<cFIELDINFO>& fields, const char* n
     }
     return nullptr;
 }
-
-// Columns of ORVIK_MAIN that the programs write or read and that the
-// table maker's MySQL layout lacks, with their MySQL types (those of the
-// database processor's cache tables). Without them every filing of a
-// document fails on a database made by the table maker.
-struct cMAINCOLUMN {
-    const char* Name;
-    const char* Type;
-};
-constexpr cMAINCOLUMN kMainColumns[] = {
-    {"CUSTOMERID", "VARCHAR(200)"}, {"CREDAYTIME", "DATETIME"}, {"IMGEXT", "VARCHAR(10)"},
-    {"IMGSIZE", "INT"},            {"DOCREAD", "DATETIME"},    {"DOCDATE", "DATETIME"},
-    {"TABID", "VARCHAR(50)"},      {"BRANCHID", "INT"},
-};
 
 } // namespace
 
@@ -217,11 +204,11 @@ void CheckFilesMy(platform::TADOConnection& connection)
 
     try {
         const std::vector<cFIELDINFO> main = ShowFields(connection, "ORVIK_MAIN");
-        if (!FindField(main, "SRC"))
-            run("ALTER TABLE ORVIK_MAIN ADD SRC VARCHAR(20)");
-        for (const cMAINCOLUMN& column : kMainColumns) {
-            if (!FindField(main, column.Name))
-                run(std::string("ALTER TABLE ORVIK_MAIN ADD ") + column.Name + " " + column.Type);
+        // What filing writes and the tools read, missing from the table
+        // maker's MySQL script (support/schema lists them and why).
+        for (const schema::cADDEDCOLUMN& column : schema::AddedColumns(schema::cENGINE::MySql)) {
+            if (std::string(column.Table) == "ORVIK_MAIN" && !FindField(main, column.Name))
+                run(schema::AddColumnStatement(column));
         }
 
         if (!FindField(ShowFields(connection, "ORVIK_PROP"), "PRID")) {

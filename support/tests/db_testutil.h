@@ -1,12 +1,14 @@
 // What the tests of the database writers share: a scratch ORVIK_ROOT and
 // data folder (WorkerTest), a database of the test's own on the MariaDB
-// server of the test services with the tables of the fixture scripts, and
+// server of the test services with the tables of the fixture scripts or
+// of the system's layout (MakeDocumentTables), and
 // the program's cENVIRON for the log.
 #pragma once
 
 #include "platform/registry/registry.h"
 #include "platform/tests/dbtest.h"
 #include "support/environ/environ.h"
+#include "support/schema/schema.h"
 #include "support/tests/worker_testutil.h"
 
 #include <cstdlib>
@@ -49,6 +51,8 @@ protected:
     }
 
     void Load(const std::string& script) { db_->RunScript(FixturePath(script)); }
+    // The document tables as the table maker makes them on MySQL.
+    void MakeDocumentTables() { schema::MakeNewDatabase(db_->Admin(), schema::cENGINE::MySql); }
 
     // Writes values into a key under the settings key (made when missing);
     // an empty key is the settings key itself.

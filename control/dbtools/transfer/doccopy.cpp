@@ -1,0 +1,461 @@
+// The copy of documents: each document's row, text and file, properties
+// and words, in a pair of transactions of its own.
+#include "control/dbtools/transfer/transferdb.h"
+
+#include "platform/base/text.h"
+#include "platform/base/winerror.h"
+#include "platform/fs/fileops.h"
+#include "platform/proc/application.h"
+#include "support/decode/gzipfile.h"
+#include "support/documents/blobsave.h"
+#include "support/documents/lexinfo.h"
+#include "support/environ/msgbox.h"
+#include "support/schema/schema.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+namespace {
+
+// A value of a copied column, as read from the source.
+struct cCOLUMNVALUE {
+    std::string Name;
+    platform::TFieldType Type = platform::ftString;
+    bool Null = true;
+    std::string Text;
+    std::int64_t Integer = 0;
+    double Number = 0;
+};
+
+cCOLUMNVALUE ReadColumn(platform::TADOQuery& query, const std::string& name)
+{
+    platform::TField& field = query.FieldByName(name);
+    cCOLUMNVALUE v;
+    v.Name = name;
+    v.Type = field.DataType();
+    v.Null = field.IsNull();
+    if (v.Null)
+        return v;
+    switch (v.Type) {
+    case platform::ftInteger:
+    case platform::ftLargeint:
+        v.Integer = field.AsLargeInt();
+        break;
+    case platform::ftFloat:
+    case platform::ftDateTime:
+        v.Number = v.Type == platform::ftFloat ? field.AsFloat() : field.AsDateTime();
+        break;
+    case platform::ftBlob:
+        v.Text = field.AsBytes();
+        break;
+    default:
+        v.Text = field.AsString();
+        break;
+    }
+    return v;
+}
+
+void Bind(platform::TParameter& p, const cCOLUMNVALUE& v)
+{
+    if (v.Null) {
+        p.SetNull(v.Type == platform::ftBlob ? platform::ftBlob : v.Type);
+        return;
+    }
+    switch (v.Type) {
+    case platform::ftInteger:
+    case platform::ftLargeint:
+        p.SetInteger(v.Integer);
+        break;
+    case platform::ftFloat:
+        p.SetFloat(v.Number);
+        break;
+    case platform::ftDateTime:
+        p.SetDateTime(v.Number);
+        break;
+    case platform::ftBlob:
+        p.SetBlob(v.Text);
+        break;
+    default:
+        p.SetString(v.Text);
+        break;
+    }
+}
+
+// The columns of ORVIK_MAIN on a connection.
+std::vector<std::string> MainColumns(platform::TADOConnection& connection)
+{
+    platform::TADOQuery query(&connection);
+    query.SetSQL("SELECT * FROM ORVIK_MAIN WHERE 1=0");
+    query.Open();
+    std::vector<std::string> names;
+    for (int i = 0; i < query.FieldCount(); ++i)
+        names.push_back(query.Fields(i).FieldName());
+    return names;
+}
+
+bool Has(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& n) { return platform::OrdinalCompareNoCase(n, name) == 0; });
+}
+
+std::string DayFolder(platform::TDateTime created)
+{
+    platform::SYSTEMTIME st{};
+    platform::DateTimeToSystemTime(created, st);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02d%02d", st.wYear, st.wMonth, st.wDay);
+    return text;
+}
+
+std::string DateTimeText(platform::TDateTime created)
+{
+    platform::SYSTEMTIME st{};
+    platform::DateTimeToSystemTime(created, st);
+    return platform::FormatSystemTime(st);
+}
+
+bool FileSize(const std::string& path, std::int64_t& size)
+{
+    std::error_code ec;
+    const auto s = std::filesystem::file_size(path, ec);
+    if (ec)
+        return false;
+    size = static_cast<std::int64_t>(s);
+    return true;
+}
+
+std::string WithSlash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+} // namespace
+
+int cTRANSFERDB::DestinationDocRecordExists()
+{
+    try {
+        platform::TADOQuery query(con2_.get());
+        query.SetSQL("SELECT STATIONID FROM ORVIK_MAIN  WHERE STATIONID=:STATIONID AND SEQNO=:SEQNO");
+        query.Parameters().ParamByName("STATIONID").SetInteger(doc_station_);
+        query.Parameters().ParamByName("SEQNO").SetInteger(doc_seqno_);
+        query.Open();
+        return query.Eof() ? 0 : 1;
+    } catch (const std::exception& e) {
+        ShowMsgBox(ErrorText(e), platform::MB_OK);
+        return -1;
+    }
+}
+
+void cTRANSFERDB::TransferDocuments(cTRANSF& files, const cPDFINDEX& destination)
+{
+    platform::TADOQuery list(con1_.get());
+    try {
+        // The capture time is CREDAYTIME wherever the programs filed the
+        // documents; an older MySQL table without it is read by CREDAYTIRL.
+        const std::vector<std::string> src_columns = MainColumns(*con1_);
+        const std::vector<std::string> dest_columns = MainColumns(*con2_);
+        std::vector<std::string> columns;
+        for (const std::string& c : schema::DocumentColumns()) {
+            if (Has(src_columns, c) && Has(dest_columns, c))
+                columns.push_back(c);
+        }
+        const bool by_time = Has(src_columns, "CREDAYTIME");
+        const platform::TDateTime start = std::floor(From);
+        const platform::TDateTime end = std::floor(To) + 1;
+        if (by_time) {
+            list.SetSQL("SELECT STATIONID, SEQNO, CREDAYTIME FROM ORVIK_MAIN WHERE CREDAYTIME>=:DATEFROM AND "
+                        "CREDAYTIME<:DATETO");
+            list.Parameters().ParamByName("DATEFROM").SetDateTime(start);
+            list.Parameters().ParamByName("DATETO").SetDateTime(end);
+        } else {
+            char sql[200];
+            std::snprintf(sql, sizeof sql,
+                          "SELECT STATIONID, SEQNO, CREDAYTIRL FROM ORVIK_MAIN WHERE CREDAYTIRL>=%lf AND CREDAYTIRL<%lf",
+                          start, end);
+            list.SetSQL(sql);
+        }
+        list.Open();
+        const int total = list.RecordCount();
+        int count = 0;
+        while (!list.Eof()) {
+            if (Aborted())
+                break;
+            cDOCKEY key;
+            key.StationId = list.FieldByName("STATIONID").AsInteger();
+            key.SeqNo = list.FieldByName("SEQNO").AsInteger();
+            key.Created = by_time ? list.FieldByName("CREDAYTIME").AsDateTime() : list.FieldByName("CREDAYTIRL").AsFloat();
+            list.Next();
+            char line[300];
+            std::snprintf(line, sizeof line, "Processing record %d of %d (%s)", ++count, total,
+                          DateTimeText(key.Created).c_str());
+            ReportProgress(line, 1);
+            std::snprintf(line, sizeof line, "Stationid=%d seqno=%d", key.StationId, key.SeqNo);
+            ReportProgress(line);
+            if (!CopyDocument(key, files, destination, columns))
+                break;
+        }
+    } catch (const std::exception& e) {
+        ReportProgress(ErrorText(e), 2, true);
+    }
+    list.Close();
+}
+
+bool cTRANSFERDB::CopyDocument(const cDOCKEY& key, cTRANSF& files, const cPDFINDEX& destination,
+                               const std::vector<std::string>& columns)
+{
+    doc_station_ = key.StationId;
+    doc_seqno_ = key.SeqNo;
+    ReportProgress("Call DestinationDocRecordExists()");
+    const int exists = DestinationDocRecordExists();
+    ReportProgress("DestinationDocRecordExists() ret=" + std::to_string(exists));
+    if (exists < 0)
+        return false;
+    if (exists > 0 && !Overwrite)
+        return true;
+
+    // A document whose text or file cannot be taken whole is not copied and
+    // stays at the source.
+    auto keep = [&](const std::string& why) {
+        ReportProgress(why + " - the document stays at the source", 2, true);
+        return true;
+    };
+
+    auto bind_key = [&](platform::TADOQuery& q) {
+        q.Parameters().ParamByName("STATIONID").SetInteger(key.StationId);
+        q.Parameters().ParamByName("SEQNO").SetInteger(key.SeqNo);
+    };
+
+    std::vector<cCOLUMNVALUE> values;
+    std::int32_t kind = 0;
+    std::string path;
+    {
+        std::string sql = "SELECT TEXTIN, PDFOUT, PDFZIP";
+        for (const std::string& c : columns)
+            sql += ", " + c;
+        sql += " FROM ORVIK_MAIN  WHERE STATIONID=:STATIONID AND SEQNO=:SEQNO";
+        platform::TADOQuery details(con1_.get());
+        details.SetSQL(sql);
+        bind_key(details);
+        ReportProgress("Check if destination exists");
+        details.Open();
+        if (details.Eof()) {
+            ReportProgress("Could not read record details!", 2, true);
+            return false;
+        }
+        platform::DeleteFile(files.Text);
+        ReportProgress("Call ExportBlob(TEXTIN)");
+        std::string error;
+        if (!SaveBlobToFile(details.FieldByName("TEXTIN"), files.Text, error))
+            return keep("ExportBlob TEXTIN error: " + error);
+        kind = details.FieldByName("PDFZIP").AsInteger();
+        if (kind >= 100) {
+            static const char* const ext[] = {".pdf", ".pdf.gz", ".xps", ".xps.gz"};
+            char name[64];
+            std::snprintf(name, sizeof name, "%d_%d_0", key.StationId, key.SeqNo);
+            path = WithSlash(platform::Trim(SrcCat)) + DayFolder(key.Created) + "/" + name +
+                   (kind - 100 < 4 ? ext[kind - 100] : "");
+        } else {
+            ReportProgress("Call ExportBlob(PDFOUT)");
+            platform::DeleteFile(files.File);
+            if (!SaveBlobToFile(details.FieldByName("PDFOUT"), files.File, error))
+                return keep("ExportBlob PDFOUT error: " + error);
+            path = files.File;
+        }
+        for (const std::string& c : columns)
+            values.push_back(ReadColumn(details, c));
+    }
+
+    std::int64_t size = 0;
+    if (!FileSize(path, size))
+        return keep("stat() failed on " + path);
+    char line[400];
+    std::snprintf(line, sizeof line, "Got a BLOB of type %d, size %lld bytes", kind, static_cast<long long>(size));
+    ReportProgress(line);
+
+    const std::string catalog = platform::Trim(DestCat);
+    std::int32_t new_kind = kind % 100;
+    std::string target;
+    std::int64_t target_size = 0;
+    if (!catalog.empty()) {
+        if (size < 1 || (new_kind != 1 && new_kind != 3)) {
+            ReportProgress("No need to uncompress");
+            const platform::DWORD error = platform::CopyFile(path, files.Out, false);
+            if (error != 0) {
+                std::snprintf(line, sizeof line, "Copy from %s to %s error %u", path.c_str(), files.Out.c_str(),
+                              static_cast<unsigned>(error));
+                return keep(line);
+            }
+        } else {
+            ReportProgress("Uncompressing...");
+            std::int64_t out_size = 0;
+            if (!GunzipFile(platform::WideFrom1253(path), platform::WideFrom1253(files.Out)) ||
+                !FileSize(files.Out, out_size) || out_size < 1)
+                return keep("Failed to uncompress " + path);
+        }
+        if (!FileSize(files.Out, target_size))
+            return keep("stat() failed on " + files.Out);
+        std::snprintf(line, sizeof line, "Finally got %s of %lld bytes", files.Out.c_str(),
+                      static_cast<long long>(target_size));
+        ReportProgress(line);
+        const std::string folder = WithSlash(catalog) + DayFolder(key.Created);
+        platform::ForceDirectories(folder);
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec)) {
+            ReportProgress("Failed to find or create directory " + folder, 2, true);
+            return true;
+        }
+        char name[64];
+        std::snprintf(name, sizeof name, "/%d_%d_0", key.StationId, key.SeqNo);
+        target = folder + name;
+        if (new_kind == 0 || new_kind == 1) {
+            target += ".pdf";
+            new_kind = 100;
+        } else if (new_kind == 2 || new_kind == 3) {
+            target += ".xps";
+            new_kind = 102;
+        } else {
+            // ZIP, CSV and the others lie in the catalog under the name
+            // without extension that a catalog kind of theirs is read by,
+            // as they are.
+            new_kind += 100;
+        }
+        const platform::DWORD error = platform::CopyFile(files.Out, target, false);
+        if (error != 0) {
+            ReportProgress("Failed to copy file to " + target + " Error: " + platform::ErrorText(error), 2, true);
+            return true;
+        }
+    }
+
+    std::map<std::string, std::string> properties;
+    std::vector<std::string> words;
+    try {
+        ReportProgress("Collect properties data");
+        platform::TADOQuery q(con1_.get());
+        q.SetSQL("SELECT PNAME, PVALUE FROM ORVIK_PROP  WHERE STATIONID=:STATIONID AND SEQNO=:SEQNO");
+        bind_key(q);
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            properties[q.FieldByName("PNAME").AsString()] = q.FieldByName("PVALUE").AsString();
+        ReportProgress("Collect lexicon data");
+        q.SetSQL("SELECT T2.WID, T2.WSTR FROM ORVIK_LEX T1  LEFT JOIN ORVIK_WORD T2 ON (T2.WID=T1.WID)  WHERE "
+                 "T1.STATIONID=:STATIONID AND T1.SEQNO=:SEQNO");
+        bind_key(q);
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            words.push_back(q.FieldByName("WSTR").AsString());
+    } catch (const std::exception& e) {
+        ReportProgress(ErrorText(e), 2, true);
+        return true;
+    }
+
+    ReportProgress("BeginTrans");
+    cTRANSACTIONS transactions(*con1_, *con2_);
+    try {
+        transactions.Begin();
+
+        ReportProgress("Insert/update orvik main");
+        const std::string pdfout = catalog.empty() ? ":PDFOUT" : "NULL";
+        std::string sql;
+        if (exists > 0) {
+            sql = "UPDATE ORVIK_MAIN SET TEXTIN=:TEXTIN, PDFOUT=" + pdfout + ", PDFZIP=:PDFZIP";
+            for (const std::string& c : columns)
+                sql += ", " + c + "=:" + c;
+            sql += " WHERE STATIONID=:STATIONID AND SEQNO=:SEQNO ";
+        } else {
+            std::string names = "STATIONID, SEQNO, TEXTIN, PDFOUT, PDFZIP";
+            std::string params = ":STATIONID, :SEQNO, :TEXTIN, " + pdfout + ", :PDFZIP";
+            for (const std::string& c : columns) {
+                names += ", " + c;
+                params += ", :" + c;
+            }
+            sql = "INSERT INTO ORVIK_MAIN (" + names + ")  VALUES (" + params + ")";
+        }
+        platform::TADOQuery command(con2_.get());
+        command.SetSQL(sql);
+        bind_key(command);
+        for (const cCOLUMNVALUE& v : values)
+            Bind(command.Parameters().ParamByName(v.Name), v);
+        ReportProgress("Call Parameter->LoadFromFile(TEXTIN)");
+        // The text as the bytes it is, on either engine.
+        command.Parameters().ParamByName("TEXTIN").LoadFromFile(files.Text, platform::ftBlob);
+        ReportProgress("After LoadFromFile()");
+        command.Parameters().ParamByName("PDFZIP").SetInteger(new_kind);
+        if (catalog.empty())
+            command.Parameters().ParamByName("PDFOUT").LoadFromFile(path, platform::ftBlob);
+        command.ExecSQL();
+
+        ReportProgress("Delete existing properties");
+        command.SetSQL("DELETE FROM ORVIK_PROP WHERE STATIONID=:STATIONID AND SEQNO=:SEQNO");
+        bind_key(command);
+        command.ExecSQL();
+        ReportProgress("Insert properties");
+        for (const auto& [name, value] : properties) {
+            command.SetSQL("INSERT INTO ORVIK_PROP (STATIONID, SEQNO, PNAME, PVALUE)  VALUES (:STATIONID, :SEQNO, "
+                           ":PNAME, :PVALUE)");
+            bind_key(command);
+            command.Parameters().ParamByName("PNAME").SetString(name);
+            command.Parameters().ParamByName("PVALUE").SetString(value);
+            command.ExecSQL();
+        }
+        ReportProgress("Delete existing lexicon");
+        command.SetSQL("DELETE FROM ORVIK_LEX WHERE STATIONID=:STATIONID AND SEQNO=:SEQNO");
+        bind_key(command);
+        command.ExecSQL();
+        cLEXINFO lex(con2_.get(), key.StationId, key.SeqNo, destination.AdoUtf8Encoding);
+        lex.SetDocument(key.StationId, key.SeqNo);
+        ReportProgress("Insert lexicon, recs: " + std::to_string(words.size()));
+        for (const std::string& word : words) {
+            if (!lex.StoreWord(word))
+                throw platform::EDatabaseError("The word \"" + word + "\" could not be stored");
+        }
+
+        if (DeleteSource) {
+            // The copy is read back before its source goes.
+            platform::TADOQuery check(con2_.get());
+            check.SetSQL("SELECT TEXTIN, PDFOUT, PDFZIP FROM ORVIK_MAIN WHERE STATIONID=:STATIONID AND SEQNO=:SEQNO");
+            bind_key(check);
+            check.Open();
+            std::int64_t text_size = 0;
+            FileSize(files.Text, text_size);
+            bool whole = !check.Eof() && check.FieldByName("PDFZIP").AsInteger() == new_kind &&
+                         static_cast<std::int64_t>(check.FieldByName("TEXTIN").AsBytes().size()) == text_size;
+            if (whole && catalog.empty())
+                whole = static_cast<std::int64_t>(check.FieldByName("PDFOUT").AsBytes().size()) == size;
+            if (whole && !catalog.empty()) {
+                std::int64_t written = -1;
+                whole = FileSize(target, written) && written == target_size;
+            }
+            check.SetSQL("SELECT COUNT(*) FROM ORVIK_PROP WHERE STATIONID=:STATIONID AND SEQNO=:SEQNO");
+            bind_key(check);
+            check.Open();
+            whole = whole && check.Fields(0).AsLargeInt() == static_cast<std::int64_t>(properties.size());
+            if (!whole)
+                throw platform::EDatabaseError("The copy of the document at the destination is not whole");
+
+            ReportProgress("Delete old record(s)");
+            platform::TADOQuery remove(con1_.get());
+            for (const char* table : {"ORVIK_MAIN", "ORVIK_PROP", "ORVIK_LEX"}) {
+                remove.SetSQL(std::string("DELETE FROM ") + table + " WHERE STATIONID=:STATIONID AND SEQNO=:SEQNO");
+                bind_key(remove);
+                remove.ExecSQL();
+            }
+        }
+        ReportProgress("About to CommitTrans");
+        transactions.Commit();
+        ReportProgress("CommitTrans() success!");
+        return true;
+    } catch (const std::exception& e) {
+        ReportProgress(ErrorText(e), 2, true);
+        const auto [source, destination] = transactions.Rollback();
+        const std::string failure = !source.empty() ? source : destination;
+        ReportProgress(failure.empty() ? "Transaction rolled back!" : "RollbackTrans() error " + failure);
+        return false;
+    }
+}
