@@ -80,10 +80,8 @@ TEST_F(ToolMenus, TheToolsCommandsAreThereAndDoTheirWork)
                    cmd::DbResyncDataFolders, cmd::DbLexiconReindex, cmd::LastVersion, cmd::AllVersions,
                    cmd::Capture, cmd::OpenCaptureCatalog, cmd::AcceptTcp, cmd::StartOnUserLogin, cmd::UpTimes,
                    cmd::LaunchExplorer, cmd::DevicesAndPrinters, cmd::HelpContents, cmd::LogFilesOpen, cmd::ReadPdf,
-                   cmd::ParsePdfFile, cmd::ConvertPostscript, cmd::AutoRefresh})
+                   cmd::ParsePdfFile, cmd::ConvertPostscript, cmd::AutoRefresh, cmd::OpenSource})
         EXPECT_TRUE(form_->Action(id)->isEnabled()) << MenuItemOf(id).Caption;
-    // The raw print-file viewers are not there yet.
-    EXPECT_FALSE(form_->Action(cmd::OpenSource)->isEnabled());
 
     boxes_.Texts.clear();
     form_->Action(cmd::BarcodeInstall)->trigger();
