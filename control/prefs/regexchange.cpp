@@ -215,16 +215,16 @@ std::string ExportSettingsText(std::string* error)
         return std::string();
     std::string out(platform::kRegedit4Header);
     out += kExportNote;
-    std::string key;
     for (const Regedit4Op& op : ops) {
         if (op.kind == Regedit4Op::Kind::Key) {
-            key = op.path;
             out += platform::Regedit4KeyLines(op.root, op.path);
             continue;
         }
         if (op.kind != Regedit4Op::Kind::SetValue)
             continue;
-        if (platform::OrdinalCompareNoCase(key, base) == 0 && tree::IsSecretValue(op.name))
+        // A value named as a secret is left out wherever it stands: an
+        // import may have put one into any key of the tree.
+        if (tree::IsSecretValue(op.name))
             continue;
         if (op.type == platform::REG_SZ)
             platform::Regedit4Value(out, op.name, op.type, SzData(MaskConnectionPassword(SzText(op.data))));

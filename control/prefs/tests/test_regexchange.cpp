@@ -28,6 +28,7 @@ const char* const kFixture =
     "\"TempAscii\"=\"/var/spool/orvik\"\r\n\r\n"
     "[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik\\ADO\\1]\r\n"
     "\"AdoAlias\"=\"main\"\r\n"
+    "\"SmtpPassword\"=\"smtp-secret-3\"\r\n"
     "\"AdoCoStr\"=\"Driver={MariaDB Unicode};Server=127.0.0.1;Uid=u;Pwd={db;secret-2};Database=orvik\"\r\n\r\n"
     "[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik\\NEGLECT]\r\n"
     "\"1\"=\"Τιμή\"\r\n\r\n"
@@ -66,6 +67,7 @@ TEST_F(RegExchange, ExportThenImportGivesTheSameTreeAndKeepsThePasswordsOfTheMac
     const std::string exported = ReadFileText(file);
     EXPECT_EQ(exported.rfind("REGEDIT4\r\n; ", 0), 0u) << "the first lines say what is left out";
     EXPECT_THAT(exported, Not(HasSubstr("smtp-secret-1")));
+    EXPECT_THAT(exported, Not(HasSubstr("smtp-secret-3"))) << "a secret's name outside the base key";
     EXPECT_THAT(exported, Not(HasSubstr("secret-2")));
     EXPECT_THAT(exported, Not(HasSubstr("$argon2")));
     EXPECT_THAT(exported, HasSubstr("Pwd=********;"));
