@@ -82,23 +82,23 @@ bool StartsWithScan(const std::string& key)
 
 cGLOBALMODEL::cGLOBALMODEL(const cPREFLISTS& lists) : lists_(lists)
 {
-    auto make = [&](const cROWSPEC& spec) {
+    auto make = [&](const cROWSPEC& row_def) {
         cPREFROW row;
-        row.Caption = spec.Def->Caption;
-        row.Def = spec.Def;
-        row.Editor = spec.Editor;
-        row.Digits = spec.Digits;
-        row.PickList = spec.List ? &(lists_.*spec.List) : nullptr;
+        row.Caption = row_def.Def->Caption;
+        row.Def = row_def.Def;
+        row.Editor = row_def.Editor;
+        row.Digits = row_def.Digits;
+        row.PickList = row_def.List ? &(lists_.*row_def.List) : nullptr;
         return row;
     };
-    for (const cROWSPEC& spec : kGlobalRows)
-        Global.push_back(make(spec));
+    for (const cROWSPEC& row_def : kGlobalRows)
+        Global.push_back(make(row_def));
     cPREFROW eafdss;
     eafdss.Caption = "EAFDSS data catalog";
     eafdss.Editor = cROWEDITOR::ReadOnly;
     Global.push_back(eafdss);
-    for (const cROWSPEC& spec : kSmtpRows)
-        Smtp.push_back(make(spec));
+    for (const cROWSPEC& row_def : kSmtpRows)
+        Smtp.push_back(make(row_def));
 
     const char* report_captions[] = {"Report run command", "Document date days back", "Sources (delimited list)",
                                      "Output directory"};
