@@ -88,7 +88,9 @@ std::int32_t AnswerReturnValue(const std::string& command, const std::string& an
             a = 0;
         if (pieces.size() < 2 || !ReadDecimal(pieces[1], b))
             b = 0;
-        return static_cast<std::int32_t>(a * 1000 + b);
+        // The code is a 32-bit number: huge counts wrap as they do there,
+        // instead of overflowing the sum.
+        return static_cast<std::int32_t>(static_cast<std::uint64_t>(a) * 1000u + static_cast<std::uint64_t>(b));
     }
     return 1;
 }
