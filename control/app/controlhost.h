@@ -21,6 +21,7 @@
 #include "control/app/commands.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,9 +55,30 @@ struct cSHAREDFORMS {
     TResizeForm* Resize = nullptr;        // "Move & Resize"
 };
 
+// Modal editors one area offers the windows of another (the preferences'
+// "Batch" and "ADO" buttons, the table maker's "ADO").
+enum class cEDITOR {
+    DatabaseSources, // "ADO Specifications"
+    BatchRules,      // "Batch Separation"
+};
+
 class cCONTROLHOST {
 public:
     virtual ~cCONTROLHOST() = default;
+
+    // The editor's run: true when it saved. Areas register in any order;
+    // a window asks for an editor only when the operator opens it.
+    void SetEditor(cEDITOR which, std::function<bool()> run) { editors_[which] = std::move(run); }
+    bool HasEditor(cEDITOR which) const { return editors_.count(which) != 0; }
+    // Runs the editor; false when it did not save or there is none.
+    bool RunEditor(cEDITOR which)
+    {
+        const auto it = editors_.find(which);
+        return it != editors_.end() && it->second();
+    }
+    // The "Add Updates request" dialog for a file: true when it wrote.
+    void SetRequestEditor(std::function<bool(const std::string& file)> run) { request_editor_ = std::move(run); }
+    bool RunRequestEditor(const std::string& file) { return request_editor_ && request_editor_(file); }
 
     // The main window: the owner of every form.
     virtual QWidget* MainWidget() = 0;
@@ -99,4 +121,8 @@ public:
     // editor has unsaved changes, and has asked or waits); the idle close
     // is tried again at the next tick.
     virtual void AddIdleCloseGuard(std::function<bool()> may_close) = 0;
+
+private:
+    std::map<cEDITOR, std::function<bool()>> editors_;
+    std::function<bool(const std::string&)> request_editor_;
 };

@@ -13,6 +13,8 @@ void RegisterControlArea_dbtools(cCONTROLHOST& host)
     tools.MayWriteSettings = [&host] { return host.IsElevated(); };
 
     auto* make = new TDbMakeForm(host.Environ(), tools, host.MainWidget());
+    // "ADO": the database sources editor of the configuration.
+    make->EditSources = [&host] { return host.RunEditor(cEDITOR::DatabaseSources); };
     host.SetCommand(cmd::DbMakeTables, [make] { make->exec(); });
 
     auto* transfer = new TTransferDbForm(host.Environ(), tools, host.MainWidget());

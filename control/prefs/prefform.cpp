@@ -278,10 +278,10 @@ void TPrefForm::BuildGlobal()
     BitBtnSave = new QPushButton(QStringLiteral("Save"));
     BitBtnCancel = new QPushButton(QStringLiteral("Cancel"));
     BitBtnResetPref = new QPushButton(QStringLiteral("Reset"));
-    auto* batch = new QPushButton(QStringLiteral("Batch"));
-    auto* ado = new QPushButton(QStringLiteral("ADO"));
-    batch->setEnabled(false);
-    ado->setEnabled(false);
+    auto* batch = BitBtnBatch = new QPushButton(QStringLiteral("Batch"));
+    auto* ado = BitBtnAdo = new QPushButton(QStringLiteral("ADO"));
+    connect(batch, &QPushButton::clicked, this, [this] { BitBtnBatchClick(); });
+    connect(ado, &QPushButton::clicked, this, [this] { BitBtnAdoClick(); });
     auto* eafdss = new QPushButton(QStringLiteral("Eafdss"));
     auto* ui = new QPushButton(QStringLiteral("..."));
     ui->setToolTip(QStringLiteral("Preferences"));
@@ -366,7 +366,26 @@ void TPrefForm::showEvent(QShowEvent* event)
         PageControl1->setTabVisible(i, false);
     PageControl1->setTabVisible(0, true);
     PageControl1->setCurrentIndex(0);
+    BitBtnBatch->setEnabled(static_cast<bool>(EditBatch));
+    BitBtnAdo->setEnabled(static_cast<bool>(EditSources));
     EditPass->setFocus();
+}
+
+void TPrefForm::BitBtnBatchClick()
+{
+    // The editor's save tells the programs; the rules need nothing here.
+    if (EditBatch)
+        EditBatch();
+}
+
+void TPrefForm::BitBtnAdoClick()
+{
+    if (!EditSources || !EditSources())
+        return;
+    // The aliases of the sources are offered in the lists of the tables.
+    lists_.FillDatabaseList(*env_.Settings());
+    FillReportSources(lists_.ReportSources, *env_.Settings());
+    FillTables();
 }
 
 void TPrefForm::closeEvent(QCloseEvent* event)

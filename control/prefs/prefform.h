@@ -46,6 +46,15 @@ public:
     // A page of a later editor, shown after a login.
     void AddPageTab(QWidget* page, const QString& caption);
 
+    // The editors behind "Batch" and "ADO" (modal; true when they saved
+    // and told the programs). Unset: the button stays disabled.
+    std::function<bool()> EditBatch;
+    std::function<bool()> EditSources;
+    void BitBtnBatchClick();
+    void BitBtnAdoClick();
+    QPushButton* BitBtnBatch;
+    QPushButton* BitBtnAdo;
+
     // The handlers, public for the tests as the operator's clicks.
     void BitBtn1Click();      // Login
     void BitBtnSaveClick();   // Save

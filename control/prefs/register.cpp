@@ -60,6 +60,8 @@ void ImportRegistry(cCONTROLHOST& host)
 void RegisterControlArea_prefs(cCONTROLHOST& host)
 {
     auto* form = new TPrefForm(host.Environ(), [&host] { host.NotifyPrograms(); }, host.MainWidget());
+    form->EditBatch = [&host] { return host.RunEditor(cEDITOR::BatchRules); };
+    form->EditSources = [&host] { return host.RunEditor(cEDITOR::DatabaseSources); };
     host.SetCommand(cmd::Preferences, [&host, form] {
         if (host.IsElevated())
             form->show();

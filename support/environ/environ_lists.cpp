@@ -9,7 +9,9 @@
 #include "support/environ/regvalues.h"
 #include "support/text/strutil.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 namespace {
 
@@ -22,6 +24,18 @@ std::int32_t IntOrZero(platform::TRegistry& reg, const char* name)
     } catch (const std::exception&) {
     }
     return 0;
+}
+
+// Where a rule subkey goes in the list: by its number; a name that is no
+// number after every numbered one.
+std::uint64_t RuleOrder(const std::string& name)
+{
+    std::uint32_t n = 0;
+    const char* end = name.data() + name.size();
+    const auto [at, ec] = std::from_chars(name.data(), end, n);
+    if (ec != std::errc() || at != end || name.empty())
+        return UINT64_MAX;
+    return n;
 }
 
 } // namespace
@@ -49,15 +63,20 @@ void cENVIRON::RegReadBatchData(cSETTINGS& s)
         batch.FooterBytes = IntOrZero(reg, "BTFooterBytes");
         if (!reg.HasSubKeys())
             return;
-        const std::vector<std::string> names = reg.GetKeyNames();
+        std::vector<std::string> names = reg.GetKeyNames();
         reg.CloseKey();
+        // The editor numbers the rules from 1; the registry lists them as
+        // text ("1", "10", "2"), so they are put back in their numeric order.
+        std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+            return RuleOrder(a) < RuleOrder(b);
+        });
 
         for (const std::string& name : names) {
             cBATCHDATA rule;
             if (!reg.OpenKeyReadOnly(key + "\\" + name))
                 continue;
             try {
-                rule.Words = platform::Trim(reg.ReadString("lektiko"));
+                rule.Words = platform::Trim(reg.ReadString(settingstree::BatchRuleValues[0]));
             } catch (const std::exception&) {
                 rule.Words.clear();
             }

@@ -24,7 +24,7 @@ struct cBATCHDATA {
 struct cBATCHVAR {
     std::int32_t HeaderBytes = 0;    // "BTHeaderBytes": left out at the start of a job
     std::int32_t FooterBytes = 0;    // "BTFooterBytes": left out at its end
-    std::vector<cBATCHDATA> Rules;   // in the order the registry lists the subkeys
+    std::vector<cBATCHDATA> Rules;   // in the numeric order of their subkeys (1, 2, ... 10)
 };
 
 // The bytes of a text of decimal byte values separated by blanks, tabs or

@@ -157,6 +157,56 @@ inline constexpr cSETTINGDEF PriceListFile{"PriceListFile", cREGTYPE::String, 0,
 
 // Every base value, in the order the settings reader reads them.
 const std::vector<const cSETTINGDEF*>& BaseValues();
+// --- A database source: the values of ADO\<n> ---------------------------------
+
+// The registry type of a source's value.
+enum class cADOTYPE : std::uint8_t { Text, Flag, Number, Date };
+
+struct cADOVALUEDEF {
+    const char* Name;
+    cADOTYPE Type;
+    // Flags and numbers: what a reader keeps when the value is missing (a
+    // date's default is day 0, a text's the empty text).
+    std::int32_t Default;
+};
+
+// The 24 values of a source key in the order the sources editor writes
+// them. Dates are 8-byte doubles counting days since 30 December 1899.
+inline constexpr cADOVALUEDEF AdoValues[24] = {
+    {"AdoAlias", cADOTYPE::Text, 0},        {"AdoUtf8Encoding", cADOTYPE::Flag, 0},
+    {"AdoUseFullTextSearch", cADOTYPE::Flag, 1}, {"dbType", cADOTYPE::Text, 0},
+    {"AdoCoStr", cADOTYPE::Text, 0},        {"AdoCoStrOld", cADOTYPE::Text, 0},
+    {"AdoCoStrCache", cADOTYPE::Text, 0},   {"PdfDbCatalog", cADOTYPE::Text, 0},
+    {"PdfDbCatalog1", cADOTYPE::Text, 0},   {"PdfDbCatalog2", cADOTYPE::Text, 0},
+    {"PdfDbCatalog3", cADOTYPE::Text, 0},   {"PdfSaveDate1", cADOTYPE::Date, 0},
+    {"PdfSaveDate2", cADOTYPE::Date, 0},    {"PdfSaveDate3", cADOTYPE::Date, 0},
+    {"PdfZip", cADOTYPE::Flag, 0},          {"DexSrcFilter", cADOTYPE::Text, 0},
+    {"FnExFields", cADOTYPE::Text, 0},      {"DexExportDir", cADOTYPE::Text, 0},
+    {"DexImgReloadDir", cADOTYPE::Text, 0}, {"CacheDays", cADOTYPE::Number, 0},
+    {"DexImgPosX", cADOTYPE::Number, 0},    {"DexImgPosY", cADOTYPE::Number, 0},
+    {"DexImgHeight", cADOTYPE::Number, 0},  {"DexTransparent", cADOTYPE::Flag, 0},
+};
+// The engine texts a source may name: MS SQL Server (the default), MySQL.
+inline constexpr const char* AdoDbTypes[2] = {"adomssql", "mysql"};
+
+// --- Batch separation: BatchData and its numbered rule subkeys ---------------------
+
+inline constexpr const char* BatchHeaderBytes = "BTHeaderBytes";
+inline constexpr const char* BatchFooterBytes = "BTFooterBytes";
+// The nine values of a rule subkey in the order the batch editor writes
+// them; "lektiko" and "xLocBytes" are texts, the others DWORDs (default 0).
+inline constexpr const char* BatchRuleValues[9] = {"lektiko", "aLine",  "aPos",      "height",  "xLine",
+                                                   "xColumn", "xWidth", "xLocBytes", "clrLines"};
+
+// --- Update lists ------------------------------------------------------------------
+
+// "UpdRequest" pairs "file_<n>" (the local file) and "key_<n>"
+// ("Id@server[:port]"); "UpdService" values are Id = published path.
+inline constexpr std::string_view UpdRequestFilePrefix = "file_";
+inline constexpr std::string_view UpdRequestKeyPrefix = "key_";
+// The listener port of a request that names none.
+inline constexpr std::int32_t UpdRequestDefaultPort = 20004;
+
 // The description of a base value by its name (any case); null for a name
 // the tree does not know.
 const cSETTINGDEF* FindBaseValue(std::string_view name);

@@ -363,8 +363,9 @@ TEST_F(SettingsTest, BatchRulesOfTheInstallation)
 
     EXPECT_EQ(batch.HeaderBytes, 16);
     EXPECT_EQ(batch.FooterBytes, 4);
-    // Subkeys in the registry's order 1, 10, 2, 3, 4: rule 2 has no row and
-    // rule 4 no words (its words are a number), so both are dropped.
+    // Subkeys in their numeric order 1, 2, 3, 4, 10 (the registry lists
+    // them as text): rule 2 has no row and rule 4 no words (its words are a
+    // number), so both are dropped.
     ASSERT_EQ(batch.Rules.size(), 3u);
 
     const cBATCHDATA& first = batch.Rules[0];
@@ -379,14 +380,14 @@ TEST_F(SettingsTest, BatchRulesOfTheInstallation)
     EXPECT_EQ(first.FindText, "27 69");
     EXPECT_EQ(first.FindBytes, std::string("\x1b\x45"));
 
-    const cBATCHDATA& credit = batch.Rules[1];
+    const cBATCHDATA& credit = batch.Rules[2];
     EXPECT_EQ(credit.Words, G("ΠΙΣΤΩΤΙΚΟ"));
     EXPECT_EQ(credit.Row, 2);
     EXPECT_EQ(credit.FindText, "27  300"); // kept, trimmed
     EXPECT_EQ(credit.FindBytes, "");       // 300 is no byte
     EXPECT_EQ(credit.Column, 0);
 
-    const cBATCHDATA& note = batch.Rules[2];
+    const cBATCHDATA& note = batch.Rules[1];
     EXPECT_EQ(note.Words, G("ΔΕΛΤΙΟ"));
     EXPECT_EQ(note.Row, 1);
     EXPECT_EQ(note.Column, 0); // "aPos" stored as text
@@ -549,8 +550,8 @@ TEST_F(SettingsTest, ReloadReadsChangedSettingsWithoutStaleEntries)
     EXPECT_EQ(s->StationId, 12345678);
 
     ASSERT_EQ(s->BatchVar.Rules.size(), 2u);
-    EXPECT_EQ(s->BatchVar.Rules[0].Words, G("ΠΙΣΤΩΤΙΚΟ"));
-    EXPECT_EQ(s->BatchVar.Rules[1].Words, G("ΔΕΛΤΙΟ"));
+    EXPECT_EQ(s->BatchVar.Rules[0].Words, G("ΔΕΛΤΙΟ"));
+    EXPECT_EQ(s->BatchVar.Rules[1].Words, G("ΠΙΣΤΩΤΙΚΟ"));
     EXPECT_EQ(s->BatchVar.HeaderBytes, 16);
 
     EXPECT_EQ(s->EafdssActive, (std::vector<std::string>{"NEW0000001", "XYZ00000001"}));
