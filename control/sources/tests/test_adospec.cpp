@@ -10,6 +10,7 @@
 #include "support/settings/settingstree.h"
 #include "support/tests/environ_fixture.h"
 #include "support/tests/message_catcher.h"
+#include "control/sources/tests/hiverefusal.h"
 
 #include <gmock/gmock.h>
 
@@ -302,5 +303,43 @@ TEST(ConnectionText, TheDialogsFieldsMakeAStringTheFieldsComeBackFrom)
         const cCONNFIELDS again = ConnectionFields(built);
         EXPECT_EQ(again.Server, c.fields.Server);
         EXPECT_EQ(again.Password, c.fields.Password.empty() ? ConnectionFields(c.stored).Password : c.fields.Password);
+    }
+}
+
+TEST_F(AdoSpec, ASaveThatStopsLeavesTheRegistryAndTheSettingsAsTheyWere)
+{
+    struct Case {
+        const char* what;
+        const char* table;
+        const char* name;
+        std::string message;
+    } cases[] = {
+        {"a value refused half-way through the second source", "vals", "DexImgHeight", "Failed to set data for 'DexImgHeight'"},
+        {"a new source key refused", "keys", "9", "Could not open registry to save!"},
+    };
+    PutSource("1", "One");
+    PutSource("2", "Two");
+    PutSource("3", "Three");
+    Reread();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model_.ShowSources(*env_->Settings());
+        model_.Pages[0].Alias = "Changed";
+        ASSERT_TRUE(model_.DeleteTab(2));
+        model_.AddTab(*env_->Settings());
+        model_.Pages.back().Caption = "9#";
+        catcher_.Texts.clear();
+        {
+            HiveRefusal refusal(c.table, c.name);
+            EXPECT_FALSE(model_.Save(*saver_));
+        }
+        ASSERT_EQ(catcher_.Texts.size(), 1u);
+        EXPECT_THAT(catcher_.Texts[0], ::testing::HasSubstr(c.message));
+        EXPECT_EQ(Subkeys(), (std::vector<std::string>{"1", "2", "3"})) << "the stale key is still there";
+        cENVIRON fresh;
+        EXPECT_EQ(fresh.Settings()->AdoMap.at(1).AdoAlias, "One");
+        EXPECT_EQ(env_->Settings()->AdoMap.at(1).AdoAlias, "One");
+        EXPECT_EQ(env_->Settings()->AdoMap.size(), 3u);
+        EXPECT_EQ(notified_, 0);
     }
 }

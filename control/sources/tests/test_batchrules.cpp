@@ -10,6 +10,7 @@
 #include "support/settings/settingstree.h"
 #include "support/tests/environ_fixture.h"
 #include "support/tests/message_catcher.h"
+#include "control/sources/tests/hiverefusal.h"
 
 #include <gmock/gmock.h>
 
@@ -161,4 +162,31 @@ TEST(BatchCells, NumberColumnsTakeDigits)
 {
     for (std::size_t c = 0; c < BcCount; ++c)
         EXPECT_EQ(IsBatchNumberColumn(c), c != BcWords && c != BcFindBytes) << c;
+}
+
+TEST_F(BatchRules, ASaveThatStopsKeepsTheOldRules)
+{
+    rules_.Rows = {Row("OLD1", "1"), Row("OLD2", "2"), cBATCHROW{}};
+    ASSERT_TRUE(rules_.Save(*saver_));
+    rules_.Rows = {Row("NEW1", "1"), Row("NEW2", "1"), Row("NEW3", "1")};
+    rules_.Apply = true;
+    {
+        HiveRefusal refusal("vals", "clrLines");
+        EXPECT_FALSE(rules_.Save(*saver_));
+    }
+    EXPECT_EQ(catcher_.Texts, std::vector<std::string>{"Failed to set data for 'clrLines'"});
+    cENVIRON fresh;
+    ASSERT_EQ(fresh.Settings()->BatchVar.Rules.size(), 2u);
+    EXPECT_EQ(fresh.Settings()->BatchVar.Rules[1].Words, "OLD2");
+    EXPECT_FALSE(fresh.Settings()->BatchType);
+    EXPECT_EQ(env_->Settings()->BatchVar.Rules[0].Words, "OLD1");
+    EXPECT_EQ(notified_, 1);
+
+    catcher_.Texts.clear();
+    {
+        HiveRefusal refusal("keys", "3");
+        EXPECT_FALSE(rules_.Save(*saver_));
+    }
+    EXPECT_EQ(catcher_.Texts, std::vector<std::string>{"Failed to save data"});
+    EXPECT_EQ(Subkeys(), (std::vector<std::string>{"1", "2"}));
 }

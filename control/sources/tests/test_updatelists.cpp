@@ -12,6 +12,7 @@
 #include "processor/tests/processor_fixture.h"
 #include "support/settings/records.h"
 #include "support/tests/message_catcher.h"
+#include "control/sources/tests/hiverefusal.h"
 
 #include <QLineEdit>
 
@@ -164,4 +165,34 @@ TEST_F(UpdateLists, ARequestTheDialogWritesIsServedByTheProcessorFromARealListen
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(ReadFileText(wanted), "<form>from the other machine</form>");
     EXPECT_EQ(CloseProgram("Orvikex.Exe"), 0);
+}
+
+TEST_F(UpdateLists, ASaveThatStopsNeverLeavesTheRequestsEmpty)
+{
+    Seed({Key("UpdRequest"), Sz("file_1", "/kept.xml"), Sz("key_1", "K@host"), Key("UpdService"),
+          Sz("KEPT", "/srv/kept.xml")});
+    ResetEnv();
+    saver_ = std::make_unique<cSETTINGSSAVE>(Env(), [this] { ++notified_; });
+    cUPDATELISTS lists;
+    lists.Requests = {{"/a.xml", "A@"}, {"/b.xml", "B@"}};
+    lists.Service = {{"NEW", "/srv/new.xml"}};
+    {
+        HiveRefusal refusal("vals", "key_2");
+        EXPECT_FALSE(lists.Save(*saver_));
+    }
+    ASSERT_EQ(catcher_.Texts.size(), 1u);
+    EXPECT_THAT(catcher_.Texts[0], ::testing::StartsWith("Error writing registry: "));
+    EXPECT_EQ(Values("UpdRequest"), (std::vector<std::string>{"file_1=/kept.xml", "key_1=K@host"}));
+    EXPECT_EQ(Values("UpdService"), std::vector<std::string>{"KEPT=/srv/kept.xml"});
+    EXPECT_EQ(Env().Settings()->UpdServiceList.Items(), std::vector<std::string>{"KEPT=/srv/kept.xml"});
+    EXPECT_EQ(notified_, 0);
+
+    // The dialog writes the pair together or not at all.
+    catcher_.Texts.clear();
+    {
+        HiveRefusal refusal("vals", "key_5");
+        EXPECT_FALSE(WriteUpdateRequest(5, "/c.xml", "C@"));
+    }
+    EXPECT_EQ(catcher_.Texts.size(), 1u);
+    EXPECT_EQ(Values("UpdRequest"), (std::vector<std::string>{"file_1=/kept.xml", "key_1=K@host"}));
 }
