@@ -242,7 +242,10 @@ bool CheckCashTables(platform::TADOConnection& connection)
     }
 }
 
-bool ReloadCache(const std::string& source_connection, const std::string& cache_connection, int days)
+namespace {
+
+// 1 to 60 days; the refusal logged.
+bool CacheDaysInRange(int days)
 {
     if (days < 1) {
         LogToEnviron("No cache days set, can not load cache!");
@@ -252,7 +255,15 @@ bool ReloadCache(const std::string& source_connection, const std::string& cache_
         LogToEnviron("Too much cache days set, can not load cache!");
         return false;
     }
+    return true;
+}
 
+} // namespace
+
+bool ReloadCache(const std::string& source_connection, const std::string& cache_connection, int days)
+{
+    if (!CacheDaysInRange(days))
+        return false;
     platform::TADOConnection connection;
     connection.LoginPrompt = false;
     try {
@@ -262,6 +273,13 @@ bool ReloadCache(const std::string& source_connection, const std::string& cache_
         LogToEnviron(std::string("Src connection error: ") + e.what());
         return false;
     }
+    return ReloadCache(connection, cache_connection, days);
+}
+
+bool ReloadCache(platform::TADOConnection& connection, const std::string& cache_connection, int days)
+{
+    if (!CacheDaysInRange(days))
+        return false;
 
     const std::shared_ptr<const cSETTINGS> settings =
         TheEnviron ? TheEnviron->Settings() : std::make_shared<const cSETTINGS>();
@@ -302,28 +320,30 @@ bool ReloadCache(const std::string& source_connection, const std::string& cache_
         return false;
     }
 
+    platform::TADOConnection cache;
+    cache.LoginPrompt = false;
     try {
         connection.Close();
-        connection.SetConnectionString(cache_connection);
-        connection.Open();
+        cache.SetConnectionString(cache_connection);
+        cache.Open();
     } catch (const std::exception& e) {
         LogToEnviron(std::string("Dest. connection error: ") + e.what());
         return false;
     }
-    CheckCashTables(connection);
+    CheckCashTables(cache);
 
     try {
-        connection.Execute("TRUNCATE TABLE orvik_prop");
+        cache.Execute("TRUNCATE TABLE orvik_prop");
     } catch (const std::exception& e) {
         LogToEnviron(std::string("Execute error: ") + e.what());
         return false;
     }
     auto start = std::chrono::steady_clock::now();
-    const bool props = LoadTable(connection, "orvik_prop", kPropColumns, prop_file, prop_rows, "Insert PROP error: ");
+    const bool props = LoadTable(cache, "orvik_prop", kPropColumns, prop_file, prop_rows, "Insert PROP error: ");
     LogToEnviron("Insert PROP elapsed " + std::to_string(Millis(start)));
 
     try {
-        connection.Execute("TRUNCATE TABLE orvik_main");
+        cache.Execute("TRUNCATE TABLE orvik_main");
     } catch (const std::exception& e) {
         LogToEnviron(std::string("Execute error: ") + e.what());
         return false;
@@ -333,7 +353,7 @@ bool ReloadCache(const std::string& source_connection, const std::string& cache_
         return false;
     }
     start = std::chrono::steady_clock::now();
-    const bool main = LoadTable(connection, "orvik_main", kMainColumns, main_file, main_rows, "");
+    const bool main = LoadTable(cache, "orvik_main", kMainColumns, main_file, main_rows, "");
     LogToEnviron("Insert MAIN elapsed " + std::to_string(Millis(start)));
     return main;
 }

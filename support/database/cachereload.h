@@ -29,6 +29,9 @@
 // and reloads it, instead of serving documents without their properties
 // for the rest of the day.
 bool ReloadCache(const std::string& source_connection, const std::string& cache_connection, int days);
+// The same from a source connection that is open (its engine chooses the
+// statements); it is closed before the cache is loaded.
+bool ReloadCache(platform::TADOConnection& source, const std::string& cache_connection, int days);
 
 // Creates orvik_main and orvik_prop in the cache database when missing
 // (MEMORY engine, utf8mb4). True when both exist afterwards; false after

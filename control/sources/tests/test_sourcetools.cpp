@@ -3,6 +3,7 @@
 // cache days of "Update" and a reload on MariaDB, and the folders.
 #include "control/sources/ado/sourcetools.h"
 
+#include "platform/db/dbrecord.h"
 #include "platform/fs/filefind.h"
 #include "platform/fs/folders.h"
 #include "platform/tests/dbtest.h"
@@ -119,4 +120,44 @@ TEST_F(SourceTools, FoldersAreMadeBeforeTheyAreOpened)
     const std::string start = ChooseFolderStart();
     EXPECT_EQ(start, platform::CommonAppDataFolder() + "/Tesk Marlov/orvik/dba");
     EXPECT_TRUE(platform::DirectoryExists(start));
+}
+
+TEST_F(SourceTools, AnMsSqlSourceIsAskedInItsOwnStatementsAndFillsTheMariaDbCache)
+{
+    TestDatabase cache;
+    ASSERT_TRUE(cache.Ready());
+    PutSettings("", [&](platform::TRegistry& reg) { reg.WriteString("RdbmsTempDir", scratch_ / "rdbms"); });
+    std::filesystem::create_directories(scratch_ / "rdbms");
+    Env();
+
+    auto recorder = std::make_shared<platform::TDbRecorder>(platform::TDbEngine::MsSql);
+    recorder->respond = [](const platform::TRecordedCall& call, platform::TDbResult& result) {
+        if (call.kind != platform::TRecordedCall::Open)
+            return;
+        if (call.text.find("FROM orvik_main WHERE") != std::string::npos)
+            platform::SetTextRows(result,
+                                  {"STATIONID", "SEQNO", "CUSTOMERID", "DOCID", "CREDAYTIME", "IMGEXT", "PDFZIP",
+                                   "IMGSIZE", "DOCREAD", "SRC", "DOCDATE", "TABID", "BRANCHID"},
+                                  {{"7", "1", "C1", "INV-1", "2026-12-17 10:00:00", "pdf", "0", "100",
+                                    "2026-12-17 10:01:00", "S", "2026-12-17 00:00:00", "T", "3"}});
+        else
+            platform::SetTextRows(result, {"STATIONID", "SEQNO", "PNAME", "PVALUE"}, {{"7", "1", "NAME", "Value"}});
+    };
+    platform::TADOConnection source(platform::MakeRecordingDriver(recorder));
+    source.SetConnectionString("Provider=SQLOLEDB.1;Data Source=mssql;Initial Catalog=docs;User ID=sa;Password=x");
+    source.Open();
+    ASSERT_TRUE(ReloadCache(source, cache.AdoMySql(), 5)) << DayLog();
+
+    EXPECT_EQ(recorder->Texts(),
+              (std::vector<std::string>{
+                  "SELECT STATIONID, SEQNO, CUSTOMERID, DOCID, CONVERT(VARCHAR(19), CREDAYTIME, 120) AS CREDAYTIME, "
+                  "IMGEXT, PDFZIP, IMGSIZE, CONVERT(VARCHAR(19), DOCREAD, 120) AS DOCREAD, SRC, "
+                  "CONVERT(VARCHAR(19), DOCDATE, 120) AS DOCDATE, TABID, BRANCHID FROM orvik_main "
+                  "WHERE CAST(CREDAYTIME AS DATE) BETWEEN :FROMDATE AND :TODATE",
+                  "SELECT P.STATIONID, P.SEQNO, P.PNAME, P.PVALUE FROM orvik_prop P INNER JOIN orvik_main M ON "
+                  "M.STATIONID = P.STATIONID AND M.SEQNO = P.SEQNO "
+                  "WHERE CAST(M.CREDAYTIME AS DATE) BETWEEN :FROMDATE AND :TODATE"}));
+    EXPECT_EQ(cache.Scalar("SELECT CONCAT(DOCID, '/', BRANCHID, '/', CREDAYTIME) FROM orvik_main"),
+              "INV-1/3/2026-12-17 10:00:00");
+    EXPECT_EQ(cache.Scalar("SELECT PVALUE FROM orvik_prop"), "Value");
 }
