@@ -41,7 +41,7 @@ protected:
             return {};
         std::vector<std::string> out;
         for (const std::string& name : reg.GetValueNames())
-            out.push_back(name + "=" + reg.ReadString(name));
+            out.push_back(name + "=" + (reg.GetDataType(name) == platform::rdString ? reg.ReadString(name) : "#"));
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -195,4 +195,21 @@ TEST_F(UpdateLists, ASaveThatStopsNeverLeavesTheRequestsEmpty)
     }
     EXPECT_EQ(catcher_.Texts.size(), 1u);
     EXPECT_EQ(Values("UpdRequest"), (std::vector<std::string>{"file_1=/kept.xml", "key_1=K@host"}));
+}
+
+TEST_F(UpdateLists, TheDialogWritesNothingUnderANumberItCouldNotRead)
+{
+    // A request whose file is not text: the walk stops, the highest number
+    // is not known.
+    Seed({Key("UpdRequest"), Sz("file_1", "/a.xml"), Sz("key_1", "A@"), Dw("file_2", 5), Sz("file_9", "/b.xml"),
+          Sz("key_9", "B@")});
+    TUpdRequestForm dialog;
+    dialog.ShowUpdateRequest("/new.xml");
+    EXPECT_EQ(catcher_.Texts.size(), 1u);
+    catcher_.Texts.clear();
+    dialog.EditId->setText("NEW");
+    dialog.BitBtn1Click();
+    EXPECT_EQ(catcher_.Texts, std::vector<std::string>{"Failed to open registry for reading!"});
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(Values("UpdRequest").size(), 4u) << "nothing written";
 }
