@@ -1,7 +1,9 @@
 #include "control/sources/ado/adospecform.h"
 
 #include "control/sources/ado/connectiondialog.h"
+#include "control/sources/shared/editbar.h"
 #include "desktop/browsefolder.h"
+#include "desktop/qdate.h"
 #include "desktop/qtext.h"
 #include "platform/base/text.h"
 #include "support/environ/msgbox.h"
@@ -20,24 +22,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 using desktop::QFrom1253;
 using desktop::QTo1253;
 
 namespace {
-
-const QDate kDayZero(1899, 12, 30);
-
-QDate DateOf(platform::TDateTime value)
-{
-    return kDayZero.addDays(static_cast<qint64>(std::floor(value)));
-}
-
-platform::TDateTime DaysOf(const QDate& date)
-{
-    return static_cast<platform::TDateTime>(kDayZero.daysTo(date));
-}
 
 QToolButton* SmallButton(const QString& text, const QString& hint)
 {
@@ -141,7 +130,7 @@ TFrameEx1::TFrameEx1(QPushButton* save_button, QWidget* parent) : QWidget(parent
         *pickers[i] = new QDateEdit;
         (*pickers[i])->setCalendarPopup(true);
         (*pickers[i])->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        (*pickers[i])->setMinimumDate(kDayZero);
+        (*pickers[i])->setMinimumDate(desktop::DayZero());
         (*pickers[i])->setMaximumWidth(140);
         oform->addRow(QString::fromLatin1(captions[i]), *pickers[i]);
         field_line(oform, QStringLiteral("    folder"), *folders[i], false);
@@ -237,9 +226,9 @@ void TFrameEx1::Load(const cADOPAGE& page)
         {EditDexImgPosX, &page.PosX},       {EditDexImgPosY, &page.PosY},       {EditDexImgHeight, &page.Height}};
     for (const auto& [edit, text] : texts)
         edit->setText(QFrom1253(*text));
-    DateTimePicker1->setDate(DateOf(page.Date1));
-    DateTimePicker2->setDate(DateOf(page.Date2));
-    DateTimePicker3->setDate(DateOf(page.Date3));
+    DateTimePicker1->setDate(desktop::QDateOf(page.Date1));
+    DateTimePicker2->setDate(desktop::QDateOf(page.Date2));
+    DateTimePicker3->setDate(desktop::QDateOf(page.Date3));
     CheckBoxDexTrans->setChecked(page.Transparent);
     TempCatalog = page.TempCatalog;
     ShowTempCatalog();
@@ -260,9 +249,9 @@ void TFrameEx1::Store(cADOPAGE& page) const
     page.DbCat1 = QTo1253(EditDbCat1->text());
     page.DbCat2 = QTo1253(EditDbCat2->text());
     page.DbCat3 = QTo1253(EditDbCat3->text());
-    page.Date1 = DaysOf(DateTimePicker1->date());
-    page.Date2 = DaysOf(DateTimePicker2->date());
-    page.Date3 = DaysOf(DateTimePicker3->date());
+    page.Date1 = desktop::DayOfQDate(DateTimePicker1->date());
+    page.Date2 = desktop::DayOfQDate(DateTimePicker2->date());
+    page.Date3 = desktop::DayOfQDate(DateTimePicker3->date());
     page.DexSrcFilter = QTo1253(EditDexSrcFilter->text());
     page.FnExFields = QTo1253(EditFnXfields->text());
     page.DexExportDir = QTo1253(EditDexExportDir->text());
@@ -327,17 +316,12 @@ TAdoSpecForm::TAdoSpecForm(cENVIRON& env, std::function<void()> notify, QWidget*
     auto* box = new QVBoxLayout(this);
     PageControl1 = new QTabWidget;
     box->addWidget(PageControl1);
-    auto* bar = new QHBoxLayout;
-    BitBtnAdd = new QPushButton(QStringLiteral("Add tab"));
-    BitBtnDel = new QPushButton(QStringLiteral("Delete"));
-    BitBtnSave = new QPushButton(QStringLiteral("Save"));
-    BitBtnSave->setDefault(true);
-    BitBtnCancel = new QPushButton(QStringLiteral("Cancel"));
-    BitBtnResetPref = new QPushButton(QStringLiteral("Reset"));
-    for (QPushButton* b : {BitBtnAdd, BitBtnDel, BitBtnSave, BitBtnCancel, BitBtnResetPref})
-        bar->addWidget(b);
-    bar->addStretch();
-    box->addLayout(bar);
+    const cEDITBAR bar = AddEditBar(box, QStringLiteral("Add tab"));
+    BitBtnAdd = bar.Add;
+    BitBtnDel = bar.Del;
+    BitBtnSave = bar.Save;
+    BitBtnCancel = bar.Cancel;
+    BitBtnResetPref = bar.Reset;
     connect(BitBtnAdd, &QPushButton::clicked, this, [this] { BitBtnAddClick(); });
     connect(BitBtnDel, &QPushButton::clicked, this, [this] { BitBtnDelClick(); });
     connect(BitBtnSave, &QPushButton::clicked, this, [this] { BitBtnSaveClick(); });

@@ -1,5 +1,6 @@
 #include "control/sources/updates/updateform.h"
 
+#include "control/sources/shared/editbar.h"
 #include "desktop/qtext.h"
 #include "support/environ/msgbox.h"
 
@@ -45,17 +46,12 @@ TUpdateForm::TUpdateForm(cENVIRON& env, std::function<void()> notify, QWidget* p
     PageControl1->addTab(StringGrid1, QStringLiteral("Update requests"));
     PageControl1->addTab(StringGrid2, QStringLiteral("Updates service"));
     box->addWidget(PageControl1);
-    auto* bar = new QHBoxLayout;
-    BitBtnAdd = new QPushButton(QStringLiteral("Add row"));
-    BitBtnDel = new QPushButton(QStringLiteral("Delete"));
-    BitBtnSave = new QPushButton(QStringLiteral("Save"));
-    BitBtnSave->setDefault(true);
-    BitBtnCancel = new QPushButton(QStringLiteral("Cancel"));
-    BitBtnResetPref = new QPushButton(QStringLiteral("Reset"));
-    for (QPushButton* b : {BitBtnAdd, BitBtnDel, BitBtnSave, BitBtnCancel, BitBtnResetPref})
-        bar->addWidget(b);
-    bar->addStretch();
-    box->addLayout(bar);
+    const cEDITBAR bar = AddEditBar(box, QStringLiteral("Add row"));
+    BitBtnAdd = bar.Add;
+    BitBtnDel = bar.Del;
+    BitBtnSave = bar.Save;
+    BitBtnCancel = bar.Cancel;
+    BitBtnResetPref = bar.Reset;
     connect(BitBtnAdd, &QPushButton::clicked, this, [this] { BitBtnAddClick(); });
     connect(BitBtnDel, &QPushButton::clicked, this, [this] { BitBtnDelClick(); });
     connect(BitBtnSave, &QPushButton::clicked, this, [this] { BitBtnSaveClick(); });
