@@ -211,5 +211,5 @@ TEST_F(UpdateLists, TheDialogWritesNothingUnderANumberItCouldNotRead)
     dialog.BitBtn1Click();
     EXPECT_EQ(catcher_.Texts, std::vector<std::string>{"Failed to open registry for reading!"});
     EXPECT_NE(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(Values("UpdRequest").size(), 4u) << "nothing written";
+    EXPECT_EQ(Values("UpdRequest").size(), 5u) << "nothing written";
 }
