@@ -42,7 +42,7 @@ TBatchForm::TBatchForm(cENVIRON& env, std::function<void()> notify, QWidget* par
 {
     setWindowTitle(QStringLiteral("Batch Separation"));
     setMinimumSize(525, 360);
-    resize(760, 400);
+    resize(900, 400);
     auto* box = new QVBoxLayout(this);
     StringGrid2 = new QTableWidget(0, 1 + BcCount);
     QStringList titles{QString()};
@@ -51,7 +51,7 @@ TBatchForm::TBatchForm(cENVIRON& env, std::function<void()> notify, QWidget* par
     StringGrid2->setHorizontalHeaderLabels(titles);
     StringGrid2->verticalHeader()->hide();
     StringGrid2->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    StringGrid2->horizontalHeader()->setDefaultSectionSize(72);
+    StringGrid2->horizontalHeader()->setDefaultSectionSize(86);
     StringGrid2->setColumnWidth(0, kRowHeight);
     StringGrid2->setColumnWidth(1 + BcWords, 140);
     StringGrid2->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
