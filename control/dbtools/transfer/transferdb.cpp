@@ -29,8 +29,7 @@ bool cTRANSFERDB::Alias(int index, std::string& alias) const
 void cTRANSFERDB::FillDatabaseCombo(int& index)
 {
     Aliases = DatabaseAliases(env_);
-    if (index < 0 || index >= static_cast<int>(Aliases.size()))
-        index = Aliases.empty() ? -1 : 0;
+    index = KeptIndex(index, Aliases.size());
 }
 
 bool cTRANSFERDB::FormShow()

@@ -1,5 +1,6 @@
 #include "control/dbtools/transfer/transferform.h"
 
+#include "control/dbtools/shared/dayview.h"
 #include "desktop/browsefolder.h"
 #include "desktop/qtext.h"
 #include "platform/base/text.h"
@@ -27,22 +28,6 @@
 using desktop::QFrom1253;
 using desktop::QTo1253;
 
-namespace {
-
-// TDateTime day 0 is 30 December 1899.
-const QDate kDayZero(1899, 12, 30);
-
-QDate DateOf(platform::TDateTime day)
-{
-    return kDayZero.addDays(static_cast<qint64>(std::floor(day)));
-}
-
-platform::TDateTime DayOf(const QDate& date)
-{
-    return static_cast<platform::TDateTime>(kDayZero.daysTo(date));
-}
-
-} // namespace
 
 TTraProgressForm::TTraProgressForm(QWidget* parent) : QDialog(parent)
 {
@@ -256,8 +241,8 @@ void TTransferDbForm::Refresh()
     EditSrcCat->setText(QFrom1253(Model.SrcCat));
     EditDestCat->setText(QFrom1253(Model.DestCat));
     DateTimePickerFrom->setMinimumDate(QDate(2000, 1, 1));
-    DateTimePickerFrom->setDate(DateOf(Model.From));
-    DateTimePickerTo->setDate(DateOf(Model.To));
+    DateTimePickerFrom->setDate(DateOfDay(Model.From));
+    DateTimePickerTo->setDate(DateOfDay(Model.To));
     CheckBoxOvr->setChecked(Model.Overwrite);
     CheckBoxDel->setChecked(Model.DeleteSource);
 }
@@ -268,8 +253,8 @@ void TTransferDbForm::Take()
     Model.DestIndex = ComboBoxDest->currentIndex();
     Model.SrcCat = QTo1253(EditSrcCat->text());
     Model.DestCat = QTo1253(EditDestCat->text());
-    Model.From = DayOf(DateTimePickerFrom->date());
-    Model.To = DayOf(DateTimePickerTo->date());
+    Model.From = DayOfDate(DateTimePickerFrom->date());
+    Model.To = DayOfDate(DateTimePickerTo->date());
     Model.Overwrite = CheckBoxOvr->isChecked();
     Model.Documents = CheckBoxDoc->isChecked();
     Model.Taxation = CheckBoxTax->isChecked();
