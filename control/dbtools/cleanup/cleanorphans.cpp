@@ -31,26 +31,10 @@ void cCLEANORPHANS::Do()
 {
     if (DbIndex < 0 || DbIndex >= static_cast<int>(Aliases.size()))
         return;
-    const std::string& alias = Aliases[static_cast<std::size_t>(DbIndex)];
-    std::int32_t number = 0;
     cPDFINDEX source;
-    if (!FindDatabase(env_, alias, number, source)) {
-        ShowMessage("Did not find an entry for " + alias);
+    if (!SourceOfAlias(env_, Aliases[static_cast<std::size_t>(DbIndex)], source) ||
+        !ConnectToSource(*connection_, source))
         return;
-    }
-    if (source.AdoCoStr.empty()) {
-        ShowMessage("Connection string not defined!");
-        return;
-    }
-    try {
-        if (connection_->Connected())
-            connection_->Close();
-        connection_->SetConnectionString(source.AdoCoStr);
-        connection_->Open();
-    } catch (const std::exception& e) {
-        ShowMessage(ErrorText(e));
-        return;
-    }
     Deleted.clear();
     SetStatus("Processing...");
     // The tables by the names the schema gives them: MySQL on Linux tells
@@ -96,9 +80,5 @@ int cCLEANORPHANS::DeleteOrphans(const std::string& table)
 
 void cCLEANORPHANS::FormClose()
 {
-    try {
-        if (connection_ && connection_->Connected())
-            connection_->Close();
-    } catch (const std::exception&) {
-    }
+    CloseConnection(connection_.get());
 }

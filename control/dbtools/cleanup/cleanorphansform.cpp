@@ -1,5 +1,6 @@
 #include "control/dbtools/cleanup/cleanorphansform.h"
 
+#include "control/dbtools/shared/toolview.h"
 #include "desktop/qtext.h"
 
 #include <QComboBox>
@@ -52,11 +53,7 @@ void TCleanDbForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     Model.FillDatabaseList();
-    const QSignalBlocker quiet(ComboBoxDb);
-    ComboBoxDb->clear();
-    for (const std::string& alias : Model.Aliases)
-        ComboBoxDb->addItem(QFrom1253(alias));
-    ComboBoxDb->setCurrentIndex(Model.DbIndex);
+    FillCombo(ComboBoxDb, Model.Aliases, Model.DbIndex);
     StatusBar1->clear();
 }
 

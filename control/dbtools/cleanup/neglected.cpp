@@ -42,11 +42,7 @@ cNEGLECTED::cNEGLECTED(cENVIRON& env, cDBTOOLHOST host)
 
 cNEGLECTED::~cNEGLECTED()
 {
-    try {
-        if (connection_->Connected())
-            connection_->Close();
-    } catch (const std::exception&) {
-    }
+    CloseConnection(connection_.get());
 }
 
 void cNEGLECTED::FormShow()

@@ -1,5 +1,6 @@
 #include "control/dbtools/cleanup/neglectedform.h"
 
+#include "control/dbtools/shared/toolview.h"
 #include "desktop/qtext.h"
 
 #include <QApplication>
@@ -69,8 +70,6 @@ TFormNeglected::TFormNeglected(cENVIRON& env, cDBTOOLHOST host, QWidget* parent)
     Model.LogChanged = [this] { ShowLog(); };
     Model.Pump = [] { QApplication::processEvents(); };
     connect(ComboBoxDb, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (filling_)
-            return;
         Model.ComboBoxDbChange(index);
         FillStations();
     });
@@ -91,12 +90,7 @@ void TFormNeglected::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     Model.FormShow();
-    filling_ = true;
-    ComboBoxDb->clear();
-    for (const std::string& alias : Model.Aliases)
-        ComboBoxDb->addItem(QFrom1253(alias));
-    ComboBoxDb->setCurrentIndex(Model.DbIndex);
-    filling_ = false;
+    FillCombo(ComboBoxDb, Model.Aliases, Model.DbIndex);
     FillStations();
 }
 
@@ -111,11 +105,8 @@ void TFormNeglected::closeEvent(QCloseEvent* event)
 
 void TFormNeglected::FillStations()
 {
-    ComboBoxStId->clear();
-    for (const std::string& s : Model.Stations)
-        ComboBoxStId->addItem(QFrom1253(s));
     // The station chosen by the model, none at opening.
-    ComboBoxStId->setCurrentIndex(-1);
+    FillCombo(ComboBoxStId, Model.Stations, -1);
     ComboBoxStId->setEditText(QFrom1253(Model.Station));
 }
 

@@ -37,5 +37,4 @@ protected:
 private:
     void FillStations();
     void ShowLog();
-    bool filling_ = false;
 };

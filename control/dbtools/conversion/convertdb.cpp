@@ -142,11 +142,7 @@ void cCONVERTDB::Abort()
 
 void cCONVERTDB::FormClose()
 {
-    try {
-        if (connection_ && connection_->Connected())
-            connection_->Close();
-    } catch (const std::exception&) {
-    }
+    CloseConnection(connection_.get());
 }
 
 void cCONVERTDB::SetLine(const std::string& text)
@@ -162,13 +158,9 @@ void cCONVERTDB::Ok()
 {
     if (running_ || DbIndex < 0 || DbIndex >= static_cast<int>(Aliases.size()))
         return;
-    const std::string& alias = Aliases[static_cast<std::size_t>(DbIndex)];
-    std::int32_t number = 0;
     cPDFINDEX source;
-    if (!FindDatabase(env_, alias, number, source)) {
-        ShowMessage("Did not find an entry for " + alias);
+    if (!SourceOfAlias(env_, Aliases[static_cast<std::size_t>(DbIndex)], source))
         return;
-    }
     // An empty catalog would put the day folders at the file system's
     // root: it counts as a folder that does not exist.
     const std::string catalog = platform::Trim(Catalog);
@@ -189,19 +181,8 @@ void cCONVERTDB::Ok()
         ShowMessage(temp.Error);
         return;
     }
-    if (source.AdoCoStr.empty()) {
-        ShowMessage("Connection string not defined!");
+    if (!ConnectToSource(*connection_, source))
         return;
-    }
-    try {
-        if (connection_->Connected())
-            connection_->Close();
-        connection_->SetConnectionString(source.AdoCoStr);
-        connection_->Open();
-    } catch (const std::exception& e) {
-        ShowMessage(ErrorText(e));
-        return;
-    }
 
     running_ = true;
     ProgressVisible = true;

@@ -2,7 +2,7 @@
 
 #include "control/dbtools/transfer/transferform.h"
 #include "control/widgets/messageignore.h"
-#include "control/dbtools/shared/dayview.h"
+#include "control/dbtools/shared/toolview.h"
 #include "desktop/browsefolder.h"
 #include "desktop/qtext.h"
 #include "platform/base/text.h"
@@ -101,8 +101,6 @@ TConvertDbForm::TConvertDbForm(cENVIRON& env, cDBTOOLHOST host, TFormAbortIgnore
     resize(440, 300);
 
     connect(ComboBoxDb, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (filling_)
-            return;
         Model.ComboBoxDbChange(index);
         EditCatalog->setText(QFrom1253(Model.Catalog));
     });
@@ -129,19 +127,7 @@ TConvertDbForm::TConvertDbForm(cENVIRON& env, cDBTOOLHOST host, TFormAbortIgnore
     });
     connect(BitBtn2, &QPushButton::clicked, this, &QWidget::close);
 
-    Model.Progress.Show = [this](bool visible) {
-        if (visible) {
-            Progress->show();
-            Progress->setEnabled(true);
-        } else {
-            Progress->hide();
-        }
-    };
-    Model.Progress.SetLine = [this](int line, const std::string& text) {
-        (line == 1 ? Progress->Label1 : Progress->Label2)->setText(QFrom1253(text));
-        Progress->repaint();
-    };
-    Model.Progress.Pump = [] { QApplication::processEvents(); };
+    Progress->Serve(Model.Progress);
     connect(Progress->BitBtn1, &QPushButton::clicked, this, [this] { Model.Abort(); });
     Model.AskAbortIgnore = [this](const std::string& text) {
         AbortIgnore->Label1->setText(QFrom1253(text));
@@ -155,12 +141,7 @@ void TConvertDbForm::showEvent(QShowEvent* event)
     if (Model.Running())
         return;
     Model.FormShow();
-    filling_ = true;
-    ComboBoxDb->clear();
-    for (const std::string& alias : Model.Aliases)
-        ComboBoxDb->addItem(QFrom1253(alias));
-    ComboBoxDb->setCurrentIndex(Model.DbIndex);
-    filling_ = false;
+    FillCombo(ComboBoxDb, Model.Aliases, Model.DbIndex);
     EditCatalog->setText(QFrom1253(Model.Catalog));
 }
 

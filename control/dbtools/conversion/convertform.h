@@ -44,5 +44,4 @@ protected:
 
 private:
     void Take();
-    bool filling_ = false;
 };

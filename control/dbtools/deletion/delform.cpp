@@ -1,5 +1,6 @@
 #include "control/dbtools/deletion/delform.h"
 
+#include "control/dbtools/shared/toolview.h"
 #include "desktop/qtext.h"
 
 #include <QCloseEvent>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 using desktop::QFrom1253;
@@ -58,14 +60,10 @@ TFormDel::TFormDel(cENVIRON& env, cDBTOOLHOST host, QWidget* parent) : QDialog(p
         StatusBar1->repaint();
     };
     connect(ComboBoxDb, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (filling_)
-            return;
         Model.ComboBoxDbChange(index);
         Refresh();
     });
     connect(ComboBoxStId, &QComboBox::currentIndexChanged, this, [this](int) {
-        if (filling_)
-            return;
         Model.Station = QTo1253(ComboBoxStId->currentText());
         Model.fill_other_controls();
         Refresh();
@@ -95,12 +93,7 @@ void TFormDel::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     Model.FormShow();
-    filling_ = true;
-    ComboBoxDb->clear();
-    for (const std::string& alias : Model.Aliases)
-        ComboBoxDb->addItem(QFrom1253(alias));
-    ComboBoxDb->setCurrentIndex(Model.DbIndex);
-    filling_ = false;
+    FillCombo(ComboBoxDb, Model.Aliases, Model.DbIndex);
     Refresh();
 }
 
@@ -112,12 +105,11 @@ void TFormDel::closeEvent(QCloseEvent* event)
 
 void TFormDel::Refresh()
 {
-    filling_ = true;
-    ComboBoxStId->clear();
-    for (const std::string& s : Model.Stations)
-        ComboBoxStId->addItem(QFrom1253(s));
-    ComboBoxStId->setEditText(QFrom1253(Model.Station));
-    filling_ = false;
+    FillCombo(ComboBoxStId, Model.Stations, -1);
+    {
+        const QSignalBlocker quiet(ComboBoxStId);
+        ComboBoxStId->setEditText(QFrom1253(Model.Station));
+    }
     EditFrom->setText(QFrom1253(Model.From));
     EditTo->setText(QFrom1253(Model.To));
 }

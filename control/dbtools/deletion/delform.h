@@ -35,5 +35,4 @@ protected:
 
 private:
     void Refresh();
-    bool filling_ = false;
 };

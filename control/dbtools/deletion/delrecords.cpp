@@ -47,11 +47,7 @@ cDELRECORDS::~cDELRECORDS()
 
 void cDELRECORDS::FormClose()
 {
-    try {
-        if (connection_ && connection_->Connected())
-            connection_->Close();
-    } catch (const std::exception&) {
-    }
+    CloseConnection(connection_.get());
 }
 
 void cDELRECORDS::SetStatus(const std::string& text)

@@ -55,6 +55,42 @@ bool HasColumn(const std::vector<std::string>& names, const std::string& name)
                        [&](const std::string& n) { return platform::OrdinalCompareNoCase(n, name) == 0; });
 }
 
+bool SourceOfAlias(const cENVIRON& env, const std::string& alias, cPDFINDEX& definition)
+{
+    std::int32_t number = 0;
+    if (FindDatabase(env, alias, number, definition))
+        return true;
+    ShowMessage("Did not find an entry for " + alias);
+    return false;
+}
+
+bool ConnectToSource(platform::TADOConnection& connection, const cPDFINDEX& definition)
+{
+    if (definition.AdoCoStr.empty()) {
+        ShowMessage("Connection string not defined!");
+        return false;
+    }
+    try {
+        if (connection.Connected())
+            connection.Close();
+        connection.SetConnectionString(definition.AdoCoStr);
+        connection.Open();
+        return true;
+    } catch (const std::exception& e) {
+        ShowMessage(ErrorText(e));
+        return false;
+    }
+}
+
+void CloseConnection(platform::TADOConnection* connection)
+{
+    try {
+        if (connection && connection->Connected())
+            connection->Close();
+    } catch (const std::exception&) {
+    }
+}
+
 std::string ShownConnectionString(const std::string& connect)
 {
     return platform::MaskConnectionString(connect);

@@ -46,6 +46,16 @@ bool HasColumn(const std::vector<std::string>& names, const std::string& name);
 // The connection string as shown to the operator: every password masked.
 std::string ShownConnectionString(const std::string& connect);
 
+// The definition of an alias; false, with "Did not find an entry for "
+// and the alias shown, when none has it.
+bool SourceOfAlias(const cENVIRON& env, const std::string& alias, cPDFINDEX& definition);
+// Connects the tool's connection (closed first) with the definition's
+// connection string; false, with "Connection string not defined!" or the
+// server's text shown, when it cannot.
+bool ConnectToSource(platform::TADOConnection& connection, const cPDFINDEX& definition);
+// Closes the connection when open; a window that closes ignores errors.
+void CloseConnection(platform::TADOConnection* connection);
+
 // A new connection of the host, without login prompt.
 std::unique_ptr<platform::TADOConnection> NewToolConnection(const cDBTOOLHOST& host);
 

@@ -183,6 +183,16 @@ TEST_F(DbToolForms, ConvertWindowAndItsQuestions)
     form.ComboBoxDb->setCurrentIndex(1);
     EXPECT_EQ(form.EditCatalog->text(), "") << "the second source has no catalog";
 
+    // While a run has the window disabled, "Abort" can be clicked.
+    form.setEnabled(false);
+    form.Model.Progress.Show(true);
+    EXPECT_TRUE(form.Progress->BitBtn1->isEnabled());
+    form.Model.ProgressVisible = true;
+    QTest::mouseClick(form.Progress->BitBtn1, Qt::LeftButton);
+    EXPECT_FALSE(form.Model.ProgressVisible);
+    EXPECT_FALSE(form.Progress->isVisible());
+    form.setEnabled(true);
+
     // The "Error message" dialog answers the run's question.
     QTimer::singleShot(0, form.AbortIgnore, [&] {
         desktop_test::SavePicture(form.AbortIgnore, "convert-missing");

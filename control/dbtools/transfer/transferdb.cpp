@@ -220,13 +220,8 @@ void cTRANSFERDB::DropAll()
 
 void cTRANSFERDB::FormClose()
 {
-    for (auto* connection : {con1_.get(), con2_.get()}) {
-        try {
-            if (connection && connection->Connected())
-                connection->Close();
-        } catch (const std::exception&) {
-        }
-    }
+    CloseConnection(con1_.get());
+    CloseConnection(con2_.get());
 }
 
 void cTRANSACTIONS::Begin()

@@ -1,6 +1,6 @@
 #include "control/dbtools/transfer/transferform.h"
 
-#include "control/dbtools/shared/dayview.h"
+#include "control/dbtools/shared/toolview.h"
 #include "desktop/browsefolder.h"
 #include "desktop/qtext.h"
 #include "platform/base/text.h"
@@ -42,6 +42,25 @@ TTraProgressForm::TTraProgressForm(QWidget* parent) : QDialog(parent)
     layout->addWidget(Label2);
     layout->addWidget(BitBtn1, 0, Qt::AlignHCenter);
     resize(393, 114);
+}
+
+void TTraProgressForm::Serve(cTRANSFERPROGRESS& progress)
+{
+    // The window that runs disables itself, and with it this window of
+    // its own: "Abort" must stay usable.
+    progress.Show = [this](bool visible) {
+        if (visible) {
+            show();
+            setEnabled(true);
+        } else {
+            hide();
+        }
+    };
+    progress.SetLine = [this](int line, const std::string& text) {
+        (line == 1 ? Label1 : Label2)->setText(QFrom1253(text));
+        repaint();
+    };
+    progress.Pump = [] { QApplication::processEvents(); };
 }
 
 void TTraProgressForm::showEvent(QShowEvent* event)
@@ -183,17 +202,7 @@ TTransferDbForm::TTransferDbForm(cENVIRON& env, cDBTOOLHOST host, QWidget* paren
     // The copy asks the window to show, fill and repaint the progress
     // window, and lets both windows process their messages between
     // records: that is how "Abort" reaches it.
-    Model.Progress.Show = [this](bool visible) {
-        if (visible)
-            Progress->show();
-        else
-            Progress->hide();
-    };
-    Model.Progress.SetLine = [this](int line, const std::string& text) {
-        (line == 1 ? Progress->Label1 : Progress->Label2)->setText(QFrom1253(text));
-        Progress->repaint();
-    };
-    Model.Progress.Pump = [] { QApplication::processEvents(); };
+    Progress->Serve(Model.Progress);
     connect(Progress->BitBtn1, &QPushButton::clicked, this, [this] { Model.Abort(); });
 }
 

@@ -1,0 +1,20 @@
+// What the database tool windows share in their views: the date pickers
+// and the day numbers their models compare (days since 30 December 1899),
+// and the drop-down lists filled from their models.
+#pragma once
+
+#include "platform/base/time.h"
+
+#include <QDate>
+
+#include <string>
+#include <vector>
+
+class QComboBox;
+
+// The combo's entries replaced by the texts (1253), without a change
+// signal; index chosen (-1: none).
+void FillCombo(QComboBox* combo, const std::vector<std::string>& texts, int index);
+
+QDate DateOfDay(platform::TDateTime day);
+platform::TDateTime DayOfDate(const QDate& date);
