@@ -192,3 +192,19 @@ TEST_F(Conversion, RunChecksWhatItNeedsFirst)
                                         "Could not find or create directory ", "Connection string not defined!"));
     EXPECT_TRUE(fs::is_directory(scratch_ / "made")) << "made for an export";
 }
+
+TEST_F(Conversion, AbortOnTheProgressWindowEndsTheRunBetweenRows)
+{
+    FileDocs();
+    auto m = Model();
+    int rows = 0;
+    m->Progress.Pump = [&] {
+        if (++rows == 2)
+            m->Abort();
+    };
+    m->Ok();
+    EXPECT_TRUE(fs::exists(CatalogFile(10)));
+    EXPECT_FALSE(fs::exists(CatalogFile(11))) << "not reached";
+    EXPECT_EQ(m->Line1, "Processing record 2 of 4");
+    EXPECT_EQ(Messages().back(), "Job finished");
+}

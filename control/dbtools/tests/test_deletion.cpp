@@ -190,3 +190,19 @@ TEST_F(Deletion, MsSqlStatementsAreTheseTextsWithEveryValueBound)
                                                  platform::TDbValue::MakeInteger(8)));
     }
 }
+
+TEST_F(Deletion, ADocumentThatFailsInAPropertyRunRollsTheWholeRunBack)
+{
+    FileDocs();
+    db_->Run("CREATE TRIGGER refuse23 BEFORE DELETE ON ORVIK_LEX FOR EACH ROW BEGIN IF OLD.SEQNO=23 THEN SIGNAL "
+             "SQLSTATE '45000' SET MESSAGE_TEXT='refused for 23'; END IF; END");
+    ASSERT_NE(Count("ORVIK_LEX", "STATIONID=1 AND SEQNO=23"), "0");
+    auto m = Model();
+    m->PName = "CUST";
+    m->PValue = "A";
+    EXPECT_FALSE(m->Ok());
+    EXPECT_THAT(Messages().back(), HasSubstr("refused for 23"));
+    EXPECT_EQ(Left(), "1/20,1/21,1/22,1/23,2/5,2/21,2/900") << "20 and 21 came back too";
+    for (int seqno : {20, 21, 23})
+        EXPECT_TRUE(fs::exists(Zip(seqno))) << seqno;
+}
