@@ -8,6 +8,7 @@
 #include "control/widgets/messageignore.h"
 
 #include "platform/base/text.h"
+#include "platform/db/dbrecord.h"
 #include "platform/proc/application.h"
 #include "support/decode/gzipfile.h"
 #include "support/documents/archive.h"
@@ -22,7 +23,8 @@ using ::testing::HasSubstr;
 namespace {
 
 // Bytes a text column would not keep: a zero, 0xFF, a lone CR.
-const std::string kPdf10 = std::string("%PDF-1.4 ten\0\xff\r end", 21);
+const char kPdf10Bytes[] = "%PDF-1.4 ten\0\xff\r end";
+const std::string kPdf10(kPdf10Bytes, sizeof kPdf10Bytes - 1);
 const std::string kPdf11 = "%PDF-1.4 eleven, packed";
 
 class Conversion : public FiledDocsTest {
@@ -207,4 +209,68 @@ TEST_F(Conversion, AbortOnTheProgressWindowEndsTheRunBetweenRows)
     EXPECT_FALSE(fs::exists(CatalogFile(11))) << "not reached";
     EXPECT_EQ(m->Line1, "Processing record 2 of 4");
     EXPECT_EQ(Messages().back(), "Job finished");
+}
+
+TEST_F(Conversion, MsSqlStatementsAreTheseTextsWithThePdfBoundAsBytes)
+{
+    catalog_ = scratch_ / "catalog";
+    ImportRegistry("REGEDIT4\n\n" + Key("ADO\\1") +
+                   "\"AdoAlias\"=\"Ms\"\n\"dbType\"=\"adomssql\"\n\"AdoCoStr\"=\"Driver={FreeTDS};Server=x;\"\n" +
+                   "\"PdfDbCatalog\"=" + Reg(catalog_) + "\n");
+    const platform::TDateTime filed = 45356.4375; // 2024-03-05 10:30
+    auto rec = std::make_shared<platform::TDbRecorder>(platform::TDbEngine::MsSql);
+    int pdfzip = 0;
+    rec->respond = [&](const platform::TRecordedCall& call, platform::TDbResult& result) {
+        if (call.text == "SELECT * FROM ORVIK_MAIN WHERE 1=0") {
+            platform::SetTextRows(result, {"STATIONID", "SEQNO", "CREDAYTIME", "PDFZIP", "PDFOUT"}, {});
+        } else if (call.text.rfind("SELECT STATIONID, SEQNO, CREDAYTIME", 0) == 0) {
+            result.has_rows = true;
+            result.columns = {{"STATIONID", platform::ftInteger}, {"SEQNO", platform::ftInteger},
+                              {"CREDAYTIME", platform::ftDateTime}, {"PDFZIP", platform::ftInteger}};
+            result.rows = {{platform::TDbValue::MakeInteger(1), platform::TDbValue::MakeInteger(7),
+                            platform::TDbValue::MakeDateTime(filed), platform::TDbValue::MakeInteger(pdfzip)}};
+        } else if (call.text.find("SELECT PDFOUT FROM ORVIK_MAIN") == 0) {
+            result.has_rows = true;
+            result.columns = {{"PDFOUT", platform::ftBlob}};
+            result.rows = {{platform::TDbValue::MakeBytes(kPdf10)}};
+        }
+    };
+    cDBTOOLHOST host;
+    host.NewConnection = [rec] { return std::make_unique<platform::TADOConnection>(platform::MakeRecordingDriver(rec)); };
+    cCONVERTDB m(Env(), host);
+    m.FormShow();
+    m.From = 45356;
+    m.To = 45356;
+    m.DeleteWhenDone = true;
+    m.Ok();
+    const std::string file = catalog_ + "/20240305/1_7_0.pdf";
+    EXPECT_EQ(FileBytes(file), kPdf10);
+    const std::string key = " WHERE STATIONID=:STATIONID AND SEQNO=:SEQNO";
+    EXPECT_THAT(rec->Texts(),
+                ElementsAre("SELECT * FROM ORVIK_MAIN WHERE 1=0",
+                            "SELECT STATIONID, SEQNO, CREDAYTIME, PDFZIP FROM ORVIK_MAIN  WHERE CREDAYTIME>=:DATEFROM "
+                            "AND CREDAYTIME<:DATETO AND PDFZIP<100",
+                            "SELECT PDFOUT FROM ORVIK_MAIN           WHERE STATIONID = :STATIONID AND SEQNO = :SEQNO ",
+                            "UPDATE ORVIK_MAIN SET PDFZIP=:PDFZIP, PDFOUT=NULL " + key));
+    for (const auto& call : rec->calls)
+        if (call.text.rfind("SELECT STATIONID", 0) == 0)
+            EXPECT_THAT(call.values, ElementsAre(platform::TDbValue::MakeDateTime(45356),
+                                                 platform::TDbValue::MakeDateTime(45357)))
+                << "the day after To, exclusive";
+
+    rec->calls.clear();
+    pdfzip = 100;
+    m.Export = false;
+    m.Ok();
+    EXPECT_THAT(rec->Texts(),
+                ElementsAre("SELECT * FROM ORVIK_MAIN WHERE 1=0",
+                            "SELECT STATIONID, SEQNO, CREDAYTIME, PDFZIP FROM ORVIK_MAIN  WHERE CREDAYTIME>=:DATEFROM "
+                            "AND CREDAYTIME<:DATETO AND PDFZIP>=100",
+                            "UPDATE ORVIK_MAIN SET PDFZIP=:PDFZIP, PDFOUT=:PDFOUT " + key,
+                            "SELECT PDFOUT FROM ORVIK_MAIN" + key));
+    for (const auto& call : rec->calls)
+        if (call.text.rfind("UPDATE", 0) == 0)
+            EXPECT_THAT(call.values, ElementsAre(platform::TDbValue::MakeInteger(0), platform::TDbValue::MakeBytes(kPdf10),
+                                                 platform::TDbValue::MakeInteger(1), platform::TDbValue::MakeInteger(7)));
+    EXPECT_FALSE(fs::exists(file)) << "deleted after the commit";
 }
