@@ -3,17 +3,13 @@
 #include "control/dbtools/transfer/transferform.h"
 #include "control/widgets/messageignore.h"
 #include "control/dbtools/shared/toolview.h"
-#include "desktop/browsefolder.h"
 #include "desktop/qtext.h"
-#include "platform/base/text.h"
-#include "platform/fs/fileops.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDesktopServices>
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -22,10 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 using desktop::QFrom1253;
 using desktop::QTo1253;
@@ -104,21 +98,8 @@ TConvertDbForm::TConvertDbForm(cENVIRON& env, cDBTOOLHOST host, TFormAbortIgnore
         Model.ComboBoxDbChange(index);
         EditCatalog->setText(QFrom1253(Model.Catalog));
     });
-    connect(Button3, &QPushButton::clicked, this, [this] {
-        std::string start = QTo1253(EditCatalog->text());
-        if (start.empty())
-            start = cCONVERTDB::DefaultCatalogFolder();
-        std::u16string folder = platform::WideFrom1253(start);
-        if (desktop::BrowseForFolder(this, u"PDF/XPS catalog", folder))
-            EditCatalog->setText(desktop::QFromWide(folder));
-    });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] {
-        const QString folder = EditCatalog->text().trimmed();
-        if (folder.isEmpty())
-            return;
-        platform::ForceDirectories(QTo1253(folder));
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-    });
+    connect(Button3, &QPushButton::clicked, this, [this] { BrowseCatalog(this, EditCatalog, u"PDF/XPS catalog"); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { OpenCatalogFolder(EditCatalog); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] {
         Take();
         setEnabled(false);

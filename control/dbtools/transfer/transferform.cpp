@@ -1,17 +1,13 @@
 #include "control/dbtools/transfer/transferform.h"
 
 #include "control/dbtools/shared/toolview.h"
-#include "desktop/browsefolder.h"
 #include "desktop/qtext.h"
-#include "platform/base/text.h"
-#include "platform/fs/fileops.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDesktopServices>
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -20,10 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 using desktop::QFrom1253;
 using desktop::QTo1253;
@@ -183,10 +177,10 @@ TTransferDbForm::TTransferDbForm(cENVIRON& env, cDBTOOLHOST host, QWidget* paren
         Model.DestChanged(index);
         EditDestCat->setText(QFrom1253(Model.DestCat));
     });
-    connect(Button1, &QPushButton::clicked, this, [this] { Browse(EditSrcCat); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Browse(EditDestCat); });
-    connect(BitBtn4, &QPushButton::clicked, this, [this] { OpenCatalog(EditSrcCat); });
-    connect(BitBtn5, &QPushButton::clicked, this, [this] { OpenCatalog(EditDestCat); });
+    connect(Button1, &QPushButton::clicked, this, [this] { BrowseCatalog(this, EditSrcCat, u"Database"); });
+    connect(Button2, &QPushButton::clicked, this, [this] { BrowseCatalog(this, EditDestCat, u"Database"); });
+    connect(BitBtn4, &QPushButton::clicked, this, [this] { OpenCatalogFolder(EditSrcCat); });
+    connect(BitBtn5, &QPushButton::clicked, this, [this] { OpenCatalogFolder(EditDestCat); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] {
         Take();
         setEnabled(false);
@@ -269,23 +263,4 @@ void TTransferDbForm::Take()
     Model.Taxation = CheckBoxTax->isChecked();
     Model.DeleteSource = CheckBoxDel->isChecked();
     Model.EnableLog = CheckBoxLog->isChecked();
-}
-
-void TTransferDbForm::Browse(QLineEdit* edit)
-{
-    std::string start = QTo1253(edit->text());
-    if (start.empty())
-        start = cTRANSFERDB::DefaultCatalogFolder();
-    std::u16string folder = platform::WideFrom1253(start);
-    if (desktop::BrowseForFolder(this, u"Database", folder))
-        edit->setText(desktop::QFromWide(folder));
-}
-
-void TTransferDbForm::OpenCatalog(QLineEdit* edit)
-{
-    const QString folder = edit->text().trimmed();
-    if (folder.isEmpty())
-        return;
-    platform::ForceDirectories(QTo1253(folder));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }

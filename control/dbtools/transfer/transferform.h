@@ -64,7 +64,5 @@ private:
     void FormShow();
     void Refresh();
     void Take(); // the controls into the model
-    void Browse(QLineEdit* edit);
-    void OpenCatalog(QLineEdit* edit);
     bool filling_ = false;
 };
