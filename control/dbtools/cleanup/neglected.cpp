@@ -94,8 +94,9 @@ void cNEGLECTED::AddLogLine(const std::string& text)
 {
     platform::SYSTEMTIME now{};
     platform::DateTimeToSystemTime(platform::Now(), now);
-    char stamp[16];
-    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d", now.wHour, now.wMinute, now.wSecond);
+    char stamp[24];
+    std::snprintf(stamp, sizeof stamp, "%02u:%02u:%02u", unsigned{now.wHour}, unsigned{now.wMinute},
+                  unsigned{now.wSecond});
     Log.push_back(std::string(stamp) + " " + text);
     while (Log.size() > static_cast<std::size_t>(kMaxLogLines))
         Log.pop_front();
