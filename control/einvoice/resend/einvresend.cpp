@@ -1,7 +1,7 @@
 #include "control/einvoice/resend/einvresend.h"
 
 #include "platform/base/text.h"
-#include "platform/fs/file.h"
+#include "platform/fs/privatefile.h"
 #include "platform/fs/fileops.h"
 #include "support/text/pathnames.h"
 #include "support/text/regex.h"
@@ -182,33 +182,6 @@ bool cEINVRESEND::Send(const cEINVCATALOGS& catalogs, const unsigned char* pcre_
     return true;
 }
 
-namespace {
-
-// Writes bytes under a temporary name beside path and renames it into
-// place.
-platform::DWORD WriteReplacing(const std::string& path, const std::string& bytes)
-{
-    const std::string temporary = path + ".tmp";
-    {
-        platform::FileHandle file;
-        platform::DWORD error = file.Open(temporary, platform::GENERIC_WRITE, 0, platform::CREATE_ALWAYS);
-        if (error == platform::ERROR_SUCCESS)
-            error = file.Write(bytes.data(), bytes.size());
-        if (error == platform::ERROR_SUCCESS)
-            error = file.Flush();
-        if (error != platform::ERROR_SUCCESS) {
-            file.Close();
-            platform::DeleteFile(temporary);
-            return error;
-        }
-    }
-    const platform::DWORD error = platform::MoveFileEx(temporary, path, platform::MOVEFILE_REPLACE_EXISTING);
-    if (error != platform::ERROR_SUCCESS)
-        platform::DeleteFile(temporary);
-    return error;
-}
-
-} // namespace
 
 unsigned long WriteResendJob(const std::string& document, const std::string& target_path,
                              const std::vector<std::string>& recipients)
@@ -220,7 +193,7 @@ unsigned long WriteResendJob(const std::string& document, const std::string& tar
     for (const std::string& address : recipients)
         lines += address + "\r\n";
     const std::string snd = ChangeFileExt(target_path, ".snd");
-    if (platform::DWORD error = WriteReplacing(snd, lines); error != platform::ERROR_SUCCESS)
+    if (platform::DWORD error = platform::ReplaceFileBytes(snd, lines); error != platform::ERROR_SUCCESS)
         return error;
     const platform::DWORD error = platform::MoveFileEx(
         document, target_path, platform::MOVEFILE_REPLACE_EXISTING | platform::MOVEFILE_COPY_ALLOWED);

@@ -69,11 +69,12 @@ public:
     std::string TargetPath;
 };
 
-// Places a resent document in the mail folder: copies document to the
+// Places a resent document in the mail folder: moves document to the
 // checked target path (its folder made when missing) and writes the
 // recipients beside it under the same name with ".snd", each address
-// followed by CR LF. Both files are written under temporary names and
-// renamed into place, the ".snd" first, so the spooler never takes a job
-// without its recipients. 0 or the Windows error of the failing step.
+// followed by CR LF. The ".snd" is written whole under a temporary name
+// and renamed into place before the document moves in, so the spooler
+// never takes a job without its recipients; when the move fails the ".snd"
+// is removed again. 0 or the Windows error of the failing step.
 unsigned long WriteResendJob(const std::string& document, const std::string& target_path,
                              const std::vector<std::string>& recipients);

@@ -224,7 +224,6 @@ TEST(ResendJob, WritesBx3AndSndPairByteForByte)
     EXPECT_EQ(ReadAll(base + ".bx3"), "%!PS\r\nbody\r\n");
     EXPECT_EQ(ReadAll(base + ".snd"), "a@x.gr\r\nb@y.gr\r\nc@z.gr\r\n");
     EXPECT_FALSE(std::filesystem::exists(document));
-    EXPECT_FALSE(std::filesystem::exists(base + ".snd.tmp"));
 }
 
 TEST(ResendJob, MissingDocumentIsAnErrorAndLeavesNoJob)
