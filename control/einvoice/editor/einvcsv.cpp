@@ -85,9 +85,13 @@ std::string CsvPart(const std::string& text, char separator)
     // A record is one line.
     std::string plain = text;
     for (char& c : plain)
-        if (c == '\r' || c == '\n')
+        if (c == '\n')
             c = ' ';
-    if (plain.find_first_of(std::string{separator, '"'}) == std::string::npos)
+    // A reader trims each line at both ends: blanks at a part's edge stay
+    // only inside quotes.
+    const bool edges = !plain.empty() && (IsBlankOrControl(static_cast<unsigned char>(plain.front())) ||
+                                          IsBlankOrControl(static_cast<unsigned char>(plain.back())));
+    if (!edges && plain.find_first_of(std::string{separator, '"', '\r'}) == std::string::npos)
         return plain;
     std::string quoted = "\"";
     for (char c : plain) {

@@ -3,9 +3,10 @@
 // LF is read too); no header. "ELOT928" files hold the program's
 // single-byte Greek text as it is, "UTF-8" files UTF-8.
 //
-// A part that holds the separator or a double quote is written between
-// double quotes (line breaks in it become blanks), its quotes doubled, so that addresses
-// such as "a@x.gr;b@y.gr" come back whole; a part that begins with a
+// A part that holds the separator, a double quote or a carriage return,
+// or has a blank at its edge, is written between double quotes (line feeds
+// in it become blanks), its quotes doubled, so that addresses such as
+// "a@x.gr;b@y.gr" come back whole; a part that begins with a
 // double quote is read that way. Other parts are read up to the next
 // separator, as files of other programs expect.
 #pragma once
@@ -30,8 +31,9 @@ struct cCSVRECORD {
 std::vector<cCSVRECORD> ParseRecordFile(std::string_view bytes, cCSVENCODING encoding,
                                         const std::string& separators);
 
-// One part as written: line breaks made blanks; quoted when it holds the
-// separator or a double quote, else as it is.
+// One part as written: line feeds made blanks; quoted when it holds the
+// separator, a double quote or a carriage return, or begins or ends with a
+// blank or control character; else as it is.
 std::string CsvPart(const std::string& text, char separator);
 // One record line with its CR LF, encoded.
 std::string RecordLine(const cCSVRECORD& record, char separator, cCSVENCODING encoding);

@@ -65,6 +65,8 @@ TEST(EinvCsvWrite, RoundTripInBothEncodingsWithTheSeparatorInsideAddresses)
         {G("ΠΕΛΑΤΗΣ"), G("ένας@x.gr;δύο@y.gr")},
         {"K\"2", "c@z.gr,d@w.gr"},
         {"K3", ""},
+        {" edge ", " blanks\t"},
+        {"", "cr\rinside"},
     };
     for (cCSVENCODING encoding : {cCSVENCODING::Elot928, cCSVENCODING::Utf8})
         for (char separator : {';', ','}) {
@@ -84,7 +86,8 @@ TEST(EinvCsvWrite, PlainRecordsAsTheyWere)
 {
     EXPECT_EQ(RecordLine({"K1", "a@x.gr"}, ';', cCSVENCODING::Elot928), "K1;a@x.gr\r\n");
     EXPECT_EQ(RecordLine({G("Κ1"), "a"}, ';', cCSVENCODING::Utf8), "Κ1;a\r\n");
-    EXPECT_EQ(RecordLine({"K1", "a\r\nb"}, ';', cCSVENCODING::Elot928), "K1;a  b\r\n");
+    EXPECT_EQ(RecordLine({"K1", "a\nb"}, ';', cCSVENCODING::Elot928), "K1;a b\r\n");
+    EXPECT_EQ(RecordLine({" K1", "a "}, ';', cCSVENCODING::Elot928), "\" K1\";\"a \"\r\n");
 }
 
 TEST(EinvCsvNames, NumberBeforeTheExtension)
