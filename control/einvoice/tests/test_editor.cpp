@@ -199,6 +199,23 @@ TEST_F(EinvEditor, FileChecksBeforeReadingAndWriting)
     EXPECT_EQ(ReadAll(scratch_ / "there.csv"), "");
     EXPECT_TRUE(m.ExportGrid(scratch_ / "grid.csv"));
     EXPECT_EQ(ReadAll(scratch_ / "grid.csv"), ";;;\r\n");
+
+    // A file that cannot be made names the given file; a group the grid
+    // cannot have is refused per record.
+    MessageCatcher::Texts.clear();
+    m.FileName = scratch_ / "no/such/folder/list.csv";
+    ASSERT_TRUE(m.Export([](const std::string&) { return true; }));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("Failed to open file " + m.FileName + ", error: ", 0), 0u) << Messages()[0];
+    MessageCatcher::Texts.clear();
+    m.FileName = scratch_ / "there.csv";
+    std::ofstream(scratch_ / "there.csv") << "K1;A\r\nK2;B\r\n";
+    m.Purpose = 31;
+    ASSERT_TRUE(m.LoadCsvFile(true));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"No group 31\r\n(record will be ignored)",
+                                                    "No group 31\r\n(record will be ignored)", "Data loaded."}));
+    EXPECT_EQ(m.Preview.size(), 2u);
+    EXPECT_EQ(m.Grid.RowCount(), 2);
 }
 
 } // namespace
