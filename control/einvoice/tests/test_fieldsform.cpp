@@ -134,4 +134,27 @@ TEST_F(EinvFieldsForm, ImportPageReadsAFileIntoTheGrid)
     desktop_test::SavePicture(form.get(), "setup");
 }
 
+TEST_F(EinvFieldsForm, ConvertAsksAndRewritesFromTheOlderBits)
+{
+    Db().Run("DROP TABLE ORVIK_EMAIL");
+    Db().Run("DROP TABLE ORVIK_EGRP");
+    Load("oldemail.sql");
+    auto form = Open(); // the opening adds EMETHOD and converts
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"E-Invoice fields converted into new format!"}));
+    Db().Run("UPDATE ORVIK_EMAIL SET EMETHOD='1'");
+
+    MessageCatcher::Texts.clear();
+    MessageCatcher::Answer = platform::IDNO;
+    form->BitBtnConv->click();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"All changes done in the new system will be lost!\r\nAre you sure?"}));
+    EXPECT_EQ(Db().Scalar("SELECT EMETHOD FROM ORVIK_EMAIL WHERE FLDVALUE='A5'"), "1");
+
+    MessageCatcher::Texts.clear();
+    MessageCatcher::Answer = platform::IDYES;
+    form->BitBtnConv->click();
+    EXPECT_EQ(Db().Scalar("SELECT EMETHOD FROM ORVIK_EMAIL WHERE FLDVALUE='A5'"), "NXN");
+    EXPECT_EQ(form->StringGrid1->item(0, 0)->text(), QStringLiteral("A5"));
+    EXPECT_EQ(form->StringGrid1->item(0, 4)->text(), QStringLiteral("LevySpooler"));
+}
+
 } // namespace
