@@ -312,6 +312,8 @@ std::string EmailsColumnStatement(cENGINE engine)
     return std::string("ALTER TABLE ORVIK_MAIN ADD EMAILS ") + (engine == cENGINE::MsSql ? "IMAGE" : "LONGBLOB");
 }
 
+const char* const kEmethodColumnStatement = "ALTER TABLE ORVIK_EMAIL ADD EMETHOD VARCHAR(200)";
+
 const char* const kTableStatusQuery = "SHOW TABLE STATUS LIKE 'ORVIK%' ";
 
 std::string ConvertToUtf8Statement(const std::string& table)
@@ -361,7 +363,10 @@ std::vector<std::string> ServerColumns(platform::TADOConnection& connection, cEN
     platform::TADOQuery query(&connection);
     std::vector<std::string> names;
     if (engine == cENGINE::MsSql) {
-        query.SetSQL("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = :TABLENAME");
+        // Only the table that the statements' unqualified name reaches:
+        // another schema of the database may hold one of the same name.
+        query.SetSQL("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = :TABLENAME "
+                     "AND TABLE_SCHEMA = OBJECT_SCHEMA_NAME(OBJECT_ID(:TABLENAME))");
         query.Parameters().ParamByName("TABLENAME").SetString(table);
         query.Open();
         for (; !query.Eof(); query.Next())
