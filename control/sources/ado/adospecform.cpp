@@ -2,8 +2,7 @@
 
 #include "control/sources/ado/connectiondialog.h"
 #include "control/sources/shared/editbar.h"
-#include "desktop/browsefolder.h"
-#include "desktop/qdate.h"
+#include "control/dbtools/shared/toolview.h"
 #include "desktop/qtext.h"
 #include "platform/base/text.h"
 #include "support/environ/msgbox.h"
@@ -130,7 +129,7 @@ TFrameEx1::TFrameEx1(QPushButton* save_button, QWidget* parent) : QWidget(parent
         *pickers[i] = new QDateEdit;
         (*pickers[i])->setCalendarPopup(true);
         (*pickers[i])->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        (*pickers[i])->setMinimumDate(desktop::DayZero());
+        (*pickers[i])->setMinimumDate(DateOfDay(0));
         (*pickers[i])->setMaximumWidth(140);
         oform->addRow(QString::fromLatin1(captions[i]), *pickers[i]);
         field_line(oform, QStringLiteral("    folder"), *folders[i], false);
@@ -226,9 +225,9 @@ void TFrameEx1::Load(const cADOPAGE& page)
         {EditDexImgPosX, &page.PosX},       {EditDexImgPosY, &page.PosY},       {EditDexImgHeight, &page.Height}};
     for (const auto& [edit, text] : texts)
         edit->setText(QFrom1253(*text));
-    DateTimePicker1->setDate(desktop::QDateOf(page.Date1));
-    DateTimePicker2->setDate(desktop::QDateOf(page.Date2));
-    DateTimePicker3->setDate(desktop::QDateOf(page.Date3));
+    DateTimePicker1->setDate(DateOfDay(page.Date1));
+    DateTimePicker2->setDate(DateOfDay(page.Date2));
+    DateTimePicker3->setDate(DateOfDay(page.Date3));
     CheckBoxDexTrans->setChecked(page.Transparent);
     TempCatalog = page.TempCatalog;
     ShowTempCatalog();
@@ -249,9 +248,9 @@ void TFrameEx1::Store(cADOPAGE& page) const
     page.DbCat1 = QTo1253(EditDbCat1->text());
     page.DbCat2 = QTo1253(EditDbCat2->text());
     page.DbCat3 = QTo1253(EditDbCat3->text());
-    page.Date1 = desktop::DayOfQDate(DateTimePicker1->date());
-    page.Date2 = desktop::DayOfQDate(DateTimePicker2->date());
-    page.Date3 = desktop::DayOfQDate(DateTimePicker3->date());
+    page.Date1 = DayOfDate(DateTimePicker1->date());
+    page.Date2 = DayOfDate(DateTimePicker2->date());
+    page.Date3 = DayOfDate(DateTimePicker3->date());
     page.DexSrcFilter = QTo1253(EditDexSrcFilter->text());
     page.FnExFields = QTo1253(EditFnXfields->text());
     page.DexExportDir = QTo1253(EditDexExportDir->text());
@@ -290,14 +289,10 @@ void TFrameEx1::EditConnectionString(QLineEdit* edit)
 
 void TFrameEx1::ChooseFolder(QLineEdit* edit)
 {
-    std::string start = QTo1253(edit->text());
-    if (start.empty())
-        start = ChooseFolderStart();
-    std::u16string folder = desktop::QFrom1253(start).toStdU16String();
-    if (!desktop::BrowseForFolder(this, u"PDF/XPS Current db SAVE catalog", folder))
-        return;
-    edit->setText(QString::fromStdU16String(folder));
-    if (SaveButton)
+    // Titled by the current catalog's caption whichever field it serves.
+    const QString before = edit->text();
+    BrowseCatalog(this, edit, u"PDF/XPS Current db SAVE catalog");
+    if (edit->text() != before && SaveButton)
         SaveButton->setEnabled(true);
 }
 

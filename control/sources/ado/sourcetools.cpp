@@ -4,7 +4,6 @@
 #include "platform/db/dbconnstr.h"
 #include "platform/fs/filefind.h"
 #include "platform/fs/fileops.h"
-#include "platform/fs/folders.h"
 #include "platform/proc/shellexec.h"
 #include "support/database/cachereload.h"
 #include "support/environ/msgbox.h"
@@ -77,18 +76,4 @@ bool OpenFolder(const std::string& path)
         return false;
     }
     return true;
-}
-
-std::string ChooseFolderStart()
-{
-    const std::string common = platform::CommonAppDataFolder();
-    if (common.empty())
-        return std::string();
-    std::string folder = common;
-    if (folder.back() != '/')
-        folder += '/';
-    folder += "Tesk Marlov/orvik/dba";
-    if (!platform::DirectoryExists(folder))
-        platform::ForceDirectories(folder);
-    return folder;
 }

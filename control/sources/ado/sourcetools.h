@@ -1,6 +1,7 @@
 // The small tools beside the fields of a source's page: the connection
-// test, the cache reload, the opening of a folder and the start folder of
-// a folder choice. None of them saves anything.
+// test, the cache reload and the opening of a folder (the choice of a
+// folder is the database tools' BrowseCatalog). None of them saves
+// anything.
 #pragma once
 
 #include "platform/db/db.h"
@@ -32,8 +33,3 @@ bool UpdateCache(const std::string& days_text, const std::string& connection, co
 // "Open": an empty path does nothing; a missing folder is made first; the
 // warning of a failure; true when the desktop was asked to open it.
 bool OpenFolder(const std::string& path);
-
-// Where the choice of a folder for an empty field starts: the "dba" folder
-// under the common application data, made when missing ("" when there is
-// no such folder).
-std::string ChooseFolderStart();

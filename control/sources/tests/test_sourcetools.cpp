@@ -5,7 +5,6 @@
 
 #include "platform/db/dbrecord.h"
 #include "platform/fs/filefind.h"
-#include "platform/fs/folders.h"
 #include "platform/tests/dbtest.h"
 #include "platform/tests/loopback.h"
 #include "support/database/cachereload.h"
@@ -117,9 +116,6 @@ TEST_F(SourceTools, FoldersAreMadeBeforeTheyAreOpened)
     EXPECT_EQ(catcher_.Texts,
               std::vector<std::string>{"Directory " + blocked + "/sub does not exist and could not be created!"});
 
-    const std::string start = ChooseFolderStart();
-    EXPECT_EQ(start, platform::CommonAppDataFolder() + "/Tesk Marlov/orvik/dba");
-    EXPECT_TRUE(platform::DirectoryExists(start));
 }
 
 TEST_F(SourceTools, AnMsSqlSourceIsAskedInItsOwnStatementsAndFillsTheMariaDbCache)
