@@ -8,31 +8,9 @@
 
 namespace m = settingstree::maps;
 
-void WriteDefinitionValues(platform::TRegistry& reg, const cIFKEYMAP& d, const std::string& float_reset)
+void WriteDefinitionValues(platform::TRegistry& reg, const cIFKEYMAP& definition, const std::string& float_reset)
 {
-    reg.WriteInteger(m::Encoding.Name, d.Encoding);
-    reg.WriteWideString(m::EscFile.Name, d.EscFile);
-    reg.WriteWideString(m::FileTypesOther.Name, d.FileTypesOther);
-    reg.WriteString(m::GenericFilter.Name, d.GenericFilter);
-    reg.WriteInteger(m::GenFilterType.Name, d.GenFilterType);
-    reg.WriteInteger(m::RejectFilterTab.Name, d.RejectFilterTab);
-    reg.WriteInteger(m::LinesPerPage.Name, d.LinesPerPage);
-    reg.WriteInteger(m::PageSeparator.Name, d.PageSeparator);
-    reg.WriteBool(m::ProcessCRasNL.Name, d.ProcessCRasNL);
-    reg.WriteInteger(m::FirstPageLine.Name, d.FirstPageLine);
-    reg.WriteInteger(m::FirstLinePos.Name, d.FirstLinePos);
-    reg.WriteInteger(m::LastLinePos.Name, d.LastLinePos);
-    reg.WriteInteger(m::LastLinePos2.Name, d.LastLinePos2);
-    reg.WriteInteger(m::FirstItemPos.Name, d.FirstItemPos);
-    reg.WriteString(m::FirstFooterPos.Name, d.FirstFooterPos);
-    reg.WriteString(m::FloatFieldReset.Name, float_reset);
-    reg.WriteBool(m::SaveImage.Name, d.SaveImage);
-    reg.WriteInteger(m::TxtDbPref.Name, d.TxtDbPref);
-    reg.WriteBool(m::ForwardEafdss.Name, d.ForwardEafdss);
-    reg.WriteWideString(m::ScanFolder.Name, d.ScanFolder);
-    reg.WriteString(m::ScanModel.Name, d.ScanModel);
-    reg.WriteBool(m::EafdssPackage.Name, d.EafdssPackage);
-    reg.WriteString(m::InitialWord.Name, d.InitialWord);
+    PutDefinitionValues(reg, definition, float_reset);
 }
 
 std::string EinvCopyStoredText(const std::string& text)

@@ -14,7 +14,35 @@
 #include <vector>
 
 // The definition's 23 values, in the order of the tree; float_reset: the
-// "Float fields reset" text as typed (stored unchanged).
+// "Float fields reset" text as typed (stored unchanged). Put into a sink
+// that has the registry object's writes.
+template <class Sink>
+void PutDefinitionValues(Sink& reg, const cIFKEYMAP& d, const std::string& float_reset)
+{
+    reg.WriteInteger(settingstree::maps::Encoding.Name, d.Encoding);
+    reg.WriteWideString(settingstree::maps::EscFile.Name, d.EscFile);
+    reg.WriteWideString(settingstree::maps::FileTypesOther.Name, d.FileTypesOther);
+    reg.WriteString(settingstree::maps::GenericFilter.Name, d.GenericFilter);
+    reg.WriteInteger(settingstree::maps::GenFilterType.Name, d.GenFilterType);
+    reg.WriteInteger(settingstree::maps::RejectFilterTab.Name, d.RejectFilterTab);
+    reg.WriteInteger(settingstree::maps::LinesPerPage.Name, d.LinesPerPage);
+    reg.WriteInteger(settingstree::maps::PageSeparator.Name, d.PageSeparator);
+    reg.WriteBool(settingstree::maps::ProcessCRasNL.Name, d.ProcessCRasNL);
+    reg.WriteInteger(settingstree::maps::FirstPageLine.Name, d.FirstPageLine);
+    reg.WriteInteger(settingstree::maps::FirstLinePos.Name, d.FirstLinePos);
+    reg.WriteInteger(settingstree::maps::LastLinePos.Name, d.LastLinePos);
+    reg.WriteInteger(settingstree::maps::LastLinePos2.Name, d.LastLinePos2);
+    reg.WriteInteger(settingstree::maps::FirstItemPos.Name, d.FirstItemPos);
+    reg.WriteString(settingstree::maps::FirstFooterPos.Name, d.FirstFooterPos);
+    reg.WriteString(settingstree::maps::FloatFieldReset.Name, float_reset);
+    reg.WriteBool(settingstree::maps::SaveImage.Name, d.SaveImage);
+    reg.WriteInteger(settingstree::maps::TxtDbPref.Name, d.TxtDbPref);
+    reg.WriteBool(settingstree::maps::ForwardEafdss.Name, d.ForwardEafdss);
+    reg.WriteWideString(settingstree::maps::ScanFolder.Name, d.ScanFolder);
+    reg.WriteString(settingstree::maps::ScanModel.Name, d.ScanModel);
+    reg.WriteBool(settingstree::maps::EafdssPackage.Name, d.EafdssPackage);
+    reg.WriteString(settingstree::maps::InitialWord.Name, d.InitialWord);
+}
 void WriteDefinitionValues(platform::TRegistry& reg, const cIFKEYMAP& definition, const std::string& float_reset);
 
 // The record made ready to be written: the substitution word without
