@@ -76,8 +76,8 @@ struct cSHOWNVALUES {
 desktop::ValueListEditor* NewTable()
 {
     auto* table = new desktop::ValueListEditor;
-    table->setColumnWidth(0, 150);
-    table->setColumnWidth(1, 665);
+    // Wide enough for the longest caption.
+    table->setColumnWidth(0, 270);
     table->setWordWrap(false);
     table->verticalHeader()->setDefaultSectionSize(22);
     table->horizontalHeader()->setStretchLastSection(true);
