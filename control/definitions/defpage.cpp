@@ -160,12 +160,13 @@ void cDEFPAGE::DuplicateMainTab(const cSETTINGS& settings, const cCHOOSE& choose
         ShowMessage("No tabs exist yet to copy from!");
         return;
     }
-    const cIFKEYMAP* self = nullptr;
-    for (const cIFKEYMAP& d : settings.Maps)
-        if (d.Id == Number) {
-            self = &d;
-            break;
-        }
+    auto find = [&](std::int32_t number) -> const cIFKEYMAP* {
+        for (const cIFKEYMAP& d : settings.Maps)
+            if (d.Id == number)
+                return &d;
+        return nullptr;
+    };
+    const cIFKEYMAP* self = find(Number);
     if (!self) {
         ShowMsgBox("Could not find this data pointer!", kWarn);
         return;
@@ -177,13 +178,7 @@ void cDEFPAGE::DuplicateMainTab(const cSETTINGS& settings, const cCHOOSE& choose
     const std::optional<std::string> chosen = choose("Duplicate Tab " + Caption() + " from:", entries);
     if (!chosen)
         return;
-    const std::int32_t from = CaptionNumber(*chosen);
-    const cIFKEYMAP* source = nullptr;
-    for (const cIFKEYMAP& d : settings.Maps)
-        if (d.Id == from) {
-            source = &d;
-            break;
-        }
+    const cIFKEYMAP* source = find(CaptionNumber(*chosen));
     if (!source) {
         ShowMsgBox("Could not find source data pointer!", kWarn);
         return;

@@ -12,6 +12,7 @@
 #include "support/settings/settingstree.h"
 #include "support/tests/environ_fixture.h"
 #include "support/tests/message_catcher.h"
+#include "support/tests/stored_values.h"
 
 #include <gmock/gmock.h>
 #include <sqlite3.h>
@@ -24,31 +25,9 @@ namespace m = settingstree::maps;
 
 namespace {
 
-using Stored = std::variant<std::monostate, std::int32_t, std::string>;
-
 std::string Path(const std::string& below)
 {
     return "\\" + DefinitionKey(0).substr(0, DefinitionKey(0).size() - 1) + below;
-}
-
-Stored ReadStored(const std::string& key, const char* name)
-{
-    platform::TRegistry reg(platform::KEY_READ);
-    reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-    if (!reg.OpenKeyReadOnly(key) || !reg.ValueExists(name))
-        return {};
-    if (reg.GetDataType(name) == platform::rdInteger)
-        return reg.ReadInteger(name);
-    return reg.ReadString(name);
-}
-
-std::vector<std::string> Names(const std::string& key, bool subkeys)
-{
-    platform::TRegistry reg(platform::KEY_READ);
-    reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-    if (!reg.OpenKeyReadOnly(key))
-        return {};
-    return subkeys ? reg.GetKeyNames() : reg.GetValueNames();
 }
 
 // Writes values into a key (made when missing).
