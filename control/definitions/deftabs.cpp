@@ -12,8 +12,24 @@
 
 #include <algorithm>
 
+namespace {
+
+std::vector<cDEFTABS*>& LiveTabs()
+{
+    static std::vector<cDEFTABS*> tabs;
+    return tabs;
+}
+
+} // namespace
+
+cDEFTABS::~cDEFTABS()
+{
+    std::erase(LiveTabs(), this);
+}
+
 cDEFTABS::cDEFTABS(TPrefForm& form) : QObject(&form), form_(form)
 {
+    LiveTabs().push_back(this);
     form_.BitBtnAdd->setEnabled(true);
     connect(form_.BitBtnAdd, &QPushButton::clicked, this, [this] { BitBtnAddClick(); });
     form_.OnShown([this] { Rebuild(); });
@@ -119,4 +135,16 @@ TFInfoText& cDEFTABS::InfoText()
 void AttachDefinitionTabs()
 {
     TPrefForm::AddExtension([](TPrefForm& form) { new cDEFTABS(form); });
+}
+
+bool DefinitionsUnsaved()
+{
+    for (cDEFTABS* tabs : LiveTabs()) {
+        if (!tabs->Form().LoggedIn())
+            continue;
+        for (TFormMaTab* page : tabs->Pages())
+            if (page->Model().SaveEnabled)
+                return true;
+    }
+    return false;
 }

@@ -20,6 +20,7 @@ class cDEFTABS : public QObject {
 public:
     // Hangs the tabs on the window (its "Add tab" and its showing).
     explicit cDEFTABS(TPrefForm& form);
+    ~cDEFTABS() override;
 
     TPrefForm& Form() { return form_; }
     const std::vector<TFormMaTab*>& Pages() const { return pages_; }
@@ -48,3 +49,6 @@ private:
 
 // Puts the definition tabs on every preferences window.
 void AttachDefinitionTabs();
+// A definition page of a window opened by a login holds changes not
+// saved (the idle close waits then).
+bool DefinitionsUnsaved();

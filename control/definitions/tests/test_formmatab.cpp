@@ -115,8 +115,10 @@ TEST_F(DefinitionTabs, PagesFromTheDefinitionsEditSaveAddAndDelete)
     page->PageControl1->setCurrentIndex(2);
     page->PageControl1->setCurrentIndex(1);
     ASSERT_TRUE(page->BitBtnEdit->isEnabled());
+    EXPECT_FALSE(DefinitionsUnsaved());
     QTest::mouseClick(page->BitBtnEdit, Qt::LeftButton);
     EXPECT_TRUE(page->BitBtnSave->isEnabled());
+    EXPECT_TRUE(DefinitionsUnsaved()) << "the idle close waits";
     QTest::qWait(20);
     desktop_test::SavePicture(&form, "master");
 
