@@ -234,6 +234,11 @@ TEST_F(DefSave, DefinitionSixWithMasterAndTwoCopiesOneHiddenIsReadBackByTheWorke
     ASSERT_EQ(held->Actions.size(), 2u);
     EXPECT_EQ(Texts(held->Actions[1]), Texts(copy));
 
+    // The page shows what was stored: the two actions in the first two
+    // places, the surplus tab hidden.
+    EXPECT_EQ(page.TabCount(), 4);
+    EXPECT_EQ(page.TabCaption(2), "Αντίγραφο");
+    EXPECT_FALSE(page.TabVisible(3));
     // Saved again after the reload, the actions keep their keys in order.
     page.SetSourceText(cSRCROW::LinesPerPage, "70");
     ASSERT_TRUE(Save(page));
