@@ -13,19 +13,18 @@
 
 namespace tree = settingstree;
 
-std::int32_t CaptionNumber(const std::string& caption)
-{
-    std::int32_t n = 0;
-    std::from_chars(caption.data(), caption.data() + caption.size(), n);
-    return n;
-}
-
 platform::TDateTime DatePart(platform::TDateTime date)
 {
     return std::floor(date);
 }
 
 namespace {
+
+// The source number of a tab caption ("12#" is 12, an empty caption 0).
+std::int32_t SourceNumberOf(const std::string& caption)
+{
+    return SettingLeadingNumber(caption);
+}
 
 std::string CaptionOf(std::int32_t number)
 {
@@ -136,7 +135,7 @@ std::int32_t cADOSPECMODEL::HighestSourceNumber() const
 {
     std::int32_t highest = 0;
     for (const cADOPAGE& page : Pages)
-        highest = std::max(highest, CaptionNumber(page.Caption));
+        highest = std::max(highest, SourceNumberOf(page.Caption));
     return highest;
 }
 
@@ -203,7 +202,7 @@ std::map<std::int32_t, cPDFINDEX> cADOSPECMODEL::Build(const cSETTINGS& settings
     for (const cADOPAGE& page : Pages) {
         if (!page.Visible())
             continue;
-        const std::int32_t n = CaptionNumber(page.Caption);
+        const std::int32_t n = SourceNumberOf(page.Caption);
         cPDFINDEX source = SourceOf(page);
         source.SourceTempDir = SourceTempDirOf(settings.RdbmsTempDir, n);
         sources[n] = std::move(source);

@@ -43,9 +43,6 @@ struct cADOPAGE {
     bool Visible() const { return !Caption.empty(); }
 };
 
-// The number of a caption: its leading decimal digits, 0 when none.
-std::int32_t CaptionNumber(const std::string& caption);
-
 // The whole day of a date (the picker's date part).
 platform::TDateTime DatePart(platform::TDateTime date);
 
