@@ -1,6 +1,10 @@
 #include "control/designer/views/selxmlform.h"
 
+#include "control/designer/form/layoutops.h"
+#include "control/designer/views/applyform.h"
+#include "control/designer/views/cpilpiform.h"
 #include "control/designer/views/gdiviewform.h"
+#include "control/designer/views/txtviewform.h"
 #include "control/designer/views/xmlobjform.h"
 #include "control/widgets/listrows.h"
 #include "control/widgets/mvresize.h"
@@ -82,10 +86,19 @@ TSelXMLForm::TSelXMLForm(QWidget* parent) : QDialog(parent)
         if (!ids.empty())
             GdiView->SelectObjectById(ids.front());
     });
+    connect(ListView1, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (!TxtView || !TxtView->isVisible() || !ListView1->hasFocus())
+            return;
+        const cIDLIST ids = SelectedIds();
+        if (!ids.empty())
+            TxtView->LocateObjectById(ids.front());
+    });
     connect(ListView1, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { EditObjectAtRow(ListView1->indexOfTopLevelItem(item)); });
     layout->addWidget(ListView1, 1);
     ObjectDialog = new TXmlObjForm(this);
+    CpiLpi = new TCpiLpiForm(this);
+    ApplyForm = new TApplyForm(this);
 
     // Two rows of buttons, so that every caption shows whole.
     auto* buttons = new QGridLayout;
@@ -205,6 +218,7 @@ void TSelXMLForm::UpdateButtons()
 
 void TSelXMLForm::RefreshObjectList()
 {
+    Editor.ListStale = false;
     Rebuild();
     Editor.FlagChanged();
     UpdateButtons();
@@ -218,6 +232,8 @@ void TSelXMLForm::FlagChanged()
     OkButton->setEnabled(true);
     if (GdiView && GdiView->isVisible())
         GdiView->RedrawPage(true);
+    if (TxtView && TxtView->isVisible())
+        TxtView->RebuildTextView();
 }
 
 int TSelXMLForm::SelectRowOfObject(std::int32_t id)
@@ -251,21 +267,114 @@ bool TSelXMLForm::LoadSampleFile(const std::string& path)
         ShowMessage(error);
         return false;
     }
+    CurrentPage = 0;
     if (GdiView) {
-        GdiView->Lines = Sample.Pages.empty() ? nullptr : &Sample.Pages.front();
+        GdiView->Lines = CurrentLines();
         GdiView->show();
         GdiView->RedrawPage(true);
     }
+    if (TxtView) {
+        TxtView->show();
+        TxtView->View.PageIndex = 0;
+        TxtView->View.PageCount = Sample.PageCount();
+        TxtView->RebuildTextView();
+    }
     return true;
+}
+
+bool TSelXMLForm::ReloadSample()
+{
+    if (Editor.SampleFile.empty())
+        return false;
+    return LoadSampleFile(Editor.SampleFile);
+}
+
+void TSelXMLForm::ResplitPages(bool apply_rules)
+{
+    Sample.Split(Definition, apply_rules);
+    if (CurrentPage >= static_cast<int>(Sample.Pages.size()))
+        CurrentPage = 0;
+    if (TxtView) {
+        TxtView->View.PageCount = Sample.PageCount();
+        TxtView->View.PageIndex = CurrentPage;
+    }
+    ShowPage(CurrentPage);
+}
+
+const TDocPage* TSelXMLForm::CurrentLines() const
+{
+    if (CurrentPage < 0 || CurrentPage >= static_cast<int>(Sample.Pages.size()))
+        return nullptr;
+    return &Sample.Pages[static_cast<std::size_t>(CurrentPage)];
+}
+
+void TSelXMLForm::ShowPage(int index)
+{
+    CurrentPage = index;
+    if (GdiView) {
+        GdiView->Lines = CurrentLines();
+        if (GdiView->isVisible())
+            GdiView->RedrawPage(true);
+    }
+}
+
+bool TSelXMLForm::AutoParse()
+{
+    CpiLpi->SetTransformation(Editor.Transform);
+    if (CpiLpi->exec() != QDialog::Accepted)
+        return false;
+    Editor.Transform = CpiLpi->GetTransformation();
+    static const TDocPage kNoLines;
+    const TDocPage* lines = CurrentLines();
+    AutoParseFields(Editor.Page, Editor.Transform, lines ? *lines : kNoLines);
+    RefreshObjectList();
+    return true;
+}
+
+bool TSelXMLForm::ApplyValuesToGroup(const cIDLIST& ids, bool count_up)
+{
+    if (ids.empty())
+        return false;
+    ApplyForm->SetCount(count_up ? static_cast<int>(ids.size()) : 1);
+    if (ApplyForm->exec() != QDialog::Accepted)
+        return false;
+    for (std::size_t k = 0; k < ids.size(); ++k)
+        ApplyForm->ApplyToObject(Editor.Page, ids[k], count_up ? static_cast<int>(k) : 0, Editor.FormFont);
+    RefreshObjectList();
+    FlagChanged();
+    return true;
+}
+
+void TSelXMLForm::FocusGdiView()
+{
+    if (!GdiView)
+        return;
+    GdiView->show();
+    GdiView->raise();
+    GdiView->activateWindow();
+}
+
+void TSelXMLForm::FocusTextView()
+{
+    if (!TxtView)
+        return;
+    TxtView->show();
+    TxtView->raise();
+    TxtView->activateWindow();
 }
 
 void TSelXMLForm::WhitePanel()
 {
     Sample.Clear();
+    CurrentPage = 0;
     if (GdiView) {
         GdiView->Lines = nullptr;
         GdiView->show();
         GdiView->RedrawPage(true);
+    }
+    if (TxtView && TxtView->isVisible()) {
+        TxtView->View.PageCount = 0;
+        TxtView->RebuildTextView();
     }
 }
 
@@ -399,6 +508,8 @@ void TSelXMLForm::closeEvent(QCloseEvent* event)
     }
     if (GdiView)
         GdiView->hide();
+    if (TxtView)
+        TxtView->hide();
     event->accept();
 }
 
@@ -415,9 +526,11 @@ void TSelXMLForm::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->key() == Qt::Key_G && mods == Qt::AltModifier && GdiView) {
-        GdiView->show();
-        GdiView->raise();
-        GdiView->activateWindow();
+        FocusGdiView();
+        return;
+    }
+    if (event->key() == Qt::Key_T && mods == Qt::AltModifier && TxtView) {
+        FocusTextView();
         return;
     }
     if (ListView1->hasFocus() && mods == Qt::NoModifier && event->key() == Qt::Key_Delete) {

@@ -10,7 +10,10 @@
 class QLabel;
 class QPushButton;
 class QTreeWidget;
+class TApplyForm;
+class TCpiLpiForm;
 class TGdiViewForm;
+class TTxtViewForm;
 class TResizeForm;
 class TXmlObjForm;
 
@@ -26,6 +29,31 @@ public:
     cSAMPLEDOC Sample;
     // The drawn view this editor redraws after changes (may be null).
     TGdiViewForm* GdiView = nullptr;
+    // The raw text view of the sample (may be null).
+    TTxtViewForm* TxtView = nullptr;
+    // The sample page both views show (from 0).
+    int CurrentPage = 0;
+    // The grid dialog "Load parameters" and the group dialog, shared by
+    // the editor and its views.
+    TCpiLpiForm* CpiLpi = nullptr;
+    TApplyForm* ApplyForm = nullptr;
+
+    // The lines of the current sample page; null on blank paper.
+    const TDocPage* CurrentLines() const;
+    // Makes the page current and redraws the drawn view over it.
+    void ShowPage(int index);
+    // Decodes the sample file again (after the encoding changed).
+    bool ReloadSample();
+    // Splits the sample again, with or without the page rules.
+    void ResplitPages(bool apply_rules);
+    // "Load parameters", then one Source field per word of the current
+    // page; false when the dialog was cancelled.
+    bool AutoParse();
+    // The group dialog over the objects; count_up numbers BarSequence on
+    // from object to object. False when cancelled or nothing is given.
+    bool ApplyValuesToGroup(const cIDLIST& ids, bool count_up);
+    void FocusGdiView();
+    void FocusTextView();
 
     // Rebuilds all rows from the page in list order and flags a change.
     void RefreshObjectList();

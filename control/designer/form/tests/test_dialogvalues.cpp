@@ -1,0 +1,41 @@
+#include "control/designer/form/dialogvalues.h"
+
+#include <gtest/gtest.h>
+
+TEST(DialogValues, GridTextsReadBack)
+{
+    const struct {
+        const char *cpi, *lpi, *left, *top;
+        double want_cpi, want_lpi;
+        int want_left, want_top;
+    } cases[] = {
+        {"10", "6", "0", "0", 10, 6, 0, 0},
+        {"0", "-3", "x", "", 10, 6, 0, 0},
+        {"word", "8", "25", "-4", 10, 8, 25, -4},
+        {"12,5", "7.5", " 3", "2", 12.5, 7.5, 3, 2}, // a comma reads as in the form files
+        {"17.142857", "6.000000", "0", "0", 17.142857, 6, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const PageTransform grid = ReadGridTexts({c.cpi, c.lpi, c.left, c.top});
+        EXPECT_DOUBLE_EQ(grid.cpi, c.want_cpi) << c.cpi;
+        EXPECT_DOUBLE_EQ(grid.lpi, c.want_lpi) << c.lpi;
+        EXPECT_EQ(grid.marginLeft, c.want_left) << c.left;
+        EXPECT_EQ(grid.marginTop, c.want_top) << c.top;
+    }
+    PageTransform grid;
+    grid.cpi = 12.5;
+    grid.marginTop = 30;
+    const cGRIDTEXTS texts = GridTexts(grid);
+    EXPECT_EQ(texts.Cpi, "12.500000");
+    EXPECT_EQ(texts.Lpi, "6.000000");
+    EXPECT_EQ(texts.Left, "0");
+    EXPECT_EQ(texts.Top, "30");
+}
+
+TEST(DialogValues, RangeOfNumbers)
+{
+    EXPECT_EQ(LastOfRange(5, 3), 7);
+    EXPECT_EQ(LastOfRange(5, 1), 5);
+    EXPECT_EQ(LastOfRange(5, 0), 5);
+    EXPECT_EQ(LastOfRange(5, -2), 5);
+}
