@@ -1,7 +1,12 @@
 // The editor's window and the drawn view, driven as the operator would,
 // and their pictures.
 #include "control/designer/views/checkunprocform.h"
+#include "control/designer/views/applyform.h"
+#include "control/designer/views/barproform.h"
+#include "control/designer/views/cpilpiform.h"
 #include "control/designer/views/gdiviewform.h"
+#include "control/designer/views/recheckform.h"
+#include "control/designer/views/txtviewform.h"
 #include "control/designer/views/selxmlform.h"
 #include "control/designer/views/xmlobjform.h"
 
@@ -10,6 +15,7 @@
 #include "platform/tests/scratch.h"
 #include "support/environ/environ.h"
 #include "support/forms/xmlsave.h"
+#include "platform/registry/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +31,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest/QTest>
+#include <QApplication>
+#include <QMouseEvent>
 
 namespace {
 
@@ -202,4 +210,176 @@ TEST(CheckUnprocWindow, ChecksDroppedFilesAndOpensTheEditor)
     EXPECT_EQ(editor.Editor.FormFile, form_file);
     EXPECT_EQ(editor.Editor.SampleFile, scratch / "drop/sub/stray.PRN");
     EXPECT_EQ(editor.Editor.Page.Count(), 2);
+}
+
+TEST(TxtViewWindow, ShowsTheSampleAndEditsFieldsByCell)
+{
+    ScratchFolder scratch;
+    EnvVar root("ORVIK_ROOT", scratch.Path().c_str());
+    TSelXMLForm form;
+    form.Editor.FormFile = WriteSampleForm(scratch);
+    form.show();
+    TGdiViewForm gdi(&form);
+    TTxtViewForm txt(&form);
+    form.GdiView = &gdi;
+    form.TxtView = &txt;
+    WriteFileText(scratch / "sample.prn", "INVOICE 42 of today\r\nsecond line\r\n\f"
+                                          "INVOICE 42 page 2\r\n");
+    form.Definition.EscFile = platform::WideFrom1253(scratch / "none.esc");
+    ASSERT_TRUE(form.LoadSampleFile(scratch / "sample.prn"));
+    ASSERT_TRUE(txt.isVisible());
+    EXPECT_EQ(txt.View.PageCount, 2);
+    EXPECT_EQ(txt.LabelPos->text().toStdString(), "Page=1/2");
+    ASSERT_EQ(txt.View.Boxes.size(), 1u); // the Source field; the fixed text has no cell
+    EXPECT_EQ(txt.LabelUpro->text().toStdString(), "Unprocessed");
+    const int cw = txt.View.CellWidth, ch = txt.View.CellHeight;
+    ASSERT_GT(cw, 0);
+
+    // A click on the field selects it here, in the editor's list and in the
+    // drawn view.
+    QTest::mouseClick(txt.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(cw * 3 + 1, ch / 2));
+    EXPECT_EQ(txt.View.Selected, std::vector<int>{0});
+    EXPECT_EQ(form.SelectedIds(), cIDLIST{1});
+    // D copies it one line down by its height.
+    QTest::keyClick(&txt, Qt::Key_D);
+    ASSERT_EQ(Rows(form), 5);
+    EXPECT_EQ(form.Editor.Page.FindById(5)->GetValue("Line"), "2");
+    EXPECT_EQ(form.Editor.Page.FindById(5)->GetValue("Out_Y"), "360");
+    EXPECT_EQ(txt.View.SelectedIds(), cIDLIST{5});
+    EXPECT_TRUE(form.SaveButton->isEnabled());
+
+    // Dragging the copy one column right by the mouse.
+    QTest::mousePress(txt.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(cw * 2 + 1, ch + ch / 2));
+    QMouseEvent move(QEvent::MouseMove, QPointF(cw * 3 + 1, ch + ch / 2), txt.Image1->mapToGlobal(QPointF(cw * 3 + 1, ch + ch / 2)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(txt.Image1, &move);
+    QTest::mouseRelease(txt.Image1, Qt::LeftButton, Qt::NoModifier, QPoint(cw * 3 + 1, ch + ch / 2));
+    EXPECT_EQ(form.Editor.Page.FindById(5)->GetValue("Col"), "2");
+    EXPECT_FALSE(form.Editor.ListStale);
+
+    // The unprocessed text is listed, one row per line.
+    desktop_test::OnNextModal([](QWidget* box) {
+        auto* list = dynamic_cast<TRecheckForm*>(box);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->windowTitle().toStdString(), "Find unprocessed text");
+        ASSERT_EQ(list->ListView1->topLevelItemCount(), 3);
+        EXPECT_EQ(list->ListView1->topLevelItem(0)->text(4).toStdString(), "2 of today ");
+        EXPECT_EQ(list->ListView1->topLevelItem(2)->text(0).toStdString(), "2");
+        desktop_test::SavePicture(list, "recheck");
+        list->reject();
+    });
+    QTest::keyClick(&txt, Qt::Key_U);
+
+    // Two fields reading the same characters: the list locates the one chosen.
+    cOBJECT* overlap = form.Editor.Page.AddObject(OBJ_SOURCE);
+    overlap->Properties = {{"Line", "1"}, {"Col", "5"}, {"Width", "4"}};
+    form.RefreshObjectList();
+    txt.RebuildTextView();
+    desktop_test::OnNextModal([](QWidget* box) {
+        auto* list = dynamic_cast<TRecheckForm*>(box);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->ListView1->topLevelItemCount(), 2);
+        EXPECT_EQ(list->ListView1->topLevelItem(0)->text(0).toStdString(), "Any");
+        EXPECT_EQ(list->ListView1->topLevelItem(0)->text(4).toStdString(), "INVOICE 4");
+        EXPECT_EQ(list->ListView1->topLevelItem(1)->text(4).toStdString(), "ICE ");
+        list->ListView1->topLevelItem(1)->setSelected(true);
+        emit list->ListView1->itemDoubleClicked(list->ListView1->topLevelItem(1), 0);
+    });
+    txt.FindOverlappingRectangles();
+    EXPECT_EQ(txt.View.SelectedIds(), cIDLIST{6});
+    EXPECT_EQ(form.SelectedIds(), cIDLIST{6});
+
+    // B numbers the selected fields' barcode sequence.
+    desktop_test::OnNextModal([](QWidget* box) {
+        auto* dialog = dynamic_cast<TBarProForm*>(box);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->EditFrom->text().toStdString(), "1");
+        EXPECT_EQ(dialog->LabelTo->text().toStdString(), "1");
+        dialog->EditFrom->setText(QStringLiteral("7"));
+        dialog->EditAfter->setText(QStringLiteral(" end "));
+        dialog->accept();
+    });
+    QTest::keyClick(&txt, Qt::Key_B);
+    EXPECT_EQ(form.Editor.Page.FindById(6)->GetValue("BarSequence"), "7");
+    EXPECT_EQ(form.Editor.Page.FindById(6)->GetValue("BarAfter"), "end");
+
+    // Delete asks first.
+    desktop_test::OnNextModal([](QWidget* box) {
+        auto* message = qobject_cast<QMessageBox*>(box);
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->text().toStdString(), "Delete all selected objects (1)?");
+        message->button(QMessageBox::Ok)->click();
+    });
+    QTest::keyClick(&txt, Qt::Key_Delete);
+    EXPECT_EQ(form.Editor.Page.FindById(6), nullptr);
+    EXPECT_EQ(Rows(form), 5);
+
+    // "Reposition": a denser grid keeps every field on its characters.
+    desktop_test::OnNextModal([](QWidget* box) {
+        auto* grid = dynamic_cast<TCpiLpiForm*>(box);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->EditCpi->text().toStdString(), "10.000000");
+        grid->EditCpi->setText(QStringLiteral("12,5"));
+        grid->accept();
+    });
+    txt.Reposition();
+    EXPECT_DOUBLE_EQ(form.Editor.Transform.cpi, 12.5);
+    EXPECT_EQ(form.Editor.Page.FindById(1)->GetValue("Out_X"), "160");
+
+    // Next page, and back.
+    txt.TurnPage(1);
+    EXPECT_EQ(txt.LabelPos->text().toStdString(), "Page=2/2");
+    EXPECT_EQ(std::string(gdi.Lines->at(0)).substr(0, 17), "INVOICE 42 page 2");
+    txt.TurnPage(1);
+    EXPECT_EQ(txt.View.PageIndex, 1);
+    QTest::keyClick(&txt, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(txt.View.PageIndex, 0);
+
+    txt.View.LocateObjectById(1);
+    txt.DrawTextPage();
+    desktop_test::SavePicture(&txt, "txtview");
+
+    // Alt+T in the editor brings the view back; closing keeps its size.
+    txt.close();
+    EXPECT_FALSE(txt.isVisible());
+    QTest::keyClick(&form, Qt::Key_T, Qt::AltModifier);
+    EXPECT_TRUE(txt.isVisible());
+    platform::TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Tesk Marlov\\Orvik", false));
+    EXPECT_EQ(reg.ReadString("RawTxtFormSize"), std::to_string(txt.width()) + ";" + std::to_string(txt.height()));
+}
+
+TEST(DesignerDialogs, GroupValuesGoToEachObject)
+{
+    ScratchFolder scratch;
+    TSelXMLForm form;
+    form.Editor.FormFile = WriteSampleForm(scratch);
+    form.show();
+    desktop_test::OnNextModal([](QWidget* box) {
+        auto* dialog = dynamic_cast<TApplyForm*>(box);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(dialog->Inputs["Out_Y"]->isVisible());
+        dialog->Boxes["Out_Y"]->setChecked(true);
+        EXPECT_TRUE(dialog->Inputs["Out_Y"]->isVisible());
+        qobject_cast<QLineEdit*>(dialog->Inputs["Out_Y"])->setText(QStringLiteral("77"));
+        dialog->Boxes["BarSequence"]->setChecked(true);
+        qobject_cast<QLineEdit*>(dialog->Inputs["BarSequence"])->setText(QStringLiteral("5"));
+        EXPECT_EQ(dialog->EditBarTo->text().toStdString(), "7");
+        dialog->Boxes["Use rectangle"]->setChecked(true);
+        qobject_cast<QComboBox*>(dialog->Inputs["Use rectangle"])->setCurrentText(QStringLiteral("No"));
+        dialog->Boxes["Font"]->setChecked(true);
+        dialog->Boxes["Font color"]->setChecked(true);
+        EXPECT_FALSE(dialog->Boxes["Font"]->isChecked()); // the two exclude each other
+        dialog->Boxes["Font color"]->setChecked(false);
+        desktop_test::SavePicture(dialog, "apply");
+        dialog->accept();
+    });
+    ASSERT_TRUE(form.ApplyValuesToGroup({1, 2, 3}, true));
+    for (std::int32_t id : {1, 2, 3}) {
+        EXPECT_EQ(form.Editor.Page.FindById(id)->GetValue("Out_Y"), "77");
+        EXPECT_EQ(form.Editor.Page.FindById(id)->GetValue("BarSequence"), std::to_string(4 + id));
+        EXPECT_EQ(form.Editor.Page.FindById(id)->GetValue("NoRect"), "1");
+    }
+    EXPECT_EQ(form.Editor.Page.FindById(4)->GetValue("Out_Y"), "700");
+    EXPECT_TRUE(form.SaveButton->isEnabled());
 }
