@@ -36,3 +36,29 @@ int LastOfRange(int first, int count)
 {
     return first + (count > 0 ? count : 1) - 1;
 }
+
+std::string JoinColumnTexts(const std::vector<std::string>& values)
+{
+    std::string text;
+    for (const std::string& v : values)
+        text += v + ";";
+    return text;
+}
+
+std::vector<int> ColumnWidthsToApply(const std::string& kept, int columns)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t semi; (semi = kept.find(';', start)) != std::string::npos; start = semi + 1)
+        parts.push_back(kept.substr(start, semi - start));
+    if (start < kept.size())
+        parts.push_back(kept.substr(start));
+    std::vector<int> widths;
+    for (std::size_t k = 1; k < parts.size() && static_cast<int>(k) < columns; ++k) {
+        int width = 0;
+        if (!TryStrToInt(parts[k], width) || width <= 0)
+            break;
+        widths.push_back(width);
+    }
+    return widths;
+}

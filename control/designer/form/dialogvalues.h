@@ -6,6 +6,7 @@
 #include "support/forms/xmlpage.h"
 
 #include <string>
+#include <vector>
 
 // "Load parameters" shown: cpi and lpi with six decimals, margins whole.
 struct cGRIDTEXTS {
@@ -23,3 +24,10 @@ enum class cONDUPLICATE { FollowAbove = 0, AdvanceByMaxHeight = 1 };
 // The last number of a range of count numbers from first (count taken as
 // 1 when it is not above 0).
 int LastOfRange(int first, int count);
+
+// The editor's list columns kept per user: every value followed by ";".
+std::string JoinColumnTexts(const std::vector<std::string>& values);
+// The widths to apply from a kept text, for columns 1 .. (column 0 keeps
+// its own): up to the first part that is no number above 0, and no more
+// than the list has columns.
+std::vector<int> ColumnWidthsToApply(const std::string& kept, int columns);

@@ -2,13 +2,17 @@
 
 #include "control/designer/form/layoutops.h"
 #include "control/designer/views/applyform.h"
+#include "control/designer/views/copyform.h"
 #include "control/designer/views/cpilpiform.h"
 #include "control/designer/views/gdiviewform.h"
 #include "control/designer/views/txtviewform.h"
 #include "control/designer/views/xmlobjform.h"
 #include "control/widgets/listrows.h"
 #include "control/widgets/mvresize.h"
+#include "control/designer/form/dialogvalues.h"
 #include "desktop/qtext.h"
+#include "platform/registry/registry.h"
+#include "support/settings/settingstree.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -48,7 +52,7 @@ TSelXMLForm::TSelXMLForm(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("XML form"));
     setMinimumSize(485, 340);
-    resize(760, 420);
+    resize(800, 460);
     setAcceptDrops(true);
     Editor.ShowMessage = [this](const std::string& text) { ShowMessage(text); };
     Editor.AskSavePath = [this](std::string& path) {
@@ -99,15 +103,29 @@ TSelXMLForm::TSelXMLForm(QWidget* parent) : QDialog(parent)
     ObjectDialog = new TXmlObjForm(this);
     CpiLpi = new TCpiLpiForm(this);
     ApplyForm = new TApplyForm(this);
+    CopyForm = new TCopyForm(this);
+    CopySrcForm = new TFormCpySrcXML(this);
+    ListMenu = new QMenu(this);
+    ListMenu->addAction(QStringLiteral("Apply values"), this, [this] {
+        const cIDLIST ids = SelectedIds();
+        if (ids.empty())
+            QApplication::beep();
+        else
+            ApplyValuesToGroup(ids, false);
+    });
+    ListView1->installEventFilter(this);
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ListView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ListMenu->popup(ListView1->viewport()->mapToGlobal(at)); });
 
-    // Two rows of buttons, so that every caption shows whole.
+    // Rows of five buttons, so that every caption shows whole.
     auto* buttons = new QGridLayout;
     int placed = 0;
     auto button = [&](const char* text, auto run) {
         auto* b = new QPushButton(QString::fromLatin1(text), this);
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, run);
-        buttons->addWidget(b, placed / 6, placed % 6);
+        buttons->addWidget(b, placed / 5, placed % 5);
         ++placed;
         return b;
     };
@@ -131,6 +149,12 @@ TSelXMLForm::TSelXMLForm(QWidget* parent) : QDialog(parent)
         UpdateButtons();
     });
     button("Add entry", [this] { AddEntry(); });
+    DuplicateButton = button("Duplicate", [] {});
+    DuplicateMenu = new QMenu(DuplicateButton);
+    DuplicateMenu->addAction(QStringLiteral("Copy another row(s)"), this, [this] { CopyRows(); });
+    DuplicateMenu->addAction(QStringLiteral("Copy another XML file"), this, [this] { CopySrcXML(); });
+    DuplicateButton->setMenu(DuplicateMenu);
+    button("Remove", [this] { RemoveSelected(); });
     button("Auto-generate from text file", [this] {
         const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Open TXT file"),
                                                             QFrom1253(Editor.SampleFile),
@@ -139,7 +163,6 @@ TSelXMLForm::TSelXMLForm(QWidget* parent) : QDialog(parent)
             LoadSampleFile(QTo1253(chosen));
     });
     button("White panel", [this] { WhitePanel(); });
-    button("Remove", [this] { RemoveSelected(); });
     auto* move = button("Move up / down", [] {});
     auto* menu = new QMenu(move);
     menu->addAction(QStringLiteral("Move top"), this, [this] { Move(cMOVE::Top); });
@@ -147,6 +170,7 @@ TSelXMLForm::TSelXMLForm(QWidget* parent) : QDialog(parent)
     menu->addAction(QStringLiteral("Move down"), this, [this] { Move(cMOVE::Down); });
     menu->addAction(QStringLiteral("Move bottom"), this, [this] { Move(cMOVE::Bottom); });
     move->setMenu(menu);
+    button("Apply selected values", [this] { ApplyValuesToGroup(SelectedIds(), true); });
     resize_ = new TResizeForm(this);
     button("New geometry", [this] {
         if (resize_->exec() != QDialog::Accepted)
@@ -345,6 +369,37 @@ bool TSelXMLForm::ApplyValuesToGroup(const cIDLIST& ids, bool count_up)
     return true;
 }
 
+void TSelXMLForm::CopyRows()
+{
+    const cIDLIST ids = SelectedIds();
+    if (ids.empty()) {
+        ShowMessage("Need select a record first!");
+        return;
+    }
+    CopyForm->SetTitle("Copy " + std::to_string(ids.size()) + " rows");
+    if (CopyForm->exec() != QDialog::Accepted || CopyForm->Repeat() <= 0)
+        return;
+    CopyObjects(Editor.Page, ids, CopyForm->Repeat(), CopyForm->Distance(), CopyForm->AdvanceSource());
+    RefreshObjectList();
+    FlagChanged();
+}
+
+void TSelXMLForm::CopySrcXML()
+{
+    if (CopySrcForm->exec() != QDialog::Accepted)
+        return;
+    const auto kinds = CopySrcForm->Kinds();
+    std::string error;
+    if (!CopyKindsFromForm(Editor.Page, CopySrcForm->SourcePath(), kinds, error)) {
+        ShowMessage(error);
+        return;
+    }
+    if (std::find(kinds.begin(), kinds.end(), true) == kinds.end())
+        return;
+    RefreshObjectList();
+    FlagChanged();
+}
+
 void TSelXMLForm::FocusGdiView()
 {
     if (!GdiView)
@@ -487,6 +542,7 @@ void TSelXMLForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     Editor.Show();
     Rebuild();
+    LoadColumnWidths();
     ShowFileName();
     UpdateButtons();
     OkButton->setEnabled(Editor.Modified());
@@ -510,6 +566,7 @@ void TSelXMLForm::closeEvent(QCloseEvent* event)
         GdiView->hide();
     if (TxtView)
         TxtView->hide();
+    SaveColumnWidths();
     event->accept();
 }
 
@@ -543,6 +600,56 @@ void TSelXMLForm::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool TSelXMLForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // C in the list offers the copies (the list would search for a row).
+    if (watched == ListView1 && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_C && key->modifiers() == Qt::NoModifier) {
+            DuplicateMenu->popup(DuplicateButton->mapToGlobal(QPoint(0, DuplicateButton->height())));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+
+void TSelXMLForm::LoadColumnWidths()
+{
+    try {
+        platform::TRegistry reg;
+        if (!reg.OpenKey("\\" + std::string(settingstree::BaseKey), true)) {
+            ShowMessage("Could not open registry!");
+            return;
+        }
+        if (!reg.ValueExists("XMLFormWidths"))
+            return;
+        const std::vector<int> widths = ColumnWidthsToApply(reg.ReadString("XMLFormWidths"), ListView1->columnCount());
+        for (std::size_t k = 0; k < widths.size(); ++k)
+            ListView1->setColumnWidth(static_cast<int>(k) + 1, widths[k]);
+    } catch (const std::exception&) {
+    }
+}
+
+void TSelXMLForm::SaveColumnWidths()
+{
+    std::vector<std::string> widths, labels;
+    for (int k = 0; k < ListView1->columnCount(); ++k) {
+        widths.push_back(std::to_string(ListView1->columnWidth(k)));
+        labels.push_back(QTo1253(ListView1->headerItem()->text(k)));
+    }
+    try {
+        platform::TRegistry reg;
+        if (!reg.OpenKey("\\" + std::string(settingstree::BaseKey), true)) {
+            ShowMessage("Could not open registry!");
+            return;
+        }
+        reg.WriteString("XMLFormWidths", JoinColumnTexts(widths));
+        reg.WriteString("XMLFormLabels", JoinColumnTexts(labels));
+    } catch (const std::exception&) {
+    }
 }
 
 void TSelXMLForm::reject()

@@ -8,10 +8,13 @@
 #include <QDialog>
 
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTreeWidget;
 class TApplyForm;
+class TCopyForm;
 class TCpiLpiForm;
+class TFormCpySrcXML;
 class TGdiViewForm;
 class TTxtViewForm;
 class TResizeForm;
@@ -52,6 +55,9 @@ public:
     // The group dialog over the objects; count_up numbers BarSequence on
     // from object to object. False when cancelled or nothing is given.
     bool ApplyValuesToGroup(const cIDLIST& ids, bool count_up);
+    // "Copy another row(s)" and "Copy another XML file".
+    void CopyRows();
+    void CopySrcXML();
     void FocusGdiView();
     void FocusTextView();
 
@@ -85,6 +91,11 @@ public:
     QLabel* FileLabel;
     QPushButton* SaveButton;
     QPushButton* OkButton;
+    QPushButton* DuplicateButton;
+    QMenu* DuplicateMenu;
+    QMenu* ListMenu;
+    TCopyForm* CopyForm = nullptr;
+    TFormCpySrcXML* CopySrcForm = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -94,11 +105,14 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Rebuild();
     void UpdateButtons();
     void ShowMessage(const std::string& text);
+    void LoadColumnWidths();
+    void SaveColumnWidths();
 
     std::string sort_column_ = "Sequence";
     bool sort_ascending_ = true;

@@ -50,10 +50,6 @@ const struct {
 
 const int kTolerances[] = {0, 1, 2, 3, 5};
 
-std::string RegistryPath()
-{
-    return "\\" + std::string(settingstree::BaseKey);
-}
 
 QRect Outline(const cDRAWRECT& r)
 {
@@ -605,7 +601,7 @@ void TTxtViewForm::showEvent(QShowEvent* event)
     MarkChosenItems();
     try {
         platform::TRegistry reg;
-        if (!reg.OpenKey(RegistryPath(), true)) {
+        if (!reg.OpenKey("\\" + std::string(settingstree::BaseKey), true)) {
             ShowMessage("Could not open registry!");
             return;
         }
@@ -623,7 +619,7 @@ void TTxtViewForm::closeEvent(QCloseEvent* event)
 {
     try {
         platform::TRegistry reg;
-        if (!reg.OpenKey(RegistryPath(), true))
+        if (!reg.OpenKey("\\" + std::string(settingstree::BaseKey), true))
             ShowMessage("Could not open registry!");
         else
             reg.WriteString("RawTxtFormSize", std::to_string(width()) + ";" + std::to_string(height()));

@@ -39,3 +39,23 @@ TEST(DialogValues, RangeOfNumbers)
     EXPECT_EQ(LastOfRange(5, 0), 5);
     EXPECT_EQ(LastOfRange(5, -2), 5);
 }
+
+TEST(DialogValues, KeptColumnWidths)
+{
+    EXPECT_EQ(JoinColumnTexts({"80", "40"}), "80;40;");
+    EXPECT_EQ(JoinColumnTexts({}), "");
+    const struct {
+        const char* kept;
+        int columns;
+        std::vector<int> widths;
+    } cases[] = {
+        {"80;40;55;", 15, {40, 55}},   // column 0 keeps its width
+        {"80;40;55;", 2, {40}},        // no more than the list has
+        {"80;40;0;70;", 15, {40}},     // stops at a width not above 0
+        {"80;40;x;70;", 15, {40}},
+        {"80;40;55", 15, {40, 55}},    // the last ";" missing
+        {"", 15, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ColumnWidthsToApply(c.kept, c.columns), c.widths) << c.kept;
+}

@@ -3,6 +3,7 @@
 #include "control/designer/views/checkunprocform.h"
 #include "control/designer/views/applyform.h"
 #include "control/designer/views/barproform.h"
+#include "control/designer/views/copyform.h"
 #include "control/designer/views/cpilpiform.h"
 #include "control/designer/views/gdiviewform.h"
 #include "control/designer/views/recheckform.h"
@@ -37,6 +38,27 @@
 namespace {
 
 auto* const qt_env = ::testing::AddGlobalTestEnvironment(new desktop_test::QtEnvironment);
+
+// The windows keep their sizes and column widths in the user's registry:
+// a root of this run's own, never the machine's.
+class cSCRATCHROOT : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        root_ = TestOutFolder() + "/control_designer_windows.root." + std::to_string(getpid());
+        std::filesystem::create_directories(root_);
+        setenv("ORVIK_ROOT", root_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+
+private:
+    std::string root_;
+};
+auto* const root_env = ::testing::AddGlobalTestEnvironment(new cSCRATCHROOT);
 
 std::string WriteSampleForm(const ScratchFolder& scratch)
 {
@@ -215,7 +237,6 @@ TEST(CheckUnprocWindow, ChecksDroppedFilesAndOpensTheEditor)
 TEST(TxtViewWindow, ShowsTheSampleAndEditsFieldsByCell)
 {
     ScratchFolder scratch;
-    EnvVar root("ORVIK_ROOT", scratch.Path().c_str());
     TSelXMLForm form;
     form.Editor.FormFile = WriteSampleForm(scratch);
     form.show();
@@ -347,6 +368,79 @@ TEST(TxtViewWindow, ShowsTheSampleAndEditsFieldsByCell)
     platform::TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("\\Software\\Tesk Marlov\\Orvik", false));
     EXPECT_EQ(reg.ReadString("RawTxtFormSize"), std::to_string(txt.width()) + ";" + std::to_string(txt.height()));
+}
+
+TEST(XmlFormWindow, CopiesRowsAndKindsAndKeepsColumnWidths)
+{
+    ScratchFolder scratch;
+    TSelXMLForm form;
+    form.Editor.FormFile = WriteSampleForm(scratch);
+    form.show();
+    // Rows are copied only when some are selected.
+    desktop_test::OnNextModal([](QWidget* box) {
+        EXPECT_EQ(qobject_cast<QMessageBox*>(box)->text().toStdString(), "Need select a record first!");
+        qobject_cast<QMessageBox*>(box)->accept();
+    });
+    form.CopyRows();
+    form.SelectRowOfObject(2);
+    desktop_test::OnNextModal([](QWidget* box) {
+        auto* dialog = dynamic_cast<TCopyForm*>(box);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->LabelTitle->text().toStdString(), "Copy 1 rows");
+        dialog->EditRepeat->setText(QStringLiteral("3"));
+        desktop_test::SavePicture(dialog, "copy");
+        dialog->accept();
+    });
+    form.CopyRows();
+    ASSERT_EQ(Rows(form), 7);
+    EXPECT_EQ(form.Editor.Page.FindById(7)->GetValue("Out_Y"), "226"); // 100 + 3 x 42
+
+    // Another form's Source fields replace this one's.
+    const std::string other = scratch / "other.xml";
+    WriteFileText(other, "<orvik><Source Line=\"4\" Col=\"2\" Width=\"3\"/><Source Line=\"5\" Col=\"2\" Width=\"3\"/>"
+                         "<Text Text=\"x\"/></orvik>");
+    desktop_test::OnNextModal([&](QWidget* box) {
+        auto* dialog = dynamic_cast<TFormCpySrcXML*>(box);
+        ASSERT_NE(dialog, nullptr);
+        dialog->EditSource->setText(QString::fromStdString("  " + other + " "));
+        dialog->KindBoxes[0]->setChecked(true);
+        desktop_test::SavePicture(dialog, "partialcopy");
+        dialog->accept();
+    });
+    form.CopySrcXML();
+    ASSERT_EQ(Rows(form), 8);
+    int sources = 0;
+    for (const cOBJECT& o : form.Editor.Page.Objects())
+        sources += o.Kind == OBJ_SOURCE;
+    EXPECT_EQ(sources, 2);
+    // A missing file changes nothing.
+    desktop_test::OnNextModal([&](QWidget* box) {
+        dynamic_cast<TFormCpySrcXML*>(box)->EditSource->setText(QString::fromStdString(scratch / "gone.xml"));
+        dynamic_cast<QDialog*>(box)->accept();
+    });
+    std::string message;
+    desktop_test::OnNextModal([&](QWidget* box) {
+        message = qobject_cast<QMessageBox*>(box)->text().toStdString();
+        qobject_cast<QMessageBox*>(box)->accept();
+    });
+    form.CopySrcXML();
+    EXPECT_EQ(message, "Selected file " + scratch / "gone.xml" + " empty or does not exist!");
+    EXPECT_EQ(Rows(form), 8);
+    desktop_test::SavePicture(&form, "editor");
+
+    // The column widths are kept for the next showing.
+    form.ListView1->setColumnWidth(1, 77);
+    form.ListView1->setColumnWidth(2, 66);
+    form.Editor.SetSaveEnabled(false);
+    form.close();
+    platform::TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Tesk Marlov\\Orvik", false));
+    EXPECT_EQ(reg.ReadString("XMLFormLabels").substr(0, 21), "Object;Id;Sequence;Li");
+    TSelXMLForm again;
+    again.Editor.FormFile = form.Editor.FormFile;
+    again.show();
+    EXPECT_EQ(again.ListView1->columnWidth(1), 77);
+    EXPECT_EQ(again.ListView1->columnWidth(2), 66);
 }
 
 TEST(DesignerDialogs, GroupValuesGoToEachObject)
