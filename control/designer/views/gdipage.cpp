@@ -1,5 +1,6 @@
 #include "control/designer/views/gdipage.h"
 
+#include "control/designer/views/pclpreview.h"
 #include "processor/compose/barcodedata.h"
 #include "processor/compose/formobjects.h"
 #include "processor/compose/pagefont.h"
@@ -75,6 +76,8 @@ void DrawGdiPage(platform::TDeviceContext& dc, const cGDIPAGE& page, std::vector
         if (collect && BoxKindHolds(page.BoxKind, object.Kind))
             boxes.push_back(box);
     };
+    if (page.Pcl)
+        DrawPclPieces(printdc, PclPagePieces(*page.Pcl, page.PclPage, page.FormFont));
     TBarcodePieces barcode_data;
     if (page.Form)
         DrawFormObjects(printdc, what, barcode_data);

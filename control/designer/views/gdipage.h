@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/gfx/dc.h"
+#include "support/decode/pcl.h"
 #include "support/forms/docpages.h"
 #include "support/forms/drawarea.h"
 #include "support/forms/xmlpage.h"
@@ -21,6 +22,9 @@ struct cGDIPAGE {
     std::string FormFile;  // pictures without a folder are taken from its folder
     std::string FormFont;  // the print action's font text
     const TDocPage* Lines = nullptr; // the sample page; none on blank paper
+    // A PCL sample's tokens, whose page PclPage is drawn under the form.
+    const std::vector<cPCLCOMMAND>* Pcl = nullptr;
+    int PclPage = 0;
     bool OpaqueText = false;
     bool Landscape = false;
     int Zoom = 100;        // pixels per inch

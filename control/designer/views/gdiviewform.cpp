@@ -4,7 +4,9 @@
 #include "desktop/bitmapimage.h"
 #include "support/forms/drawarea.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScrollArea>
@@ -32,6 +34,12 @@ void TGdiViewForm::RedrawPage(bool collect)
     Page.FormFile = editor_->Editor.FormFile;
     Page.FormFont = editor_->Editor.FormFont;
     Page.Lines = Lines;
+    // A PCL sample is drawn from its tokens; its text has no lines.
+    const bool pcl = editor_->Definition.Encoding == 2001 || editor_->Definition.Encoding == 2002;
+    Page.Pcl = pcl && editor_->Sample.IsPcl() ? &editor_->Sample.Pcl : nullptr;
+    Page.PclPage = PclPage;
+    if (pcl && !editor_->Sample.IsPcl() && !editor_->Sample.File.empty())
+        QMessageBox::warning(this, QApplication::applicationName(), QStringLiteral("No PCL data!"));
     Page.Selected = Selected;
     auto dc = RenderGdiPage(Page, Boxes, collect);
     Image1->setPixmap(QPixmap::fromImage(desktop::QImageFromBitmap(dc->Page())));

@@ -21,6 +21,8 @@ public:
     void SelectObjectById(std::int32_t id);
     // The sample page shown (null: blank paper).
     const TDocPage* Lines = nullptr;
+    // The page of a PCL sample drawn under the form (from 0).
+    int PclPage = 0;
 
     cGDIPAGE Page;
     std::vector<cDRAW> Boxes;

@@ -294,6 +294,7 @@ bool TSelXMLForm::LoadSampleFile(const std::string& path)
     CurrentPage = 0;
     if (GdiView) {
         GdiView->Lines = CurrentLines();
+        GdiView->PclPage = 0;
         GdiView->show();
         GdiView->RedrawPage(true);
     }
@@ -337,6 +338,7 @@ void TSelXMLForm::ShowPage(int index)
     CurrentPage = index;
     if (GdiView) {
         GdiView->Lines = CurrentLines();
+        GdiView->PclPage = index;
         if (GdiView->isVisible())
             GdiView->RedrawPage(true);
     }
