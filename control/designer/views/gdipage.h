@@ -31,6 +31,11 @@ struct cGDIPAGE {
     cBOXKIND BoxKind = cBOXKIND::Text;
     bool ShowBoxes = false;
     std::vector<int> Selected; // indexes into the boxes, highlighted
+    std::vector<int> Hits;     // of those, the ones under the last press
+    // The data barcode's Code 39 placements shown as their text (what the
+    // barcode will hold), when Barcodes is set.
+    bool Barcodes = false;
+    std::string Barcode39, Barcode239;
 };
 
 // A4 at the zoom (827 x 1169 pixels at 100), swapped for landscape.

@@ -2,6 +2,7 @@
 // and their pictures.
 #include "control/designer/views/checkunprocform.h"
 #include "control/designer/views/applyform.h"
+#include "control/designer/views/arrangeform.h"
 #include "control/designer/views/barproform.h"
 #include "control/designer/views/copyform.h"
 #include "control/designer/views/cpilpiform.h"
@@ -32,6 +33,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest/QTest>
+#include <QToolButton>
+#include <QToolBar>
 #include <QApplication>
 #include <QMouseEvent>
 
@@ -167,7 +170,7 @@ TEST(GdiViewWindow, DrawsTheFormOverTheSampleAndSelectsByBox)
     EXPECT_EQ(view.Lines, nullptr);
     WriteFileText(scratch / "sample.prn", "INVOICE 42 of today\r\nsecond line\r\n");
     form.Definition.EscFile = platform::WideFrom1253(scratch / "none.esc");
-    view.Page.ShowBoxes = true;
+    view.ToolButtonRect->setChecked(true);
     ASSERT_TRUE(form.LoadSampleFile(scratch / "sample.prn"));
     ASSERT_NE(view.Lines, nullptr);
     EXPECT_EQ(std::string(view.Lines->at(0)), "INVOICE 42 of today ");
@@ -476,4 +479,98 @@ TEST(DesignerDialogs, GroupValuesGoToEachObject)
     }
     EXPECT_EQ(form.Editor.Page.FindById(4)->GetValue("Out_Y"), "700");
     EXPECT_TRUE(form.SaveButton->isEnabled());
+}
+
+TEST(GdiViewWindow, DragsUnderLocksAndLinesUpGroups)
+{
+    ScratchFolder scratch;
+    TSelXMLForm form;
+    form.Editor.FormFile = WriteSampleForm(scratch);
+    form.show();
+    TGdiViewForm view(&form);
+    form.GdiView = &view;
+    form.WhitePanel();
+    ASSERT_TRUE(view.isVisible());
+    EXPECT_EQ(view.View.Locks, unsigned(LOCK_ALL)); // every showing locks all
+    // Only vertical moves locked: a drag moves the fixed text sideways.
+    view.LockButtons[0]->setChecked(false);
+    view.LockButtons[2]->setChecked(false);
+    view.LockButtons[3]->setChecked(false);
+    EXPECT_EQ(view.View.Locks, unsigned(LOCK_VERT));
+    cOBJECT* text = form.Editor.Page.FindById(2);
+    const QPoint at(1500 * 100 / 254 + 5, 100 * 100 / 254 + 5);
+    QTest::mousePress(view.Image1, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(view.View.SelectedIds(), cIDLIST{2});
+    EXPECT_EQ(form.SelectedIds(), cIDLIST{2});
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(50, 40)), view.Image1->mapToGlobal(QPointF(at + QPoint(50, 40))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.Image1, &move);
+    QTest::mouseRelease(view.Image1, Qt::LeftButton, Qt::NoModifier, at + QPoint(50, 40));
+    text = form.Editor.Page.FindById(2);
+    EXPECT_EQ(text->GetValue("Out_Y"), "100");
+    EXPECT_NEAR(std::stoi(text->GetValue("Out_X")), 1500 + 127, 3);
+    EXPECT_EQ(view.LabelPos->text().toStdString().substr(0, 2), "x=");
+
+    // Two fixed texts lined up on the smaller left edge.
+    cOBJECT* second = form.Editor.Page.AddObject(OBJ_TEXT);
+    second->Properties = {{"Text", "Second"}, {"Out_X", "400"}, {"Out_Y", "900"}, {"Out_Width", "300"},
+                          {"Out_Height", "60"}};
+    form.RefreshObjectList();
+    view.RedrawPage(true);
+    view.SelectObjectById(5);
+    QTest::mouseClick(view.Image1, Qt::LeftButton, Qt::ControlModifier, at + QPoint(50, 0));
+    ASSERT_EQ(view.View.SelectedIds(), cIDLIST({5, 2}));
+    view.Align(cALIGNKIND::Left, cALIGNMETHOD::Min);
+    EXPECT_EQ(form.Editor.Page.FindById(2)->GetValue("Out_X"), "400");
+    EXPECT_EQ(form.Editor.Page.FindById(5)->GetValue("Out_X"), "400");
+    ASSERT_EQ(view.View.SelectedIds(), cIDLIST({5, 2})); // the selection follows its objects
+
+    // Arranged in two rows of 200 from the upper one's top.
+    desktop_test::OnNextModal([](QWidget* box) {
+        auto* dialog = dynamic_cast<TArrangeForm*>(box);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->EditFields->text().toStdString(), "2");
+        EXPECT_EQ(dialog->EditTotal->text().toStdString(), "860");
+        dialog->EditTotal->setText(QStringLiteral("101"));
+        EXPECT_EQ(dialog->EditEach->text().toStdString(), "51");
+        dialog->EditEach->setText(QStringLiteral("200"));
+        EXPECT_EQ(dialog->EditTotal->text().toStdString(), "400");
+        dialog->accept();
+    });
+    view.Arrange();
+    EXPECT_EQ(form.Editor.Page.FindById(2)->GetValue("Out_Y"), "100");
+    EXPECT_EQ(form.Editor.Page.FindById(5)->GetValue("Out_Y"), "300");
+    EXPECT_EQ(form.Editor.Page.FindById(5)->GetValue("Out_Height"), "200");
+
+    view.ToolButtonRect->setChecked(true);
+    view.SetZoom(125);
+    EXPECT_EQ(view.Image1->pixmap().width(), 1033 * 13 / 10);
+    desktop_test::SavePicture(&view, "gdiview");
+}
+
+TEST(GdiViewWindow, ShowsTheDataBarcodeText)
+{
+    cXMLPAGEDATA form;
+    cOBJECT* field = form.AddObject(OBJ_TEXT);
+    field->Properties = {{"Text", "ABC123"}, {"BarSequence", "1"}, {"Out_X", "100"}, {"Out_Y", "100"},
+                         {"Out_Width", "500"}, {"Out_Height", "60"}};
+    cGDIPAGE page;
+    page.Form = &form;
+    std::vector<cDRAW> boxes;
+    auto plain = RenderGdiPage(page, boxes, true);
+    page.Barcodes = true;
+    page.Barcode39 = "1;100;1500;0;*;*;0;0;Arial;14;0;0;0;0;";
+    page.Barcode239 = "0;100;2500;0;*;*;0;0;Arial;14;0;0;0;0;";
+    auto shown = RenderGdiPage(page, boxes, true);
+    ASSERT_EQ(boxes.size(), 1u); // the placement's text gets no box
+    const auto ink = [](const platform::TBitmap& b, int top, int bottom) {
+        int dark = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < 400; ++x)
+                dark += (b.GetPixel(x, y) & 0xFF) < 128;
+        return dark;
+    };
+    EXPECT_EQ(ink(plain->Page(), 560, 640), 0);
+    EXPECT_GT(ink(shown->Page(), 560, 640), 20); // around 1500 tenths = 590 pixels
+    EXPECT_EQ(ink(shown->Page(), 950, 1030), 0); // the second placement is off
 }
