@@ -1,7 +1,9 @@
 #include "control/designer/form/dialogvalues.h"
 
 #include "control/widgets/mvresize.h"
+#include "platform/base/text.h"
 #include "support/forms/xmlsave.h"
+#include "support/settings/records.h"
 #include "support/text/strutil.h"
 
 
@@ -61,4 +63,45 @@ std::vector<int> ColumnWidthsToApply(const std::string& kept, int columns)
         widths.push_back(width);
     }
     return widths;
+}
+
+cBAR39TEXTS Bar39Texts(const std::string& setting)
+{
+    const cBAR39INFO info(setting);
+    return {info.Enabled,         std::to_string(info.X), std::to_string(info.Y), Fixed6(info.Deviation),
+            info.Prepend,         info.Append,            info.Font};
+}
+
+bool Bar39Setting(const cBAR39TEXTS& t, std::string& setting, std::string& error)
+{
+    if (t.Prepend.find(';') != std::string::npos || t.Append.find(';') != std::string::npos) {
+        error = "Prepend and append strings cannot contain \";\"!";
+        return false;
+    }
+    setting = std::string(t.On ? "1" : "0") + ";" + t.X + ";" + t.Y + ";" + t.Deviation + ";" + t.Prepend + ";" +
+              t.Append + ";" + t.Font;
+    return true;
+}
+
+cBAR128TEXTS Bar128Texts(const std::string& setting)
+{
+    const cBAR128INFO info(setting);
+    return {info.Enabled, std::to_string(info.X), std::to_string(info.Y), std::to_string(info.MinWidth), info.Font};
+}
+
+std::string Bar128Setting(const cBAR128TEXTS& t)
+{
+    return std::string(t.On ? "1" : "0") + ";" + platform::Trim(t.X) + ";" + platform::Trim(t.Y) + ";" +
+           platform::Trim(t.MinWidth) + ";" + platform::Trim(t.Font);
+}
+
+bool IsForeignInvoiceDestination(const std::string& destination)
+{
+    static const std::string prefix = "\\\\EINVFOREIGN";
+    return destination.size() >= prefix.size() && platform::AnsiSameText(destination.substr(0, prefix.size()), prefix);
+}
+
+std::string ForwardDestination(bool foreign_invoice)
+{
+    return foreign_invoice ? "\\\\EINVFOREIGN:" : std::string();
 }

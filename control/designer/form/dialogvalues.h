@@ -31,3 +31,30 @@ std::string JoinColumnTexts(const std::vector<std::string>& values);
 // its own): up to the first part that is no number above 0, and no more
 // than the list has columns.
 std::vector<int> ColumnWidthsToApply(const std::string& kept, int columns);
+
+// The Code 39 placement dialog's inputs (flag, X, Y, deviation, prepend,
+// append, font), shown from a placement text and made into one again.
+struct cBAR39TEXTS {
+    bool On = false;
+    std::string X, Y, Deviation, Prepend, Append, Font;
+};
+cBAR39TEXTS Bar39Texts(const std::string& setting);
+// The placement text, each input as typed. False, with the message in
+// error, when the prepend or append text holds ";" (it would split the
+// setting into other fields).
+bool Bar39Setting(const cBAR39TEXTS& texts, std::string& setting, std::string& error);
+
+// The Code 128 placement dialog's inputs (flag, X, Y, minimum width, font).
+struct cBAR128TEXTS {
+    bool On = false;
+    std::string X, Y, MinWidth, Font;
+};
+cBAR128TEXTS Bar128Texts(const std::string& setting);
+// Each input without surrounding blanks.
+std::string Bar128Setting(const cBAR128TEXTS& texts);
+
+// "Forward setup": a destination beginning with "\\EINVFOREIGN" (any case)
+// is a foreign e-invoice one; choosing it gives "\\EINVFOREIGN:" for the
+// address to follow, choosing any host an empty destination to type.
+bool IsForeignInvoiceDestination(const std::string& destination);
+std::string ForwardDestination(bool foreign_invoice);

@@ -1,5 +1,7 @@
 #include "control/designer/form/dialogvalues.h"
 
+#include "support/settings/records.h"
+
 #include <gtest/gtest.h>
 
 TEST(DialogValues, GridTextsReadBack)
@@ -58,4 +60,50 @@ TEST(DialogValues, KeptColumnWidths)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ColumnWidthsToApply(c.kept, c.columns), c.widths) << c.kept;
+}
+
+TEST(DialogValues, Code39Placement)
+{
+    const std::string font = "161;0;Arial;10;0;0;0;0";
+    cBAR39TEXTS texts = Bar39Texts("1;150;2700;0;;;" + font);
+    EXPECT_TRUE(texts.On);
+    EXPECT_EQ(texts.X, "150");
+    EXPECT_EQ(texts.Y, "2700");
+    EXPECT_EQ(texts.Deviation, "0.000000");
+    EXPECT_EQ(texts.Prepend, "");
+    EXPECT_EQ(texts.Font, font);
+    texts.On = false;
+    std::string setting, error;
+    ASSERT_TRUE(Bar39Setting(texts, setting, error));
+    EXPECT_EQ(setting, "0;150;2700;0.000000;;;" + font);
+    EXPECT_EQ(cBAR39INFO(setting).Font, font); // the reader finds the same font
+    // A ";" would shift every later field: refused, setting untouched.
+    for (const auto& [prepend, append] : {std::pair{"A;B", ""}, std::pair{"", ";"}}) {
+        cBAR39TEXTS bad = texts;
+        bad.Prepend = prepend;
+        bad.Append = append;
+        std::string kept = "unchanged";
+        EXPECT_FALSE(Bar39Setting(bad, kept, error));
+        EXPECT_EQ(kept, "unchanged");
+        EXPECT_NE(error.find(';'), std::string::npos);
+    }
+}
+
+TEST(DialogValues, Code128Placement)
+{
+    cBAR128TEXTS texts = Bar128Texts("1;100;200;25;161;0;Arial;10;0;0;0;0;");
+    EXPECT_TRUE(texts.On);
+    EXPECT_EQ(texts.MinWidth, "25");
+    texts.X = "  120 ";
+    EXPECT_EQ(Bar128Setting(texts), "1;120;200;25;161;0;Arial;10;0;0;0;0");
+}
+
+TEST(DialogValues, ForwardSetup)
+{
+    EXPECT_TRUE(IsForeignInvoiceDestination("\\\\EINVFOREIGN:10.0.0.1"));
+    EXPECT_TRUE(IsForeignInvoiceDestination("\\\\einvforeign"));
+    EXPECT_FALSE(IsForeignInvoiceDestination("10.0.0.1"));
+    EXPECT_FALSE(IsForeignInvoiceDestination("\\\\EINV"));
+    EXPECT_EQ(ForwardDestination(true), "\\\\EINVFOREIGN:");
+    EXPECT_EQ(ForwardDestination(false), "");
 }

@@ -3,11 +3,13 @@
 #include "control/designer/views/checkunprocform.h"
 #include "control/designer/views/applyform.h"
 #include "control/designer/views/arrangeform.h"
+#include "control/designer/views/barcodeforms.h"
 #include "control/designer/views/barproform.h"
 #include "control/designer/views/copyform.h"
 #include "control/designer/views/cpilpiform.h"
 #include "control/designer/views/gdiviewform.h"
 #include "control/designer/views/recheckform.h"
+#include "control/designer/views/tabforms.h"
 #include "control/designer/views/txtviewform.h"
 #include "control/designer/views/selxmlform.h"
 #include "control/designer/views/xmlobjform.h"
@@ -34,6 +36,7 @@
 #include <QTreeWidget>
 #include <QtTest/QTest>
 #include <QToolButton>
+#include <QRadioButton>
 #include <QToolBar>
 #include <QApplication>
 #include <QMouseEvent>
@@ -573,4 +576,50 @@ TEST(GdiViewWindow, ShowsTheDataBarcodeText)
     EXPECT_EQ(ink(plain->Page(), 560, 640), 0);
     EXPECT_GT(ink(shown->Page(), 560, 640), 20); // around 1500 tenths = 590 pixels
     EXPECT_EQ(ink(shown->Page(), 950, 1030), 0); // the second placement is off
+}
+
+TEST(DesignerDialogs, BarcodePlacementsRefuseWhatWouldSplitThem)
+{
+    TBarcode39Form code39;
+    code39.SetParams("1;150;2700;0;;;161;0;Arial;10;0;0;0;0");
+    EXPECT_TRUE(code39.CheckUse->isChecked());
+    EXPECT_EQ(code39.EditDeviation->text().toStdString(), "0.000000");
+    code39.show();
+    code39.EditPrepend->setText(QStringLiteral("A;B"));
+    std::string message;
+    desktop_test::OnNextModal([&](QWidget* box) {
+        message = qobject_cast<QMessageBox*>(box)->text().toStdString();
+        qobject_cast<QMessageBox*>(box)->accept();
+    });
+    code39.accept();
+    EXPECT_TRUE(code39.isVisible()); // stays open to be mended
+    EXPECT_NE(message.find(';'), std::string::npos);
+    code39.EditPrepend->setText(QStringLiteral("*"));
+    code39.CheckUse->setChecked(false);
+    desktop_test::SavePicture(&code39, "code39");
+    code39.accept();
+    EXPECT_FALSE(code39.isVisible());
+    EXPECT_EQ(code39.GetParams(), "0;150;2700;0.000000;*;;161;0;Arial;10;0;0;0;0");
+
+    TCode128Form code128;
+    code128.SetParams("1;100;200;25;161;0;Arial;10;0;0;0;0");
+    code128.EditX->setText(QStringLiteral(" 120 "));
+    EXPECT_EQ(code128.GetParams(), "1;120;200;25;161;0;Arial;10;0;0;0;0");
+
+    TFormFwd forward;
+    forward.SetDestination("\\\\einvforeign:10.0.0.1");
+    EXPECT_TRUE(forward.RadioForeign->isChecked());
+    forward.RadioAny->setChecked(true);
+    EXPECT_EQ(forward.Destination(), "");
+
+    TCopyTabForm tabs;
+    desktop_test::OnNextModal([&](QWidget* box) {
+        message = qobject_cast<QMessageBox*>(box)->text().toStdString();
+        qobject_cast<QMessageBox*>(box)->accept();
+    });
+    EXPECT_FALSE(tabs.SetChoices("Copy from", {}));
+    EXPECT_EQ(message, "No copy tabs exist yet to copy from!");
+    EXPECT_TRUE(tabs.SetChoices("Copy from", {"Master", "Copy #2"}));
+    tabs.ComboTabs->setCurrentIndex(1);
+    EXPECT_EQ(tabs.Chosen(), "Copy #2");
 }
