@@ -233,6 +233,23 @@ TEST(CheckUnprocWindow, ChecksDroppedFilesAndOpensTheEditor)
     check.Reparse();
     EXPECT_EQ(check.ListView1->topLevelItem(1)->text(3).toStdString(), "O.K.");
 
+    // The pop-up sets a row's definition and "Master" or "Copy".
+    check.SetRowEntry(0, false);
+    EXPECT_EQ(check.ListView1->topLevelItem(0)->text(0).toStdString(), "Invoices");
+    EXPECT_EQ(check.ListView1->topLevelItem(0)->text(1).toStdString(), "Copy");
+
+    // The search values were kept at the drop and come back at the next showing.
+    check.SetSearchMode(1);
+    check.CheckDroppedFiles({scratch / "drop/ok.prn"});
+    {
+        TSelXMLForm other_editor;
+        TCheckUnprocForm again(environ, &other_editor);
+        again.show();
+        EXPECT_EQ(again.SearchMode, 1);
+        EXPECT_EQ(again.EditFld->text().toStdString(), "Title");
+    }
+
+    check.CheckDroppedFiles({scratch / "drop"});
     check.OpenRow(1);
     EXPECT_TRUE(editor.isVisible());
     EXPECT_EQ(editor.Editor.FormFile, form_file);
