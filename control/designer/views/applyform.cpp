@@ -67,6 +67,16 @@ std::string ChosenFontText(const QFont& font)
     return FontToStr(chosen);
 }
 
+std::string ColourNumber(const QColor& colour)
+{
+    return std::to_string(colour.red() | colour.green() << 8 | colour.blue() << 16);
+}
+
+QColor ColourOfNumber(int number)
+{
+    return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF);
+}
+
 TApplyForm::TApplyForm(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Apply values to group of fields"));
@@ -111,8 +121,7 @@ TApplyForm::TApplyForm(QWidget* parent) : QDialog(parent)
     auto colour = [this](QLineEdit* edit) {
         const QColor chosen = QColorDialog::getColor(Qt::black, this);
         if (chosen.isValid())
-            // The colour number as the form stores it: red in the low byte.
-            edit->setText(QString::number(chosen.red() | chosen.green() << 8 | chosen.blue() << 16));
+            edit->setText(QString::fromStdString(ColourNumber(chosen)));
     };
     add("BackColor", new cCHOOSEREDIT(colour, inner));
     add("Font color", new cCHOOSEREDIT(colour, inner));

@@ -37,3 +37,6 @@ private:
 
 // A chosen font as the form's font text.
 std::string ChosenFontText(const QFont& font);
+// A colour as the form's colour number (red in the low byte) and back.
+std::string ColourNumber(const QColor& colour);
+QColor ColourOfNumber(int number);

@@ -37,6 +37,8 @@
 #include <QtTest/QTest>
 #include <QToolButton>
 #include <QRadioButton>
+#include <QColorDialog>
+#include <QImage>
 #include <QToolBar>
 #include <QApplication>
 #include <QMouseEvent>
@@ -639,4 +641,37 @@ TEST(DesignerDialogs, BarcodePlacementsRefuseWhatWouldSplitThem)
     EXPECT_TRUE(tabs.SetChoices("Copy from", {"Master", "Copy #2"}));
     tabs.ComboTabs->setCurrentIndex(1);
     EXPECT_EQ(tabs.Chosen(), "Copy #2");
+}
+
+TEST(XmlFormWindow, ObjectDialogRowButtons)
+{
+    ScratchFolder scratch;
+    TXmlObjForm dialog;
+    dialog.SetObject({"Bitmap", "Out_X=100", "Out_Width=10", "BackColor=255"}, 7);
+    // A picture of 72 x 36 pixels is an inch by half an inch.
+    QImage picture(72, 36, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    ASSERT_TRUE(picture.save(QString::fromStdString(scratch / "logo.bmp"), "BMP"));
+    dialog.ChoosePicture(cOBJECTPAGES::BITMAP_PAGE, scratch / "logo.bmp");
+    EXPECT_EQ(dialog.Pages.Value(cOBJECTPAGES::BITMAP_PAGE, "Out_Width"), "254");
+    EXPECT_EQ(dialog.Pages.Value(cOBJECTPAGES::BITMAP_PAGE, "Out_Height"), "127");
+    EXPECT_EQ(dialog.Pages.Value(cOBJECTPAGES::BITMAP_PAGE, "#Out_Right"), "354");
+    // A file that is no picture keeps the sizes.
+    WriteFileText(scratch / "broken.bmp", "no picture");
+    dialog.ChoosePicture(cOBJECTPAGES::BITMAP_PAGE, scratch / "broken.bmp");
+    EXPECT_EQ(dialog.Pages.Value(cOBJECTPAGES::BITMAP_PAGE, "Filename"), scratch / "broken.bmp");
+    EXPECT_EQ(dialog.Pages.Value(cOBJECTPAGES::BITMAP_PAGE, "Out_Width"), "254");
+
+    dialog.SetObject({"Rectangle", "Inside_color=255"}, 8);
+    desktop_test::OnNextModal([](QWidget* box) {
+        auto* colours = qobject_cast<QColorDialog*>(box);
+        ASSERT_NE(colours, nullptr);
+        EXPECT_EQ(colours->currentColor(), QColor(255, 0, 0)); // the row's number: red
+        colours->setCurrentColor(QColor(0, 0, 255));
+        colours->accept();
+    });
+    dialog.ChooseColour(cOBJECTPAGES::RECTANGLE_PAGE, "Inside_color");
+    EXPECT_EQ(dialog.Pages.Value(cOBJECTPAGES::RECTANGLE_PAGE, "Inside_color"), "16711680");
+    dialog.show();
+    desktop_test::SavePicture(&dialog, "rectangle");
 }
