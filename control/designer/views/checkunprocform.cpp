@@ -3,10 +3,10 @@
 #include "control/designer/checks/unproccheck.h"
 #include "control/designer/views/gdiviewform.h"
 #include "control/designer/views/selxmlform.h"
+#include "control/designer/views/viewparts.h"
 #include "desktop/qtext.h"
 #include "platform/registry/registry.h"
 #include "support/environ/environ.h"
-#include "support/settings/settingstree.h"
 #include "support/text/strutil.h"
 
 #include <QApplication>
@@ -180,7 +180,7 @@ void TCheckUnprocForm::LoadKeptValues()
 {
     try {
         platform::TRegistry reg;
-        if (!reg.OpenKey("\\" + std::string(settingstree::BaseKey), true))
+        if (!OpenUserSettingsKey(reg, this, false))
             return;
         cSEARCHNO kept;
         if (reg.ValueExists("UnprocSearchNo") && ParseSearchNo(reg.ReadString("UnprocSearchNo"), kept)) {
@@ -204,7 +204,7 @@ void TCheckUnprocForm::StoreKeptValues()
 {
     try {
         platform::TRegistry reg;
-        if (!reg.OpenKey("\\" + std::string(settingstree::BaseKey), true))
+        if (!OpenUserSettingsKey(reg, this, false))
             return;
         reg.WriteString("UnprocSearchNo", SearchNoText({SearchMode, cb1stXml->currentIndex(), cb2ndXml->currentIndex()}));
         reg.WriteString("UnprocSearchStr", QTo1253(EditSrch->text()));

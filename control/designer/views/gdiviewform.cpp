@@ -4,11 +4,10 @@
 #include "control/designer/views/arrangeform.h"
 #include "control/designer/views/cpilpiform.h"
 #include "control/designer/views/selxmlform.h"
+#include "control/designer/views/viewparts.h"
 #include "control/designer/views/txtviewform.h"
 #include "control/widgets/workarea.h"
 #include "desktop/bitmapimage.h"
-#include "platform/registry/registry.h"
-#include "support/settings/settingstree.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -126,14 +125,7 @@ TGdiViewForm::TGdiViewForm(TSelXMLForm* editor, QWidget* parent)
     row2->addWidget(ToolBar2, 1);
     layout->addLayout(row2);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setFocusPolicy(Qt::NoFocus);
-    Image1 = new QLabel;
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setMouseTracking(true);
-    Image1->setContextMenuPolicy(Qt::PreventContextMenu);
-    Image1->installEventFilter(this);
-    scroll_->setWidget(Image1);
+    Image1 = MakePagePicture(this, scroll_);
     layout->addWidget(scroll_, 1);
     auto* bottom = new QHBoxLayout;
     LabelProp = new QLabel(QStringLiteral("Cpi=, Lpi=, Border left=, Top="), this);
@@ -480,31 +472,11 @@ void TGdiViewForm::showEvent(QShowEvent* event)
     for (QToolButton* b : LockButtons)
         b->setChecked(true);
     View.Locks = LOCK_ALL;
-    try {
-        platform::TRegistry reg;
-        if (!reg.OpenKey("\\" + std::string(settingstree::BaseKey), true)) {
-            ShowMessage("Could not open registry!");
-            return;
-        }
-        if (reg.ValueExists("GdiFormSize")) {
-            int width = 0, height = 0;
-            if (std::sscanf(reg.ReadString("GdiFormSize").c_str(), "%d;%d", &width, &height) == 2 && width > 0 &&
-                height > 0)
-                resize(width, height);
-        }
-    } catch (const std::exception&) {
-    }
+    RestoreFormSize(this, "GdiFormSize");
 }
 
 void TGdiViewForm::closeEvent(QCloseEvent* event)
 {
-    try {
-        platform::TRegistry reg;
-        if (!reg.OpenKey("\\" + std::string(settingstree::BaseKey), true))
-            ShowMessage("Could not open registry!");
-        else
-            reg.WriteString("GdiFormSize", std::to_string(width()) + ";" + std::to_string(height()));
-    } catch (const std::exception&) {
-    }
+    StoreFormSize(this, "GdiFormSize");
     event->accept();
 }

@@ -6,13 +6,13 @@
 #include "control/designer/views/cpilpiform.h"
 #include "control/designer/views/gdiviewform.h"
 #include "control/designer/views/txtviewform.h"
+#include "control/designer/views/viewparts.h"
 #include "control/designer/views/xmlobjform.h"
 #include "control/widgets/listrows.h"
 #include "control/widgets/mvresize.h"
 #include "control/designer/form/dialogvalues.h"
 #include "desktop/qtext.h"
 #include "platform/registry/registry.h"
-#include "support/settings/settingstree.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -622,10 +622,8 @@ void TSelXMLForm::LoadColumnWidths()
 {
     try {
         platform::TRegistry reg;
-        if (!reg.OpenKey("\\" + std::string(settingstree::BaseKey), true)) {
-            ShowMessage("Could not open registry!");
+        if (!OpenUserSettingsKey(reg, this))
             return;
-        }
         if (!reg.ValueExists("XMLFormWidths"))
             return;
         const std::vector<int> widths = ColumnWidthsToApply(reg.ReadString("XMLFormWidths"), ListView1->columnCount());
@@ -644,10 +642,8 @@ void TSelXMLForm::SaveColumnWidths()
     }
     try {
         platform::TRegistry reg;
-        if (!reg.OpenKey("\\" + std::string(settingstree::BaseKey), true)) {
-            ShowMessage("Could not open registry!");
+        if (!OpenUserSettingsKey(reg, this))
             return;
-        }
         reg.WriteString("XMLFormWidths", JoinColumnTexts(widths));
         reg.WriteString("XMLFormLabels", JoinColumnTexts(labels));
     } catch (const std::exception&) {

@@ -7,10 +7,9 @@
 #include "control/designer/views/gdiviewform.h"
 #include "control/designer/views/recheckform.h"
 #include "control/designer/views/selxmlform.h"
+#include "control/designer/views/viewparts.h"
 #include "control/widgets/workarea.h"
 #include "desktop/qtext.h"
-#include "platform/registry/registry.h"
-#include "support/settings/settingstree.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -127,14 +126,7 @@ TTxtViewForm::TTxtViewForm(TSelXMLForm* editor, QWidget* parent)
         w->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(tools);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setFocusPolicy(Qt::NoFocus);
-    Image1 = new QLabel;
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setMouseTracking(true);
-    Image1->setContextMenuPolicy(Qt::PreventContextMenu);
-    Image1->installEventFilter(this);
-    scroll_->setWidget(Image1);
+    Image1 = MakePagePicture(this, scroll_);
     layout->addWidget(scroll_, 1);
 
     // Two rows, so that every caption shows whole at the smallest width.
@@ -599,32 +591,12 @@ void TTxtViewForm::showEvent(QShowEvent* event)
     View.PageIndex = 0;
     View.ClearGestures();
     MarkChosenItems();
-    try {
-        platform::TRegistry reg;
-        if (!reg.OpenKey("\\" + std::string(settingstree::BaseKey), true)) {
-            ShowMessage("Could not open registry!");
-            return;
-        }
-        if (reg.ValueExists("RawTxtFormSize")) {
-            int width = 0, height = 0;
-            if (std::sscanf(reg.ReadString("RawTxtFormSize").c_str(), "%d;%d", &width, &height) == 2 && width > 0 &&
-                height > 0)
-                resize(width, height);
-        }
-    } catch (const std::exception&) {
-    }
+    RestoreFormSize(this, "RawTxtFormSize");
 }
 
 void TTxtViewForm::closeEvent(QCloseEvent* event)
 {
-    try {
-        platform::TRegistry reg;
-        if (!reg.OpenKey("\\" + std::string(settingstree::BaseKey), true))
-            ShowMessage("Could not open registry!");
-        else
-            reg.WriteString("RawTxtFormSize", std::to_string(width()) + ";" + std::to_string(height()));
-    } catch (const std::exception&) {
-    }
+    StoreFormSize(this, "RawTxtFormSize");
     event->accept();
 }
 
