@@ -350,10 +350,7 @@ void TGdiViewForm::DeleteSelected()
     View.Band = false;
     if (View.Selected.empty())
         return;
-    char text[64];
-    std::snprintf(text, sizeof text, "Delete all selected objects (%d)?", static_cast<int>(View.Selected.size()));
-    if (QMessageBox::question(this, QApplication::applicationName(), QString::fromLatin1(text),
-                              QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    if (!AskDeleteSelected(this, static_cast<int>(View.Selected.size())))
         return;
     View.DeleteSelected();
     ShowHitButtons();
@@ -404,30 +401,18 @@ void TGdiViewForm::Arrange()
 
 bool TGdiViewForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != Image1)
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton)
-            PressAt(mouse->position().toPoint().x(), mouse->position().toPoint().y(), mouse->modifiers());
+    if (watched == Image1 &&
+        HandlePictureMouse(event, {[this](int x, int y, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
+                                       if (button == Qt::LeftButton)
+                                           PressAt(x, y, mods);
+                                   },
+                                   [this](int x, int y, Qt::MouseButtons, Qt::KeyboardModifiers mods) {
+                                       MoveAt(x, y, mods);
+                                   },
+                                   [this] { ReleaseAt(); },
+                                   [this](const QPoint& global) { ContextMenuAt(global); }}))
         return true;
-    }
-    case QEvent::MouseMove: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        MoveAt(mouse->position().toPoint().x(), mouse->position().toPoint().y(), mouse->modifiers());
-        return true;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        ReleaseAt();
-        if (mouse->button() == Qt::RightButton)
-            ContextMenuAt(mouse->globalPosition().toPoint());
-        return true;
-    }
-    default:
-        return QWidget::eventFilter(watched, event);
-    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TGdiViewForm::keyPressEvent(QKeyEvent* event)

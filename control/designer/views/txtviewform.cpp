@@ -373,10 +373,7 @@ void TTxtViewForm::DeleteSelected()
 {
     if (View.Selected.empty())
         return;
-    char text[64];
-    std::snprintf(text, sizeof text, "Delete all selected objects (%d)?", static_cast<int>(View.Selected.size()));
-    if (QMessageBox::question(this, QApplication::applicationName(), QString::fromLatin1(text),
-                              QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    if (!AskDeleteSelected(this, static_cast<int>(View.Selected.size())))
         return;
     View.DeleteSelected();
     ChangedFields();
@@ -519,32 +516,15 @@ void TTxtViewForm::ContextMenuAt(const QPoint& global)
 
 bool TTxtViewForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != Image1)
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint at = mouse->position().toPoint();
-        PressAt(at.x(), at.y(), mouse->button(), mouse->modifiers());
+    if (watched == Image1 &&
+        HandlePictureMouse(event, {[this](int x, int y, Qt::MouseButton button,
+                                          Qt::KeyboardModifiers mods) { PressAt(x, y, button, mods); },
+                                   [this](int x, int y, Qt::MouseButtons buttons,
+                                          Qt::KeyboardModifiers mods) { MoveAt(x, y, buttons, mods); },
+                                   [this] { ReleaseAt(); },
+                                   [this](const QPoint& global) { ContextMenuAt(global); }}))
         return true;
-    }
-    case QEvent::MouseMove: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint at = mouse->position().toPoint();
-        MoveAt(at.x(), at.y(), mouse->buttons(), mouse->modifiers());
-        return true;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        ReleaseAt();
-        // The pop-up comes with the right button's release, after a split band.
-        if (mouse->button() == Qt::RightButton)
-            ContextMenuAt(mouse->globalPosition().toPoint());
-        return true;
-    }
-    default:
-        return QWidget::eventFilter(watched, event);
-    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TTxtViewForm::keyPressEvent(QKeyEvent* event)

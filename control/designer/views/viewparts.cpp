@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QScrollArea>
 
 #include <cstdio>
@@ -55,4 +56,37 @@ void StoreFormSize(QWidget* form, const char* value_name)
             reg.WriteString(value_name, std::to_string(form->width()) + ";" + std::to_string(form->height()));
     } catch (const std::exception&) {
     }
+}
+
+bool HandlePictureMouse(QEvent* event, const cPICTUREMOUSE& mouse)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        mouse.Press(e->position().toPoint().x(), e->position().toPoint().y(), e->button(), e->modifiers());
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        mouse.Move(e->position().toPoint().x(), e->position().toPoint().y(), e->buttons(), e->modifiers());
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        mouse.Release();
+        if (e->button() == Qt::RightButton)
+            mouse.ContextMenu(e->globalPosition().toPoint());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool AskDeleteSelected(QWidget* form, int count)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "Delete all selected objects (%d)?", count);
+    return QMessageBox::question(form, QApplication::applicationName(), QString::fromLatin1(text),
+                                 QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }

@@ -2,10 +2,16 @@
 // and their window size kept per user under the program's settings key.
 #pragma once
 
+#include <Qt>
+
+#include <functional>
+
 namespace platform {
 class TRegistry;
 }
+class QEvent;
 class QLabel;
+class QPoint;
 class QScrollArea;
 class QWidget;
 
@@ -22,3 +28,17 @@ bool OpenUserSettingsKey(platform::TRegistry& reg, QWidget* form, bool complain 
 // be opened; other registry failures are swallowed.
 void RestoreFormSize(QWidget* form, const char* value_name);
 void StoreFormSize(QWidget* form, const char* value_name);
+
+// The picture's mouse, in its pixels; the pop-up comes with the right
+// button's release (after a band drawn with it).
+struct cPICTUREMOUSE {
+    std::function<void(int x, int y, Qt::MouseButton button, Qt::KeyboardModifiers mods)> Press;
+    std::function<void(int x, int y, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)> Move;
+    std::function<void()> Release;
+    std::function<void(const QPoint& global)> ContextMenu;
+};
+// True when the event was a mouse event of the picture, handed on.
+bool HandlePictureMouse(QEvent* event, const cPICTUREMOUSE& mouse);
+
+// "Delete all selected objects (%d)?" with OK and Cancel; true on OK.
+bool AskDeleteSelected(QWidget* form, int count);
