@@ -357,8 +357,7 @@ void TCheckUnprocForm::OpenRow(int row)
         if (action < 0 || action >= static_cast<int>(map.Actions.size()))
             return;
         const cPRACTION& a = map.Actions[static_cast<std::size_t>(action)];
-        editor_->Editor.FormFile = a.XmlFile;
-        editor_->Editor.FormFont = a.Font;
+        editor_->SetPrintAction(a);
         editor_->Definition = map;
         editor_->ProgramFolder = environ_.ExeDir;
         editor_->show();

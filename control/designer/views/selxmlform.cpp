@@ -12,6 +12,8 @@
 #include "control/widgets/mvresize.h"
 #include "control/designer/form/dialogvalues.h"
 #include "desktop/qtext.h"
+#include "platform/print/devmode.h"
+#include "support/settings/records.h"
 #include "platform/registry/registry.h"
 
 #include <QApplication>
@@ -324,6 +326,19 @@ void TSelXMLForm::ResplitPages(bool apply_rules)
         TxtView->View.PageIndex = CurrentPage;
     }
     ShowPage(CurrentPage);
+}
+
+void TSelXMLForm::SetPrintAction(const cPRACTION& action)
+{
+    Editor.FormFile = action.XmlFile;
+    Editor.FormFont = action.Font;
+    if (!GdiView)
+        return;
+    GdiView->Page.Landscape = action.Orientation == platform::DMORIENT_LANDSCAPE;
+    GdiView->Page.OpaqueText = action.OpaqueText;
+    GdiView->Page.Barcodes = action.MakeBarcode != 0;
+    GdiView->Page.Barcode39 = Bar39InfoToStr(action.Barcode39);
+    GdiView->Page.Barcode239 = Bar39InfoToStr(action.Barcode239);
 }
 
 const TDocPage* TSelXMLForm::CurrentLines() const

@@ -41,6 +41,10 @@ public:
     TCpiLpiForm* CpiLpi = nullptr;
     TApplyForm* ApplyForm = nullptr;
 
+    // The print action whose form is edited: its form file and font, and
+    // for the drawn view its orientation, text background and data
+    // barcode placements.
+    void SetPrintAction(const cPRACTION& action);
     // The lines of the current sample page; null on blank paper.
     const TDocPage* CurrentLines() const;
     // Makes the page current and redraws the drawn view over it.

@@ -19,6 +19,7 @@
 #include "platform/tests/scratch.h"
 #include "support/environ/environ.h"
 #include "support/forms/xmlsave.h"
+#include "platform/print/devmode.h"
 #include "platform/registry/registry.h"
 
 #include <gtest/gtest.h>
@@ -511,6 +512,15 @@ TEST(GdiViewWindow, DragsUnderLocksAndLinesUpGroups)
     form.show();
     TGdiViewForm view(&form);
     form.GdiView = &view;
+    // The print action's orientation reaches the drawn view.
+    cPRACTION action("Master");
+    action.XmlFile = form.Editor.FormFile;
+    action.Orientation = platform::DMORIENT_LANDSCAPE;
+    form.SetPrintAction(action);
+    form.WhitePanel();
+    EXPECT_EQ(view.Image1->pixmap().width(), 1169 * 13 / 10);
+    action.Orientation = platform::DMORIENT_PORTRAIT;
+    form.SetPrintAction(action);
     form.WhitePanel();
     ASSERT_TRUE(view.isVisible());
     EXPECT_EQ(view.View.Locks, unsigned(LOCK_ALL)); // every showing locks all
