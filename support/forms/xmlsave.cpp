@@ -53,14 +53,6 @@ void AppendEscaped(std::string& out, const std::string& utf8)
     }
 }
 
-// "%lf": six decimals and a point, whatever the program's locale.
-std::string Fixed6(double value)
-{
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    return std::string(buffer, result.ptr);
-}
-
 std::string FileNamePart(const std::string& path, std::size_t& start)
 {
     const std::size_t slash = path.find_last_of("/\\");
@@ -69,6 +61,13 @@ std::string FileNamePart(const std::string& path, std::size_t& start)
 }
 
 } // namespace
+
+std::string Fixed6(double value)
+{
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    return std::string(buffer, result.ptr);
+}
 
 bool FormatXmlForm(const cXMLPAGEDATA& page, const PageTransform& transform, std::string& text, std::string& error)
 {

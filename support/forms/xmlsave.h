@@ -17,6 +17,10 @@
 // name that is no XML name or a value with a control character that XML
 // cannot hold (any below 32 but tab, carriage return and line feed).
 // Objects of kind 7 (an unknown element name) are left out.
+// A real as "%lf" writes it (six decimals and a point), whatever the
+// program's locale.
+std::string Fixed6(double value);
+
 bool FormatXmlForm(const cXMLPAGEDATA& page, const PageTransform& transform, std::string& text, std::string& error);
 
 // Writes the form file as a whole: the processor reloads a form when its

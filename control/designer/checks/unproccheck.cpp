@@ -6,6 +6,7 @@
 #include "platform/fs/filefind.h"
 #include "support/decode/filebytes.h"
 
+#include <cstdio>
 #include <algorithm>
 #include <cstring>
 
@@ -144,4 +145,19 @@ cUNPROCRESULT CheckPrintFile(const std::string& file, cIFKEYMAP definition, cons
     if (!pages.empty())
         result.Field = FieldText(form, pages.front(), field_name);
     return result;
+}
+
+std::string SearchNoText(const cSEARCHNO& kept)
+{
+    return std::to_string(kept.Mode) + "," + std::to_string(kept.First) + "," + std::to_string(kept.Second);
+}
+
+bool ParseSearchNo(const std::string& text, cSEARCHNO& kept)
+{
+    cSEARCHNO read;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%d,%d,%d%c", &read.Mode, &read.First, &read.Second, &end) != 3)
+        return false;
+    kept = read;
+    return true;
 }

@@ -40,3 +40,11 @@ cUNPROCRESULT CheckPrintFile(const std::string& file, cIFKEYMAP definition, cons
 // What the fields named field_name (every field when empty) read on the
 // page, trimmed, joined without separator; Text objects add their Text.
 std::string FieldText(const cXMLPAGEDATA& form, const TDocPage& page, const std::string& field_name);
+
+// "UnprocSearchNo" kept per user: "%d,%d,%d" (search mode, the first and
+// the second list's entry). False for a text that is not three numbers.
+struct cSEARCHNO {
+    int Mode = 0, First = 0, Second = 0;
+};
+std::string SearchNoText(const cSEARCHNO& kept);
+bool ParseSearchNo(const std::string& text, cSEARCHNO& kept);

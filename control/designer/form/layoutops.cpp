@@ -180,3 +180,34 @@ void AutoParseFields(cXMLPAGEDATA& page, const PageTransform& grid, const TDocPa
         }
     }
 }
+
+namespace {
+
+void Rescale(cOBJECT& o, const char* position, const char* size, double old_density, double new_density,
+             int old_margin, int new_margin)
+{
+    const double ratio = old_density / new_density;
+    if (!o.GetValue(position).empty())
+        Store(o, position,
+              static_cast<long long>((Value(o, position) - old_margin) * ratio) + static_cast<long long>(new_margin));
+    if (!o.GetValue(size).empty())
+        Store(o, size, static_cast<long long>(Value(o, size) * ratio));
+}
+
+} // namespace
+
+void RepositionObjects(cXMLPAGEDATA& page, const PageTransform& before, const PageTransform& after)
+{
+    // A grid without density cannot be divided by; the dialog gives 10 and 6.
+    const bool across = (before.marginLeft != after.marginLeft || before.cpi != after.cpi) && after.cpi > 0 &&
+                        before.cpi > 0;
+    const bool down = (before.marginTop != after.marginTop || before.lpi != after.lpi) && after.lpi > 0 &&
+                      before.lpi > 0;
+    for (int i = 0; i < page.Count(); ++i) {
+        cOBJECT& o = *page.GetAt(i);
+        if (across)
+            Rescale(o, "Out_X", "Out_Width", before.cpi, after.cpi, before.marginLeft, after.marginLeft);
+        if (down)
+            Rescale(o, "Out_Y", "Out_Height", before.lpi, after.lpi, before.marginTop, after.marginTop);
+    }
+}

@@ -36,3 +36,9 @@ std::int32_t SplitObjectAtColumn(cXMLPAGEDATA& page, std::int32_t id, int column
 // Replaces every Source field by one per word (at blanks and carriage
 // returns) of the page's lines.
 void AutoParseFields(cXMLPAGEDATA& page, const PageTransform& grid, const TDocPage& lines);
+
+// "Reposition": the grid changed from before to after; every object keeps
+// its place in characters and lines (Out_X and Out_Width follow the cpi and
+// left margin, Out_Y and Out_Height the lpi and top margin). Properties an
+// object does not have stay absent.
+void RepositionObjects(cXMLPAGEDATA& page, const PageTransform& before, const PageTransform& after);

@@ -154,6 +154,16 @@ void cOBJECTPAGES::WidthFromHeight()
     SetInt("#Out_Right", 0LL + Int("Out_X") + Int("Out_Width"));
 }
 
+void cOBJECTPAGES::SetPictureSize(int width_px, int height_px)
+{
+    const int saved = page_;
+    page_ = BITMAP_PAGE;
+    SetInt("Out_Width", static_cast<long long>(width_px) * 254 / 72);
+    SetInt("Out_Height", static_cast<long long>(height_px) * 254 / 72);
+    page_ = saved;
+    ComputeDerived(BITMAP_PAGE);
+}
+
 void cOBJECTPAGES::SetValue(const std::string& key, const std::string& value)
 {
     Cell(page_, key) = value;

@@ -29,6 +29,10 @@ public:
     // sets off.
     void SetValue(const std::string& key, const std::string& value);
     std::string Value(int page, const std::string& key) const;
+    // A picture chosen for the Bitmap page: its size taken at 72 pixels per
+    // inch as Out_Width and Out_Height (tenths of a millimetre, truncated),
+    // the derived rows computed again.
+    void SetPictureSize(int width_px, int height_px);
     const std::vector<std::pair<std::string, std::string>>& Rows(int page) const { return rows_[page]; }
 
     // The lines handed back on OK: the kind name, then every row of the

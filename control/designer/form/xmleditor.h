@@ -25,6 +25,10 @@ public:
     // Asks for a file to save to; false when the operator cancels.
     std::function<bool(std::string& path)> AskSavePath;
 
+    // The views changed fields faster than the list follows: the list is
+    // rebuilt when the gesture ends.
+    bool ListStale = false;
+
     bool Modified() const { return modified_; }
     void FlagChanged() { modified_ = true; }
     void SetSaveEnabled(bool on) { modified_ = on; }

@@ -3,7 +3,9 @@
 #include "control/designer/checks/unproccheck.h"
 #include "control/designer/views/gdiviewform.h"
 #include "control/designer/views/selxmlform.h"
+#include "control/designer/views/viewparts.h"
 #include "desktop/qtext.h"
+#include "platform/registry/registry.h"
 #include "support/environ/environ.h"
 #include "support/text/strutil.h"
 
@@ -15,7 +17,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTreeWidget>
@@ -61,9 +65,17 @@ TCheckUnprocForm::TCheckUnprocForm(cENVIRON& environ, TSelXMLForm* editor, QWidg
     top->addWidget(new QLabel(QStringLiteral("XML file:"), this), 0, 0);
     cb1stXml = new QComboBox(this);
     cb2ndXml = new QComboBox(this);
-    top->addWidget(new QLabel(QStringLiteral("1st XML"), this), 1, 0);
+    // The two labels are links: a click says which entry the search text
+    // belongs to.
+    Label1 = new QLabel(QStringLiteral("1st XML"), this);
+    Label2 = new QLabel(QStringLiteral("2nd XML"), this);
+    for (QLabel* label : {Label1, Label2}) {
+        label->setCursor(Qt::PointingHandCursor);
+        label->installEventFilter(this);
+    }
+    top->addWidget(Label1, 1, 0);
     top->addWidget(cb1stXml, 1, 1, 1, 5);
-    top->addWidget(new QLabel(QStringLiteral("2nd XML"), this), 2, 0);
+    top->addWidget(Label2, 2, 0);
     top->addWidget(cb2ndXml, 2, 1, 1, 5);
     top->addWidget(new QLabel(QStringLiteral("Search:"), this), 3, 0);
     EditSrch = new QLineEdit(this);
@@ -94,6 +106,18 @@ TCheckUnprocForm::TCheckUnprocForm(cENVIRON& environ, TSelXMLForm* editor, QWidg
     ListView1->setHeaderLabels({QStringLiteral("Tab"), QStringLiteral("M/C"), QStringLiteral("File"),
                                 QStringLiteral("Status"), QStringLiteral("Path"), QStringLiteral("Pages"),
                                 QStringLiteral("Size"), QStringLiteral("(field)")});
+    auto* popup = new QMenu(this);
+    popup->addAction(QStringLiteral("1st XML"), this, [this] {
+        if (ListView1->currentItem())
+            SetRowEntry(ListView1->indexOfTopLevelItem(ListView1->currentItem()), false);
+    });
+    popup->addAction(QStringLiteral("2nd XML"), this, [this] {
+        if (ListView1->currentItem())
+            SetRowEntry(ListView1->indexOfTopLevelItem(ListView1->currentItem()), true);
+    });
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ListView1, &QWidget::customContextMenuRequested, this,
+            [this, popup](const QPoint& at) { popup->popup(ListView1->viewport()->mapToGlobal(at)); });
     connect(ListView1, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { OpenRow(ListView1->indexOfTopLevelItem(item)); });
     layout->addWidget(ListView1, 1);
@@ -133,7 +157,73 @@ void TCheckUnprocForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     FillLists();
+    LoadKeptValues();
     SetBusy(false);
+}
+
+bool TCheckUnprocForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && (watched == Label1 || watched == Label2))
+        SetSearchMode(watched == Label1 ? 0 : 1);
+    return QWidget::eventFilter(watched, event);
+}
+
+void TCheckUnprocForm::SetSearchMode(int mode)
+{
+    SearchMode = mode == 1 ? 1 : 0;
+    // The active label shows as the link the search text follows.
+    Label1->setStyleSheet(SearchMode == 0 ? QStringLiteral("color: blue; text-decoration: underline") : QString());
+    Label2->setStyleSheet(SearchMode == 1 ? QStringLiteral("color: blue; text-decoration: underline") : QString());
+}
+
+void TCheckUnprocForm::LoadKeptValues()
+{
+    try {
+        platform::TRegistry reg;
+        if (!OpenUserSettingsKey(reg, this, false))
+            return;
+        cSEARCHNO kept;
+        if (reg.ValueExists("UnprocSearchNo") && ParseSearchNo(reg.ReadString("UnprocSearchNo"), kept)) {
+            SetSearchMode(kept.Mode);
+            if (kept.First >= 0 && kept.First < cb1stXml->count())
+                cb1stXml->setCurrentIndex(kept.First);
+            if (kept.Second >= 0 && kept.Second < cb2ndXml->count())
+                cb2ndXml->setCurrentIndex(kept.Second);
+        } else {
+            SetSearchMode(SearchMode);
+        }
+        if (reg.ValueExists("UnprocSearchStr"))
+            EditSrch->setText(QFrom1253(reg.ReadString("UnprocSearchStr")));
+        if (reg.ValueExists("UnprocFieldName"))
+            EditFld->setText(QFrom1253(reg.ReadString("UnprocFieldName")));
+    } catch (const std::exception&) {
+    }
+}
+
+void TCheckUnprocForm::StoreKeptValues()
+{
+    try {
+        platform::TRegistry reg;
+        if (!OpenUserSettingsKey(reg, this, false))
+            return;
+        reg.WriteString("UnprocSearchNo", SearchNoText({SearchMode, cb1stXml->currentIndex(), cb2ndXml->currentIndex()}));
+        reg.WriteString("UnprocSearchStr", QTo1253(EditSrch->text()));
+        reg.WriteString("UnprocFieldName", QTo1253(EditFld->text()));
+    } catch (const std::exception&) {
+    }
+}
+
+void TCheckUnprocForm::SetRowEntry(int row, bool second)
+{
+    QTreeWidgetItem* item = ListView1->topLevelItem(row);
+    const QComboBox* list = second ? cb2ndXml : cb1stXml;
+    int number = 0, action = 0;
+    if (!item || !ParseXmlEntry(QTo1253(list->currentText()), number, action))
+        return;
+    if (const cIFKEYMAP* definition = Definition(number))
+        item->setText(0, QFrom1253(definition->Alias));
+    item->setText(1, list->currentText().contains(QStringLiteral(" Master ")) ? QStringLiteral("Master")
+                                                                               : QStringLiteral("Copy"));
 }
 
 void TCheckUnprocForm::closeEvent(QCloseEvent* event)
@@ -191,6 +281,7 @@ void TCheckUnprocForm::CheckDroppedFiles(const std::vector<std::string>& paths)
     SetBusy(true);
     if (!settings_)
         FillLists();
+    StoreKeptValues();
     const std::vector<std::string> files =
         CollectPrintFiles(paths, CheckBoxPrn->isChecked(), [](const std::string& line) { LogToEnviron(line); });
     const bool second = cb2ndXml->currentIndex() > 0;
@@ -266,8 +357,7 @@ void TCheckUnprocForm::OpenRow(int row)
         if (action < 0 || action >= static_cast<int>(map.Actions.size()))
             return;
         const cPRACTION& a = map.Actions[static_cast<std::size_t>(action)];
-        editor_->Editor.FormFile = a.XmlFile;
-        editor_->Editor.FormFont = a.Font;
+        editor_->SetPrintAction(a);
         editor_->Definition = map;
         editor_->ProgramFolder = environ_.ExeDir;
         editor_->show();

@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
@@ -40,6 +41,11 @@ public:
     void Reparse();
     // The XML form editor on the row's form with its file as the sample.
     void OpenRow(int row);
+    // The list's pop-up "1st XML" / "2nd XML": the row takes the chosen
+    // entry's definition (its Alias) and "Master" or "Copy".
+    void SetRowEntry(int row, bool second);
+    // The search text belongs to the first (0) or the second (1) entry.
+    void SetSearchMode(int mode);
 
     QComboBox* cb1stXml;
     QComboBox* cb2ndXml;
@@ -53,6 +59,8 @@ public:
     QPushButton* ButtonRetry;
     QPushButton* ButtonStop;
     int SearchMode = 0;
+    QLabel* Label1;
+    QLabel* Label2;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -67,6 +75,9 @@ private:
     // Loads the form of the action unless it is the one loaded last.
     bool LoadForm(const cIFKEYMAP& definition, int action);
     void SetRowStatus(int row, bool covered);
+    void LoadKeptValues();
+    void StoreKeptValues();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     cENVIRON& environ_;
     std::shared_ptr<const cSETTINGS> settings_;

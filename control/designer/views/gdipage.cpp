@@ -1,14 +1,21 @@
 #include "control/designer/views/gdipage.h"
 
+#include "control/designer/views/pclpreview.h"
 #include "processor/compose/barcodedata.h"
 #include "processor/compose/formobjects.h"
 #include "processor/compose/pagefont.h"
+#include "support/forms/fieldlist.h"
 #include "support/forms/printdc.h"
+#include "support/forms/xmlsave.h"
+#include "support/settings/records.h"
+
+#include <algorithm>
 
 namespace {
 
 constexpr platform::TColor kSilver = 0xC0C0C0;
 constexpr platform::TColor kHighlight = 0x0000FF; // red
+constexpr platform::TColor kHitHighlight = 0xFF00FF; // fuchsia
 
 void Outline(platform::TDeviceContext& dc, const cDRAWRECT& r, platform::TColor color)
 {
@@ -75,17 +82,38 @@ void DrawGdiPage(platform::TDeviceContext& dc, const cGDIPAGE& page, std::vector
         if (collect && BoxKindHolds(page.BoxKind, object.Kind))
             boxes.push_back(box);
     };
+    if (page.Pcl)
+        DrawPclPieces(printdc, PclPagePieces(*page.Pcl, page.PclPage, page.FormFont));
     TBarcodePieces barcode_data;
     if (page.Form)
         DrawFormObjects(printdc, what, barcode_data);
+    if (page.Barcodes && !barcode_data.empty()) {
+        const std::string data = BarcodeDataText(barcode_data);
+        for (const std::string* placement : {&page.Barcode39, &page.Barcode239}) {
+            const cBAR39INFO info(*placement);
+            if (!info.Enabled)
+                continue;
+            cLOCALOBJ text(OBJ_TEXT);
+            text.SetValue("Out_X", std::to_string(info.X));
+            text.SetValue("Out_Y", std::to_string(info.Y));
+            text.SetValue("Out_Width", "10");
+            text.SetValue("Out_Height", "10");
+            text.SetValue("HorzDeviation", Fixed6(info.Deviation));
+            text.SetValue("Font", info.Font);
+            text.SetValue("NoRect", "1");
+            printdc.DrawTextBox(text, info.Prepend + data + info.Append);
+        }
+    }
 
     const std::vector<cDRAW>& collected = boxes;
     if (page.ShowBoxes)
         for (const cDRAW& box : collected)
             Outline(dc, box.Rect, platform::clBlue);
     for (int index : page.Selected)
-        if (index >= 0 && index < static_cast<int>(collected.size()))
-            Outline(dc, collected[static_cast<std::size_t>(index)].Rect, kHighlight);
+        if (index >= 0 && index < static_cast<int>(collected.size())) {
+            const bool hit = std::find(page.Hits.begin(), page.Hits.end(), index) != page.Hits.end();
+            Outline(dc, collected[static_cast<std::size_t>(index)].Rect, hit ? kHitHighlight : kHighlight);
+        }
 }
 
 std::unique_ptr<platform::TRasterDC> RenderGdiPage(const cGDIPAGE& page, std::vector<cDRAW>& boxes, bool collect)

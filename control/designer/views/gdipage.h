@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/gfx/dc.h"
+#include "support/decode/pcl.h"
 #include "support/forms/docpages.h"
 #include "support/forms/drawarea.h"
 #include "support/forms/xmlpage.h"
@@ -21,12 +22,20 @@ struct cGDIPAGE {
     std::string FormFile;  // pictures without a folder are taken from its folder
     std::string FormFont;  // the print action's font text
     const TDocPage* Lines = nullptr; // the sample page; none on blank paper
+    // A PCL sample's tokens, whose page PclPage is drawn under the form.
+    const std::vector<cPCLCOMMAND>* Pcl = nullptr;
+    int PclPage = 0;
     bool OpaqueText = false;
     bool Landscape = false;
     int Zoom = 100;        // pixels per inch
     cBOXKIND BoxKind = cBOXKIND::Text;
     bool ShowBoxes = false;
     std::vector<int> Selected; // indexes into the boxes, highlighted
+    std::vector<int> Hits;     // of those, the ones under the last press
+    // The data barcode's Code 39 placements shown as their text (what the
+    // barcode will hold), when Barcodes is set.
+    bool Barcodes = false;
+    std::string Barcode39, Barcode239;
 };
 
 // A4 at the zoom (827 x 1169 pixels at 100), swapped for landscape.

@@ -1,10 +1,20 @@
 #include "control/designer/views/selxmlform.h"
 
+#include "control/designer/form/layoutops.h"
+#include "control/designer/views/applyform.h"
+#include "control/designer/views/copyform.h"
+#include "control/designer/views/cpilpiform.h"
 #include "control/designer/views/gdiviewform.h"
+#include "control/designer/views/txtviewform.h"
+#include "control/designer/views/viewparts.h"
 #include "control/designer/views/xmlobjform.h"
 #include "control/widgets/listrows.h"
 #include "control/widgets/mvresize.h"
+#include "control/designer/form/dialogvalues.h"
 #include "desktop/qtext.h"
+#include "platform/print/devmode.h"
+#include "support/settings/records.h"
+#include "platform/registry/registry.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -44,7 +54,7 @@ TSelXMLForm::TSelXMLForm(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("XML form"));
     setMinimumSize(485, 340);
-    resize(760, 420);
+    resize(800, 460);
     setAcceptDrops(true);
     Editor.ShowMessage = [this](const std::string& text) { ShowMessage(text); };
     Editor.AskSavePath = [this](std::string& path) {
@@ -82,19 +92,42 @@ TSelXMLForm::TSelXMLForm(QWidget* parent) : QDialog(parent)
         if (!ids.empty())
             GdiView->SelectObjectById(ids.front());
     });
+    connect(ListView1, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (!TxtView || !TxtView->isVisible() || !ListView1->hasFocus())
+            return;
+        const cIDLIST ids = SelectedIds();
+        if (!ids.empty())
+            TxtView->LocateObjectById(ids.front());
+    });
     connect(ListView1, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { EditObjectAtRow(ListView1->indexOfTopLevelItem(item)); });
     layout->addWidget(ListView1, 1);
     ObjectDialog = new TXmlObjForm(this);
+    CpiLpi = new TCpiLpiForm(this);
+    ApplyForm = new TApplyForm(this);
+    CopyForm = new TCopyForm(this);
+    CopySrcForm = new TFormCpySrcXML(this);
+    ListMenu = new QMenu(this);
+    ListMenu->addAction(QStringLiteral("Apply values"), this, [this] {
+        const cIDLIST ids = SelectedIds();
+        if (ids.empty())
+            QApplication::beep();
+        else
+            ApplyValuesToGroup(ids, false);
+    });
+    ListView1->installEventFilter(this);
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ListView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ListMenu->popup(ListView1->viewport()->mapToGlobal(at)); });
 
-    // Two rows of buttons, so that every caption shows whole.
+    // Rows of five buttons, so that every caption shows whole.
     auto* buttons = new QGridLayout;
     int placed = 0;
     auto button = [&](const char* text, auto run) {
         auto* b = new QPushButton(QString::fromLatin1(text), this);
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, run);
-        buttons->addWidget(b, placed / 6, placed % 6);
+        buttons->addWidget(b, placed / 5, placed % 5);
         ++placed;
         return b;
     };
@@ -118,6 +151,12 @@ TSelXMLForm::TSelXMLForm(QWidget* parent) : QDialog(parent)
         UpdateButtons();
     });
     button("Add entry", [this] { AddEntry(); });
+    DuplicateButton = button("Duplicate", [] {});
+    DuplicateMenu = new QMenu(DuplicateButton);
+    DuplicateMenu->addAction(QStringLiteral("Copy another row(s)"), this, [this] { CopyRows(); });
+    DuplicateMenu->addAction(QStringLiteral("Copy another XML file"), this, [this] { CopySrcXML(); });
+    DuplicateButton->setMenu(DuplicateMenu);
+    button("Remove", [this] { RemoveSelected(); });
     button("Auto-generate from text file", [this] {
         const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Open TXT file"),
                                                             QFrom1253(Editor.SampleFile),
@@ -126,7 +165,6 @@ TSelXMLForm::TSelXMLForm(QWidget* parent) : QDialog(parent)
             LoadSampleFile(QTo1253(chosen));
     });
     button("White panel", [this] { WhitePanel(); });
-    button("Remove", [this] { RemoveSelected(); });
     auto* move = button("Move up / down", [] {});
     auto* menu = new QMenu(move);
     menu->addAction(QStringLiteral("Move top"), this, [this] { Move(cMOVE::Top); });
@@ -134,6 +172,7 @@ TSelXMLForm::TSelXMLForm(QWidget* parent) : QDialog(parent)
     menu->addAction(QStringLiteral("Move down"), this, [this] { Move(cMOVE::Down); });
     menu->addAction(QStringLiteral("Move bottom"), this, [this] { Move(cMOVE::Bottom); });
     move->setMenu(menu);
+    button("Apply selected values", [this] { ApplyValuesToGroup(SelectedIds(), true); });
     resize_ = new TResizeForm(this);
     button("New geometry", [this] {
         if (resize_->exec() != QDialog::Accepted)
@@ -205,6 +244,7 @@ void TSelXMLForm::UpdateButtons()
 
 void TSelXMLForm::RefreshObjectList()
 {
+    Editor.ListStale = false;
     Rebuild();
     Editor.FlagChanged();
     UpdateButtons();
@@ -218,6 +258,8 @@ void TSelXMLForm::FlagChanged()
     OkButton->setEnabled(true);
     if (GdiView && GdiView->isVisible())
         GdiView->RedrawPage(true);
+    if (TxtView && TxtView->isVisible())
+        TxtView->RebuildTextView();
 }
 
 int TSelXMLForm::SelectRowOfObject(std::int32_t id)
@@ -251,21 +293,160 @@ bool TSelXMLForm::LoadSampleFile(const std::string& path)
         ShowMessage(error);
         return false;
     }
+    CurrentPage = 0;
     if (GdiView) {
-        GdiView->Lines = Sample.Pages.empty() ? nullptr : &Sample.Pages.front();
+        GdiView->Lines = CurrentLines();
+        GdiView->PclPage = 0;
         GdiView->show();
         GdiView->RedrawPage(true);
     }
+    if (TxtView) {
+        TxtView->show();
+        TxtView->View.PageIndex = 0;
+        TxtView->View.PageCount = Sample.PageCount();
+        TxtView->RebuildTextView();
+    }
     return true;
+}
+
+bool TSelXMLForm::ReloadSample()
+{
+    if (Editor.SampleFile.empty())
+        return false;
+    return LoadSampleFile(Editor.SampleFile);
+}
+
+void TSelXMLForm::ResplitPages(bool apply_rules)
+{
+    Sample.Split(Definition, apply_rules);
+    if (CurrentPage >= static_cast<int>(Sample.Pages.size()))
+        CurrentPage = 0;
+    if (TxtView) {
+        TxtView->View.PageCount = Sample.PageCount();
+        TxtView->View.PageIndex = CurrentPage;
+    }
+    ShowPage(CurrentPage);
+}
+
+void TSelXMLForm::SetPrintAction(const cPRACTION& action)
+{
+    Editor.FormFile = action.XmlFile;
+    Editor.FormFont = action.Font;
+    if (!GdiView)
+        return;
+    GdiView->Page.Landscape = action.Orientation == platform::DMORIENT_LANDSCAPE;
+    GdiView->Page.OpaqueText = action.OpaqueText;
+    GdiView->Page.Barcodes = action.MakeBarcode != 0;
+    GdiView->Page.Barcode39 = Bar39InfoToStr(action.Barcode39);
+    GdiView->Page.Barcode239 = Bar39InfoToStr(action.Barcode239);
+}
+
+const TDocPage* TSelXMLForm::CurrentLines() const
+{
+    if (CurrentPage < 0 || CurrentPage >= static_cast<int>(Sample.Pages.size()))
+        return nullptr;
+    return &Sample.Pages[static_cast<std::size_t>(CurrentPage)];
+}
+
+void TSelXMLForm::ShowPage(int index)
+{
+    CurrentPage = index;
+    if (GdiView) {
+        GdiView->Lines = CurrentLines();
+        GdiView->PclPage = index;
+        if (GdiView->isVisible())
+            GdiView->RedrawPage(true);
+    }
+}
+
+bool TSelXMLForm::AutoParse()
+{
+    CpiLpi->SetTransformation(Editor.Transform);
+    if (CpiLpi->exec() != QDialog::Accepted)
+        return false;
+    Editor.Transform = CpiLpi->GetTransformation();
+    static const TDocPage kNoLines;
+    const TDocPage* lines = CurrentLines();
+    AutoParseFields(Editor.Page, Editor.Transform, lines ? *lines : kNoLines);
+    RefreshObjectList();
+    return true;
+}
+
+bool TSelXMLForm::ApplyValuesToGroup(const cIDLIST& ids, bool count_up)
+{
+    if (ids.empty())
+        return false;
+    ApplyForm->SetCount(count_up ? static_cast<int>(ids.size()) : 1);
+    if (ApplyForm->exec() != QDialog::Accepted)
+        return false;
+    for (std::size_t k = 0; k < ids.size(); ++k)
+        ApplyForm->ApplyToObject(Editor.Page, ids[k], count_up ? static_cast<int>(k) : 0, Editor.FormFont);
+    RefreshObjectList();
+    FlagChanged();
+    return true;
+}
+
+void TSelXMLForm::CopyRows()
+{
+    const cIDLIST ids = SelectedIds();
+    if (ids.empty()) {
+        ShowMessage("Need select a record first!");
+        return;
+    }
+    CopyForm->SetTitle("Copy " + std::to_string(ids.size()) + " rows");
+    if (CopyForm->exec() != QDialog::Accepted || CopyForm->Repeat() <= 0)
+        return;
+    CopyObjects(Editor.Page, ids, CopyForm->Repeat(), CopyForm->Distance(), CopyForm->AdvanceSource());
+    RefreshObjectList();
+    FlagChanged();
+}
+
+void TSelXMLForm::CopySrcXML()
+{
+    if (CopySrcForm->exec() != QDialog::Accepted)
+        return;
+    const auto kinds = CopySrcForm->Kinds();
+    std::string error;
+    if (!CopyKindsFromForm(Editor.Page, CopySrcForm->SourcePath(), kinds, error)) {
+        ShowMessage(error);
+        return;
+    }
+    if (std::find(kinds.begin(), kinds.end(), true) == kinds.end())
+        return;
+    RefreshObjectList();
+    FlagChanged();
+}
+
+void TSelXMLForm::FocusGdiView()
+{
+    if (!GdiView)
+        return;
+    GdiView->show();
+    GdiView->raise();
+    GdiView->activateWindow();
+}
+
+void TSelXMLForm::FocusTextView()
+{
+    if (!TxtView)
+        return;
+    TxtView->show();
+    TxtView->raise();
+    TxtView->activateWindow();
 }
 
 void TSelXMLForm::WhitePanel()
 {
     Sample.Clear();
+    CurrentPage = 0;
     if (GdiView) {
         GdiView->Lines = nullptr;
         GdiView->show();
         GdiView->RedrawPage(true);
+    }
+    if (TxtView && TxtView->isVisible()) {
+        TxtView->View.PageCount = 0;
+        TxtView->RebuildTextView();
     }
 }
 
@@ -378,6 +559,7 @@ void TSelXMLForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     Editor.Show();
     Rebuild();
+    LoadColumnWidths();
     ShowFileName();
     UpdateButtons();
     OkButton->setEnabled(Editor.Modified());
@@ -399,6 +581,9 @@ void TSelXMLForm::closeEvent(QCloseEvent* event)
     }
     if (GdiView)
         GdiView->hide();
+    if (TxtView)
+        TxtView->hide();
+    SaveColumnWidths();
     event->accept();
 }
 
@@ -415,9 +600,11 @@ void TSelXMLForm::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->key() == Qt::Key_G && mods == Qt::AltModifier && GdiView) {
-        GdiView->show();
-        GdiView->raise();
-        GdiView->activateWindow();
+        FocusGdiView();
+        return;
+    }
+    if (event->key() == Qt::Key_T && mods == Qt::AltModifier && TxtView) {
+        FocusTextView();
         return;
     }
     if (ListView1->hasFocus() && mods == Qt::NoModifier && event->key() == Qt::Key_Delete) {
@@ -430,6 +617,52 @@ void TSelXMLForm::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool TSelXMLForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // C in the list offers the copies (the list would search for a row).
+    if (watched == ListView1 && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_C && key->modifiers() == Qt::NoModifier) {
+            DuplicateMenu->popup(DuplicateButton->mapToGlobal(QPoint(0, DuplicateButton->height())));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+
+void TSelXMLForm::LoadColumnWidths()
+{
+    try {
+        platform::TRegistry reg;
+        if (!OpenUserSettingsKey(reg, this))
+            return;
+        if (!reg.ValueExists("XMLFormWidths"))
+            return;
+        const std::vector<int> widths = ColumnWidthsToApply(reg.ReadString("XMLFormWidths"), ListView1->columnCount());
+        for (std::size_t k = 0; k < widths.size(); ++k)
+            ListView1->setColumnWidth(static_cast<int>(k) + 1, widths[k]);
+    } catch (const std::exception&) {
+    }
+}
+
+void TSelXMLForm::SaveColumnWidths()
+{
+    std::vector<std::string> widths, labels;
+    for (int k = 0; k < ListView1->columnCount(); ++k) {
+        widths.push_back(std::to_string(ListView1->columnWidth(k)));
+        labels.push_back(QTo1253(ListView1->headerItem()->text(k)));
+    }
+    try {
+        platform::TRegistry reg;
+        if (!OpenUserSettingsKey(reg, this))
+            return;
+        reg.WriteString("XMLFormWidths", JoinColumnTexts(widths));
+        reg.WriteString("XMLFormLabels", JoinColumnTexts(labels));
+    } catch (const std::exception&) {
+    }
 }
 
 void TSelXMLForm::reject()

@@ -8,9 +8,15 @@
 #include <QDialog>
 
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTreeWidget;
+class TApplyForm;
+class TCopyForm;
+class TCpiLpiForm;
+class TFormCpySrcXML;
 class TGdiViewForm;
+class TTxtViewForm;
 class TResizeForm;
 class TXmlObjForm;
 
@@ -26,6 +32,38 @@ public:
     cSAMPLEDOC Sample;
     // The drawn view this editor redraws after changes (may be null).
     TGdiViewForm* GdiView = nullptr;
+    // The raw text view of the sample (may be null).
+    TTxtViewForm* TxtView = nullptr;
+    // The sample page both views show (from 0).
+    int CurrentPage = 0;
+    // The grid dialog "Load parameters" and the group dialog, shared by
+    // the editor and its views.
+    TCpiLpiForm* CpiLpi = nullptr;
+    TApplyForm* ApplyForm = nullptr;
+
+    // The print action whose form is edited: its form file and font, and
+    // for the drawn view its orientation, text background and data
+    // barcode placements.
+    void SetPrintAction(const cPRACTION& action);
+    // The lines of the current sample page; null on blank paper.
+    const TDocPage* CurrentLines() const;
+    // Makes the page current and redraws the drawn view over it.
+    void ShowPage(int index);
+    // Decodes the sample file again (after the encoding changed).
+    bool ReloadSample();
+    // Splits the sample again, with or without the page rules.
+    void ResplitPages(bool apply_rules);
+    // "Load parameters", then one Source field per word of the current
+    // page; false when the dialog was cancelled.
+    bool AutoParse();
+    // The group dialog over the objects; count_up numbers BarSequence on
+    // from object to object. False when cancelled or nothing is given.
+    bool ApplyValuesToGroup(const cIDLIST& ids, bool count_up);
+    // "Copy another row(s)" and "Copy another XML file".
+    void CopyRows();
+    void CopySrcXML();
+    void FocusGdiView();
+    void FocusTextView();
 
     // Rebuilds all rows from the page in list order and flags a change.
     void RefreshObjectList();
@@ -57,6 +95,11 @@ public:
     QLabel* FileLabel;
     QPushButton* SaveButton;
     QPushButton* OkButton;
+    QPushButton* DuplicateButton;
+    QMenu* DuplicateMenu;
+    QMenu* ListMenu;
+    TCopyForm* CopyForm = nullptr;
+    TFormCpySrcXML* CopySrcForm = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -66,11 +109,14 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Rebuild();
     void UpdateButtons();
     void ShowMessage(const std::string& text);
+    void LoadColumnWidths();
+    void SaveColumnWidths();
 
     std::string sort_column_ = "Sequence";
     bool sort_ascending_ = true;

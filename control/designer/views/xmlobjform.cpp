@@ -1,8 +1,20 @@
 #include "control/designer/views/xmlobjform.h"
 
+#include "control/designer/views/applyform.h"
 #include "desktop/qtext.h"
+#include "platform/gfx/font.h"
 #include "support/forms/xmlpage.h"
+#include "support/settings/records.h"
+#include "support/text/strutil.h"
 
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QImageReader>
+#include <QMenu>
+#include <QToolButton>
+#include <QUrl>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -22,11 +34,13 @@ TXmlObjForm::TXmlObjForm(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);
     for (int p = 0; p < cOBJECTPAGES::PAGE_COUNT; ++p) {
-        auto* grid = new QTableWidget(static_cast<int>(Pages.Rows(p).size()), 2, PageControl);
-        grid->setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("Value")});
+        auto* grid = new QTableWidget(static_cast<int>(Pages.Rows(p).size()), 3, PageControl);
+        grid->setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("Value"), QString()});
         grid->verticalHeader()->hide();
         grid->setColumnWidth(0, 150);
-        grid->horizontalHeader()->setStretchLastSection(true);
+        grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+        grid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
+        grid->setColumnWidth(2, 28);
         connect(grid, &QTableWidget::cellChanged, this, [this, grid](int row, int column) {
             if (filling_ || column != 1)
                 return;
@@ -34,6 +48,9 @@ TXmlObjForm::TXmlObjForm(QWidget* parent) : QDialog(parent)
         });
         Grids[p] = grid;
         PageControl->addTab(grid, QString::fromLatin1(cOBJECTPAGES::PageCaption[p]));
+        const auto& rows = Pages.Rows(p);
+        for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+            RowButton(p, r, rows[static_cast<std::size_t>(r)].first);
     }
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int page) {
         if (filling_)
@@ -60,6 +77,81 @@ TXmlObjForm::TXmlObjForm(QWidget* parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     bottom->addWidget(buttons);
     layout->addLayout(bottom);
+}
+
+void TXmlObjForm::RowButton(int page, int row, const std::string& key)
+{
+    if (key != "Font" && key != "Filename" && key != "BackColor" && key != "Line_color" && key != "Inside_color")
+        return;
+    auto* button = new QToolButton(Grids[page]);
+    button->setText(QStringLiteral("..."));
+    button->setAutoRaise(true);
+    Grids[page]->setCellWidget(row, 2, button);
+    if (key == "Font") {
+        auto* menu = new QMenu(button);
+        menu->addAction(QStringLiteral("Edit"), this, [this, page] { ChooseFont(page, "Font"); });
+        menu->addAction(QStringLiteral("Delete"), this, [this, page] {
+            Pages.SetPage(page);
+            EnterValue("Font", "");
+        });
+        connect(button, &QToolButton::clicked, this, [menu] { menu->popup(QCursor::pos()); });
+    } else if (key == "Filename") {
+        auto* menu = new QMenu(button);
+        menu->addAction(QStringLiteral("Select"), this, [this, page] {
+            const QString chosen = QFileDialog::getOpenFileName(
+                this, QStringLiteral("Image file selection"), QFrom1253(Pages.Value(page, "Filename")),
+                QStringLiteral("JPEG files (*.jpg);;BMP files (*.bmp)"));
+            if (!chosen.isEmpty())
+                ChoosePicture(page, QTo1253(chosen));
+        });
+        menu->addAction(QStringLiteral("Preview"), this, [this, page] {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFrom1253(Pages.Value(page, "Filename"))));
+        });
+        connect(button, &QToolButton::clicked, this, [menu] { menu->popup(QCursor::pos()); });
+    } else {
+        connect(button, &QToolButton::clicked, this, [this, page, key] { ChooseColour(page, key); });
+    }
+}
+
+void TXmlObjForm::ChooseFont(int page, const std::string& key)
+{
+    const std::string text = Pages.Value(page, key);
+    QFont start = font();
+    platform::TFont current;
+    if (!text.empty() && text.substr(0, text.find(';')) != "" && StrToFont(current, text)) {
+        start = QFont(QFrom1253(current.Name), current.Size > 0 ? current.Size : 10);
+        start.setBold(current.Style & platform::fsBold);
+        start.setItalic(current.Style & platform::fsItalic);
+        start.setUnderline(current.Style & platform::fsUnderline);
+        start.setStrikeOut(current.Style & platform::fsStrikeOut);
+    }
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, start, this);
+    if (!ok)
+        return;
+    Pages.SetPage(page);
+    EnterValue(key, ChosenFontText(chosen));
+}
+
+void TXmlObjForm::ChoosePicture(int page, const std::string& path)
+{
+    Pages.SetPage(page);
+    Pages.SetValue("Filename", path);
+    // A picture that cannot be read keeps the sizes as they were.
+    const QImageReader reader(QFrom1253(path));
+    const QSize size = reader.size();
+    if (size.isValid())
+        Pages.SetPictureSize(size.width(), size.height());
+    ShowValues();
+}
+
+void TXmlObjForm::ChooseColour(int page, const std::string& key)
+{
+    const QColor chosen = QColorDialog::getColor(ColourOfNumber(StrToIntDef(Pages.Value(page, key), 0)), this);
+    if (!chosen.isValid())
+        return;
+    Pages.SetPage(page);
+    EnterValue(key, ColourNumber(chosen));
 }
 
 void TXmlObjForm::SetObject(const std::vector<std::string>& object_data, std::int32_t id)

@@ -28,7 +28,14 @@ public:
     QLabel* LabelId;
     QComboBox* KindBox;
 
+    // The row buttons: the font menu's "Edit" and "Delete", the picture
+    // file's "Select", and the colour dialog; each writes its row.
+    void ChooseFont(int page, const std::string& key);
+    void ChoosePicture(int page, const std::string& path);
+    void ChooseColour(int page, const std::string& key);
+
 private:
+    void RowButton(int page, int row, const std::string& key);
     void ShowValues();
     bool filling_ = false;
 };

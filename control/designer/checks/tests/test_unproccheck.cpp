@@ -108,3 +108,17 @@ TEST(UnprocCheck, TooBigFilesAreReported)
     EXPECT_EQ(big.Error, "File size too big (exceeds limit). Can not process!");
     EXPECT_EQ(big.Pages, 0);
 }
+
+TEST(UnprocCheck, KeptSearchNumbers)
+{
+    cSEARCHNO kept{1, 3, 0};
+    EXPECT_EQ(SearchNoText(kept), "1,3,0");
+    cSEARCHNO read;
+    ASSERT_TRUE(ParseSearchNo("1,3,0", read));
+    EXPECT_EQ(read.Mode, 1);
+    EXPECT_EQ(read.First, 3);
+    EXPECT_EQ(read.Second, 0);
+    for (const char* bad : {"", "1,2", "a,b,c", "1,2,3x"})
+        EXPECT_FALSE(ParseSearchNo(bad, read)) << bad;
+    EXPECT_EQ(read.First, 3);
+}

@@ -97,3 +97,32 @@ TEST(LayoutOps, AutoParseMakesOneFieldPerWord)
     EXPECT_EQ(page.GetAt(1)->GetValue("Width"), "3");
     EXPECT_EQ(page.GetAt(2)->GetValue("Width"), "3");
 }
+
+TEST(LayoutOps, RepositionKeepsCharactersAndLines)
+{
+    cXMLPAGEDATA page;
+    cOBJECT* field = page.AddObject(OBJ_SOURCE);
+    field->Properties = {{"Out_X", "354"}, {"Out_Width", "254"}, {"Out_Y", "500"}, {"Out_Height", "42"}};
+    cOBJECT* text = page.AddObject(OBJ_TEXT);
+    text->Properties = {{"Out_Y", "100"}};
+    PageTransform before, after;
+    before.marginLeft = 100;
+    after.cpi = 12;
+    after.marginLeft = 50;
+    RepositionObjects(page, before, after);
+    EXPECT_EQ(Geometry(*page.GetAt(0)), V({"261", "500", "211", "42"})); // (354-100)*10/12+50
+    EXPECT_EQ(page.GetAt(1)->GetValue("Out_X"), ""); // not made up where there was none
+    after.lpi = 8;
+    after.marginTop = 10;
+    before = after;
+    before.lpi = 6;
+    before.marginTop = 0;
+    RepositionObjects(page, before, after);
+    EXPECT_EQ(Geometry(*page.GetAt(0)), V({"261", "385", "211", "31"}));
+    EXPECT_EQ(page.GetAt(1)->GetValue("Out_Y"), "85");
+    // An unchanged grid and a grid without density change nothing.
+    before = after;
+    after.cpi = 0;
+    RepositionObjects(page, before, after);
+    EXPECT_EQ(Geometry(*page.GetAt(0)), V({"261", "385", "211", "31"}));
+}
