@@ -10,15 +10,14 @@
 
 #include <exception>
 
-std::optional<cPDFINDEX> FillStationIds(QComboBox* databases, QComboBox* stations,
+std::optional<cPDFINDEX> FillStationIds(const std::string& alias, std::vector<std::string>& stations,
                                         platform::TADOConnection& connection)
 {
-    stations->clear();
+    stations.clear();
     if (connection.Connected())
         connection.Close();
-    if (databases->currentIndex() < 0 || !TheEnviron)
+    if (!TheEnviron)
         return std::nullopt;
-    const std::string alias = desktop::QTo1253(databases->currentText());
     const auto settings = TheEnviron->Settings();
     const cPDFINDEX* source = nullptr;
     for (const auto& [number, entry] : settings->AdoMap)
@@ -28,8 +27,6 @@ std::optional<cPDFINDEX> FillStationIds(QComboBox* databases, QComboBox* station
         }
     if (!source)
         return std::nullopt;
-
-    databases->setToolTip(desktop::QFrom1253(platform::MaskConnectionString(source->AdoCoStr)));
     try {
         connection.SetConnectionString(source->AdoCoStr);
         connection.Open();
@@ -47,9 +44,33 @@ std::optional<cPDFINDEX> FillStationIds(QComboBox* databases, QComboBox* station
     }
     try {
         for (; !query.Eof(); query.Next())
-            stations->addItem(desktop::QFrom1253(query.Fields(0).AsString()));
+            stations.push_back(query.Fields(0).AsString());
     } catch (const std::exception& e) {
         ShowMessage(e.what());
     }
     return *source;
+}
+
+std::optional<cPDFINDEX> FillStationIds(QComboBox* databases, QComboBox* stations,
+                                        platform::TADOConnection& connection)
+{
+    stations->clear();
+    if (connection.Connected())
+        connection.Close();
+    if (databases->currentIndex() < 0 || !TheEnviron)
+        return std::nullopt;
+    const std::string alias = desktop::QTo1253(databases->currentText());
+    {
+        const auto settings = TheEnviron->Settings();
+        for (const auto& [number, entry] : settings->AdoMap)
+            if (entry.AdoAlias == alias) {
+                databases->setToolTip(desktop::QFrom1253(platform::MaskConnectionString(entry.AdoCoStr)));
+                break;
+            }
+    }
+    std::vector<std::string> numbers;
+    const std::optional<cPDFINDEX> source = FillStationIds(alias, numbers, connection);
+    for (const std::string& n : numbers)
+        stations->addItem(desktop::QFrom1253(n));
+    return source;
 }

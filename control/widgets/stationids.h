@@ -6,6 +6,8 @@
 #include "support/settings/pdfindex.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 class QComboBox;
 namespace platform {
@@ -20,4 +22,10 @@ class TADOConnection;
 // source has that alias, the connection fails or the query cannot be run.
 // Database errors are shown with their own text; none is raised.
 std::optional<cPDFINDEX> FillStationIds(QComboBox* databases, QComboBox* stations,
+                                        platform::TADOConnection& connection);
+
+// The same without the window's lists: the source of the alias (exact
+// comparison), connection connected to it and its station numbers in
+// stations (emptied first).
+std::optional<cPDFINDEX> FillStationIds(const std::string& alias, std::vector<std::string>& stations,
                                         platform::TADOConnection& connection);
