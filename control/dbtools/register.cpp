@@ -1,6 +1,7 @@
 // The database tools' windows, made once at start and hung on the main
 // window's "Database" menu.
 #include "control/app/controlhost.h"
+#include "control/dbtools/query/querydbform.h"
 #include "control/dbtools/tables/dbmakeform.h"
 #include "control/dbtools/transfer/transferform.h"
 
@@ -14,6 +15,12 @@ void RegisterControlArea_dbtools(cCONTROLHOST& host)
 
     auto* make = new TDbMakeForm(host.Environ(), tools, host.MainWidget());
     host.SetCommand(cmd::DbMakeTables, [make] { make->exec(); });
+
+    auto* query = new TQueryDbForm(host.Environ(), tools, host.MainWidget());
+    host.SetCommand(cmd::DbQuery, [query] {
+        query->show();
+        query->raise();
+    });
 
     auto* transfer = new TTransferDbForm(host.Environ(), tools, host.MainWidget());
     host.SetCommand(cmd::DbTransfer, [transfer] {

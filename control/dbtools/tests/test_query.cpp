@@ -5,15 +5,29 @@
 // one document (text, properties and words, the PDF from its row and from
 // the dated archive ZIP, the e-invoice resend) and the remake files.
 #include "control/dbtools/query/querydb.h"
+#include "control/dbtools/query/querydbform.h"
 #include "control/dbtools/query/remake.h"
 
 #include "dbprocessor/tests/orvikdb_testutil.h"
+#include "desktop/tests/desktop_testutil.h"
 #include "platform/base/text.h"
 #include "support/decode/gzipfile.h"
 #include "support/environ/environ.h"
 #include "support/tests/message_catcher.h"
 
 #include <gmock/gmock.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest/QTest>
 
 #include <sys/stat.h>
 
@@ -28,6 +42,8 @@ using ::testing::HasSubstr;
 using platform::G;
 
 namespace {
+
+auto* const qt_env = ::testing::AddGlobalTestEnvironment(new desktop_test::QtEnvironment);
 
 struct cDOC {
     int SeqNo;
@@ -448,4 +464,91 @@ TEST_F(Query, RemakeFilesForEveryPrintActionOfTheDefinition)
     EXPECT_TRUE(M().RemakeKeys(keys, dialog.Alias(), 4).empty());
     EXPECT_TRUE(M().RemakeKeys(keys, "", 1).empty());
     EXPECT_EQ(MessageCatcher::Texts, (std::vector<std::string>{"No selections...", "No selections..."}));
+}
+
+// The windows offscreen over the same documents: the filters, a query with
+// the word and a range typed into the grid, the result with the storage
+// type texts, the text and info windows, the value picker and the remake
+// dialog, each photographed.
+TEST_F(Query, WindowsOffscreen)
+{
+    FileDocuments(true);
+    TQueryDbForm form(*env_, cDBTOOLHOST{});
+    form.show();
+    ASSERT_EQ(form.ComboBoxDb->currentText(), "Main");
+    ASSERT_EQ(form.StringGrid1->rowCount(), 3);
+    EXPECT_EQ(form.StringGrid1->item(0, 0)->text(), "ANY WORD and...");
+    EXPECT_EQ(form.StringGrid1->item(2, 0)->text(), "TOTAL");
+    EXPECT_EQ(form.EditCatalog->text().toStdString(), Archive());
+    EXPECT_TRUE(form.RadioOr->isChecked());
+    form.StringGrid1->item(2, 1)->setText("10");
+    form.StringGrid1->item(2, 2)->setText("9");
+    form.StringGrid1->setCurrentCell(2, 1);
+    desktop_test::SavePicture(&form, "filters");
+
+    QTest::mouseClick(form.BitBtnOk, Qt::LeftButton);
+    EXPECT_EQ(form.PageControl1->currentIndex(), 1);
+    ASSERT_EQ(form.DBGrid1->rowCount(), 3);
+    EXPECT_EQ(form.DBGrid1->horizontalHeaderItem(3)->text(), "PDFZIP");
+    EXPECT_EQ(form.DBGrid1->item(0, 3)->text(), "PDF");
+    EXPECT_FALSE(form.BitBtnEinv->isEnabled()) << "no resend dialog in this build";
+    EXPECT_THAT(form.DBGrid1->toolTip().toStdString(), HasSubstr("got 3 records"));
+    form.DBGrid1->setCurrentCell(2, 0);
+    desktop_test::SavePicture(&form, "result");
+
+    QTest::mouseClick(form.BitBtnTxt, Qt::LeftButton);
+    ASSERT_TRUE(form.TextForm->isVisible());
+    EXPECT_EQ(form.TextForm->windowTitle(), "Document Text for 1/10");
+    EXPECT_EQ(form.TextForm->Memo1->toPlainText(), "alpha invoice ten");
+    desktop_test::SavePicture(form.TextForm, "text");
+    form.TextForm->hide();
+
+    QTest::mouseClick(form.BitBtnInfo, Qt::LeftButton);
+    ASSERT_TRUE(form.InfoForm->isVisible());
+    EXPECT_EQ(form.InfoForm->GridProps->rowCount(), 2);
+    EXPECT_EQ(form.InfoForm->GridProps->item(1, 1)->text(), "9");
+    desktop_test::SavePicture(form.InfoForm, "info");
+    form.InfoForm->PageControl1->setCurrentIndex(1);
+    desktop_test::SavePicture(form.InfoForm, "words");
+    // A click on another row refreshes the open info window.
+    form.DBGrid1->setCurrentCell(0, 0);
+    QTest::mouseClick(form.DBGrid1->viewport(), Qt::LeftButton, {},
+                      form.DBGrid1->visualItemRect(form.DBGrid1->item(0, 1)).center());
+    EXPECT_EQ(form.InfoForm->windowTitle(), "Document Info for 1/" + form.DBGrid1->item(0, 1)->text());
+    form.InfoForm->hide();
+
+    form.PageControl1->setCurrentIndex(2);
+    EXPECT_TRUE(form.MemoInfo->toPlainText().startsWith("SELECT T1.STATIONID"));
+    desktop_test::SavePicture(&form, "queryinfo");
+
+    // The value picker for TOTAL, with its stored values.
+    form.SearchForm->SetProperty("TOTAL");
+    form.SearchForm->show();
+    EXPECT_EQ(form.SearchForm->windowTitle(), "Search criteria TOTAL");
+    EXPECT_EQ(form.SearchForm->Grid->rowCount(), 5);
+    form.SearchForm->EditFilter->setText("1%");
+    QTest::mouseClick(form.SearchForm->BitBtnGo, Qt::LeftButton);
+    EXPECT_EQ(form.SearchForm->Grid->rowCount(), 2);
+    desktop_test::SavePicture(form.SearchForm, "search");
+    form.SearchForm->hide();
+
+    form.RemakeForm->show();
+    EXPECT_EQ(form.RemakeForm->ComboStrId->currentText(), "Invoices");
+    EXPECT_EQ(form.RemakeForm->ComboType->count(), 3);
+    form.RemakeForm->ComboType->setCurrentIndex(1);
+    EXPECT_EQ(form.RemakeForm->EditForward->text(), "\\\\RDBMS Main");
+    desktop_test::SavePicture(form.RemakeForm, "remake");
+    form.RemakeForm->hide();
+
+    // "Current record" through the dialog, confirmed.
+    form.DBGrid1->setCurrentCell(0, 0);
+    QTimer::singleShot(0, form.RemakeForm, [&] { form.RemakeForm->BitBtnOk->click(); });
+    form.RemakeMenu->actions()[0]->trigger();
+    EXPECT_TRUE(fs::exists(Spool() + "/1/!orvik_1-" + form.DBGrid1->item(0, 1)->text().toStdString() + ".tx1"))
+        << ::testing::PrintToString(MessageCatcher::Texts);
+
+    // Closed: the result and the connection go.
+    form.close();
+    EXPECT_FALSE(form.Model.Connection().Connected());
+    EXPECT_EQ(form.DBGrid1->rowCount(), 0);
 }
