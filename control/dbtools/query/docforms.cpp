@@ -1,5 +1,6 @@
 #include "control/dbtools/query/docforms.h"
 
+#include "control/widgets/textout.h"
 #include "desktop/qtext.h"
 #include "support/environ/msgbox.h"
 
@@ -50,15 +51,7 @@ void SetCell(QTableWidget* grid, int row, int column, const std::string& text)
 TShowTextDataForm::TShowTextDataForm(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Document Text"));
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setReadOnly(true);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPointSize(9);
-    Memo1->setFont(font);
+    Memo1 = NewTextMemo(this);
     BitBtnClose = new QPushButton(QStringLiteral("Close"), this);
     connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::close);
     auto* layout = new QVBoxLayout(this);

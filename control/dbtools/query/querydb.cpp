@@ -195,27 +195,15 @@ void cQUERYDB::RunBuilt(const cBUILTQUERY& built, bool with_timeout)
 
 void cQUERYDB::RunQuery()
 {
-    if (DbIndex < 0 || DbIndex >= static_cast<int>(Aliases.size()))
-        return;
-    std::int32_t number = 0;
-    cPDFINDEX definition;
-    if (!FindDatabase(env_, Aliases[DbIndex], number, definition))
-        return;
-    engine_ = definition.dbType;
-    if (View.ShowResultPage)
-        View.ShowResultPage();
-    if (!con_->Connected()) {
-        ShowMessage(kNotConnected);
-        return;
-    }
-    PdfEnabled = true;
-    Result = cRESULTSET{};
-    const cQUERYFILTER f = Filter();
-    station_ = f.Station;
-    RunBuilt(AndMode ? BuildAndQuery(f) : BuildOrQuery(f), true);
+    Run(false);
 }
 
 void cQUERYDB::RunNoData()
+{
+    Run(true);
+}
+
+void cQUERYDB::Run(bool no_data)
 {
     if (DbIndex < 0 || DbIndex >= static_cast<int>(Aliases.size()))
         return;
@@ -223,15 +211,23 @@ void cQUERYDB::RunNoData()
     cPDFINDEX definition;
     if (!FindDatabase(env_, Aliases[DbIndex], number, definition))
         return;
+    if (!no_data)
+        engine_ = definition.dbType;
     if (View.ShowResultPage)
         View.ShowResultPage();
     if (!con_->Connected()) {
         ShowMessage(kNotConnected);
         return;
     }
-    PdfEnabled = false;
+    PdfEnabled = !no_data;
     Result = cRESULTSET{};
-    RunBuilt(BuildNoDataQuery(Filter()), false);
+    const cQUERYFILTER f = Filter();
+    if (no_data) {
+        RunBuilt(BuildNoDataQuery(f), false);
+        return;
+    }
+    station_ = f.Station;
+    RunBuilt(AndMode ? BuildAndQuery(f) : BuildOrQuery(f), true);
 }
 
 void cQUERYDB::CountRecords()

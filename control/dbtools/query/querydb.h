@@ -170,6 +170,7 @@ private:
     // The row checks of the actions on one document; none when they failed
     // (the reason shown).
     std::optional<cDOCKEY> CheckedRow(bool need_connection);
+    void Run(bool no_data);
     void RunBuilt(const cBUILTQUERY& built, bool with_timeout);
 
     cENVIRON& env_;

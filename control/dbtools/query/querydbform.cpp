@@ -2,6 +2,7 @@
 
 #include "control/scanmodel/pdfviewform.h"
 #include "desktop/browsefolder.h"
+#include "desktop/qdatetime.h"
 #include "desktop/qtext.h"
 #include "platform/base/text.h"
 #include "platform/fs/fileops.h"
@@ -33,30 +34,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <cstdlib>
 
+using desktop::DateOf;
 using desktop::QFrom1253;
+using desktop::TimeOf;
 using desktop::QTo1253;
 
 namespace {
-
-// TDateTime day 0 is 30 December 1899.
-const QDate kDayZero(1899, 12, 30);
-
-QDate DateOf(platform::TDateTime value)
-{
-    return kDayZero.addDays(static_cast<qint64>(std::floor(value)));
-}
-QTime TimeOf(platform::TDateTime value)
-{
-    const double fraction = value - std::floor(value);
-    return QTime(0, 0).addSecs(static_cast<int>(std::lround(fraction * 86400.0)) % 86400);
-}
-platform::TDateTime ValueOf(const QDate& date, const QTime& time)
-{
-    return static_cast<double>(kDayZero.daysTo(date)) + QTime(0, 0).secsTo(time) / 86400.0;
-}
 
 QToolButton* Glyph(QWidget* parent, QStyle::StandardPixmap icon, const QString& hint)
 {
@@ -439,9 +424,9 @@ void TQueryDbForm::TakeFilters()
     Model.StationText = QTo1253(ComboBoxStation->currentText());
     Model.Source = QTo1253(EditSource->text());
     Model.FromTicked = CheckFrom->isChecked();
-    Model.FromDate = ValueOf(DateFrom->date(), TimeFrom->time());
+    Model.FromDate = desktop::DateTimeOf(DateFrom->date(), TimeFrom->time());
     Model.ToTicked = CheckTo->isChecked();
-    Model.ToDate = ValueOf(DateTo->date(), TimeTo->time());
+    Model.ToDate = desktop::DateTimeOf(DateTo->date(), TimeTo->time());
     Model.SeqFromText = QTo1253(EditSeqFrom->text());
     Model.SeqToText = QTo1253(EditSeqTo->text());
     Model.Catalog = QTo1253(EditCatalog->text());

@@ -128,6 +128,18 @@ std::string Lengths(const std::string& t, bool ms_sql)
            len + "(" + t + ".PDFOUT) AS CHAR) END PDFLEN ";
 }
 
+// The grouping and the order of the OR (alias T1) and AND (alias TM)
+// queries.
+void GroupAndOrder(const std::string& t, bool ms_sql, const char* ms_after_case, const char* order_end,
+                   cLINES& lines)
+{
+    lines.Add(" GROUP BY " + t + "." + kDateColumn + ", " + t + ".STATIONID, " + t + ".SEQNO, " + t + ".PDFZIP, ");
+    lines.Add(ms_sql ? " DATALENGTH(" + t + ".TEXTIN), CASE WHEN " + t + ".PDFZIP>=100 THEN 'Outer' ELSE " +
+                           "CAST(DATALENGTH(" + t + ".PDFOUT) AS CHAR) END " + ms_after_case
+                     : " LENGTH(" + t + ".TEXTIN), PDFLEN ");
+    lines.Add(" ORDER BY " + t + "." + kDateColumn + " DESC, " + t + ".STATIONID, " + t + ".SEQNO DESC" + order_end);
+}
+
 } // namespace
 
 bool PropertyNumber(const std::string& text, double& value)
@@ -189,11 +201,7 @@ cBUILTQUERY BuildOrQuery(const cQUERYFILTER& f)
     if (!conditions.empty())
         lines.Add(" ) ");
     q.Params.insert(q.Params.end(), conditions_params.Params.begin(), conditions_params.Params.end());
-    lines.Add(Dated(" GROUP BY T1.%s, T1.STATIONID, T1.SEQNO, T1.PDFZIP, "));
-    lines.Add(f.MsSql ? " DATALENGTH(T1.TEXTIN), CASE WHEN T1.PDFZIP>=100 THEN 'Outer' ELSE CAST(DATALENGTH(T1.PDFOUT) "
-                        "AS CHAR) END /*DATALENGTH(T1.PDFOUT)*/ "
-                      : " LENGTH(T1.TEXTIN), PDFLEN ");
-    lines.Add(Dated(" ORDER BY T1.%s DESC, T1.STATIONID, T1.SEQNO DESC"));
+    GroupAndOrder("T1", f.MsSql, "/*DATALENGTH(T1.PDFOUT)*/ ", "", lines);
     q.Sql = lines.Take();
     return q;
 }
@@ -230,11 +238,7 @@ cBUILTQUERY BuildAndQuery(const cQUERYFILTER& f)
         lines.Add(" AND " + t + ".PNAME=:varn" + std::to_string(c.Row) + " AND " + c.Value + " ");
     }
     q.Params.insert(q.Params.end(), conditions_params.Params.begin(), conditions_params.Params.end());
-    lines.Add(Dated(" GROUP BY TM.%s, TM.STATIONID, TM.SEQNO, TM.PDFZIP, "));
-    lines.Add(f.MsSql ? " DATALENGTH(TM.TEXTIN), CASE WHEN TM.PDFZIP>=100 THEN 'Outer' ELSE CAST(DATALENGTH(TM.PDFOUT) "
-                        "AS CHAR) END "
-                      : " LENGTH(TM.TEXTIN), PDFLEN ");
-    lines.Add(Dated(" ORDER BY TM.%s DESC, TM.STATIONID, TM.SEQNO DESC "));
+    GroupAndOrder("TM", f.MsSql, "", " ", lines);
     q.Sql = lines.Take();
     return q;
 }

@@ -1,6 +1,7 @@
 #include "control/dbtools/transfer/transferform.h"
 
 #include "desktop/browsefolder.h"
+#include "desktop/qdatetime.h"
 #include "desktop/qtext.h"
 #include "platform/base/text.h"
 #include "platform/fs/fileops.h"
@@ -22,27 +23,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <cmath>
-
+using desktop::DateOf;
 using desktop::QFrom1253;
 using desktop::QTo1253;
-
-namespace {
-
-// TDateTime day 0 is 30 December 1899.
-const QDate kDayZero(1899, 12, 30);
-
-QDate DateOf(platform::TDateTime day)
-{
-    return kDayZero.addDays(static_cast<qint64>(std::floor(day)));
-}
-
-platform::TDateTime DayOf(const QDate& date)
-{
-    return static_cast<platform::TDateTime>(kDayZero.daysTo(date));
-}
-
-} // namespace
 
 TTraProgressForm::TTraProgressForm(QWidget* parent) : QDialog(parent)
 {
@@ -268,8 +251,8 @@ void TTransferDbForm::Take()
     Model.DestIndex = ComboBoxDest->currentIndex();
     Model.SrcCat = QTo1253(EditSrcCat->text());
     Model.DestCat = QTo1253(EditDestCat->text());
-    Model.From = DayOf(DateTimePickerFrom->date());
-    Model.To = DayOf(DateTimePickerTo->date());
+    Model.From = desktop::DateTimeOf(DateTimePickerFrom->date());
+    Model.To = desktop::DateTimeOf(DateTimePickerTo->date());
     Model.Overwrite = CheckBoxOvr->isChecked();
     Model.Documents = CheckBoxDoc->isChecked();
     Model.Taxation = CheckBoxTax->isChecked();
