@@ -300,6 +300,11 @@ TEST_F(Query, TextPropertiesAndWordsOfADocument)
                        "JOIN ORVIK_WORD W ON W.WID=L.WID WHERE L.SEQNO=12"));
     EXPECT_EQ(info_shown_, 1);
 
+    M().Check();
+    EXPECT_EQ(MessageCatcher::Texts, std::vector<std::string>{"Procedure not supported!"});
+    EXPECT_EQ(M().QueryInfo, "");
+    MessageCatcher::Texts.clear();
+
     // A row of station 0 is no document.
     M().Result.Rows[0][0] = "0";
     M().Result.Current = 0;
@@ -335,6 +340,21 @@ TEST_F(Query, FilesFromTheArchiveZipIntoAPrivateFolderGoneWithTheWindow)
               (std::vector<std::string>{"File " + Archive() + "/" + Day() + "/1_14_0.* does not exist! Error 2",
                                         "Can not open output file!"}));
     EXPECT_EQ(opened_.size(), 1u);
+
+    // Stored outside the database (PDFZIP 102): from the catalog while one
+    // is set, else from the row.
+    MessageCatcher::Texts.clear();
+    db_->Run("UPDATE ORVIK_MAIN SET PDFZIP=102, PDFOUT='xps in the row' WHERE SEQNO=11");
+    WriteFileText(Archive() + "/" + Day() + "/1_11_0.xps", "xps in the catalog");
+    Select(11);
+    M().ExportOrViewFile(true);
+    ASSERT_EQ(opened_.size(), 2u) << ::testing::PrintToString(MessageCatcher::Texts);
+    EXPECT_EQ(ReadFileText(opened_[1]), "xps in the catalog");
+    EXPECT_EQ(fs::path(opened_[1]).extension(), ".xps");
+    M().Catalog.clear();
+    M().ExportOrViewFile(true);
+    ASSERT_EQ(opened_.size(), 3u) << ::testing::PrintToString(MessageCatcher::Texts);
+    EXPECT_EQ(ReadFileText(opened_[2]), "xps in the row");
 
     M().FormClose();
     EXPECT_FALSE(fs::exists(folder));
