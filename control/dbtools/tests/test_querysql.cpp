@@ -145,8 +145,9 @@ TEST(QuerySql, NumbersOfPropertyRanges)
     for (const auto& c : cases) {
         double v = 0;
         EXPECT_EQ(PropertyNumber(c.Text, v), c.Number) << c.Text;
-        if (c.Number)
+        if (c.Number) {
             EXPECT_DOUBLE_EQ(v, c.Value) << c.Text;
+        }
     }
     // One bound that is no number: both compared as texts, swapped
     // byte-wise.
