@@ -10,7 +10,19 @@
 
 #include <exception>
 
-std::optional<cPDFINDEX> FillStationIds(const std::string& alias, std::vector<std::string>& stations,
+namespace {
+
+const cPDFINDEX* SourceOf(const cSETTINGS& settings, const std::string& alias)
+{
+    for (const auto& [number, entry] : settings.AdoMap)
+        if (entry.AdoAlias == alias)
+            return &entry;
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<cPDFINDEX> ListStationIds(const std::string& alias, std::vector<std::string>& stations,
                                         platform::TADOConnection& connection)
 {
     stations.clear();
@@ -19,19 +31,14 @@ std::optional<cPDFINDEX> FillStationIds(const std::string& alias, std::vector<st
     if (!TheEnviron)
         return std::nullopt;
     const auto settings = TheEnviron->Settings();
-    const cPDFINDEX* source = nullptr;
-    for (const auto& [number, entry] : settings->AdoMap)
-        if (entry.AdoAlias == alias) {
-            source = &entry;
-            break;
-        }
+    const cPDFINDEX* source = SourceOf(*settings, alias);
     if (!source)
         return std::nullopt;
     try {
         connection.SetConnectionString(source->AdoCoStr);
         connection.Open();
     } catch (const std::exception& e) {
-        ShowMessage(e.what());
+        ShowMessage(platform::BlankConnectionPasswords(e.what()));
         return std::nullopt;
     }
     platform::TADOQuery query(&connection);
@@ -62,14 +69,13 @@ std::optional<cPDFINDEX> FillStationIds(QComboBox* databases, QComboBox* station
     const std::string alias = desktop::QTo1253(databases->currentText());
     {
         const auto settings = TheEnviron->Settings();
-        for (const auto& [number, entry] : settings->AdoMap)
-            if (entry.AdoAlias == alias) {
-                databases->setToolTip(desktop::QFrom1253(platform::MaskConnectionString(entry.AdoCoStr)));
-                break;
-            }
+        const cPDFINDEX* source = SourceOf(*settings, alias);
+        if (!source)
+            return std::nullopt;
+        databases->setToolTip(desktop::QFrom1253(platform::MaskConnectionString(source->AdoCoStr)));
     }
     std::vector<std::string> numbers;
-    const std::optional<cPDFINDEX> source = FillStationIds(alias, numbers, connection);
+    std::optional<cPDFINDEX> source = ListStationIds(alias, numbers, connection);
     for (const std::string& n : numbers)
         stations->addItem(desktop::QFrom1253(n));
     return source;

@@ -14,6 +14,14 @@ namespace platform {
 class TADOConnection;
 }
 
+// Closes connection; then, for the first source whose alias is alias,
+// connects connection to it and lists the distinct station numbers of
+// ORVIK_PNAME into stations (emptied first). The source, or none when no
+// source has that alias, the connection fails or the query cannot be run.
+// Database errors are shown with their own text; none is raised.
+std::optional<cPDFINDEX> ListStationIds(const std::string& alias, std::vector<std::string>& stations,
+                                        platform::TADOConnection& connection);
+
 // Empties stations and closes connection; then, for the source whose alias
 // is the text of the item chosen in databases (exact comparison), shows
 // its connection string without passwords as the hint of databases,
@@ -22,10 +30,4 @@ class TADOConnection;
 // source has that alias, the connection fails or the query cannot be run.
 // Database errors are shown with their own text; none is raised.
 std::optional<cPDFINDEX> FillStationIds(QComboBox* databases, QComboBox* stations,
-                                        platform::TADOConnection& connection);
-
-// The same without the window's lists: the source of the alias (exact
-// comparison), connection connected to it and its station numbers in
-// stations (emptied first).
-std::optional<cPDFINDEX> FillStationIds(const std::string& alias, std::vector<std::string>& stations,
                                         platform::TADOConnection& connection);

@@ -73,7 +73,7 @@ void cQUERYDB::DatabaseChanged(int index)
             con_->Close();
         return;
     }
-    source_ = FillStationIds(Aliases[DbIndex], Stations, *con_);
+    source_ = ListStationIds(Aliases[DbIndex], Stations, *con_);
     if (source_) {
         DbHint = ShownConnectionString(source_->AdoCoStr);
         LoadPropertyNames();

@@ -1,11 +1,9 @@
 #include "control/dbtools/query/querydbform.h"
 
+#include "control/dbtools/shared/toolview.h"
 #include "control/scanmodel/pdfviewform.h"
-#include "desktop/browsefolder.h"
-#include "desktop/qdatetime.h"
 #include "desktop/qtext.h"
 #include "platform/base/text.h"
-#include "platform/fs/fileops.h"
 #include "platform/proc/shellexec.h"
 #include "support/text/pathnames.h"
 
@@ -36,9 +34,7 @@
 
 #include <cstdlib>
 
-using desktop::DateOf;
 using desktop::QFrom1253;
-using desktop::TimeOf;
 using desktop::QTo1253;
 
 namespace {
@@ -278,18 +274,8 @@ TQueryDbForm::TQueryDbForm(cENVIRON& env, cDBTOOLHOST host, QWidget* parent)
         Model.CountRecords();
         FillFilters();
     });
-    connect(Button3, &QPushButton::clicked, this, [this] {
-        std::u16string folder = platform::WideFrom1253(QTo1253(EditCatalog->text()));
-        if (desktop::BrowseForFolder(this, u"PDF / XPS catalog", folder))
-            EditCatalog->setText(desktop::QFromWide(folder));
-    });
-    connect(BitBtn2, &QToolButton::clicked, this, [this] {
-        const std::string folder = platform::Trim(QTo1253(EditCatalog->text()));
-        if (folder.empty())
-            return;
-        platform::ForceDirectories(folder);
-        platform::ShellExecute(folder, "", "");
-    });
+    connect(Button3, &QPushButton::clicked, this, [this] { BrowseCatalog(this, EditCatalog, u"PDF / XPS catalog"); });
+    connect(BitBtn2, &QToolButton::clicked, this, [this] { OpenCatalogFolder(EditCatalog); });
     connect(StringGrid1, &QTableWidget::currentCellChanged, this, [this] { PlaceValueButton(); });
     connect(Button1, &QPushButton::clicked, this, [this] { PickValue(); });
     connect(BitBtnOk, &QPushButton::clicked, this, &TQueryDbForm::Query);
@@ -382,11 +368,11 @@ void TQueryDbForm::FillFilters()
                       QFrom1253(Model.RecordsCaption).toHtmlEscaped() + QStringLiteral("</a>"));
     EditSource->setText(QFrom1253(Model.Source));
     CheckFrom->setChecked(Model.FromTicked);
-    DateFrom->setDate(DateOf(Model.FromDate));
-    TimeFrom->setTime(TimeOf(Model.FromDate));
+    DateFrom->setDate(DateOfDay(Model.FromDate));
+    TimeFrom->setTime(TimeOfDay(Model.FromDate));
     CheckTo->setChecked(Model.ToTicked);
-    DateTo->setDate(DateOf(Model.ToDate));
-    TimeTo->setTime(TimeOf(Model.ToDate));
+    DateTo->setDate(DateOfDay(Model.ToDate));
+    TimeTo->setTime(TimeOfDay(Model.ToDate));
     EditSeqFrom->setText(QFrom1253(Model.SeqFromText));
     EditSeqTo->setText(QFrom1253(Model.SeqToText));
     EditCatalog->setText(QFrom1253(Model.Catalog));
@@ -424,9 +410,9 @@ void TQueryDbForm::TakeFilters()
     Model.StationText = QTo1253(ComboBoxStation->currentText());
     Model.Source = QTo1253(EditSource->text());
     Model.FromTicked = CheckFrom->isChecked();
-    Model.FromDate = desktop::DateTimeOf(DateFrom->date(), TimeFrom->time());
+    Model.FromDate = DateTimeOf(DateFrom->date(), TimeFrom->time());
     Model.ToTicked = CheckTo->isChecked();
-    Model.ToDate = desktop::DateTimeOf(DateTo->date(), TimeTo->time());
+    Model.ToDate = DateTimeOf(DateTo->date(), TimeTo->time());
     Model.SeqFromText = QTo1253(EditSeqFrom->text());
     Model.SeqToText = QTo1253(EditSeqTo->text());
     Model.Catalog = QTo1253(EditCatalog->text());

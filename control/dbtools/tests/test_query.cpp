@@ -416,13 +416,22 @@ TEST_F(Query, EinvoiceResendWritesTheListThenTheJobInTheMailFolder)
     EXPECT_EQ(ReadFileText(mail + "/0001000000122612171030ABC12345678.snd"), "a@x.gr\r\nc@z.gr\r\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(mail), fs::directory_iterator()), 2) << "no work file left";
 
-    // The same job again: refused before anything is written.
+    // Sent again: the job and its list replaced.
     MessageCatcher::Texts.clear();
-    fs::remove(mail + "/0001000000122612171030ABC12345678.snd");
     M().ResendEinvoice();
-    EXPECT_EQ(MessageCatcher::Texts,
-              std::vector<std::string>{"Failed to make file " + target + ": system error 80"});
+    EXPECT_EQ(MessageCatcher::Texts, std::vector<std::string>{"Done!"});
+    EXPECT_EQ(std::distance(fs::directory_iterator(mail), fs::directory_iterator()), 2);
+
+    // A job that cannot be made leaves no recipient list behind.
+    MessageCatcher::Texts.clear();
+    fs::remove(target);
+    fs::remove(mail + "/0001000000122612171030ABC12345678.snd");
+    fs::create_directories(target + "/taken");
+    M().ResendEinvoice();
+    ASSERT_EQ(MessageCatcher::Texts.size(), 1u);
+    EXPECT_THAT(MessageCatcher::Texts[0], HasSubstr("Failed to make file " + target + ": system error "));
     EXPECT_FALSE(fs::exists(mail + "/0001000000122612171030ABC12345678.snd"));
+    fs::remove_all(target);
 
     // A target outside a mail folder, or not a job: refused.
     for (const std::string& bad : {scratch_ / "einv/x.bx3", mail + "/../x.bx3", mail + "/x.txt"}) {
@@ -511,7 +520,7 @@ TEST_F(Query, WindowsOffscreen)
     ASSERT_EQ(form.DBGrid1->rowCount(), 3);
     EXPECT_EQ(form.DBGrid1->horizontalHeaderItem(3)->text(), "PDFZIP");
     EXPECT_EQ(form.DBGrid1->item(0, 3)->text(), "PDF");
-    EXPECT_FALSE(form.BitBtnEinv->isEnabled()) << "no resend dialog in this build";
+    EXPECT_FALSE(form.BitBtnEinv->isEnabled()) << "no resend dialog given";
     EXPECT_THAT(form.DBGrid1->toolTip().toStdString(), HasSubstr("got 3 records"));
     form.DBGrid1->setCurrentCell(2, 0);
     desktop_test::SavePicture(&form, "result");
