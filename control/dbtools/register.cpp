@@ -4,7 +4,9 @@
 #include "control/dbtools/cleanup/cleanorphansform.h"
 #include "control/dbtools/conversion/convertform.h"
 #include "control/dbtools/deletion/delform.h"
+#include "control/dbtools/query/querydbform.h"
 #include "control/dbtools/tables/dbmakeform.h"
+#include "control/einvoice/resend/einvform.h"
 #include "control/dbtools/transfer/transferform.h"
 
 #include <QWidget>
@@ -19,6 +21,22 @@ void RegisterControlArea_dbtools(cCONTROLHOST& host)
     // "ADO": the database sources editor of the configuration.
     make->EditSources = [&host] { return host.RunEditor(cEDITOR::DatabaseSources); };
     host.SetCommand(cmd::DbMakeTables, [make] { make->exec(); });
+
+    auto* query = new TQueryDbForm(host.Environ(), tools, host.MainWidget());
+    auto* resend = new TEinvForm(host.Environ(), query);
+    query->Model.EinvDialog = [resend](const std::string& signature, const std::string& recipients,
+                                       const std::string& text, cEINVCHOICE& choice) {
+        resend->SetDocument(signature, recipients, text);
+        if (resend->exec() != QDialog::Accepted)
+            return false;
+        choice.Target = resend->TargetPath();
+        choice.Recipients = resend->Recipients();
+        return true;
+    };
+    host.SetCommand(cmd::DbQuery, [query] {
+        query->show();
+        query->raise();
+    });
 
     auto* orphans = new TCleanDbForm(host.Environ(), tools, host.MainWidget());
     host.SetCommand(cmd::DbCleanupOrphans, [orphans] { orphans->exec(); });

@@ -19,20 +19,26 @@ std::string MemoFileText(const QString& text)
     return lines.Text();
 }
 
+QPlainTextEdit* NewTextMemo(QWidget* parent)
+{
+    auto* memo = new QPlainTextEdit(parent);
+    memo->setReadOnly(true);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    memo->setFont(font);
+    return memo;
+}
+
 TTextOutForm::TTextOutForm(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Text info"));
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setReadOnly(true);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    Memo1->setFont(font);
+    Memo1 = NewTextMemo(this);
     setCentralWidget(Memo1);
     StatusBar1 = new QStatusBar(this);
     StatusPanel = new QLabel(StatusBar1);

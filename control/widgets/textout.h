@@ -16,6 +16,10 @@ class QLabel;
 // ended by CR LF (no line, no bytes: an empty memo makes an empty file).
 std::string MemoFileText(const QString& text);
 
+// A read-only memo in a fixed-pitch font ("Courier New") with both scroll
+// bars and no wrapping, as the text windows show long texts.
+QPlainTextEdit* NewTextMemo(QWidget* parent);
+
 class TTextOutForm : public QMainWindow {
 public:
     explicit TTextOutForm(QWidget* parent = nullptr);

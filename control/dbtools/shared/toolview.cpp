@@ -28,6 +28,17 @@ platform::TDateTime DayOfDate(const QDate& date)
     return static_cast<platform::TDateTime>(kDayZero.daysTo(date));
 }
 
+QTime TimeOfDay(platform::TDateTime value)
+{
+    const double fraction = value - std::floor(value);
+    return QTime(0, 0).addSecs(static_cast<int>(std::lround(fraction * 86400.0)) % 86400);
+}
+
+platform::TDateTime DateTimeOf(const QDate& date, const QTime& time)
+{
+    return DayOfDate(date) + QTime(0, 0).secsTo(time) / 86400.0;
+}
+
 void FillCombo(QComboBox* combo, const std::vector<std::string>& texts, int index)
 {
     const QSignalBlocker quiet(combo);

@@ -6,6 +6,7 @@
 #include "platform/base/time.h"
 
 #include <QDate>
+#include <QTime>
 
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ void FillCombo(QComboBox* combo, const std::vector<std::string>& texts, int inde
 
 QDate DateOfDay(platform::TDateTime day);
 platform::TDateTime DayOfDate(const QDate& date);
+// The time of day of a value (its fraction), to the second; and the value
+// of a day and a time of day.
+QTime TimeOfDay(platform::TDateTime value);
+platform::TDateTime DateTimeOf(const QDate& date, const QTime& time);
 
 // The "..." of a catalog edit: the folder dialog titled title, starting
 // at the edit's folder, or, for an empty edit, at the tools' folder under

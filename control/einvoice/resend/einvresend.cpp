@@ -195,8 +195,18 @@ unsigned long WriteResendJob(const std::string& document, const std::string& tar
     const std::string snd = ChangeFileExt(target_path, ".snd");
     if (platform::DWORD error = platform::ReplaceFileBytes(snd, lines); error != platform::ERROR_SUCCESS)
         return error;
-    const platform::DWORD error = platform::MoveFileEx(
-        document, target_path, platform::MOVEFILE_REPLACE_EXISTING | platform::MOVEFILE_COPY_ALLOWED);
+    // The document comes in under a name the spooler passes over (a copy
+    // when it lies on another file system) and appears whole by a rename.
+    const std::string part = IncludeTrailingPathDelimiter(folder) + "." + ExtractFileName(target_path) + ".part";
+    platform::DWORD error = platform::MoveFileEx(document, part,
+                                                 platform::MOVEFILE_REPLACE_EXISTING | platform::MOVEFILE_COPY_ALLOWED |
+                                                     platform::MOVEFILE_WRITE_THROUGH);
+    if (error == platform::ERROR_SUCCESS) {
+        error = platform::MoveFileEx(part, target_path,
+                                     platform::MOVEFILE_REPLACE_EXISTING | platform::MOVEFILE_WRITE_THROUGH);
+        if (error != platform::ERROR_SUCCESS)
+            platform::DeleteFile(part);
+    }
     // A recipient list without its job would wait there for nothing.
     if (error != platform::ERROR_SUCCESS)
         platform::DeleteFile(snd);
