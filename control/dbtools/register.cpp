@@ -1,6 +1,7 @@
 // The database tools' windows, made once at start and hung on the main
 // window's "Database" menu.
 #include "control/app/controlhost.h"
+#include "control/dbtools/rebuild/repropform.h"
 #include "control/dbtools/tables/dbmakeform.h"
 #include "control/dbtools/transfer/transferform.h"
 
@@ -19,5 +20,11 @@ void RegisterControlArea_dbtools(cCONTROLHOST& host)
     host.SetCommand(cmd::DbTransfer, [transfer] {
         transfer->show();
         transfer->raise();
+    });
+
+    auto* reprop = new TFormReProp(host.Environ(), tools, host.MainWidget());
+    host.SetCommand(cmd::DbPropertiesRemake, [reprop] {
+        reprop->show();
+        reprop->raise();
     });
 }

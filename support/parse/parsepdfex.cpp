@@ -88,9 +88,8 @@ bool cPARSELOAD::ParsePDFEx(const std::string& path, const std::string& scan_mod
         return false;
     }
     std::string properties;
-    for (const auto& [name, value] : values)
-        if (value.FieldType == SCAN_DATABASE)
-            properties += name + "=" + value.Text + "\r\n";
+    for (const std::string& line : ScanPropertyLines(values))
+        properties += line + "\r\n";
     if (const platform::DWORD err = set.Write(dbi, properties)) {
         sink.Log("Could not write file " + set.FinalPath(dbi) + " error: " + platform::ErrorText(err));
         return false;

@@ -286,6 +286,15 @@ void SetDocDate(cSCANVALUES& values)
         values.emplace("DOCDATE", cSCANVALUE(SCAN_DATABASE, date));
 }
 
+std::vector<std::string> ScanPropertyLines(const cSCANVALUES& values)
+{
+    std::vector<std::string> lines;
+    for (const auto& [name, value] : values)
+        if (value.FieldType == SCAN_DATABASE)
+            lines.push_back(name + "=" + value.Text);
+    return lines;
+}
+
 bool SupplierFromFileName(const std::string& path, cSCANVALUES& values)
 {
     const std::string name = ExtractFileName(path);

@@ -79,6 +79,10 @@ int ApplyFileRecords(const std::vector<cSCANRECORD>& records, const std::string&
 // days of the years 2000 to 2032 count. A DOCDATE already in the map stays.
 void SetDocDate(cSCANVALUES& values);
 
+// The lines "name=value" that a document's hand-off properties file gets
+// of the values: those of type SCAN_DATABASE, in map order.
+std::vector<std::string> ScanPropertyLines(const cSCANVALUES& values);
+
 // The supplier convention for a PDF whose name no profile accepted:
 // "{VAT number}_{series}_{number}_{yyyymmdd}.pdf" with a VAT number of 8
 // or 9 characters and a date of 8. True with the map emptied and filled
