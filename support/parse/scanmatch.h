@@ -90,6 +90,13 @@ std::vector<std::string> ScanPropertyLines(const cSCANVALUES& values);
 // ΗΜΕΡΟΜΗΝΙΑ ΠΑΡΑΣΤΑΤΙΚΟΥ (dd.mm.yyyy); false with the map untouched.
 bool SupplierFromFileName(const std::string& path, cSCANVALUES& values);
 
+// Tries the profiles in order on a document file (1253 path) and its
+// pages as the parser files it: file rules and page rules of each profile,
+// a supplier's file name standing in for page rules; the first satisfied
+// profile's values with DOCDATE completed. False when none is.
+bool MatchDocumentProfiles(const std::string& path, const cTEXTPAGES& pages, const std::vector<cSCANPROFILE>& profiles,
+                           cSCANVALUES& values, const cSCANSINK& sink);
+
 // Tries the profiles in order on the document's pages (the control
 // program's scan-model test and PDF viewer): constants (page kind 3) and
 // page rules only. True when a profile is satisfied; the map then holds

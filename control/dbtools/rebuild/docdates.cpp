@@ -245,13 +245,16 @@ void cREPROP::RepairDocDates()
     }
 }
 
+// The names of the chosen station that the index lacks, on either engine
+// (a HAVING on the joined index's column is MS SQL Server's alone), from
+// every property row whatever its age.
 std::string cREPROP::PropNameStatement(std::int32_t station) const
 {
     char sql[600];
     std::snprintf(sql, sizeof sql,
                   "INSERT INTO orvik_pname (STATIONID, PNAME)  SELECT p.STATIONID, p.PNAME FROM orvik_prop p  LEFT "
-                  "JOIN orvik_pname pn ON pn.STATIONID=p.STATIONID AND pn.PNAME=p.PNAME  WHERE p.STATIONID=%d  GROUP "
-                  "BY p.STATIONID, p.PNAME, pn.STATIONID  HAVING pn.STATIONID IS NULL",
+                  "JOIN orvik_pname pn ON pn.STATIONID=p.STATIONID AND pn.PNAME=p.PNAME  WHERE p.STATIONID=%d AND "
+                  "pn.STATIONID IS NULL  GROUP BY p.STATIONID, p.PNAME",
                   station);
     return sql;
 }

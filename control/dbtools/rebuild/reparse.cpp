@@ -17,7 +17,9 @@
 #include "support/parse/scanmatch.h"
 #include "support/parse/textobj.h"
 #include "support/text/charconv.h"
+#include "support/text/pathnames.h"
 #include "support/text/strutil.h"
+#include "platform/fs/safename.h"
 
 #include <cstdio>
 #include <exception>
@@ -27,13 +29,22 @@ namespace {
 constexpr const char* kDocLabel = "TFormReProp::doReparseDoc";
 constexpr const char* kProfileLabel = "TFormReProp::processWithProfile";
 
-// A private temporary file, removed with its owner.
-struct cREPARSEFILE {
-    std::string path = WideToAnsi(MakeTempFile("pdf"));
-    cREPARSEFILE() = default;
-    cREPARSEFILE(const cREPARSEFILE&) = delete;
-    cREPARSEFILE& operator=(const cREPARSEFILE&) = delete;
-    ~cREPARSEFILE() { platform::DeleteFile(path); }
+// A private temporary folder for the extracted document, removed with its
+// owner: no other run and no other program meets the file.
+struct cREPARSEPLACE {
+    std::string marker = WideToAnsi(MakeTempFile("pdf"));
+    std::string folder = marker + ".d";
+    std::string path;
+    cREPARSEPLACE() { platform::CreateDirectory(folder); }
+    cREPARSEPLACE(const cREPARSEPLACE&) = delete;
+    cREPARSEPLACE& operator=(const cREPARSEPLACE&) = delete;
+    ~cREPARSEPLACE()
+    {
+        if (!path.empty())
+            platform::DeleteFile(path);
+        platform::RemoveDirectory(folder);
+        platform::DeleteFile(marker);
+    }
 };
 
 // The archive reader, closed with its owner.
@@ -105,6 +116,26 @@ void cREPROP::ReparseForProp(const cIFKEYMAP& definition)
     }
 }
 
+std::string cREPROP::ScannedName(const sDOCUMENT& document)
+{
+    try {
+        platform::TADOQuery query(connection_.get());
+        query.SetSQL("SELECT FILENAME FROM ORVIK_SCANPATH WHERE STATIONID=" + std::to_string(document.StationId) +
+                     " AND SEQNO=" + std::to_string(document.SeqNo));
+        query.Open();
+        if (!query.Eof()) {
+            std::string name = query.Fields(0).AsString();
+            for (char& c : name)
+                if (c == '\\')
+                    c = '/';
+            return name;
+        }
+    } catch (const std::exception&) {
+        // No record of the scanned file: the archive's name serves.
+    }
+    return "";
+}
+
 bool cREPROP::doReparseDoc(const cIFKEYMAP& definition, const sDOCUMENT& document)
 {
     char day[16];
@@ -114,7 +145,7 @@ bool cREPROP::doReparseDoc(const cIFKEYMAP& definition, const sDOCUMENT& documen
         Report(kDocLabel, "File does not exist: " + archive);
         return false;
     }
-    cREPARSEFILE pdf;
+    cREPARSEPLACE pdf;
     {
         cZIPHANDLE zip(archive);
         if (!zip.handle) {
@@ -127,6 +158,7 @@ bool cREPROP::doReparseDoc(const cIFKEYMAP& definition, const sDOCUMENT& documen
             return false;
         }
         int chosen = -1;
+        std::string chosen_name;
         for (int i = 0; i < count.Index; ++i) {
             sZIPENTRY item;
             if (const ZRESULT r = GetZipItem(zip.handle, i, &item)) {
@@ -135,6 +167,7 @@ bool cREPROP::doReparseDoc(const cIFKEYMAP& definition, const sDOCUMENT& documen
             }
             if (IsOriginalPdf(item.Name)) {
                 chosen = i;
+                chosen_name = item.Name;
                 break;
             }
         }
@@ -142,6 +175,12 @@ bool cREPROP::doReparseDoc(const cIFKEYMAP& definition, const sDOCUMENT& documen
             Report(nullptr, "PDF not found in " + archive);
             return false;
         }
+        // The file takes the name the document had when it was parsed: the
+        // scan model's file-name rules read it as they did then.
+        std::string name = ExtractFileName(ScannedName(document));
+        if (name.empty())
+            name = ExtractFileName(chosen_name);
+        pdf.path = pdf.folder + "/" + platform::SafeFileNameComponent(name);
         if (const ZRESULT r = UnzipItem(zip.handle, chosen, pdf.path)) {
             Report(nullptr, "UnzipItem() error: " + ZipResultText(r));
             return false;
@@ -161,7 +200,7 @@ bool cREPROP::processWithProfile(const std::string& pdf, const std::string& arch
     }
     DropLeadingEmptyPages(pages);
     cSCANVALUES values;
-    if (!MatchScanProfiles(pages, profiles_, values, cSCANSINK{&env_, kProfileLabel})) {
+    if (!MatchDocumentProfiles(pdf, pages, profiles_, values, cSCANSINK{&env_, kProfileLabel})) {
         Report(kProfileLabel, "Could not satisfy any filter for " + archive);
         return false;
     }

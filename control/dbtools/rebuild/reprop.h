@@ -151,6 +151,9 @@ public:
     void ReparseForProp(const cIFKEYMAP& definition);
     bool doReparseDoc(const cIFKEYMAP& definition, const sDOCUMENT& document);
     bool processWithProfile(const std::string& pdf, const std::string& archive, const sDOCUMENT& document);
+    // The name of the file the document was parsed from (ORVIK_SCANPATH),
+    // empty when none is recorded.
+    std::string ScannedName(const sDOCUMENT& document);
 
     // The statements the passes run, as they are written for the engine of
     // the window's database (station and bounds written in).

@@ -280,9 +280,9 @@ TEST_F(Reprop, ETxtAndTrimSpaceTakeTheFiscalEFileOfTheArchive)
     const std::string after11 = Props(11);
     EXPECT_NE(after11, filed11);
     for (const auto& [name, value] : fiscal) {
-        if (value.empty())
-            continue;
-        EXPECT_NE(after11.find(name + "=" + value), std::string::npos) << name;
+        if (!value.empty()) {
+            EXPECT_NE(after11.find(name + "=" + value), std::string::npos) << name;
+        }
     }
     EXPECT_EQ(Props(13), filed13);
     EXPECT_EQ(model_->Status, "2 (3) / 2");
@@ -293,8 +293,9 @@ TEST_F(Reprop, ETxtAndTrimSpaceTakeTheFiscalEFileOfTheArchive)
     Run(cREPROPWHAT::TrimSpace);
     const std::string after12 = Props(12);
     for (const auto& [name, value] : fiscal) {
-        if (!value.empty())
+        if (!value.empty()) {
             EXPECT_NE(after12.find(name + "=" + value), std::string::npos) << name;
+        }
     }
     EXPECT_EQ(Props(11), after11);
 }
@@ -349,7 +350,7 @@ TEST_F(Reprop, PnameCountIndexesTheChosenStationsNamesOnly)
     EXPECT_EQ(Q("SELECT GROUP_CONCAT(CONCAT(STATIONID, ':', PNAME) ORDER BY STATIONID, PNAME SEPARATOR '|') FROM "
                 "ORVIK_PNAME"),
               "1:CUSTOMER|1:NUMBER|1:TOTAL");
-    EXPECT_TRUE(MessageCatcher::Texts.empty());
+    EXPECT_TRUE(MessageCatcher::Texts.empty()) << ::testing::PrintToString(MessageCatcher::Texts);
     Run(cREPROPWHAT::PnameCount, "2");
     EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_PNAME WHERE STATIONID=2"), "1");
 }
@@ -367,7 +368,7 @@ protected:
                                     pdf_fixture::TextRun{300, 120, "05.03.2024", 12},
                                     pdf_fixture::TextRun{50, 300, "Omega", 12}},
                                    {pdf_fixture::TextRun{300, 60, "Page 2", 10}},
-                                   {pdf_fixture::TextRun{300, 700, G("ΣΥΝΟΛΟ"), 12},
+                                   {pdf_fixture::TextRun{300, 700, "ΣΥΝΟΛΟ", 12},
                                     pdf_fixture::TextRun{400, 700, "1.234,50 EUR", 12}}});
         cPARSELOAD parser(env_.get());
         parser.DefinitionIndex = 0;
@@ -391,7 +392,7 @@ TEST_F(Reparse, TheScanModelsNewFieldsReachTheDocumentAsFilingAnewGivesThem)
     ParseAndFile("reprop_old.xml", old_seq);
     ParseAndFile("reprop_old.xml", refused_seq);
     ParseAndFile("reprop_old.xml", signed_seq);
-    ASSERT_EQ(Props(old_seq), G("ΑΡΙΘΜΟΣ=4711"));
+    ASSERT_EQ(Props(old_seq), G("ΑΡΙΘΜΟΣ=4711|Κωδ.καταστήματος=0012"));
     ASSERT_EQ(Q("SELECT SRC FROM ORVIK_MAIN WHERE SEQNO=" + std::to_string(old_seq)), "OLD");
     // The third archive holds only a signed copy: it is not read.
     {
@@ -415,7 +416,7 @@ TEST_F(Reparse, TheScanModelsNewFieldsReachTheDocumentAsFilingAnewGivesThem)
     // The same PDF filed anew with the new model.
     ParseAndFile("invoice.xml", fresh_seq);
     EXPECT_EQ(Props(old_seq), Props(fresh_seq));
-    EXPECT_EQ(Props(old_seq), G("ΑΡΙΘΜΟΣ=4711|ΣΥΝΟΛΟ=1.234,50"));
+    EXPECT_EQ(Props(old_seq), G("ΑΡΙΘΜΟΣ=4711|Κωδ.καταστήματος=0012|ΣΥΝΟΛΟ=1.234,50"));
     auto main_row = [&](int seq) {
         return Q("SELECT CONCAT(IFNULL(SRC, '-'), '|', IFNULL(LEFT(DOCDATE, 10), '-'), '|', IFNULL(TABID, '-')) FROM "
                  "ORVIK_MAIN WHERE SEQNO=" +
@@ -445,7 +446,7 @@ TEST_F(Reparse, WithoutScanModelNothingIsWrittenAndTheMarkStays)
     TheEnviron = env_.get();
     model_ = std::make_unique<cREPROP>(*env_, cDBTOOLHOST{});
     Run(cREPROPWHAT::ReParse);
-    EXPECT_EQ(Props(seq), G("ΑΡΙΘΜΟΣ=4711"));
+    EXPECT_EQ(Props(seq), G("ΑΡΙΘΜΟΣ=4711|Κωδ.καταστήματος=0012"));
     EXPECT_EQ(Q("SELECT TABID FROM ORVIK_MAIN WHERE SEQNO=" + std::to_string(seq)), "T1");
     EXPECT_EQ(model_->Status, "0");
 }
@@ -583,7 +584,7 @@ TEST_F(RepropMsSql, TheSelectionsAreTheEnginesOwnTexts)
     EXPECT_THAT(RunTexts(cREPROPWHAT::PnameCount),
                 ElementsAre("INSERT INTO orvik_pname (STATIONID, PNAME)  SELECT p.STATIONID, p.PNAME FROM orvik_prop p  "
                             "LEFT JOIN orvik_pname pn ON pn.STATIONID=p.STATIONID AND pn.PNAME=p.PNAME  WHERE "
-                            "p.STATIONID=7  GROUP BY p.STATIONID, p.PNAME, pn.STATIONID  HAVING pn.STATIONID IS NULL"));
+                            "p.STATIONID=7 AND pn.STATIONID IS NULL  GROUP BY p.STATIONID, p.PNAME"));
     const std::vector<std::string> dates = RunTexts(cREPROPWHAT::DocDate);
     ASSERT_EQ(dates.size(), 4u);
     EXPECT_EQ(dates[0], G("SELECT /*TOP 1000000*/  m.STATIONID, m.SEQNO, t1.PVALUE FROM orvik_main m  LEFT JOIN "
