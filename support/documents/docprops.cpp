@@ -44,17 +44,6 @@ bool IsBranchName(const std::string& name)
     return name == code || name == store;
 }
 
-// Blanks and control characters at both ends go.
-std::string TrimControls(const std::string& text)
-{
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    return text.substr(begin, end - begin);
-}
-
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> NewProperties(const cPROPERTYMAP& properties,
@@ -219,7 +208,8 @@ void IndexLinesToProperties(const std::vector<std::string>& lines, cPROPERTYMAP&
         if (eq == std::string::npos)
             continue;
         const std::string name = line.substr(0, eq);
-        std::string value = TrimControls(line.substr(eq + 1, 1000));
+        // Blanks and control characters at both ends go.
+        std::string value = platform::Trim(line.substr(eq + 1, 1000));
         for (const auto& [property, table] : settings->Substitutes) {
             if (!platform::AnsiSameText(property, name))
                 continue;

@@ -27,18 +27,8 @@ namespace {
 
 constexpr unsigned kWarning = platform::MB_OK | platform::MB_ICONWARNING | platform::MB_TOPMOST;
 
-// Blanks and control characters at both ends go.
-std::string TrimControls(const std::string& text)
-{
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    return text.substr(begin, end - begin);
-}
-
-// The stored text cut at line feeds, each line trimmed.
+// The stored text cut at line feeds, each line trimmed of blanks and
+// control characters.
 std::vector<std::string> TextLines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -47,7 +37,7 @@ std::vector<std::string> TextLines(const std::string& text)
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        lines.push_back(TrimControls(text.substr(start, end - start)));
+        lines.push_back(platform::Trim(text.substr(start, end - start)));
         start = end + 1;
     }
     return lines;

@@ -1,5 +1,6 @@
 #include "control/dbtools/rebuild/repropform.h"
 
+#include "control/dbtools/shared/pickerday.h"
 #include "desktop/qtext.h"
 
 #include <QApplication>
@@ -20,19 +21,6 @@ using desktop::QFrom1253;
 using desktop::QTo1253;
 
 namespace {
-
-// TDateTime day 0 is 30 December 1899.
-const QDate kDayZero(1899, 12, 30);
-
-QDate DateOf(platform::TDateTime day)
-{
-    return kDayZero.addDays(static_cast<qint64>(std::floor(day)));
-}
-
-platform::TDateTime DayOf(const QDate& date)
-{
-    return static_cast<platform::TDateTime>(kDayZero.daysTo(date));
-}
 
 void Fill(QComboBox* combo, const std::vector<std::string>& items, int index)
 {
@@ -165,8 +153,8 @@ void TFormReProp::Take()
     Model.TypeIndex = ComboType->currentIndex();
     Model.StationText = QTo1253(EditStId->currentText());
     Model.What = ComboBoxWhat->currentIndex();
-    Model.Till = DayOf(DateTimePicker1->date());
-    Model.From = DayOf(DateTimePicker0->date());
+    Model.Till = DayOfQDate(DateTimePicker1->date());
+    Model.From = DayOfQDate(DateTimePicker0->date());
 }
 
 void TFormReProp::Refresh()
@@ -176,7 +164,7 @@ void TFormReProp::Refresh()
     Fill(ComboType, Model.Types, Model.TypeIndex);
     Fill(EditStId, Model.Stations, Model.Stations.empty() ? -1 : 0);
     EditStId->setEditText(QFrom1253(Model.StationText));
-    DateTimePicker1->setDate(DateOf(Model.Till));
+    DateTimePicker1->setDate(QDateOfDay(Model.Till));
     ComboStrId->setEnabled(Model.StrIdEnabled);
     ComboType->setEnabled(Model.TypeEnabled);
     DateTimePicker1->setEnabled(Model.TillEnabled);

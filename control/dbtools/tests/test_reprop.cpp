@@ -394,17 +394,37 @@ TEST_F(Reparse, TheScanModelsNewFieldsReachTheDocumentAsFilingAnewGivesThem)
     ParseAndFile("reprop_old.xml", signed_seq);
     ASSERT_EQ(Props(old_seq), G("ΑΡΙΘΜΟΣ=4711|Κωδ.καταστήματος=0012"));
     ASSERT_EQ(Q("SELECT SRC FROM ORVIK_MAIN WHERE SEQNO=" + std::to_string(old_seq)), "OLD");
-    // The third archive holds only a signed copy: it is not read.
+    // The third archive lists a signed copy before the original, a copy
+    // whose number differs: the original is read, never the signed copy.
     {
         const std::string archive = Archived(signed_seq);
+        const std::string stem = "1_" + std::to_string(signed_seq) + "_0";
+        const std::string original = root_ + "/original.pdf";
         const std::string copy = root_ + "/signed.pdf";
-        std::filesystem::copy_file(root_ + "/parse/12_invoice.pdf", copy);
+        std::filesystem::copy_file(root_ + "/parse/12_invoice.pdf", original);
+        pdf_fixture::MakePdf(copy, {{pdf_fixture::TextRun{300, 100, "Invoice No 9999", 12}}});
         std::filesystem::remove(archive);
         std::string error;
         ASSERT_TRUE(CreateZipFile(platform::WideFrom1253(archive),
-                                  ZipEntryMap{{platform::WideFrom1253("1_" + std::to_string(signed_seq) + "_0.sign.pdf"),
-                                               platform::WideFrom1253(copy)}},
+                                  ZipEntryMap{{platform::WideFrom1253(stem + ".sign.pdf"), platform::WideFrom1253(copy)}},
                                   error));
+        ASSERT_TRUE(AppendFilesToZip(platform::WideFrom1253(archive),
+                                     ZipEntryMap{{platform::WideFrom1253(stem + ".pdf"), platform::WideFrom1253(original)}},
+                                     error));
+        ASSERT_THAT(ZipNames(archive), ElementsAre(stem + ".sign.pdf", stem + ".pdf"));
+    }
+    // The fourth holds only a signed copy: nothing to read.
+    int only_signed_seq = 0;
+    ParseAndFile("reprop_old.xml", only_signed_seq);
+    {
+        const std::string archive = Archived(only_signed_seq);
+        std::filesystem::remove(archive);
+        std::string error;
+        ASSERT_TRUE(CreateZipFile(
+            platform::WideFrom1253(archive),
+            ZipEntryMap{{platform::WideFrom1253("1_" + std::to_string(only_signed_seq) + "_0.sign.pdf"),
+                         platform::WideFrom1253(root_ + "/signed.pdf")}},
+            error));
     }
     Db().Run("UPDATE ORVIK_MAIN SET TABID='T1', DOCDATE=NULL");
     Db().Run("CREATE TRIGGER refuse BEFORE INSERT ON ORVIK_PROP FOR EACH ROW BEGIN IF NEW.SEQNO = " +
@@ -425,8 +445,10 @@ TEST_F(Reparse, TheScanModelsNewFieldsReachTheDocumentAsFilingAnewGivesThem)
     EXPECT_EQ(main_row(old_seq), "SCANNED|2024-03-05|-");
     EXPECT_EQ(main_row(refused_seq), "OLD|-|T1") << "left as it was and selected again";
     EXPECT_EQ(Props(refused_seq), refused_before);
-    EXPECT_EQ(main_row(signed_seq), "OLD|-|T1");
-    EXPECT_NE(DayLog().find("PDF not found in " + Archived(signed_seq)), std::string::npos);
+    EXPECT_EQ(Props(signed_seq), Props(fresh_seq));
+    EXPECT_EQ(main_row(signed_seq), "SCANNED|2024-03-05|-");
+    EXPECT_EQ(main_row(only_signed_seq), "OLD|-|T1");
+    EXPECT_NE(DayLog().find("PDF not found in " + Archived(only_signed_seq)), std::string::npos);
     EXPECT_NE(DayLog().find("TFormReProp::processWithProfile: X2: "), std::string::npos);
 
     // Once the server takes the rows, the document is done on the next run.

@@ -1,6 +1,7 @@
 #include "control/dbtools/transfer/transferform.h"
 
 #include "desktop/browsefolder.h"
+#include "control/dbtools/shared/pickerday.h"
 #include "desktop/qtext.h"
 #include "platform/base/text.h"
 #include "platform/fs/fileops.h"
@@ -26,23 +27,6 @@
 
 using desktop::QFrom1253;
 using desktop::QTo1253;
-
-namespace {
-
-// TDateTime day 0 is 30 December 1899.
-const QDate kDayZero(1899, 12, 30);
-
-QDate DateOf(platform::TDateTime day)
-{
-    return kDayZero.addDays(static_cast<qint64>(std::floor(day)));
-}
-
-platform::TDateTime DayOf(const QDate& date)
-{
-    return static_cast<platform::TDateTime>(kDayZero.daysTo(date));
-}
-
-} // namespace
 
 TTraProgressForm::TTraProgressForm(QWidget* parent) : QDialog(parent)
 {
@@ -256,8 +240,8 @@ void TTransferDbForm::Refresh()
     EditSrcCat->setText(QFrom1253(Model.SrcCat));
     EditDestCat->setText(QFrom1253(Model.DestCat));
     DateTimePickerFrom->setMinimumDate(QDate(2000, 1, 1));
-    DateTimePickerFrom->setDate(DateOf(Model.From));
-    DateTimePickerTo->setDate(DateOf(Model.To));
+    DateTimePickerFrom->setDate(QDateOfDay(Model.From));
+    DateTimePickerTo->setDate(QDateOfDay(Model.To));
     CheckBoxOvr->setChecked(Model.Overwrite);
     CheckBoxDel->setChecked(Model.DeleteSource);
 }
@@ -268,8 +252,8 @@ void TTransferDbForm::Take()
     Model.DestIndex = ComboBoxDest->currentIndex();
     Model.SrcCat = QTo1253(EditSrcCat->text());
     Model.DestCat = QTo1253(EditDestCat->text());
-    Model.From = DayOf(DateTimePickerFrom->date());
-    Model.To = DayOf(DateTimePickerTo->date());
+    Model.From = DayOfQDate(DateTimePickerFrom->date());
+    Model.To = DayOfQDate(DateTimePickerTo->date());
     Model.Overwrite = CheckBoxOvr->isChecked();
     Model.Documents = CheckBoxDoc->isChecked();
     Model.Taxation = CheckBoxTax->isChecked();
