@@ -247,6 +247,20 @@ TEST_F(Reprop, AfmFillsTheVatNumberOfPointOfSaleReceiptsOnly)
     EXPECT_EQ(Props(9), filed9);
     EXPECT_EQ(Props(10), filed10);
     EXPECT_EQ(model_->Status, "2 (2) / 1");
+
+    // Stop after the first record: the pass ends before the next one.
+    Db().Run("DELETE FROM ORVIK_PROP WHERE PNAME<>'NUMBER'");
+    std::vector<std::string> shown;
+    model_->View.SetStatus = [&shown](const std::string& text) { shown.push_back(text); };
+    model_->View.Pump = [this] {
+        if (model_->Running())
+            model_->BitBtnCanClick();
+    };
+    Run(cREPROPWHAT::Afm);
+    EXPECT_TRUE(model_->StopRequested());
+    EXPECT_THAT(shown, ElementsAre("Not processing", "Connect...", "Query 1/2...", "Query 2/2...", "1 (2) / 1",
+                                   "Waiting for termination"));
+    EXPECT_EQ(Props(8), G("NUMBER=R-1|ΑΦΜ=123456789"));
 }
 
 TEST_F(Reprop, ETxtAndTrimSpaceTakeTheFiscalEFileOfTheArchive)
