@@ -192,6 +192,13 @@ void FindAfmValue(const std::string& text, std::vector<std::string>& lines)
     }
 }
 
+void cREPROP::ShowCounts(int processed, int found)
+{
+    char status[64];
+    std::snprintf(status, sizeof status, "%d (%d) / %d", processed, total_, found);
+    SetStatus(status);
+}
+
 bool cREPROP::WriteTextProperties(std::int32_t seq_no, const std::vector<std::string>& lines)
 {
     const std::int32_t station = StationNumber();
@@ -243,10 +250,7 @@ bool cREPROP::WriteEfileProperties(const cIFKEYMAP& definition, std::int32_t seq
     FiscalLineToProperties(stream, properties);
     if (!properties.empty())
         ++found;
-    ++processed;
-    char status[64];
-    std::snprintf(status, sizeof status, "%d (%d) / %d", processed, total_, found);
-    SetStatus(status);
+    ShowCounts(++processed, found);
     try {
         cDOCTRANSACTION transaction(*connection_);
         WriteProperties(db->second.dbType, *connection_, station, seq_no, properties);
@@ -333,10 +337,7 @@ void cREPROP::RebuildProperties(const cIFKEYMAP& definition)
             }
             if (!lines.empty())
                 ++found;
-            ++processed;
-            char status[64];
-            std::snprintf(status, sizeof status, "%d (%d) / %d", processed, total_, found);
-            SetStatus(status);
+            ShowCounts(++processed, found);
             // A text that gives no field at all does not wipe what the
             // document has: a form that no longer fits its texts would
             // otherwise strip every document of its properties.

@@ -79,6 +79,15 @@ std::int32_t cREPROP::StationNumber() const
     return static_cast<std::int32_t>(value);
 }
 
+void cREPROP::ReadStations(const char* sql)
+{
+    platform::TADOQuery query(connection_.get());
+    query.SetSQL(sql);
+    query.Open();
+    for (; !query.Eof(); query.Next())
+        Stations.push_back(query.Fields(0).AsString());
+}
+
 void cREPROP::FormShow()
 {
     StrIds.clear();
@@ -132,11 +141,7 @@ void cREPROP::ComboStrIdChange()
         return;
     }
     try {
-        platform::TADOQuery query(connection_.get());
-        query.SetSQL("SELECT DISTINCT(STATIONID) FROM ORVIK_MAIN ORDER BY STATIONID");
-        query.Open();
-        for (; !query.Eof(); query.Next())
-            Stations.push_back(query.Fields(0).AsString());
+        ReadStations("SELECT DISTINCT(STATIONID) FROM ORVIK_MAIN ORDER BY STATIONID");
     } catch (const std::exception& e) {
         ShowMsgBox(ErrorText(e), platform::MB_OK);
     }
@@ -162,11 +167,7 @@ void cREPROP::EditStIdEnter()
         return;
     }
     try {
-        platform::TADOQuery query(connection_.get());
-        query.SetSQL("SELECT DISTINCT STATIONID FROM ORVIK_MAIN ORDER BY STATIONID");
-        query.Open();
-        for (; !query.Eof(); query.Next())
-            Stations.push_back(query.Fields(0).AsString());
+        ReadStations("SELECT DISTINCT STATIONID FROM ORVIK_MAIN ORDER BY STATIONID");
     } catch (const std::exception&) {
     }
 }

@@ -167,6 +167,11 @@ private:
     bool DatabaseOf(const cIFKEYMAP& definition, cPDFINDEX& database) const;
     bool MsSql() const;
     void SetStatus(const std::string& text);
+    // Appends the station numbers the query gives (as text); throws
+    // EDatabaseError, keeping the numbers read so far.
+    void ReadStations(const char* sql);
+    // The status line "processed (total) / found".
+    void ShowCounts(int processed, int found);
     void Pump();
     void Report(const char* label, const std::string& text);
 
