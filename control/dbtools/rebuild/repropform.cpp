@@ -1,6 +1,6 @@
 #include "control/dbtools/rebuild/repropform.h"
 
-#include "control/dbtools/shared/pickerday.h"
+#include "control/dbtools/shared/toolview.h"
 #include "desktop/qtext.h"
 
 #include <QApplication>
@@ -15,22 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 using desktop::QFrom1253;
 using desktop::QTo1253;
-
-namespace {
-
-void Fill(QComboBox* combo, const std::vector<std::string>& items, int index)
-{
-    combo->clear();
-    for (const std::string& item : items)
-        combo->addItem(QFrom1253(item));
-    combo->setCurrentIndex(index);
-}
-
-} // namespace
 
 TFormReProp::TFormReProp(cENVIRON& env, cDBTOOLHOST host, QWidget* parent)
     : QDialog(parent), Model(env, std::move(host))
@@ -153,18 +139,18 @@ void TFormReProp::Take()
     Model.TypeIndex = ComboType->currentIndex();
     Model.StationText = QTo1253(EditStId->currentText());
     Model.What = ComboBoxWhat->currentIndex();
-    Model.Till = DayOfQDate(DateTimePicker1->date());
-    Model.From = DayOfQDate(DateTimePicker0->date());
+    Model.Till = DayOfDate(DateTimePicker1->date());
+    Model.From = DayOfDate(DateTimePicker0->date());
 }
 
 void TFormReProp::Refresh()
 {
     filling_ = true;
-    Fill(ComboStrId, Model.StrIds, Model.StrIdIndex);
-    Fill(ComboType, Model.Types, Model.TypeIndex);
-    Fill(EditStId, Model.Stations, Model.Stations.empty() ? -1 : 0);
+    FillCombo(ComboStrId, Model.StrIds, Model.StrIdIndex);
+    FillCombo(ComboType, Model.Types, Model.TypeIndex);
+    FillCombo(EditStId, Model.Stations, Model.Stations.empty() ? -1 : 0);
     EditStId->setEditText(QFrom1253(Model.StationText));
-    DateTimePicker1->setDate(QDateOfDay(Model.Till));
+    DateTimePicker1->setDate(DateOfDay(Model.Till));
     ComboStrId->setEnabled(Model.StrIdEnabled);
     ComboType->setEnabled(Model.TypeEnabled);
     DateTimePicker1->setEnabled(Model.TillEnabled);
