@@ -5,6 +5,7 @@
 #include "control/dbtools/conversion/convertform.h"
 #include "control/dbtools/deletion/delform.h"
 #include "control/dbtools/query/querydbform.h"
+#include "control/dbtools/rebuild/repropform.h"
 #include "control/dbtools/tables/dbmakeform.h"
 #include "control/einvoice/resend/einvform.h"
 #include "control/dbtools/transfer/transferform.h"
@@ -57,5 +58,11 @@ void RegisterControlArea_dbtools(cCONTROLHOST& host)
     host.SetCommand(cmd::DbTransfer, [transfer] {
         transfer->show();
         transfer->raise();
+    });
+
+    auto* reprop = new TFormReProp(host.Environ(), tools, host.MainWidget());
+    host.SetCommand(cmd::DbPropertiesRemake, [reprop] {
+        reprop->show();
+        reprop->raise();
     });
 }

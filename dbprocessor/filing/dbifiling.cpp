@@ -7,21 +7,6 @@
 #include <exception>
 #include <sstream>
 
-namespace {
-
-// Blanks and control characters at both ends go.
-std::string TrimControls(const std::string& text)
-{
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    return text.substr(begin, end - begin);
-}
-
-} // namespace
-
 bool LoadIndexFile(const std::string& path, cPROPERTYMAP& properties)
 {
     platform::TStringList lines;
@@ -30,23 +15,7 @@ bool LoadIndexFile(const std::string& path, cPROPERTYMAP& properties)
                      platform::ErrorText(platform::GetLastError()));
         return false;
     }
-    const std::shared_ptr<const cSETTINGS> settings =
-        TheEnviron ? TheEnviron->Settings() : std::make_shared<const cSETTINGS>();
-    for (const std::string& line : lines.Items()) {
-        const std::size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        const std::string name = line.substr(0, eq);
-        std::string value = TrimControls(line.substr(eq + 1, 1000));
-        for (const auto& [property, table] : settings->Substitutes) {
-            if (!platform::AnsiSameText(property, name))
-                continue;
-            if (const auto to = table.find(value); to != table.end())
-                value = to->second;
-            break;
-        }
-        properties.emplace(name, value);
-    }
+    IndexLinesToProperties(lines.Items(), properties);
     return true;
 }
 

@@ -77,8 +77,12 @@ std::vector<std::pair<std::string, std::string>> NewProperties(const cPROPERTYMA
 }
 
 void UpdateMainProperties(const std::string& engine, platform::TADOConnection& connection, std::int32_t station_id,
-                          std::int32_t seq_no, const cPROPERTYMAP& properties, bool update)
+                          std::int32_t seq_no, const cPROPERTYMAP& properties, bool update, int* failures)
 {
+    const auto failed = [failures] {
+        if (failures)
+            ++*failures;
+    };
     const std::string key = DocumentKey(station_id, seq_no);
 
     // The names the document has already; an error here reaches the caller
@@ -116,6 +120,7 @@ void UpdateMainProperties(const std::string& engine, platform::TADOConnection& c
                     throw;
                 LogToEnviron("UpdateMainProperties: Failed to update orvik_prop id=" + key + " name=" + name +
                              " error: " + e.what());
+                failed();
             }
         }
     }
@@ -172,6 +177,7 @@ void UpdateMainProperties(const std::string& engine, platform::TADOConnection& c
                     throw;
                 LogToEnviron("UpdateMainProperties: Failed to insert into orvik_prop id=" + key + " name=" + name +
                     " error: " + e.what());
+                failed();
             }
         }
     }
@@ -187,8 +193,31 @@ void UpdateMainProperties(const std::string& engine, platform::TADOConnection& c
                 command.ExecSQL();
             } catch (const std::exception& e) {
                 LogToEnviron(std::string("UpdateMainProperties: 5: ") + e.what());
+                failed();
             }
         }
+    }
+}
+
+void IndexLinesToProperties(const std::vector<std::string>& lines, cPROPERTYMAP& properties)
+{
+    const std::shared_ptr<const cSETTINGS> settings =
+        TheEnviron ? TheEnviron->Settings() : std::make_shared<const cSETTINGS>();
+    for (const std::string& line : lines) {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string name = line.substr(0, eq);
+        // Blanks and control characters at both ends go.
+        std::string value = platform::Trim(line.substr(eq + 1, 1000));
+        for (const auto& [property, table] : settings->Substitutes) {
+            if (!platform::AnsiSameText(property, name))
+                continue;
+            if (const auto to = table.find(value); to != table.end())
+                value = to->second;
+            break;
+        }
+        properties.emplace(name, value);
     }
 }
 

@@ -30,9 +30,19 @@ using cPROPERTYMAP = std::map<std::string, std::string>;
 // stored already take the map's values too (a document printed again);
 // names the map does not hold keep theirs. Failures of single statements
 // are logged and passed over; a failure of the query of stored names
-// reaches the caller as EDatabaseError.
+// reaches the caller as EDatabaseError. failures, when given, is raised by
+// one for every property whose row, value or index entry the server
+// refused in the end: a caller that must write all or nothing rolls back.
 void UpdateMainProperties(const std::string& engine, platform::TADOConnection& connection, std::int32_t station_id,
-                          std::int32_t seq_no, const cPROPERTYMAP& properties, bool update = false);
+                          std::int32_t seq_no, const cPROPERTYMAP& properties, bool update = false,
+                          int* failures = nullptr);
+
+// The properties of the "name=value" lines of a hand-off properties file,
+// as filing reads them: lines without "=" skipped, the value cut to 1000
+// characters and trimmed of blanks and control characters, the settings'
+// substitutes applied (property name without regard to case, value
+// exactly); of two lines of one name the first stays.
+void IndexLinesToProperties(const std::vector<std::string>& lines, cPROPERTYMAP& properties);
 
 // The properties of the map that a document with the stored names (trimmed)
 // gets: names trimmed and cut to 200 characters, values to 250, the names

@@ -40,20 +40,7 @@ bool cPARSELOAD::ParsePDFEx(const std::string& path, const std::string& scan_mod
     }
 
     cSCANVALUES values;
-    bool accepted = false;
-    for (const cSCANPROFILE& profile : profiles) {
-        std::vector<cSCANRECORD> records = profile.records;
-        for (cSCANRECORD& r : records)
-            r.Matched = false;
-        values.clear();
-        const int open = ApplyFileRecords(records, path, values, sink);
-        ApplyPageRoles(records, pages, values, sink);
-        if (open == 0 && (AllRecordsFound(records) || SupplierFromFileName(path, values))) {
-            SetDocDate(values);
-            accepted = true;
-            break;
-        }
-    }
+    const bool accepted = MatchDocumentProfiles(path, pages, profiles, values, sink);
     if (!accepted) {
         sink.Log("Could not satisfy any filter!");
         SetAside(path, "unknown");
@@ -88,9 +75,8 @@ bool cPARSELOAD::ParsePDFEx(const std::string& path, const std::string& scan_mod
         return false;
     }
     std::string properties;
-    for (const auto& [name, value] : values)
-        if (value.FieldType == SCAN_DATABASE)
-            properties += name + "=" + value.Text + "\r\n";
+    for (const std::string& line : ScanPropertyLines(values))
+        properties += line + "\r\n";
     if (const platform::DWORD err = set.Write(dbi, properties)) {
         sink.Log("Could not write file " + set.FinalPath(dbi) + " error: " + platform::ErrorText(err));
         return false;

@@ -286,6 +286,33 @@ void SetDocDate(cSCANVALUES& values)
         values.emplace("DOCDATE", cSCANVALUE(SCAN_DATABASE, date));
 }
 
+bool MatchDocumentProfiles(const std::string& path, const cTEXTPAGES& pages, const std::vector<cSCANPROFILE>& profiles,
+                           cSCANVALUES& values, const cSCANSINK& sink)
+{
+    for (const cSCANPROFILE& profile : profiles) {
+        std::vector<cSCANRECORD> records = profile.records;
+        for (cSCANRECORD& r : records)
+            r.Matched = false;
+        values.clear();
+        const int open = ApplyFileRecords(records, path, values, sink);
+        ApplyPageRoles(records, pages, values, sink);
+        if (open == 0 && (AllRecordsFound(records) || SupplierFromFileName(path, values))) {
+            SetDocDate(values);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> ScanPropertyLines(const cSCANVALUES& values)
+{
+    std::vector<std::string> lines;
+    for (const auto& [name, value] : values)
+        if (value.FieldType == SCAN_DATABASE)
+            lines.push_back(name + "=" + value.Text);
+    return lines;
+}
+
 bool SupplierFromFileName(const std::string& path, cSCANVALUES& values)
 {
     const std::string name = ExtractFileName(path);

@@ -79,12 +79,23 @@ int ApplyFileRecords(const std::vector<cSCANRECORD>& records, const std::string&
 // days of the years 2000 to 2032 count. A DOCDATE already in the map stays.
 void SetDocDate(cSCANVALUES& values);
 
+// The lines "name=value" that a document's hand-off properties file gets
+// of the values: those of type SCAN_DATABASE, in map order.
+std::vector<std::string> ScanPropertyLines(const cSCANVALUES& values);
+
 // The supplier convention for a PDF whose name no profile accepted:
 // "{VAT number}_{series}_{number}_{yyyymmdd}.pdf" with a VAT number of 8
 // or 9 characters and a date of 8. True with the map emptied and filled
 // with Source, ΑΦΜ, ΣΕΙΡΑ, ΑΡΙΘΜΟΣ ΠΑΡΑΣΤΑΤΙΚΟΥ and the date value
 // ΗΜΕΡΟΜΗΝΙΑ ΠΑΡΑΣΤΑΤΙΚΟΥ (dd.mm.yyyy); false with the map untouched.
 bool SupplierFromFileName(const std::string& path, cSCANVALUES& values);
+
+// Tries the profiles in order on a document file (1253 path) and its
+// pages as the parser files it: file rules and page rules of each profile,
+// a supplier's file name standing in for page rules; the first satisfied
+// profile's values with DOCDATE completed. False when none is.
+bool MatchDocumentProfiles(const std::string& path, const cTEXTPAGES& pages, const std::vector<cSCANPROFILE>& profiles,
+                           cSCANVALUES& values, const cSCANSINK& sink);
 
 // Tries the profiles in order on the document's pages (the control
 // program's scan-model test and PDF viewer): constants (page kind 3) and

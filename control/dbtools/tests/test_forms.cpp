@@ -4,6 +4,7 @@
 #include "control/dbtools/cleanup/neglectedform.h"
 #include "control/dbtools/conversion/convertform.h"
 #include "control/dbtools/deletion/delform.h"
+#include "control/dbtools/rebuild/repropform.h"
 #include "control/dbtools/tables/dbmakeform.h"
 #include "control/widgets/messageignore.h"
 #include "control/dbtools/transfer/transferform.h"
@@ -217,4 +218,39 @@ TEST_F(DbToolForms, DeleteRecordsWindow)
     QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
     EXPECT_TRUE(form.isVisible()) << "not connected: nothing deleted, the window stays";
     TheEnviron = nullptr;
+}
+
+TEST_F(DbToolForms, PropertyRebuildWindowListsThePassesAndChecksTheChoice)
+{
+    platform::TRegistry reg;
+    reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Tesk Marlov\\Orvik\\maps\\1", true));
+    reg.WriteString("Alias", "Invoices");
+    reg.WriteInteger("TxtDbPref", 1);
+    reg.CloseKey();
+    env_ = std::make_unique<cENVIRON>();
+    TFormReProp form(*env_, cDBTOOLHOST{});
+    form.show();
+    ASSERT_EQ(form.ComboStrId->count(), 1);
+    EXPECT_EQ(form.ComboStrId->currentText(), "Invoices");
+    ASSERT_EQ(form.ComboBoxWhat->count(), 8);
+    EXPECT_EQ(form.ComboBoxWhat->itemText(7), "Re-Parse");
+    EXPECT_EQ(form.ComboBoxWhat->currentIndex(), -1);
+    EXPECT_EQ(form.StaticText1->text(), "Not processing");
+    EXPECT_EQ(form.DateTimePicker1->date(), QDate::currentDate());
+    EXPECT_EQ(form.BitBtnCan->text(), "Cancel");
+    EXPECT_EQ(form.windowTitle(), "Remake Properties");
+    form.EditStId->setEditText("12");
+    desktop_test::SavePicture(&form, "reprop");
+
+    // OK with no pass chosen: told, every control stays enabled.
+    QTest::mouseClick(form.BitBtnOk, Qt::LeftButton);
+    EXPECT_EQ(MessageCatcher::Texts, std::vector<std::string>{"[What] not specified!"});
+    EXPECT_TRUE(form.ComboStrId->isEnabled());
+    EXPECT_TRUE(form.BitBtnOk->isEnabled());
+    EXPECT_EQ(form.Model.StationNumber(), 12);
+
+    // Cancel while idle closes the window.
+    QTest::mouseClick(form.BitBtnCan, Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
 }
