@@ -34,6 +34,8 @@ bool cPRINTERTEST::Test(const std::string& printer, cCHOICE choice)
         std::string file;
         if (ChooseFile && ChooseFile(file))
             DirectPrint(printer, file);
+    } else {
+        return false;
     }
     return true;
 }

@@ -23,8 +23,8 @@ public:
     std::function<bool(std::string& file)> ChooseFile;
 
     // "Test" on the printer name (UTF-8, as CUPS spells it). False when
-    // the dialog stays open (no printer named); true when it closes, the
-    // test run or not.
+    // the dialog stays open (no printer named, or no choice made); true
+    // when it closes, the test run whether it succeeded or not.
     bool Test(const std::string& printer, cCHOICE choice);
 
     // The one-page test: the lower-case Latin alphabet at (10, 10) and the

@@ -43,9 +43,9 @@ TEST_F(PrinterTest, NoPrinterNamedKeepsTheDialogOpen)
     EXPECT_FALSE(test_.Test("", cPRINTERTEST::cCHOICE::Soft));
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0], "No printer selected!\r\nPlease close dialog and select a printer first!");
-    // Neither choice: nothing runs, and the dialog closes.
+    // Neither choice: nothing runs, and the dialog stays.
     shown_.clear();
-    EXPECT_TRUE(test_.Test(kQueue, cPRINTERTEST::cCHOICE::None));
+    EXPECT_FALSE(test_.Test(kQueue, cPRINTERTEST::cCHOICE::None));
     EXPECT_TRUE(shown_.empty());
 }
 

@@ -1,0 +1,250 @@
+// The print action editor's window and dialogs, offscreen: driven as the
+// operator would, with their pictures in testout/.
+#include "control/printactions/views/actionhooks.h"
+#include "control/printactions/views/editaction.h"
+#include "control/printactions/views/prtestform.h"
+#include "control/printactions/views/rawtextform.h"
+#include "control/printactions/views/vtabform.h"
+
+#include "desktop/tests/desktop_testutil.h"
+#include "desktop/valuelisteditor.h"
+#include "platform/base/text.h"
+#include "support/tests/message_catcher.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest/QTest>
+
+using platform::G;
+
+namespace {
+
+auto* const qt_env = ::testing::AddGlobalTestEnvironment(new desktop_test::QtEnvironment);
+
+cACTIONCONTEXT Context()
+{
+    cACTIONCONTEXT c;
+    c.DefinitionId = 6;
+    c.InitialWord = "AB";
+    c.Definitions = {{6, "Invoices"}};
+    return c;
+}
+
+cPRACTION Sample()
+{
+    cPRACTION a("Copy");
+    a.Printer = u"orvik_print";
+    a.XmlFile = "invoice.xml";
+    a.Font = "161;0;Arial;10;0;0;0;0;";
+    a.RawTextInfo = cRAWTEXTINFO("YES;50;30;40");
+    a.Barcode39 = cBAR39INFO("1;150;2700;0;;;161;0;Arial;8;0;0;0;0;");
+    a.BarDataSep = "59";
+    a.MakeEinvCopy = "0;6;1";
+    return a;
+}
+
+QLineEdit* CellEdit(TVTabForm& form, int row)
+{
+    QWidget* cell = form.ValueListEditor1->cellWidget(row, 1);
+    if (auto* edit = qobject_cast<QLineEdit*>(cell))
+        return edit;
+    return cell->findChild<QLineEdit*>();
+}
+
+TEST(ActionEditor, PagePictureAndRowsFromTheRecord)
+{
+    const cPREFLISTS lists;
+    const cACTIONCONTEXT context = Context();
+    TVTabForm form(lists, context, false);
+    form.ShowAction(Sample());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.ValueListEditor1->rowCount(), kActionRows);
+    EXPECT_EQ(form.ValueListEditor1->Key(rowRawText), "Raw text info.");
+    EXPECT_EQ(CellEdit(form, rowRawText)->text(), "YES;50;30;40");
+    EXPECT_TRUE(CellEdit(form, rowRawText)->isReadOnly());
+    EXPECT_EQ(CellEdit(form, rowEinvCopy)->text(), "Without;6# Invoices;Copy");
+    auto* orientation = qobject_cast<QComboBox*>(form.ValueListEditor1->cellWidget(rowOrientation, 1));
+    ASSERT_NE(orientation, nullptr);
+    EXPECT_EQ(orientation->currentText(), "Automatic");
+    EXPECT_FALSE(orientation->isEditable());
+    desktop_test::SavePicture(&form, "page");
+    form.ValueListEditor1->scrollToBottom();
+    desktop_test::SavePicture(&form, "page-bottom");
+}
+
+TEST(ActionEditor, TypingFollowsTheRowsRules)
+{
+    const cPREFLISTS lists;
+    const cACTIONCONTEXT context = Context();
+    TVTabForm form(lists, context, false);
+    form.ShowAction(Sample());
+    int marks = 0;
+    form.Page.OnChanged = [&] { ++marks; };
+    QLineEdit* alias = CellEdit(form, rowAlias);
+    alias->selectAll();
+    QTest::keyClicks(alias, "Archive");
+    EXPECT_EQ(form.Page.Caption, "Archive");
+    EXPECT_GT(marks, 0);
+    // The copies row takes two digits at most, and no letters.
+    QLineEdit* copies = CellEdit(form, rowCopies);
+    copies->selectAll();
+    QTest::keyClicks(copies, "7x12");
+    EXPECT_EQ(form.Page.Value(rowCopies), "71");
+    auto* orientation = qobject_cast<QComboBox*>(form.ValueListEditor1->cellWidget(rowOrientation, 1));
+    orientation->setCurrentIndex(2);
+    EXPECT_EQ(form.Page.Value(rowOrientation), "Landscape");
+
+    TVTabForm master(lists, context, true);
+    master.ShowAction(cPRACTION("Master"));
+    EXPECT_TRUE(CellEdit(master, rowAlias)->isReadOnly());
+}
+
+TEST(ActionEditor, RawTextButtonWritesTheDialogsResult)
+{
+    const cPREFLISTS lists;
+    const cACTIONCONTEXT context = Context();
+    TVTabForm form(lists, context, false);
+    form.ShowAction(Sample());
+    form.show();
+    desktop_test::OnNextModal([](QWidget* modal) {
+        auto* dialog = static_cast<TRawTextForm*>(modal);
+        EXPECT_TRUE(dialog->RadioButton2->isChecked());
+        EXPECT_EQ(dialog->LMedit->text(), "50");
+        dialog->RadioButton4->click();
+        EXPECT_TRUE(dialog->GroupBox2->isVisible());
+        EXPECT_FALSE(dialog->GroupBox1->isVisible());
+        EXPECT_EQ(dialog->GroupBox2->y(), dialog->GroupBoxMa->y());
+        dialog->EditNxt->setText("A7");
+        dialog->PCL_LmarginEdit->setText("5");
+        dialog->PCL_TmarginEdit->setText("8");
+        desktop_test::SaveWindowPicture(dialog, "ActionEditor.RawTextSetup.pcl");
+        dialog->findChildren<QPushButton*>().at(0)->click();
+    });
+    form.EllipsisClicked(rowRawText);
+    EXPECT_EQ(form.Page.Value(rowRawText), "PCL;0;A7;5;8");
+    EXPECT_EQ(CellEdit(form, rowRawText)->text(), "PCL;0;A7;5;8");
+    EXPECT_TRUE(form.Page.Changed);
+
+    // Cancel leaves the row as it is.
+    form.Page.Changed = false;
+    desktop_test::OnNextModal([](QWidget* modal) {
+        static_cast<TRawTextForm*>(modal)->RadioButton3->click();
+        modal->findChildren<QPushButton*>().at(1)->click();
+    });
+    form.EllipsisClicked(rowRawText);
+    EXPECT_EQ(form.Page.Value(rowRawText), "PCL;0;A7;5;8");
+    EXPECT_FALSE(form.Page.Changed);
+}
+
+TEST(ActionEditor, SeparatorPromptAndForwardSetup)
+{
+    const cPREFLISTS lists;
+    const cACTIONCONTEXT context = Context();
+    TVTabForm form(lists, context, false);
+    cPRACTION a = Sample();
+    a.ServerIp = "10.1.2.3:20004";
+    form.ShowAction(a);
+    form.show();
+
+    // The prompt starts from the character of the stored code.
+    desktop_test::OnNextModal([](QWidget* modal) {
+        auto* prompt = static_cast<QInputDialog*>(modal);
+        EXPECT_EQ(prompt->textValue(), ";");
+        prompt->setTextValue("|");
+        prompt->accept();
+    });
+    form.EllipsisClicked(rowBarDataSep);
+    EXPECT_EQ(form.Page.Value(rowBarDataSep), "124");
+
+    // Confirmed unchanged, the typed host and port stay.
+    desktop_test::OnNextModal([](QWidget* modal) {
+        auto radios = modal->findChildren<QRadioButton*>();
+        EXPECT_TRUE(radios.at(0)->isChecked());
+        modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    form.EllipsisClicked(rowForward);
+    EXPECT_EQ(form.Page.Value(rowForward), "10.1.2.3:20004");
+
+    desktop_test::OnNextModal([](QWidget* modal) {
+        modal->findChildren<QRadioButton*>().at(1)->setChecked(true);
+        modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    form.EllipsisClicked(rowForward);
+    EXPECT_EQ(form.Page.Value(rowForward), "\\\\EINVFOREIGN:");
+}
+
+TEST(ActionEditor, HookedDialogsGetAndGiveTheRowsText)
+{
+    const cPREFLISTS lists;
+    const cACTIONCONTEXT context = Context();
+    TVTabForm form(lists, context, false);
+    form.ShowAction(Sample());
+    std::string seen;
+    ActionHooks().Barcode39 = [&](QWidget*, std::string& row) {
+        seen = row;
+        row = "0;1;2;0;a;b;";
+        return true;
+    };
+    ActionHooks().EinvCopy = [](QWidget*, std::string&) { return false; };
+    form.EllipsisClicked(rowBarcode239);
+    EXPECT_EQ(seen, Bar39InfoToStr(cBAR39INFO()));
+    EXPECT_EQ(form.Page.Value(rowBarcode239), "0;1;2;0;a;b;");
+    const std::string einv = form.Page.Value(rowEinvCopy);
+    form.EllipsisClicked(rowEinvCopy);
+    EXPECT_EQ(form.Page.Value(rowEinvCopy), einv);
+    ActionHooks() = cACTIONHOOKS();
+}
+
+TEST(ActionEditor, PrinterTestDialog)
+{
+    MessageCatcher catcher;
+    TFormPrTest dialog;
+    dialog.EditPrName->setText("");
+    dialog.RadioBtnSoft->setChecked(true);
+    dialog.show();
+    dialog.TestClicked();
+    ASSERT_EQ(MessageCatcher::Texts.size(), 1u);
+    EXPECT_EQ(MessageCatcher::Texts[0], "No printer selected!\r\nPlease close dialog and select a printer first!");
+    EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
+    dialog.EditPrName->setText("orvik_print");
+    desktop_test::SavePicture(&dialog, "dialog");
+}
+
+TEST(ActionEditor, EditPrintActionReadsThePageBackOnOk)
+{
+    const cPREFLISTS lists;
+    const cACTIONCONTEXT context = Context();
+    cPRACTION action = Sample();
+    desktop_test::OnNextModal([](QWidget* modal) {
+        auto* page = modal->findChild<TVTabForm*>();
+        QLineEdit* copies = CellEdit(*page, rowCopies);
+        copies->selectAll();
+        QTest::keyClicks(copies, "3");
+        desktop_test::SaveWindowPicture(modal, "ActionEditor.EditPrintAction.window");
+        modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_TRUE(EditPrintAction(nullptr, lists, context, false, action));
+    EXPECT_EQ(action.Copies, 3);
+    EXPECT_EQ(action.XmlFile, "invoice.xml");
+    EXPECT_EQ(action.Printer, u"orvik_print");
+
+    desktop_test::OnNextModal([](QWidget* modal) {
+        auto* page = modal->findChild<TVTabForm*>();
+        QLineEdit* copies = CellEdit(*page, rowCopies);
+        copies->selectAll();
+        QTest::keyClicks(copies, "9");
+        modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    EXPECT_FALSE(EditPrintAction(nullptr, lists, context, false, action));
+    EXPECT_EQ(action.Copies, 3);
+}
+
+} // namespace
