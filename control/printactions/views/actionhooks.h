@@ -1,7 +1,6 @@
 // The dialogs of other areas that the print action page opens, set by
 // those areas when the control program starts (their register.cpp): the
-// additional e-invoice dialog, the Code 39 and Code 128 parameter dialogs,
-// the XML form editor and the update request. Each takes the row's text
+// additional e-invoice dialog, the XML form editor and the update request. Each takes the row's text
 // and gives back the new one; false (row untouched) when it was not
 // confirmed. A hook not set leaves its row's button without effect.
 #pragma once
@@ -18,10 +17,6 @@ using cROWDIALOG = std::function<bool(QWidget* owner, std::string& row)>;
 struct cACTIONHOOKS {
     // "Additional E-Invoice copy": TEinvCopyForm, filled with SetValue.
     cROWDIALOG EinvCopy;
-    // "Data Barcode #1/39 params", "#2/39": TBarcode39Form's SetParams/GetParams.
-    cROWDIALOG Barcode39;
-    // "Id Barcode c128 params": TCode128Form's SetParams/GetParams.
-    cROWDIALOG Barcode128;
     // "XML form": the XML form editor for the definition and this page's
     // rows; row is the form's file name.
     std::function<bool(QWidget* owner, const cACTIONPAGE& page, std::string& row)> XmlForm;

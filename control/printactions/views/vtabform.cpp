@@ -2,6 +2,8 @@
 
 #include "control/printactions/page/valuerows.h"
 #include "control/printactions/views/actionhooks.h"
+#include "control/printactions/views/barcodeforms.h"
+#include "control/printactions/views/fontchoice.h"
 #include "control/printactions/views/prtestform.h"
 #include "control/printactions/views/rawtextform.h"
 #include "desktop/browsefolder.h"
@@ -14,7 +16,6 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -88,27 +89,6 @@ bool RunForwardSetup(QWidget* owner, bool& einv_foreign)
         return false;
     einv_foreign = foreign->isChecked();
     return true;
-}
-
-// The font between the row's text form and Qt: Qt has no character set,
-// so the charset and colour of the row's font pass through unchanged.
-QFont ToQFont(const platform::TFont& f)
-{
-    QFont q(Q(platform::Cp1253ToUtf8(f.Name)));
-    q.setPointSize(f.Size > 0 ? f.Size : 8);
-    q.setBold(f.Style & platform::fsBold);
-    q.setItalic(f.Style & platform::fsItalic);
-    q.setUnderline(f.Style & platform::fsUnderline);
-    q.setStrikeOut(f.Style & platform::fsStrikeOut);
-    return q;
-}
-
-void FromQFont(const QFont& q, platform::TFont& f)
-{
-    f.Name = platform::Utf8ToCp1253(S(q.family()));
-    f.Size = q.pointSize() > 0 ? q.pointSize() : f.Size;
-    f.Style = (q.bold() ? platform::fsBold : 0u) | (q.italic() ? platform::fsItalic : 0u) |
-              (q.underline() ? platform::fsUnderline : 0u) | (q.strikeOut() ? platform::fsStrikeOut : 0u);
 }
 
 } // namespace
@@ -244,16 +224,9 @@ void TVTabForm::DropDownPrinters()
 
 void TVTabForm::ChooseFont(int row)
 {
-    platform::TFont font = last_font_; // the dialog keeps its last font
-
-    FontFromRow(platform::Utf8ToCp1253(Page.Value(row)), font);
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, ToQFont(font), this);
-    if (!ok)
-        return;
-    FromQFont(chosen, font);
-    last_font_ = font;
-    Write(row, platform::Cp1253ToUtf8(FontRow(font)));
+    std::string text = Page.Value(row);
+    if (ChooseFontText(this, text, last_font_))
+        Write(row, text);
 }
 
 void TVTabForm::EllipsisClicked(int row)
@@ -291,8 +264,20 @@ void TVTabForm::EllipsisClicked(int row)
             Write(row, RawText->Setup.Result);
         break;
     case rowBarcode39:
-    case rowBarcode239: through(hooks.Barcode39); break;
-    case rowBarcode128: through(hooks.Barcode128); break;
+    case rowBarcode239: {
+        TBarcode39Form dialog(this);
+        dialog.SetParams(text);
+        if (dialog.exec() == QDialog::Accepted)
+            Write(row, dialog.GetParams());
+        break;
+    }
+    case rowBarcode128: {
+        TCode128Form dialog(this);
+        dialog.SetParams(text);
+        if (dialog.exec() == QDialog::Accepted)
+            Write(row, dialog.GetParams());
+        break;
+    }
     case rowBarcodeSetup: {
         std::string message;
         if (!RunBarcodeSetup(BarcodeWrapperPath(Context), BarcodeSetupKey(Context, Page.Caption), message))

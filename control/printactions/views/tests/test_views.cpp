@@ -1,6 +1,7 @@
 // The print action editor's window and dialogs, offscreen: driven as the
 // operator would, with their pictures in testout/.
 #include "control/printactions/views/actionhooks.h"
+#include "control/printactions/views/barcodeforms.h"
 #include "control/printactions/views/editaction.h"
 #include "control/printactions/views/prtestform.h"
 #include "control/printactions/views/rawtextform.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -188,19 +190,65 @@ TEST(ActionEditor, HookedDialogsGetAndGiveTheRowsText)
     TVTabForm form(lists, context, false);
     form.ShowAction(Sample());
     std::string seen;
-    ActionHooks().Barcode39 = [&](QWidget*, std::string& row) {
+    ActionHooks().EinvCopy = [&](QWidget*, std::string& row) {
         seen = row;
-        row = "0;1;2;0;a;b;";
+        row = "2# Second;6# Invoices;Master";
         return true;
     };
-    ActionHooks().EinvCopy = [](QWidget*, std::string&) { return false; };
-    form.EllipsisClicked(rowBarcode239);
-    EXPECT_EQ(seen, Bar39InfoToStr(cBAR39INFO()));
-    EXPECT_EQ(form.Page.Value(rowBarcode239), "0;1;2;0;a;b;");
-    const std::string einv = form.Page.Value(rowEinvCopy);
     form.EllipsisClicked(rowEinvCopy);
-    EXPECT_EQ(form.Page.Value(rowEinvCopy), einv);
+    EXPECT_EQ(seen, "Without;6# Invoices;Copy");
+    EXPECT_EQ(form.Page.Value(rowEinvCopy), "2# Second;6# Invoices;Master");
+    // Not confirmed: the row stays.
+    ActionHooks().EinvCopy = [](QWidget*, std::string& row) {
+        row = "changed";
+        return false;
+    };
+    form.EllipsisClicked(rowEinvCopy);
+    EXPECT_EQ(form.Page.Value(rowEinvCopy), "2# Second;6# Invoices;Master");
     ActionHooks() = cACTIONHOOKS();
+    cPRACTION out("Copy");
+    SavePrintAction(form.Page, "", out);
+    EXPECT_EQ(out.MakeEinvCopy, "2;6;0");
+}
+
+TEST(ActionEditor, Code39DialogRefusesSemicolons)
+{
+    MessageCatcher catcher;
+    const cPREFLISTS lists;
+    const cACTIONCONTEXT context = Context();
+    TVTabForm form(lists, context, false);
+    form.ShowAction(Sample());
+    form.show();
+    desktop_test::OnNextModal([](QWidget* modal) {
+        auto* dialog = static_cast<TBarcode39Form*>(modal);
+        EXPECT_TRUE(dialog->CheckUse->isChecked());
+        EXPECT_EQ(dialog->EditX->text(), "150");
+        EXPECT_EQ(dialog->EditY->text(), "2700");
+        EXPECT_EQ(dialog->EditDeviation->text(), "0.000000");
+        EXPECT_EQ(dialog->EditFont->text(), "161;0;Arial;8;0;0;0;0");
+        dialog->EditPrepend->setText("A;B");
+        dialog->OkClicked();
+        EXPECT_TRUE(dialog->isVisible()) << "a prepend text with \";\" was taken";
+        dialog->EditPrepend->setText("*");
+        dialog->CheckUse->setChecked(false);
+        desktop_test::SaveWindowPicture(dialog, "ActionEditor.Code39.dialog");
+        dialog->OkClicked();
+    });
+    form.EllipsisClicked(rowBarcode39);
+    ASSERT_EQ(MessageCatcher::Texts.size(), 1u);
+    EXPECT_EQ(form.Page.Value(rowBarcode39), "0;150;2700;0.000000;*;;161;0;Arial;8;0;0;0;0");
+
+    desktop_test::OnNextModal([](QWidget* modal) {
+        auto* dialog = static_cast<TCode128Form*>(modal);
+        dialog->CheckUse->setChecked(true);
+        dialog->EditX->setText(" 120 ");
+        dialog->EditY->setText("300");
+        dialog->EditWidth->setText("40");
+        desktop_test::SaveWindowPicture(dialog, "ActionEditor.Code128.dialog");
+        static_cast<QDialog*>(modal)->accept();
+    });
+    form.EllipsisClicked(rowBarcode128);
+    EXPECT_EQ(form.Page.Value(rowBarcode128), "1;120;300;40;");
 }
 
 TEST(ActionEditor, PrinterTestDialog)
