@@ -2,6 +2,7 @@
 // (scripts/services/start-cups.sh): orvik_print is a raw queue whose device
 // is this test's capture server, orvik_reject refuses every job.
 #include "control/printactions/printertest/printertest.h"
+#include "control/printactions/page/actionpage.h"
 
 #include "platform/base/text.h"
 #include "platform/tests/cupstest.h"
@@ -11,6 +12,7 @@
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-page.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +137,20 @@ TEST_F(PrinterTest, DirectPrintOfAMissingFileOrToAMissingQueue)
     test_.DirectPrint("orvik_no_such_queue", file);
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0], "OpenPrinter failed for orvik_no_such_queue, error 1801");
+}
+
+TEST_F(PrinterTest, PrinterDropDownListsTheSchedulersQueues)
+{
+    const cPREFLISTS lists;
+    cACTIONPAGE page(lists, false);
+    std::string message;
+    ASSERT_TRUE(FillPrinterList(page, message)) << message;
+    for (const char* queue : {kQueue, kRejecting})
+        EXPECT_NE(std::find(page.Printers.begin(), page.Printers.end(), queue), page.Printers.end()) << queue;
+    EXPECT_TRUE(std::is_sorted(page.Printers.begin(), page.Printers.end(), [](const auto& a, const auto& b) {
+        return platform::AnsiCompareText(a, b) < 0;
+    }));
+    EXPECT_EQ(page.Choices(rowPrinter), page.Printers);
 }
 
 } // namespace

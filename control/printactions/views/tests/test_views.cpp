@@ -14,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDialog>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -249,6 +252,37 @@ TEST(ActionEditor, Code39DialogRefusesSemicolons)
     });
     form.EllipsisClicked(rowBarcode128);
     EXPECT_EQ(form.Page.Value(rowBarcode128), "1;120;300;40;");
+}
+
+TEST(ActionEditor, FontDialogWritesEightFieldsKeepingTheCharset)
+{
+    const cPREFLISTS lists;
+    const cACTIONCONTEXT context = Context();
+    TVTabForm form(lists, context, false);
+    form.ShowAction(Sample());
+    desktop_test::OnNextModal([](QWidget* modal) {
+        auto* dialog = static_cast<QFontDialog*>(modal);
+        EXPECT_EQ(dialog->currentFont().pointSize(), 10);
+        QFont font(QStringLiteral("DejaVu Sans"), 12);
+        font.setBold(true);
+        dialog->setCurrentFont(font);
+        dialog->accept();
+    });
+    form.EllipsisClicked(rowFont);
+    const std::string row = form.Page.Value(rowFont);
+    EXPECT_EQ(row.rfind("161;0;", 0), 0u) << row;
+    EXPECT_NE(row.find("DejaVu Sans;12;1;0;0;0;"), std::string::npos) << row;
+    EXPECT_EQ(std::count(row.begin(), row.end(), ';'), 8) << row;
+
+    // An empty row opens on the last font chosen.
+    desktop_test::OnNextModal([](QWidget* modal) {
+        auto* dialog = static_cast<QFontDialog*>(modal);
+        EXPECT_EQ(dialog->currentFont().pointSize(), 12);
+        EXPECT_TRUE(dialog->currentFont().bold());
+        dialog->reject();
+    });
+    form.EllipsisClicked(rowMyMarkFont);
+    EXPECT_EQ(form.Page.Value(rowMyMarkFont), "");
 }
 
 TEST(ActionEditor, PrinterTestDialog)
