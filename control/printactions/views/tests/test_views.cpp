@@ -55,6 +55,16 @@ cPRACTION Sample()
     return a;
 }
 
+// A copy page showing the sample action.
+class ActionEditor : public ::testing::Test {
+protected:
+    ActionEditor() { form.ShowAction(Sample()); }
+
+    const cPREFLISTS lists;
+    const cACTIONCONTEXT context = Context();
+    TVTabForm form{lists, context, false};
+};
+
 QLineEdit* CellEdit(TVTabForm& form, int row)
 {
     QWidget* cell = form.ValueListEditor1->cellWidget(row, 1);
@@ -63,12 +73,8 @@ QLineEdit* CellEdit(TVTabForm& form, int row)
     return cell->findChild<QLineEdit*>();
 }
 
-TEST(ActionEditor, PagePictureAndRowsFromTheRecord)
+TEST_F(ActionEditor, PagePictureAndRowsFromTheRecord)
 {
-    const cPREFLISTS lists;
-    const cACTIONCONTEXT context = Context();
-    TVTabForm form(lists, context, false);
-    form.ShowAction(Sample());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     EXPECT_EQ(form.ValueListEditor1->rowCount(), kActionRows);
@@ -85,12 +91,8 @@ TEST(ActionEditor, PagePictureAndRowsFromTheRecord)
     desktop_test::SavePicture(&form, "page-bottom");
 }
 
-TEST(ActionEditor, TypingFollowsTheRowsRules)
+TEST_F(ActionEditor, TypingFollowsTheRowsRules)
 {
-    const cPREFLISTS lists;
-    const cACTIONCONTEXT context = Context();
-    TVTabForm form(lists, context, false);
-    form.ShowAction(Sample());
     int marks = 0;
     form.Page.OnChanged = [&] { ++marks; };
     QLineEdit* alias = CellEdit(form, rowAlias);
@@ -112,12 +114,8 @@ TEST(ActionEditor, TypingFollowsTheRowsRules)
     EXPECT_TRUE(CellEdit(master, rowAlias)->isReadOnly());
 }
 
-TEST(ActionEditor, RawTextButtonWritesTheDialogsResult)
+TEST_F(ActionEditor, RawTextButtonWritesTheDialogsResult)
 {
-    const cPREFLISTS lists;
-    const cACTIONCONTEXT context = Context();
-    TVTabForm form(lists, context, false);
-    form.ShowAction(Sample());
     form.show();
     desktop_test::OnNextModal([](QWidget* modal) {
         auto* dialog = static_cast<TRawTextForm*>(modal);
@@ -149,7 +147,7 @@ TEST(ActionEditor, RawTextButtonWritesTheDialogsResult)
     EXPECT_FALSE(form.Page.Changed);
 }
 
-TEST(ActionEditor, SeparatorPromptAndForwardSetup)
+TEST(ActionEditorWindow, SeparatorPromptAndForwardSetup)
 {
     const cPREFLISTS lists;
     const cACTIONCONTEXT context = Context();
@@ -186,12 +184,8 @@ TEST(ActionEditor, SeparatorPromptAndForwardSetup)
     EXPECT_EQ(form.Page.Value(rowForward), "\\\\EINVFOREIGN:");
 }
 
-TEST(ActionEditor, HookedDialogsGetAndGiveTheRowsText)
+TEST_F(ActionEditor, HookedDialogsGetAndGiveTheRowsText)
 {
-    const cPREFLISTS lists;
-    const cACTIONCONTEXT context = Context();
-    TVTabForm form(lists, context, false);
-    form.ShowAction(Sample());
     std::string seen;
     ActionHooks().EinvCopy = [&](QWidget*, std::string& row) {
         seen = row;
@@ -214,13 +208,9 @@ TEST(ActionEditor, HookedDialogsGetAndGiveTheRowsText)
     EXPECT_EQ(out.MakeEinvCopy, "2;6;0");
 }
 
-TEST(ActionEditor, Code39DialogRefusesSemicolons)
+TEST_F(ActionEditor, Code39DialogRefusesSemicolons)
 {
     MessageCatcher catcher;
-    const cPREFLISTS lists;
-    const cACTIONCONTEXT context = Context();
-    TVTabForm form(lists, context, false);
-    form.ShowAction(Sample());
     form.show();
     desktop_test::OnNextModal([](QWidget* modal) {
         auto* dialog = static_cast<TBarcode39Form*>(modal);
@@ -254,12 +244,8 @@ TEST(ActionEditor, Code39DialogRefusesSemicolons)
     EXPECT_EQ(form.Page.Value(rowBarcode128), "1;120;300;40;");
 }
 
-TEST(ActionEditor, FontDialogWritesEightFieldsKeepingTheCharset)
+TEST_F(ActionEditor, FontDialogWritesEightFieldsKeepingTheCharset)
 {
-    const cPREFLISTS lists;
-    const cACTIONCONTEXT context = Context();
-    TVTabForm form(lists, context, false);
-    form.ShowAction(Sample());
     desktop_test::OnNextModal([](QWidget* modal) {
         auto* dialog = static_cast<QFontDialog*>(modal);
         EXPECT_EQ(dialog->currentFont().pointSize(), 10);
@@ -285,7 +271,7 @@ TEST(ActionEditor, FontDialogWritesEightFieldsKeepingTheCharset)
     EXPECT_EQ(form.Page.Value(rowMyMarkFont), "");
 }
 
-TEST(ActionEditor, PrinterTestDialog)
+TEST(ActionEditorWindow, PrinterTestDialog)
 {
     MessageCatcher catcher;
     TFormPrTest dialog;
@@ -300,7 +286,7 @@ TEST(ActionEditor, PrinterTestDialog)
     desktop_test::SavePicture(&dialog, "dialog");
 }
 
-TEST(ActionEditor, EditPrintActionReadsThePageBackOnOk)
+TEST(ActionEditorWindow, EditPrintActionReadsThePageBackOnOk)
 {
     const cPREFLISTS lists;
     const cACTIONCONTEXT context = Context();
