@@ -10,7 +10,8 @@
 // then export ORVIK_SVC_DIR and source $ORVIK_SVC_DIR/env).
 //
 // Two runs, each on a fresh road:
-//  - Burst: 200 invoices printed at once; the time runs from the first lp
+//  - Burst: 200 invoices printed at once (eight lp commands side by side,
+//    as from several programs); the time runs from the first lp
 //    to the last filed row (invoices per minute). Latencies here include
 //    the wait in the queue behind the earlier invoices.
 //  - One at a time: 30 invoices, one printed every 1.37 s (longer than the
@@ -35,6 +36,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -126,6 +128,9 @@ double Percentile(std::vector<double> values, double p)
     return values[std::min(at, values.size() - 1)];
 }
 
+// How many lp commands print a burst side by side.
+constexpr int kBurstSubmitters = 8;
+
 // Runs count invoices through a fresh road: all printed at once (burst), or
 // one every 1.37 s.
 void RunRoad(benchmark::State& state, int count, bool burst)
@@ -148,15 +153,26 @@ void RunRoad(benchmark::State& state, int count, bool burst)
     std::vector<double> submitted(static_cast<std::size_t>(count) + 1, 0);
     bool done = false;
     for (auto _ : state) {
-        for (int n = 1; n <= count; ++n) {
-            submitted[static_cast<std::size_t>(n)] = LocalMsOfDay();
-            if (site.Print(files[static_cast<std::size_t>(n) - 1]) <= 0) {
-                error = "lp failed";
-                break;
+        // A burst comes from several programs at once: one lp after another
+        // would measure lp (some 50-80 ms each), not the road.
+        std::atomic<int> next{1};
+        std::atomic<bool> failed{false};
+        const auto submit = [&] {
+            for (int n = next++; n <= count && !failed; n = next++) {
+                submitted[static_cast<std::size_t>(n)] = LocalMsOfDay();
+                if (site.Print(files[static_cast<std::size_t>(n) - 1]) <= 0)
+                    failed = true;
+                if (!burst)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1370));
             }
-            if (!burst)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1370));
-        }
+        };
+        std::vector<std::thread> submitters;
+        for (int i = 0; i < (burst ? kBurstSubmitters : 1); ++i)
+            submitters.emplace_back(submit);
+        for (auto& submitter : submitters)
+            submitter.join();
+        if (failed)
+            error = "lp failed";
         done = error.empty() && WaitUntil([&] { return site.Filed() >= count; }, 600000);
     }
     if (!done) {
@@ -200,7 +216,7 @@ void RunRoad(benchmark::State& state, int count, bool burst)
     if (site.Query("SELECT COUNT(DISTINCT DOCID) FROM ORVIK_MAIN") != std::to_string(count))
         ++lost_or_doubled;
 
-    const double first = submitted[1];
+    const double first = *std::min_element(submitted.begin() + 1, submitted.end());
     const double last_filed = stages.Filed.empty() ? first : std::max_element(stages.Filed.begin(), stages.Filed.end(),
                                                                               [](const auto& a, const auto& b) {
                                                                                   return a.second < b.second;

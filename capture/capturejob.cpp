@@ -18,8 +18,10 @@ namespace {
 constexpr const char* kNoteOption = "orvik-note";
 // The printer state reason shown while the listener cannot be reached.
 constexpr const char* kWaitingReason = "connecting-to-device";
-// How often a try in progress is looked at between stop signals.
-constexpr platform::DWORD kStopCheckMs = 50;
+// How often a try in progress is looked at between stop signals: often
+// enough that the queue's next job does not wait on the look (a send takes
+// a few milliseconds), seldom enough to cost nothing.
+constexpr platform::DWORD kStopCheckMs = 5;
 
 } // namespace
 
