@@ -10,6 +10,8 @@
 #include "desktop/tests/desktop_testutil.h"
 #include "desktop/valuelisteditor.h"
 #include "platform/base/text.h"
+#include "platform/registry/regedit4.h"
+#include "platform/tests/scratch.h"
 #include "support/tests/message_catcher.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QtTest/QTest>
 
 using platform::G;
@@ -269,6 +272,42 @@ TEST_F(ActionEditor, FontDialogWritesEightFieldsKeepingTheCharset)
     });
     form.EllipsisClicked(rowMyMarkFont);
     EXPECT_EQ(form.Page.Value(rowMyMarkFont), "");
+}
+
+// The barcode wrapper's own set-up dialog opens on the settings of the key
+// beside the action's: the definition's number and the action's name.
+TEST(ActionEditorWindow, BarcodeSetupOpensTheWrappersDialogOnTheActionsKey)
+{
+    ScratchFolder scratch;
+    EnvVar root("ORVIK_ROOT", (scratch / "root").c_str());
+    EnvVar log("TESKLOGD", (scratch / "log").c_str());
+    std::string error;
+    ASSERT_EQ(platform::Regedit4Import("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik\\maps\\5\\Copy #2]\r\n"
+                                       "\"MRV_BarX\"=dword:00000457\r\n",
+                                       &error),
+              0u)
+        << error;
+    const char* bin = std::getenv("ORVIK_PROGRAM_BIN");
+    ASSERT_NE(bin, nullptr);
+    const cPREFLISTS lists;
+    cACTIONCONTEXT context = Context();
+    context.DefinitionId = 5;
+    context.ProgramFolder = bin;
+    TVTabForm form(lists, context, false);
+    form.ShowAction(cPRACTION("Copy #2"));
+    form.show();
+    QString shown;
+    desktop_test::OnNextModal([&](QWidget* modal) {
+        auto* grid = modal->findChild<QTableWidget*>();
+        ASSERT_NE(grid, nullptr);
+        shown = grid->item(0, 1)->text();
+        desktop_test::SaveWindowPicture(modal, "ActionEditor.BarcodeSetup.dialog");
+        static_cast<QDialog*>(modal)->reject();
+    });
+    form.EllipsisClicked(rowBarcodeSetup);
+    EXPECT_EQ(shown, "1111") << "the dialog did not load the settings of maps\\5\\Copy #2";
+    EXPECT_FALSE(form.Page.Changed);
+    EXPECT_EQ(form.Page.Value(rowBarcodeSetup), kBarcodeSetupText);
 }
 
 TEST(ActionEditorWindow, PrinterTestDialog)
