@@ -139,6 +139,19 @@ TEST_F(PrinterTest, DirectPrintOfAMissingFileOrToAMissingQueue)
     EXPECT_EQ(shown_[0], "OpenPrinter failed for orvik_no_such_queue, error 1801");
 }
 
+// A file that cannot be read is reported and its job cancelled, not sent
+// as if the file had ended (a read of the process's own memory at offset 0
+// fails).
+TEST_F(PrinterTest, DirectPrintOfAnUnreadableFileCancelsTheJob)
+{
+    test_.DirectPrint(kQueue, "/proc/self/mem");
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].rfind("ReadFile failed for orvik_print :, error ", 0), 0u) << shown_[0];
+    EXPECT_NE(test_.LastError, 0u);
+    for (const auto& job : CupsQueueJobs(kQueue))
+        EXPECT_EQ(job.at("job-state"), "canceled") << job.at("job-name");
+}
+
 TEST_F(PrinterTest, PrinterDropDownListsTheSchedulersQueues)
 {
     const cPREFLISTS lists;
