@@ -17,10 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QInputDialog>
@@ -245,6 +248,32 @@ TEST_F(ActionEditor, Code39DialogRefusesSemicolons)
     });
     form.EllipsisClicked(rowBarcode128);
     EXPECT_EQ(form.Page.Value(rowBarcode128), "1;120;300;40;");
+}
+
+TEST_F(ActionEditor, OutputFolderChosenInTheFolderDialog)
+{
+    ScratchFolder scratch;
+    const std::string start = scratch / "out";
+    const std::string chosen = scratch / "Παραστατικά";
+    std::filesystem::create_directories(start);
+    std::filesystem::create_directories(chosen);
+    form.Page.SetValue(rowOutDir, start);
+    QString title, shown;
+    desktop_test::OnNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        shown = QDir::cleanPath(dialog->directory().absolutePath());
+        dialog->setDirectory(QString::fromStdString(chosen));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    form.EllipsisClicked(rowOutDir);
+    EXPECT_EQ(title, "Printer output catalog");
+    EXPECT_EQ(shown.toStdString(), start);
+    EXPECT_EQ(form.Page.Value(rowOutDir), chosen);
+    cPRACTION out("Copy");
+    SavePrintAction(form.Page, "", out);
+    EXPECT_EQ(out.PrnOutDir, platform::WideFromUtf8(chosen));
 }
 
 TEST_F(ActionEditor, FontDialogWritesEightFieldsKeepingTheCharset)
