@@ -83,11 +83,6 @@ std::string FontRow(const platform::TFont& font)
     return FontToStr(font);
 }
 
-std::string EinvCopyRow(const std::string& group_text, const std::string& definition_text, bool master)
-{
-    return group_text + ";" + definition_text + ";" + (master ? "Master" : "Copy");
-}
-
 std::string BarcodeSetupKey(const cACTIONCONTEXT& context, const std::string& caption)
 {
     return context.SettingsKey + "\\maps\\" + std::to_string(context.DefinitionId) + "\\" +

@@ -1,8 +1,7 @@
 // What the value dialogs behind the print action page's ellipsis buttons
 // take from a row and give back to it: the forward set-up, the character
-// prompt, the font dialog, the additional e-invoice copy, and where the
-// barcode wrapper's set-up dialog is loaded from and which settings key it
-// is handed. The dialogs themselves are views; these rules are tested here.
+// prompt, the font dialog, and where the barcode wrapper's set-up dialog is
+// loaded from and which settings key it is handed. The dialogs themselves are views; these rules are tested here.
 #pragma once
 
 #include "control/printactions/page/actionpage.h"
@@ -37,10 +36,6 @@ bool FontFromRow(const std::string& row, platform::TFont& font);
 // The row text of the font chosen (charset, colour, name, size and the
 // four style flags).
 std::string FontRow(const platform::TFont& font);
-
-// The row text of the additional e-invoice dialog's result: the group
-// list's text, the definition list's text, and "Master" or "Copy".
-std::string EinvCopyRow(const std::string& group_text, const std::string& definition_text, bool master);
 
 // The barcode wrapper's set-up: the settings key it is handed (the
 // settings key, "\maps\<definition>\<action's tab caption>"; caption UTF-8,

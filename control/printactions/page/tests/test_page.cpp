@@ -207,7 +207,6 @@ TEST_F(ActionPage, AdditionalEinvoiceCopyText)
     // Only "Master" exactly is the master action; a part missing reads 0.
     EXPECT_EQ(EinvCopyStored("1# x;5# y;master"), "1;5;1");
     EXPECT_EQ(EinvCopyStored(";;Master"), "0;0;0");
-    EXPECT_EQ(EinvCopyRow("2# Second", "12# Invoices", false), "2# Second;12# Invoices;Copy");
 }
 
 TEST_F(ActionPage, BarcodeRowsAreRewrittenWithTheirFullText)
