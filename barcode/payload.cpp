@@ -6,6 +6,7 @@
 #include "platform/fs/fileops.h"
 #include "platform/fs/folders.h"
 #include "platform/fs/fspath.h"
+#include "platform/fs/tempfile.h"
 #include "platform/proc/library.h"
 
 #include <zlib.h>
@@ -14,29 +15,15 @@
 #include <cstdlib>
 #include <mutex>
 
-namespace {
-
-// Deletes the temporary file on every path.
-struct TempFile {
-    std::string name;
-    ~TempFile()
-    {
-        if (!name.empty())
-            platform::DeleteFile(name);
-    }
-};
-
-} // namespace
-
 bool GzipBuffer(const std::string& data, std::string& out)
 {
-    TempFile temp;
-    if (platform::GetTempFileName(platform::TempFolder(), "BAR", temp.name) != 0) {
-        temp.name.clear();
+    platform::TTempFile temp;
+    if (platform::GetTempFileName(platform::TempFolder(), "BAR", temp.Name) != 0) {
+        temp.Name.clear();
         return false;
     }
     {
-        gzFile gz = gzopen(platform::SysPath(temp.name).c_str(), "wb9");
+        gzFile gz = gzopen(platform::SysPath(temp.Name).c_str(), "wb9");
         if (!gz)
             return false;
         const int taken = data.empty() ? 0 : gzwrite(gz, data.data(), static_cast<unsigned>(data.size()));
@@ -45,7 +32,7 @@ bool GzipBuffer(const std::string& data, std::string& out)
             return false;
     }
     platform::FileHandle file;
-    if (file.Open(temp.name, platform::GENERIC_READ, platform::FILE_SHARE_READ, platform::OPEN_EXISTING) != 0)
+    if (file.Open(temp.Name, platform::GENERIC_READ, platform::FILE_SHARE_READ, platform::OPEN_EXISTING) != 0)
         return false;
     std::uint64_t size = 0;
     if (file.GetSize(size) != 0 || size >= data.size())

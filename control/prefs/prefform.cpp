@@ -202,8 +202,12 @@ void TPrefForm::BuildGlobal()
     auto* del = new QToolButton;
     del->setText(QStringLiteral("-"));
     del->setToolTip(QStringLiteral("Remove record"));
+    ToolButtonDrop = new QToolButton;
+    ToolButtonDrop->setText(QStringLiteral("Drop"));
+    ToolButtonDrop->setToolTip(QStringLiteral("Drop all from database"));
     negl_tools->addWidget(add);
     negl_tools->addWidget(del);
+    negl_tools->addWidget(ToolButtonDrop);
     negl_tools->addStretch();
     negl_box->addLayout(negl_tools);
     connect(add, &QToolButton::clicked, this, [this] {
@@ -216,6 +220,10 @@ void TPrefForm::BuildGlobal()
             QApplication::beep();
         FillNeglected();
         UpdateSaveButton();
+    });
+    connect(ToolButtonDrop, &QToolButton::clicked, this, [this] {
+        if (ToolButtonDropClick)
+            ToolButtonDropClick();
     });
     connect(ListViewNegl, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         if (filling_)
@@ -531,6 +539,14 @@ void TPrefForm::FillSchedule()
                                    new QTableWidgetItem(desktop::QFrom1253(model_->Schedule[r][c])));
     }
     filling_ = false;
+}
+
+std::vector<std::string> TPrefForm::NeglectedCaptions() const
+{
+    std::vector<std::string> captions;
+    for (int i = 0; i < ListViewNegl->count(); ++i)
+        captions.push_back(desktop::QTo1253(ListViewNegl->item(i)->text()));
+    return captions;
 }
 
 void TPrefForm::FillNeglected()

@@ -17,6 +17,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -26,6 +28,7 @@ class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
+class QToolButton;
 namespace desktop {
 class ValueListEditor;
 }
@@ -67,6 +70,11 @@ public:
     desktop::ValueListEditor* ValueListEditorRpt;
     QTableWidget* StringGridSch;
     QListWidget* ListViewNegl;
+    QToolButton* ToolButtonDrop; // "Drop all from database"
+    // Shows the clean-up of the neglected names (set by the program).
+    std::function<void()> ToolButtonDropClick;
+    // The captions of the neglected-names list as they stand.
+    std::vector<std::string> NeglectedCaptions() const;
     QTableWidget* StringGridAlias;
     // The window's own switches (per user).
     QAction* MultilineTabs;

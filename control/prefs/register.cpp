@@ -1,6 +1,7 @@
 // The configuration editor on the main window: Edit > Preferences and
 // File > Export registry / Import registry.
 #include "control/app/controlhost.h"
+#include "control/dbtools/cleanup/neglectedform.h"
 #include "control/prefs/prefform.h"
 #include "control/prefs/regexchange.h"
 #include "control/widgets/textout.h"
@@ -66,6 +67,17 @@ void RegisterControlArea_prefs(cCONTROLHOST& host)
         else
             host.RestartElevated(true);
     });
+    // "Drop all from database" on the neglected-names page: the clean-up
+    // of the names as the list shows them, edits not yet saved included.
+    cDBTOOLHOST tools;
+    tools.NotifyPrograms = [&host] { host.NotifyPrograms(); };
+    tools.MayWriteSettings = [&host] { return host.IsElevated(); };
+    auto* neglected = new TFormNeglected(host.Environ(), tools, host.MainWidget());
+    neglected->Model.NeglectedNames = [form] { return form->NeglectedCaptions(); };
+    form->ToolButtonDropClick = [neglected] {
+        neglected->show();
+        neglected->raise();
+    };
     host.SetCommand(cmd::ExportRegistry, [&host] { ExportRegistry(host); });
     host.SetCommand(cmd::ImportRegistry, [&host] { ImportRegistry(host); });
     host.AddIdleCloseGuard([form] { return !form->HasUnsavedChanges(); });

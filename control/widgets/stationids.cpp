@@ -10,31 +10,35 @@
 
 #include <exception>
 
-std::optional<cPDFINDEX> FillStationIds(QComboBox* databases, QComboBox* stations,
+namespace {
+
+const cPDFINDEX* SourceOf(const cSETTINGS& settings, const std::string& alias)
+{
+    for (const auto& [number, entry] : settings.AdoMap)
+        if (entry.AdoAlias == alias)
+            return &entry;
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<cPDFINDEX> ListStationIds(const std::string& alias, std::vector<std::string>& stations,
                                         platform::TADOConnection& connection)
 {
-    stations->clear();
+    stations.clear();
     if (connection.Connected())
         connection.Close();
-    if (databases->currentIndex() < 0 || !TheEnviron)
+    if (!TheEnviron)
         return std::nullopt;
-    const std::string alias = desktop::QTo1253(databases->currentText());
     const auto settings = TheEnviron->Settings();
-    const cPDFINDEX* source = nullptr;
-    for (const auto& [number, entry] : settings->AdoMap)
-        if (entry.AdoAlias == alias) {
-            source = &entry;
-            break;
-        }
+    const cPDFINDEX* source = SourceOf(*settings, alias);
     if (!source)
         return std::nullopt;
-
-    databases->setToolTip(desktop::QFrom1253(platform::MaskConnectionString(source->AdoCoStr)));
     try {
         connection.SetConnectionString(source->AdoCoStr);
         connection.Open();
     } catch (const std::exception& e) {
-        ShowMessage(e.what());
+        ShowMessage(platform::BlankConnectionPasswords(e.what()));
         return std::nullopt;
     }
     platform::TADOQuery query(&connection);
@@ -47,9 +51,32 @@ std::optional<cPDFINDEX> FillStationIds(QComboBox* databases, QComboBox* station
     }
     try {
         for (; !query.Eof(); query.Next())
-            stations->addItem(desktop::QFrom1253(query.Fields(0).AsString()));
+            stations.push_back(query.Fields(0).AsString());
     } catch (const std::exception& e) {
         ShowMessage(e.what());
     }
     return *source;
+}
+
+std::optional<cPDFINDEX> FillStationIds(QComboBox* databases, QComboBox* stations,
+                                        platform::TADOConnection& connection)
+{
+    stations->clear();
+    if (connection.Connected())
+        connection.Close();
+    if (databases->currentIndex() < 0 || !TheEnviron)
+        return std::nullopt;
+    const std::string alias = desktop::QTo1253(databases->currentText());
+    {
+        const auto settings = TheEnviron->Settings();
+        const cPDFINDEX* source = SourceOf(*settings, alias);
+        if (!source)
+            return std::nullopt;
+        databases->setToolTip(desktop::QFrom1253(platform::MaskConnectionString(source->AdoCoStr)));
+    }
+    std::vector<std::string> numbers;
+    std::optional<cPDFINDEX> source = ListStationIds(alias, numbers, connection);
+    for (const std::string& n : numbers)
+        stations->addItem(desktop::QFrom1253(n));
+    return source;
 }

@@ -6,6 +6,7 @@
 #include "platform/base/time.h"
 #include "platform/fs/filefind.h"
 #include "platform/fs/fileops.h"
+#include "platform/fs/tempfile.h"
 #include "support/decode/escstrip.h"
 #include "support/documents/archive.h"
 #include "support/documents/pdfedit.h"
@@ -51,15 +52,6 @@ struct cZIPREADER {
     }
 };
 
-// A temporary file deleted on every path.
-struct cTEMPFILE {
-    std::string path;
-    ~cTEMPFILE()
-    {
-        if (!path.empty())
-            platform::DeleteFile(path);
-    }
-};
 
 } // namespace
 
@@ -158,15 +150,15 @@ bool AddSignatureThread::UpdateZipAddPng(std::int32_t station, std::int32_t seq_
         return false;
     }
 
-    cTEMPFILE temp;
-    temp.path = platform::WideTo1253(MakeTempFile("pdf"));
-    if (const ZRESULT r = UnzipItem(reader.handle, chosen, temp.path)) {
+    platform::TTempFile temp;
+    temp.Name = platform::WideTo1253(MakeTempFile("pdf"));
+    if (const ZRESULT r = UnzipItem(reader.handle, chosen, temp.Name)) {
         Log(kSign, "UnzipItem(" + std::to_string(chosen) + ") error: " + ZipResultText(r).substr(0, 255));
         return false;
     }
     reader.Close();
 
-    if (!DrawImageIntoPdf(platform::WideFrom1253(temp.path), platform::WideFrom1253(picture),
+    if (!DrawImageIntoPdf(platform::WideFrom1253(temp.Name), platform::WideFrom1253(picture),
                           current_->DexTransparent, Points(current_->DexImgPosX), Points(current_->DexImgPosY),
                           Points(current_->DexImgHeight))) {
         Log(kSign, "Could not add sign into PDF " + zip);
@@ -175,7 +167,7 @@ bool AddSignatureThread::UpdateZipAddPng(std::int32_t station, std::int32_t seq_
 
     ZipEntryMap entries;
     entries[platform::WideFrom1253(chosen_name.substr(0, chosen_name.size() - 4) + ".sign.pdf")] =
-        platform::WideFrom1253(temp.path);
+        platform::WideFrom1253(temp.Name);
     const bool recorded = UpdateDatabase(station, seq_no, [&] {
         std::string error;
         if (!AppendFilesToZip(lock, platform::WideFrom1253(zip), entries, error)) {

@@ -179,6 +179,24 @@ void CheckFilesMS(platform::TADOConnection& connection)
     }
 }
 
+void ApplyGreekCollation(platform::TADOConnection& connection)
+{
+    // Text travels as Unicode between this side and the server (the
+    // driver converts from the code page), so Greek letters arrive as
+    // they are. Telling the server that the client writes ISO 8859-7
+    // ("SET character_set_client='greek'") would make it read the
+    // driver's UTF-8 bytes as Greek ones and store garbage; only the
+    // Greek collation of the connection is taken.
+    try {
+        platform::TADOQuery command(&connection);
+        command.SetSQL("SET collation_connection='greek_general_ci' ");
+        command.ExecSQL();
+        LogToEnviron("Did apply for Greek on MySql");
+    } catch (const std::exception& e) {
+        LogToEnviron(std::string("SET CHARSET... error ") + e.what());
+    }
+}
+
 void CheckFilesMy(platform::TADOConnection& connection)
 {
     platform::TADOQuery command(&connection);
@@ -187,20 +205,8 @@ void CheckFilesMy(platform::TADOConnection& connection)
         command.ExecSQL();
     };
 
-    if (CurrentSettings()->MySetGreek) {
-        // Text travels as Unicode between this side and the server (the
-        // driver converts from the code page), so Greek letters arrive as
-        // they are. Telling the server that the client writes ISO 8859-7
-        // ("SET character_set_client='greek'") would make it read the
-        // driver's UTF-8 bytes as Greek ones and store garbage; only the
-        // Greek collation of the connection is taken.
-        try {
-            run("SET collation_connection='greek_general_ci' ");
-            LogToEnviron("Did apply for Greek on MySql");
-        } catch (const std::exception& e) {
-            LogToEnviron(std::string("SET CHARSET... error ") + e.what());
-        }
-    }
+    if (CurrentSettings()->MySetGreek)
+        ApplyGreekCollation(connection);
 
     try {
         const std::vector<cFIELDINFO> main = ShowFields(connection, "ORVIK_MAIN");

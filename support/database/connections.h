@@ -70,6 +70,11 @@ public:
 // Errors are logged ("Error on CheckFilesMS() <message>") and end it.
 void CheckFilesMS(platform::TADOConnection& connection);
 
+// The Greek collation on a MySQL connection (what MySetGreek asks for):
+// logs "Did apply for Greek on MySql", or "SET CHARSET... error " and the
+// server's text, and goes on either way.
+void ApplyGreekCollation(platform::TADOConnection& connection);
+
 // Schema upkeep of a MySQL database: the Greek client settings when
 // MySetGreek is on, SRC on ORVIK_MAIN, PRID on ORVIK_PROP, the columns that
 // filing writes on an ORVIK_MAIN made by the table maker, and SUBSEQ

@@ -12,6 +12,10 @@ namespace {
 
 const char* const kGreek = " COLLATE Greek_CI_AI_KS_WS";
 
+// No program files into it; it is made so that the clean-up of neglected
+// property names, which deletes from it after ORVIK_PROP, finds it.
+const char* const kSrcProp = "properties kept apart from ORVIK_PROP, cleaned of neglected names with it";
+
 std::string N(const std::string& type)
 {
     return type + kGreek;
@@ -59,6 +63,11 @@ std::vector<cTABLEDEF> MsSqlTables()
                   "FULLNAME " + N("nvarchar(200)") + " NULL"},
                  {"PRIMARY KEY (STATIONID, SRC)"},
                  "the source codes of a station (filing's cache of recorded sources)"});
+    t.push_back({"ORVIK_SRC_PROP",
+                 {"STATIONID int NOT NULL", "SEQNO int NOT NULL", "PNAME " + N("nvarchar(200)") + " NOT NULL",
+                  "PVALUE " + N("nvarchar(250)") + " NULL"},
+                 {},
+                 kSrcProp});
     t.push_back({"ORVIK_WORD",
                  {"WID int IDENTITY(1,1) NOT NULL", "WSTR " + N("nvarchar(200)") + " NOT NULL"},
                  {"PRIMARY KEY (WID)", "UNIQUE (WSTR)"},
@@ -100,6 +109,10 @@ std::vector<cTABLEDEF> MySqlTables()
     t.push_back({"ORVIK_SOURCE", {"STATIONID INT NOT NULL", "SRC VARCHAR(20) NOT NULL", "FULLNAME VARCHAR(200)"},
                  {"PRIMARY KEY (STATIONID, SRC)"},
                  "the source codes of a station (filing's cache of recorded sources)"});
+    t.push_back({"ORVIK_SRC_PROP",
+                 {"STATIONID INT NOT NULL", "SEQNO INT NOT NULL", "PNAME VARCHAR(200) NOT NULL", "PVALUE VARCHAR(250)"},
+                 {},
+                 kSrcProp});
     t.push_back({"ORVIK_WORD", {"WID INT NOT NULL AUTO_INCREMENT", "WSTR VARCHAR(200) NOT NULL"},
                  {"PRIMARY KEY (WID)", "UNIQUE (WSTR)"},
                  "the words of the word index, numbered by the server"});
@@ -299,6 +312,8 @@ std::string EmailsColumnStatement(cENGINE engine)
     return std::string("ALTER TABLE ORVIK_MAIN ADD EMAILS ") + (engine == cENGINE::MsSql ? "IMAGE" : "LONGBLOB");
 }
 
+const char* const kEmethodColumnStatement = "ALTER TABLE ORVIK_EMAIL ADD EMETHOD VARCHAR(200)";
+
 const char* const kTableStatusQuery = "SHOW TABLE STATUS LIKE 'ORVIK%' ";
 
 std::string ConvertToUtf8Statement(const std::string& table)
@@ -348,7 +363,10 @@ std::vector<std::string> ServerColumns(platform::TADOConnection& connection, cEN
     platform::TADOQuery query(&connection);
     std::vector<std::string> names;
     if (engine == cENGINE::MsSql) {
-        query.SetSQL("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = :TABLENAME");
+        // Only the table that the statements' unqualified name reaches:
+        // another schema of the database may hold one of the same name.
+        query.SetSQL("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = :TABLENAME "
+                     "AND TABLE_SCHEMA = OBJECT_SCHEMA_NAME(OBJECT_ID(:TABLENAME))");
         query.Parameters().ParamByName("TABLENAME").SetString(table);
         query.Open();
         for (; !query.Eof(); query.Next())

@@ -91,6 +91,10 @@ std::string IndexTable(const std::string& statement);
 std::string SignatureColumnStatement(cENGINE engine);
 std::string EmailsColumnStatement(cENGINE engine);
 
+// The e-invoice method column added to an ORVIK_EMAIL of the older layout
+// (which had only APGROUP), on either engine.
+extern const char* const kEmethodColumnStatement;
+
 // The MySQL character-set conversion: the query that lists the tables and
 // the statement for one of them (a name read from the server, quoted).
 extern const char* const kTableStatusQuery;

@@ -18,6 +18,12 @@ enum : std::int32_t {
     EINV_WEB_HIGH = 5,     // "WEB High"
 };
 
+// The name the editors show and accept for a send method ("LevySpooler"
+// for -1, the six names of methods 0 to 5); "" for any other code.
+const char* EinvMethodName(std::int32_t method);
+// The method of a name (exact); false for any other text.
+bool EinvMethodOf(const std::string& name, std::int32_t& method);
+
 class cEINVFIELD {
 public:
     // Methods from a method code: one character per print action, the
@@ -35,6 +41,15 @@ public:
     // removes the entry, other characters set their method; actions past
     // the code's end keep theirs.
     static void ApplyAdditional(cEINVFIELD& mapping, const std::string& code);
+
+    // The stored method code (ORVIK_EMAIL.EMETHOD): one character per
+    // action from 0 up to the highest with a method, 'X' for none, 'N' for
+    // -1, the digit of methods 0 to 5; "" without methods.
+    static std::string MethodCode(const std::map<std::uint32_t, std::int32_t>& methods);
+    // The method code of the older column APGROUP, where bit n set sent
+    // action n to the tax-signing spooler: 'N' or 'X' for bits 0 to 30, the
+    // trailing 'X's cut ("" for no bit).
+    static std::string MethodCodeOfApGroup(std::int32_t apgroup);
 
     std::string Email;
     // Print-action index -> send method; an action without an entry is not

@@ -1,10 +1,13 @@
 #include "control/dbtools/shared/dbsource.h"
 
+#include "platform/base/text.h"
 #include "platform/db/dbconnstr.h"
 #include "platform/proc/application.h"
 #include "platform/registry/registry.h"
 #include "support/environ/environ.h"
 #include "support/environ/msgbox.h"
+
+#include <algorithm>
 
 std::vector<std::string> DatabaseAliases(const cENVIRON& env)
 {
@@ -26,6 +29,66 @@ bool FindDatabase(const cENVIRON& env, const std::string& alias, std::int32_t& n
         }
     }
     return false;
+}
+
+int KeptIndex(int index, std::size_t count)
+{
+    if (index >= 0 && static_cast<std::size_t>(index) < count)
+        return index;
+    return count == 0 ? -1 : 0;
+}
+
+std::vector<std::string> MainColumns(platform::TADOConnection& connection)
+{
+    platform::TADOQuery query(&connection);
+    query.SetSQL("SELECT * FROM ORVIK_MAIN WHERE 1=0");
+    query.Open();
+    std::vector<std::string> names;
+    for (int i = 0; i < query.FieldCount(); ++i)
+        names.push_back(query.Fields(i).FieldName());
+    return names;
+}
+
+bool HasColumn(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& n) { return platform::OrdinalCompareNoCase(n, name) == 0; });
+}
+
+bool SourceOfAlias(const cENVIRON& env, const std::string& alias, cPDFINDEX& definition)
+{
+    std::int32_t number = 0;
+    if (FindDatabase(env, alias, number, definition))
+        return true;
+    ShowMessage("Did not find an entry for " + alias);
+    return false;
+}
+
+bool ConnectToSource(platform::TADOConnection& connection, const cPDFINDEX& definition)
+{
+    if (definition.AdoCoStr.empty()) {
+        ShowMessage("Connection string not defined!");
+        return false;
+    }
+    try {
+        if (connection.Connected())
+            connection.Close();
+        connection.SetConnectionString(definition.AdoCoStr);
+        connection.Open();
+        return true;
+    } catch (const std::exception& e) {
+        ShowMessage(ErrorText(e));
+        return false;
+    }
+}
+
+void CloseConnection(platform::TADOConnection* connection)
+{
+    try {
+        if (connection && connection->Connected())
+            connection->Close();
+    } catch (const std::exception&) {
+    }
 }
 
 std::string ShownConnectionString(const std::string& connect)

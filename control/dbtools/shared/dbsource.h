@@ -34,8 +34,27 @@ std::vector<std::string> DatabaseAliases(const cENVIRON& env);
 // The number and definition of an alias; false when none has it.
 bool FindDatabase(const cENVIRON& env, const std::string& alias, std::int32_t& number, cPDFINDEX& definition);
 
+// FillDatabaseList's choice: the entry chosen before when its position is
+// still valid among count entries, else the first, else none (-1).
+int KeptIndex(int index, std::size_t count);
+
+// The column names of ORVIK_MAIN on an open connection (raises
+// EDatabaseError), and a name among them compared without case.
+std::vector<std::string> MainColumns(platform::TADOConnection& connection);
+bool HasColumn(const std::vector<std::string>& names, const std::string& name);
+
 // The connection string as shown to the operator: every password masked.
 std::string ShownConnectionString(const std::string& connect);
+
+// The definition of an alias; false, with "Did not find an entry for "
+// and the alias shown, when none has it.
+bool SourceOfAlias(const cENVIRON& env, const std::string& alias, cPDFINDEX& definition);
+// Connects the tool's connection (closed first) with the definition's
+// connection string; false, with "Connection string not defined!" or the
+// server's text shown, when it cannot.
+bool ConnectToSource(platform::TADOConnection& connection, const cPDFINDEX& definition);
+// Closes the connection when open; a window that closes ignores errors.
+void CloseConnection(platform::TADOConnection* connection);
 
 // A new connection of the host, without login prompt.
 std::unique_ptr<platform::TADOConnection> NewToolConnection(const cDBTOOLHOST& host);

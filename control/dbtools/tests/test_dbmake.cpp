@@ -235,7 +235,8 @@ TEST(DbMakeMsSql, MakeSendsTheMsSqlScriptsTheAddedColumnsAndTheIndexes)
     EXPECT_EQ(m.EngineName, "adomssql");
     MessageCatcher::Answer = platform::IDNO;
     m.Make();
-    const std::string columns = "SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = :TABLENAME";
+    const std::string columns = "SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = :TABLENAME "
+                                "AND TABLE_SCHEMA = OBJECT_SCHEMA_NAME(OBJECT_ID(:TABLENAME))";
     std::vector<std::string> expected;
     // The existing ORVIK_MAIN lacks the added columns: compared, and left
     // (the operator said No).

@@ -1,6 +1,11 @@
 // The windows of the database tools, offscreen: their wiring to the models
 // and their pictures (testout/).
+#include "control/dbtools/cleanup/cleanorphansform.h"
+#include "control/dbtools/cleanup/neglectedform.h"
+#include "control/dbtools/conversion/convertform.h"
+#include "control/dbtools/deletion/delform.h"
 #include "control/dbtools/tables/dbmakeform.h"
+#include "control/widgets/messageignore.h"
 #include "control/dbtools/transfer/transferform.h"
 
 #include "desktop/tests/desktop_testutil.h"
@@ -16,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -117,4 +123,98 @@ TEST_F(DbToolForms, TransferFormWithOneDatabaseSaysSoAndClosesItself)
     form.show();
     EXPECT_EQ(MessageCatcher::Texts, std::vector<std::string>{"Destination database data has not been defined!"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 5000));
+}
+
+TEST_F(DbToolForms, CleanupOrphansDialog)
+{
+    TheEnviron = env_.get();
+    TCleanDbForm form(*env_, cDBTOOLHOST{});
+    QTimer::singleShot(0, &form, [&] {
+        EXPECT_EQ(form.ComboBoxDb->count(), 2);
+        form.Model.StatusChanged("Processing record 3 of 10");
+        desktop_test::SavePicture(&form, "orphans");
+        // "Do" on a server that refuses: its text, without the password.
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        ASSERT_EQ(MessageCatcher::Texts.size(), 1u);
+        EXPECT_EQ(MessageCatcher::Texts[0].find("hidden9"), std::string::npos);
+        form.reject();
+    });
+    form.exec();
+    TheEnviron = nullptr;
+}
+
+TEST_F(DbToolForms, NeglectedCleanupWindowLogsAndRefusesWithoutAStation)
+{
+    TheEnviron = env_.get();
+    {
+        TFormNeglected form(*env_, cDBTOOLHOST{});
+        form.Model.NeglectedNames = [] { return std::vector<std::string>{"TOTAL"}; };
+        form.show();
+        EXPECT_EQ(form.ComboBoxDb->count(), 2);
+        EXPECT_EQ(form.ComboBoxStId->currentText(), "") << "no station chosen at opening";
+        EXPECT_EQ(form.EditNrec->text(), "20000");
+        QTest::mouseClick(form.BitBtnOk, Qt::LeftButton);
+        EXPECT_TRUE(form.Memo1->toPlainText().endsWith("No station chosen: nothing deleted"));
+        for (int i = 0; i < 3; ++i)
+            form.Model.AddLogLine("ORVIK_PROP: deleted 20000 rows for combined, total " + std::to_string(20000 * (i + 1)));
+        EXPECT_TRUE(form.BitBtnOk->isEnabled());
+        desktop_test::SavePicture(&form, "neglected");
+        form.EditNrec->setText("999");
+        QTest::mouseClick(form.BitBtnOk, Qt::LeftButton);
+        EXPECT_EQ(MessageCatcher::Texts.back(), "Nrec < 1000");
+        QTest::mouseClick(form.BitBtnCan, Qt::LeftButton);
+        EXPECT_FALSE(form.isVisible());
+    }
+    TheEnviron = nullptr;
+}
+
+TEST_F(DbToolForms, ConvertWindowAndItsQuestions)
+{
+    TheEnviron = env_.get();
+    TConvertDbForm form(*env_, cDBTOOLHOST{});
+    form.show();
+    ASSERT_EQ(form.ComboBoxDb->count(), 2);
+    EXPECT_EQ(form.EditCatalog->text().toStdString(), scratch_ / "catalog");
+    EXPECT_TRUE(form.RadioExport->isChecked());
+    EXPECT_FALSE(form.CheckBoxDel->isChecked());
+    EXPECT_EQ(form.DateTimePickerFrom->date(), QDate(2000, 1, 1));
+    EXPECT_EQ(form.DateTimePickerTo->date(), QDate::currentDate());
+    desktop_test::SavePicture(&form, "convert");
+    form.ComboBoxDb->setCurrentIndex(1);
+    EXPECT_EQ(form.EditCatalog->text(), "") << "the second source has no catalog";
+
+    // While a run has the window disabled, "Abort" can be clicked.
+    form.setEnabled(false);
+    form.Model.Progress.Show(true);
+    EXPECT_TRUE(form.Progress->BitBtn1->isEnabled());
+    form.Model.ProgressVisible = true;
+    QTest::mouseClick(form.Progress->BitBtn1, Qt::LeftButton);
+    EXPECT_FALSE(form.Model.ProgressVisible);
+    EXPECT_FALSE(form.Progress->isVisible());
+    form.setEnabled(true);
+
+    // The "Error message" dialog answers the run's question.
+    QTimer::singleShot(0, form.AbortIgnore, [&] {
+        desktop_test::SavePicture(form.AbortIgnore, "convert-missing");
+        QTest::mouseClick(form.AbortIgnore->ButtonIgnoreAll, Qt::LeftButton);
+    });
+    EXPECT_EQ(form.Model.AskAbortIgnore("File does not exist: /x/1_1_0.pdf"), IGNORE_ALL_RESULT);
+    TheEnviron = nullptr;
+}
+
+TEST_F(DbToolForms, DeleteRecordsWindow)
+{
+    TheEnviron = env_.get();
+    TFormDel form(*env_, cDBTOOLHOST{});
+    form.show();
+    ASSERT_EQ(form.ComboBoxDb->count(), 2);
+    QTest::keyClicks(form.EditPName, "CUST");
+    EXPECT_EQ(form.EditFrom->text(), "-1");
+    EXPECT_EQ(form.EditTo->text(), "0");
+    form.EditPValue->setText("A");
+    desktop_test::SavePicture(&form, "delete");
+    MessageCatcher::Answer = platform::IDYES;
+    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(form.isVisible()) << "not connected: nothing deleted, the window stays";
+    TheEnviron = nullptr;
 }

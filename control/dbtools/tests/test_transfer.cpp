@@ -350,7 +350,8 @@ TEST_F(Transfer, DropAllDropsTheDestinationsDocumentTablesAfterConfirmation)
         left.push_back(t);
     }
     EXPECT_THAT(left, ::testing::UnorderedElementsAre("ORVIK_EGRP", "ORVIK_EMAIL", "ORVIK_LEX2", "ORVIK_PNAME",
-                                                      "ORVIK_SCANPATH", "ORVIK_SOURCE"));
+                                                      "ORVIK_SCANPATH", "ORVIK_SOURCE",
+                                                      "ORVIK_SRC_PROP"));
     EXPECT_EQ(Db().Admin().GetTableNames().size(), schema::TableScripts(schema::cENGINE::MySql).size());
 }
 

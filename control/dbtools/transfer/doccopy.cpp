@@ -85,24 +85,6 @@ void Bind(platform::TParameter& p, const cCOLUMNVALUE& v)
     }
 }
 
-// The columns of ORVIK_MAIN on a connection.
-std::vector<std::string> MainColumns(platform::TADOConnection& connection)
-{
-    platform::TADOQuery query(&connection);
-    query.SetSQL("SELECT * FROM ORVIK_MAIN WHERE 1=0");
-    query.Open();
-    std::vector<std::string> names;
-    for (int i = 0; i < query.FieldCount(); ++i)
-        names.push_back(query.Fields(i).FieldName());
-    return names;
-}
-
-bool Has(const std::vector<std::string>& names, const std::string& name)
-{
-    return std::any_of(names.begin(), names.end(),
-                       [&](const std::string& n) { return platform::OrdinalCompareNoCase(n, name) == 0; });
-}
-
 std::string DayFolder(platform::TDateTime created)
 {
     platform::SYSTEMTIME st{};
@@ -163,10 +145,10 @@ void cTRANSFERDB::TransferDocuments(cTRANSF& files, const cPDFINDEX& destination
         const std::vector<std::string> dest_columns = MainColumns(*con2_);
         std::vector<std::string> columns;
         for (const std::string& c : schema::DocumentColumns()) {
-            if (Has(src_columns, c) && Has(dest_columns, c))
+            if (HasColumn(src_columns, c) && HasColumn(dest_columns, c))
                 columns.push_back(c);
         }
-        const bool by_time = Has(src_columns, "CREDAYTIME");
+        const bool by_time = HasColumn(src_columns, "CREDAYTIME");
         const platform::TDateTime start = std::floor(From);
         const platform::TDateTime end = std::floor(To) + 1;
         if (by_time) {

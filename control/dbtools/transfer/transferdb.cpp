@@ -29,8 +29,7 @@ bool cTRANSFERDB::Alias(int index, std::string& alias) const
 void cTRANSFERDB::FillDatabaseCombo(int& index)
 {
     Aliases = DatabaseAliases(env_);
-    if (index < 0 || index >= static_cast<int>(Aliases.size()))
-        index = Aliases.empty() ? -1 : 0;
+    index = KeptIndex(index, Aliases.size());
 }
 
 bool cTRANSFERDB::FormShow()
@@ -221,13 +220,8 @@ void cTRANSFERDB::DropAll()
 
 void cTRANSFERDB::FormClose()
 {
-    for (auto* connection : {con1_.get(), con2_.get()}) {
-        try {
-            if (connection && connection->Connected())
-                connection->Close();
-        } catch (const std::exception&) {
-        }
-    }
+    CloseConnection(con1_.get());
+    CloseConnection(con2_.get());
 }
 
 void cTRANSACTIONS::Begin()

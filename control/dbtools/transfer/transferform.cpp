@@ -1,16 +1,13 @@
 #include "control/dbtools/transfer/transferform.h"
 
-#include "desktop/browsefolder.h"
+#include "control/dbtools/shared/toolview.h"
 #include "desktop/qtext.h"
-#include "platform/base/text.h"
-#include "platform/fs/fileops.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDesktopServices>
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,30 +16,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 using desktop::QFrom1253;
 using desktop::QTo1253;
 
-namespace {
-
-// TDateTime day 0 is 30 December 1899.
-const QDate kDayZero(1899, 12, 30);
-
-QDate DateOf(platform::TDateTime day)
-{
-    return kDayZero.addDays(static_cast<qint64>(std::floor(day)));
-}
-
-platform::TDateTime DayOf(const QDate& date)
-{
-    return static_cast<platform::TDateTime>(kDayZero.daysTo(date));
-}
-
-} // namespace
 
 TTraProgressForm::TTraProgressForm(QWidget* parent) : QDialog(parent)
 {
@@ -57,6 +36,25 @@ TTraProgressForm::TTraProgressForm(QWidget* parent) : QDialog(parent)
     layout->addWidget(Label2);
     layout->addWidget(BitBtn1, 0, Qt::AlignHCenter);
     resize(393, 114);
+}
+
+void TTraProgressForm::Serve(cTRANSFERPROGRESS& progress)
+{
+    // The window that runs disables itself, and with it this window of
+    // its own: "Abort" must stay usable.
+    progress.Show = [this](bool visible) {
+        if (visible) {
+            show();
+            setEnabled(true);
+        } else {
+            hide();
+        }
+    };
+    progress.SetLine = [this](int line, const std::string& text) {
+        (line == 1 ? Label1 : Label2)->setText(QFrom1253(text));
+        repaint();
+    };
+    progress.Pump = [] { QApplication::processEvents(); };
 }
 
 void TTraProgressForm::showEvent(QShowEvent* event)
@@ -179,10 +177,10 @@ TTransferDbForm::TTransferDbForm(cENVIRON& env, cDBTOOLHOST host, QWidget* paren
         Model.DestChanged(index);
         EditDestCat->setText(QFrom1253(Model.DestCat));
     });
-    connect(Button1, &QPushButton::clicked, this, [this] { Browse(EditSrcCat); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Browse(EditDestCat); });
-    connect(BitBtn4, &QPushButton::clicked, this, [this] { OpenCatalog(EditSrcCat); });
-    connect(BitBtn5, &QPushButton::clicked, this, [this] { OpenCatalog(EditDestCat); });
+    connect(Button1, &QPushButton::clicked, this, [this] { BrowseCatalog(this, EditSrcCat, u"Database"); });
+    connect(Button2, &QPushButton::clicked, this, [this] { BrowseCatalog(this, EditDestCat, u"Database"); });
+    connect(BitBtn4, &QPushButton::clicked, this, [this] { OpenCatalogFolder(EditSrcCat); });
+    connect(BitBtn5, &QPushButton::clicked, this, [this] { OpenCatalogFolder(EditDestCat); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] {
         Take();
         setEnabled(false);
@@ -198,17 +196,7 @@ TTransferDbForm::TTransferDbForm(cENVIRON& env, cDBTOOLHOST host, QWidget* paren
     // The copy asks the window to show, fill and repaint the progress
     // window, and lets both windows process their messages between
     // records: that is how "Abort" reaches it.
-    Model.Progress.Show = [this](bool visible) {
-        if (visible)
-            Progress->show();
-        else
-            Progress->hide();
-    };
-    Model.Progress.SetLine = [this](int line, const std::string& text) {
-        (line == 1 ? Progress->Label1 : Progress->Label2)->setText(QFrom1253(text));
-        Progress->repaint();
-    };
-    Model.Progress.Pump = [] { QApplication::processEvents(); };
+    Progress->Serve(Model.Progress);
     connect(Progress->BitBtn1, &QPushButton::clicked, this, [this] { Model.Abort(); });
 }
 
@@ -256,8 +244,8 @@ void TTransferDbForm::Refresh()
     EditSrcCat->setText(QFrom1253(Model.SrcCat));
     EditDestCat->setText(QFrom1253(Model.DestCat));
     DateTimePickerFrom->setMinimumDate(QDate(2000, 1, 1));
-    DateTimePickerFrom->setDate(DateOf(Model.From));
-    DateTimePickerTo->setDate(DateOf(Model.To));
+    DateTimePickerFrom->setDate(DateOfDay(Model.From));
+    DateTimePickerTo->setDate(DateOfDay(Model.To));
     CheckBoxOvr->setChecked(Model.Overwrite);
     CheckBoxDel->setChecked(Model.DeleteSource);
 }
@@ -268,30 +256,11 @@ void TTransferDbForm::Take()
     Model.DestIndex = ComboBoxDest->currentIndex();
     Model.SrcCat = QTo1253(EditSrcCat->text());
     Model.DestCat = QTo1253(EditDestCat->text());
-    Model.From = DayOf(DateTimePickerFrom->date());
-    Model.To = DayOf(DateTimePickerTo->date());
+    Model.From = DayOfDate(DateTimePickerFrom->date());
+    Model.To = DayOfDate(DateTimePickerTo->date());
     Model.Overwrite = CheckBoxOvr->isChecked();
     Model.Documents = CheckBoxDoc->isChecked();
     Model.Taxation = CheckBoxTax->isChecked();
     Model.DeleteSource = CheckBoxDel->isChecked();
     Model.EnableLog = CheckBoxLog->isChecked();
-}
-
-void TTransferDbForm::Browse(QLineEdit* edit)
-{
-    std::string start = QTo1253(edit->text());
-    if (start.empty())
-        start = cTRANSFERDB::DefaultCatalogFolder();
-    std::u16string folder = platform::WideFrom1253(start);
-    if (desktop::BrowseForFolder(this, u"Database", folder))
-        edit->setText(desktop::QFromWide(folder));
-}
-
-void TTransferDbForm::OpenCatalog(QLineEdit* edit)
-{
-    const QString folder = edit->text().trimmed();
-    if (folder.isEmpty())
-        return;
-    platform::ForceDirectories(QTo1253(folder));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }

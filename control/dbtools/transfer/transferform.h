@@ -21,6 +21,9 @@ public:
     QLabel* Label1;
     QLabel* Label2;
     QPushButton* BitBtn1; // "Abort"
+    // Serves a run's progress: shows and hides this window, fills its
+    // lines and repaints it, and lets the program process its messages.
+    void Serve(cTRANSFERPROGRESS& progress);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -61,7 +64,5 @@ private:
     void FormShow();
     void Refresh();
     void Take(); // the controls into the model
-    void Browse(QLineEdit* edit);
-    void OpenCatalog(QLineEdit* edit);
     bool filling_ = false;
 };

@@ -4,6 +4,7 @@
 #include "platform/fs/filefind.h"
 #include "platform/fs/fileops.h"
 #include "platform/fs/folders.h"
+#include "platform/fs/tempfile.h"
 #include "support/decode/escstrip.h"
 #include "support/decode/filebytes.h"
 #include "support/decode/transinfo.h"
@@ -21,15 +22,6 @@ bool IsPclEncoding(std::int32_t encoding)
     return encoding == 2001 || encoding == 2002;
 }
 
-// Deletes a temporary file when it goes out of scope.
-struct cTEMPFILE {
-    std::string Name;
-    ~cTEMPFILE()
-    {
-        if (!Name.empty())
-            platform::DeleteFile(Name);
-    }
-};
 
 } // namespace
 
@@ -88,7 +80,7 @@ bool cSAMPLEDOC::Load(const std::string& path, cIFKEYMAP& definition, const std:
     }
 
     cTRANSINFO tables;
-    cTEMPFILE decoded;
+    platform::TTempFile decoded;
     bool ends_with_ff = false;
     if (definition.Encoding == ENCODING_UTF8) {
         std::string data, text;
@@ -102,7 +94,7 @@ bool cSAMPLEDOC::Load(const std::string& path, cIFKEYMAP& definition, const std:
             error = "GetTempPath() error " + std::to_string(platform::ERROR_PATH_NOT_FOUND);
             return false;
         }
-        cTEMPFILE lines;
+        platform::TTempFile lines;
         if (const platform::DWORD err = platform::GetTempFileName(temp_folder, "ifo", lines.Name)) {
             lines.Name.clear();
             error = "GetTemFileName() error " + std::to_string(err);

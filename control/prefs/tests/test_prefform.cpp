@@ -1,5 +1,6 @@
 // The preferences window offscreen: the login, an edit that enables Save,
 // the save that asks for a password first, and a picture of every page.
+#include "control/dbtools/cleanup/neglectedform.h"
 #include "control/prefs/prefform.h"
 #include "control/prefs/prefpassword.h"
 
@@ -15,6 +16,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest/QTest>
@@ -122,4 +125,22 @@ TEST_F(PrefForm, PerUserWindowStateIsReadUpToTheFirstMissingSwitchAndWrittenOnCl
     TPrefForm again(*env_, [] {});
     EXPECT_EQ(again.width(), 700);
     EXPECT_TRUE(again.AutosaveTab->isChecked());
+}
+
+TEST_F(PrefForm, DropAllFromDatabaseShowsTheNeglectedCleanupWithTheListAsItStands)
+{
+    env_->UpdateSettings([](cSETTINGS& s) { s.Neglected.insert("BranchId"); });
+    MessageCatcher messages;
+    TPrefForm form(*env_, [] {});
+    TFormNeglected neglected(*env_, cDBTOOLHOST{});
+    neglected.Model.NeglectedNames = [&form] { return form.NeglectedCaptions(); };
+    form.ToolButtonDropClick = [&neglected] { neglected.show(); };
+    form.show();
+    form.BitBtn1Click();
+    ASSERT_EQ(form.ListViewNegl->count(), 1);
+    form.ListViewNegl->item(0)->setText(QStringLiteral(" O'Brien "));
+    EXPECT_EQ(form.ToolButtonDrop->toolTip(), "Drop all from database");
+    QTest::mouseClick(form.ToolButtonDrop, Qt::LeftButton);
+    EXPECT_TRUE(neglected.isVisible());
+    EXPECT_EQ(neglected.Model.NeglectedNames(), std::vector<std::string>{" O'Brien "}) << "edits not yet saved count";
 }

@@ -82,7 +82,8 @@ TEST(Schema, TableMakerScriptsAreTheExactTextsOfEachEngine)
 TEST(Schema, EveryTableTheProgramsUseIsMadeOnBothEnginesInNameOrder)
 {
     const std::vector<std::string> all = {"ORVIK_EGRP", "ORVIK_EMAIL", "ORVIK_LEX",      "ORVIK_LEX2",   "ORVIK_MAIN",
-                                          "ORVIK_PNAME", "ORVIK_PROP", "ORVIK_SCANPATH", "ORVIK_SOURCE", "ORVIK_WORD"};
+                                          "ORVIK_PNAME", "ORVIK_PROP", "ORVIK_SCANPATH", "ORVIK_SOURCE", "ORVIK_SRC_PROP",
+                                          "ORVIK_WORD"};
     for (cENGINE engine : {cENGINE::MsSql, cENGINE::MySql}) {
         std::vector<std::string> names;
         for (const auto& [name, script] : schema::TableScripts(engine)) {

@@ -125,6 +125,50 @@ TEST(EinvoiceMapping, MethodsFromCode)
     }
 }
 
+TEST(EinvoiceMapping, StoredCodeOfMethods)
+{
+    struct Case {
+        std::map<std::uint32_t, std::int32_t> methods;
+        const char* code;
+    };
+    const Case cases[] = {
+        {{{2, 0}, {5, -1}}, "XX0XXN"},
+        {{}, ""},
+        {{{0, 5}, {1, 4}, {2, 3}, {3, 2}, {4, 1}}, "54321"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cEINVFIELD::MethodCode(c.methods), c.code);
+        // What is stored reads back as it was.
+        EXPECT_EQ(cEINVFIELD("x", c.code).Methods, c.methods) << c.code;
+    }
+}
+
+TEST(EinvoiceMapping, StoredCodeOfOldSpoolerBits)
+{
+    EXPECT_EQ(cEINVFIELD::MethodCodeOfApGroup(5), "NXN");
+    EXPECT_EQ(cEINVFIELD::MethodCodeOfApGroup(0), "");
+    EXPECT_EQ(cEINVFIELD::MethodCodeOfApGroup(1 << 30), std::string(30, 'X') + "N");
+    // Bit 31 (a negative number) lies beyond group 30 and is dropped.
+    EXPECT_EQ(cEINVFIELD::MethodCodeOfApGroup(-2147483647 - 1), "");
+}
+
+TEST(EinvoiceMapping, MethodNamesBothWays)
+{
+    const char* names[] = {"LevySpooler", "HIGH (Email)", "Low (EINV)", "Single files",
+                           "S/F Original filename", "Low (ZIP)", "WEB High"};
+    for (std::int32_t m = -1; m <= 5; ++m) {
+        EXPECT_STREQ(EinvMethodName(m), names[m + 1]);
+        std::int32_t back = 99;
+        EXPECT_TRUE(EinvMethodOf(names[m + 1], back));
+        EXPECT_EQ(back, m);
+    }
+    EXPECT_STREQ(EinvMethodName(6), "");
+    std::int32_t none = 99;
+    EXPECT_FALSE(EinvMethodOf("levyspooler", none));
+    EXPECT_FALSE(EinvMethodOf("", none));
+    EXPECT_EQ(none, 99);
+}
+
 TEST(EinvoiceMapping, FlagAndAdditionalCode)
 {
     EXPECT_EQ(cEINVFIELD("x", true).Methods, (std::map<std::uint32_t, std::int32_t>{{0, -1}}));
