@@ -72,9 +72,34 @@ TPrefForm::TPrefForm(cENVIRON& env, std::function<void()> notify, QWidget* paren
     BuildGlobal();
     ReadUserState();
     FillReportSources(lists_.ReportSources, *env_.Settings());
+    LiveForms().push_back(this);
+    for (const auto& attach : Extensions())
+        attach(*this);
 }
 
-TPrefForm::~TPrefForm() = default;
+TPrefForm::~TPrefForm()
+{
+    std::erase(LiveForms(), this);
+}
+
+std::vector<std::function<void(TPrefForm&)>>& TPrefForm::Extensions()
+{
+    static std::vector<std::function<void(TPrefForm&)>> extensions;
+    return extensions;
+}
+
+std::vector<TPrefForm*>& TPrefForm::LiveForms()
+{
+    static std::vector<TPrefForm*> forms;
+    return forms;
+}
+
+void TPrefForm::AddExtension(std::function<void(TPrefForm&)> attach)
+{
+    for (TPrefForm* form : LiveForms())
+        attach(*form);
+    Extensions().push_back(std::move(attach));
+}
 
 void TPrefForm::BuildLogin()
 {
@@ -281,8 +306,8 @@ void TPrefForm::BuildGlobal()
 
     // The button bar.
     auto* bar = new QHBoxLayout;
-    auto* add_tab = new QPushButton(QStringLiteral("Add tab"));
-    add_tab->setEnabled(false); // document definitions come with their own pages
+    BitBtnAdd = new QPushButton(QStringLiteral("Add tab"));
+    BitBtnAdd->setEnabled(false); // until an extension makes tabs of its own
     BitBtnSave = new QPushButton(QStringLiteral("Save"));
     BitBtnCancel = new QPushButton(QStringLiteral("Cancel"));
     BitBtnResetPref = new QPushButton(QStringLiteral("Reset"));
@@ -307,7 +332,7 @@ void TPrefForm::BuildGlobal()
     GotonewTab->setChecked(true);
     connect(MultilineTabs, &QAction::toggled, this, [this](bool on) { PageControl1->setUsesScrollButtons(!on); });
     ui->setMenu(ui_menu);
-    for (QPushButton* b : {add_tab, BitBtnSave, BitBtnCancel, BitBtnResetPref, batch, ado, eafdss, ui})
+    for (QPushButton* b : {BitBtnAdd, BitBtnSave, BitBtnCancel, BitBtnResetPref, batch, ado, eafdss, ui})
         bar->addWidget(b);
     bar->addStretch();
     box->addLayout(bar);
@@ -374,6 +399,8 @@ void TPrefForm::showEvent(QShowEvent* event)
         PageControl1->setTabVisible(i, false);
     PageControl1->setTabVisible(0, true);
     PageControl1->setCurrentIndex(0);
+    for (const auto& run : shown_)
+        run();
     EditPass->setFocus();
 }
 

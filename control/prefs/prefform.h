@@ -48,6 +48,15 @@ public:
 
     // A page of a later editor, shown after a login.
     void AddPageTab(QWidget* page, const QString& caption);
+    // A part of the configuration editor that brings its own tabs (the
+    // document definitions ...): attach runs on every preferences window,
+    // those made already and those made later.
+    static void AddExtension(std::function<void(TPrefForm&)> attach);
+    // Runs at every showing of the window, after the Global tab was
+    // refilled (the tabs of the extensions are made again then).
+    void OnShown(std::function<void()> run) { shown_.push_back(std::move(run)); }
+    bool LoggedIn() const { return logged_in_; }
+    cENVIRON& Environ() { return env_; }
 
     // The handlers, public for the tests as the operator's clicks.
     void BitBtn1Click();      // Login
@@ -58,6 +67,7 @@ public:
     void AddEafdss1Click(const std::string& typed);
 
     QTabWidget* PageControl1;
+    QPushButton* BitBtnAdd; // "Add tab", enabled by the definitions' extension
     QTabWidget* PageControlMa;
     QLineEdit* EditPass;
     QPushButton* BitBtn1;
@@ -102,6 +112,8 @@ private:
     static bool IsOpenableRow(int row);
     void OpenRowFolder(int row);
     void WriteUserState();
+    static std::vector<std::function<void(TPrefForm&)>>& Extensions();
+    static std::vector<TPrefForm*>& LiveForms();
 
     cENVIRON& env_;
     cPREFLISTS lists_;
@@ -110,4 +122,5 @@ private:
     QWidget* global_tab_ = nullptr;
     bool filling_ = false;
     bool logged_in_ = false;
+    std::vector<std::function<void()>> shown_;
 };

@@ -1,9 +1,13 @@
-// The print action editor's rows that open other areas' dialogs: the
-// "Additional E-Invoice copy" row opens the e-invoice area's dialog.
+// The print action editor in the control program: the document definition
+// pages' "Edit action" opens it, and its "Additional E-Invoice copy" row
+// opens the e-invoice area's dialog.
 #include "control/app/controlhost.h"
+#include "control/definitions/actionhook.h"
 #include "control/einvoice/copy/einvcopy.h"
 #include "control/printactions/views/actionhooks.h"
+#include "control/printactions/views/editaction.h"
 #include "platform/base/text.h"
+#include "support/environ/environ.h"
 
 void RegisterControlArea_printactions(cCONTROLHOST& host)
 {
@@ -17,4 +21,12 @@ void RegisterControlArea_printactions(cCONTROLHOST& host)
         row = platform::Cp1253ToUtf8(einv_copy->Value());
         return true;
     };
+    SetPrintActionEditor([&host](QWidget* parent, const cACTIONPLACE& place, cPRACTION& action) {
+        static const cPREFLISTS lists; // the fixed pick lists the rows offer
+        cENVIRON& env = host.Environ();
+        cIFKEYMAP definition(place.Definition);
+        definition.InitialWord = place.InitialWord;
+        return EditPrintAction(parent, lists, MakeActionContext(*env.Settings(), definition, env.ExeDir),
+                               place.Master, action);
+    });
 }

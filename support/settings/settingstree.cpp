@@ -39,6 +39,51 @@ bool IsSecretValue(std::string_view name)
            platform::OrdinalCompareNoCase(name, UserPwd.Name) == 0;
 }
 
+namespace maps {
+
+const std::vector<const cSETTINGDEF*>& DefinitionValues()
+{
+    static const std::vector<const cSETTINGDEF*> values = {
+        &Encoding, &EscFile, &FileTypesOther, &GenericFilter, &GenFilterType, &RejectFilterTab,
+        &LinesPerPage, &PageSeparator, &ProcessCRasNL, &FirstPageLine, &FirstLinePos, &LastLinePos,
+        &LastLinePos2, &FirstItemPos, &FirstFooterPos, &FloatFieldReset, &SaveImage, &TxtDbPref,
+        &ForwardEafdss, &ScanFolder, &ScanModel, &EafdssPackage, &InitialWord,
+    };
+    return values;
+}
+
+const std::vector<const cSETTINGDEF*>& ActionValues()
+{
+    static const std::vector<const cSETTINGDEF*> values = {
+        &Aname, &ServerIp, &Printer, &PrnTimeout, &PrnOutDir, &PrnOutCopy, &PrnExType, &PrnCpyFilterKey,
+        &PrnCpyFilterType, &PrnOutZip, &MakeEinvCopy, &PrintDpi, &PageSize, &UserWidth, &UserHeight,
+        &PaperSource, &Orientation, &Duplex, &Copies, &Font, &OpaqueText, &XmlFile, &RawTextInfo,
+        &MakeBarcode, &Barcode39, &Barcode239, &BarDataSep, &Barcode128, &EmailFinding, &SubstitutionWord,
+        &QrCodePosX, &QrCodePosY, &QrCodeWidth, &MyQrCodePosX, &MyQrCodePosY, &MyQrCodeWidth,
+        &MyMarkPrint, &MyMarkPosX, &MyMarkPosY, &MyMarkFont,
+    };
+    return values;
+}
+
+bool IsBarcodeValue(std::string_view name)
+{
+    return name.size() >= BarcodeValuePrefix.size() &&
+           platform::OrdinalCompareNoCase(name.substr(0, BarcodeValuePrefix.size()), BarcodeValuePrefix) == 0;
+}
+
+bool IsBarcodeSetupKey(const std::vector<std::string>& value_names)
+{
+    bool barcode = false;
+    for (const std::string& name : value_names) {
+        if (!IsBarcodeValue(name))
+            return false;
+        barcode = true;
+    }
+    return barcode;
+}
+
+} // namespace maps
+
 } // namespace settingstree
 
 namespace {

@@ -155,6 +155,98 @@ inline constexpr cSETTINGDEF UserPwd{"UserPwd", cREGTYPE::String, 0, "New Passwo
 inline constexpr cSETTINGDEF DeliveryRoots{"DeliveryRoots", cREGTYPE::String, 0, "", cCONV::None};
 inline constexpr cSETTINGDEF PriceListFile{"PriceListFile", cREGTYPE::String, 0, "", cCONV::None};
 
+// Table 5: one document definition, the values of "\maps\<number>" (the
+// definition's number), in the order the editor writes them; Caption is
+// the row of the definition's Source table that edits it. "Alias" is the
+// definition's name (its String Id), written on its own.
+namespace maps {
+inline constexpr cSETTINGDEF Encoding{"Encoding", cREGTYPE::Dword, 0, "Encoding", cCONV::None};
+inline constexpr cSETTINGDEF EscFile{"EscFile", cREGTYPE::String, 0, "Escape sequences file", cCONV::Folder};
+inline constexpr cSETTINGDEF FileTypesOther{"FileTypesOther", cREGTYPE::String, 0, "Input file types other than TXT (delimited list)", cCONV::Folder};
+inline constexpr cSETTINGDEF GenericFilter{"GenericFilter", cREGTYPE::String, 0, "Generic filter key", cCONV::Text};
+inline constexpr cSETTINGDEF GenFilterType{"GenFilterType", cREGTYPE::Dword, 0, "Generic filter type", cCONV::Choice};
+inline constexpr cSETTINGDEF RejectFilterTab{"RejectFilterTab", cREGTYPE::Dword, 0, "New TAB on rejection", cCONV::LeadingNumber};
+inline constexpr cSETTINGDEF LinesPerPage{"LinesPerPage", cREGTYPE::Dword, 66, "Lines per page", cCONV::LeadingNumber};
+inline constexpr cSETTINGDEF PageSeparator{"PageSeparator", cREGTYPE::Dword, 12, "Page separator (ascii values)", cCONV::None};
+inline constexpr cSETTINGDEF ProcessCRasNL{"ProcessCRasNL", cREGTYPE::Bool, 0, "Process CR as New Line", cCONV::YesNo};
+inline constexpr cSETTINGDEF FirstPageLine{"FirstPageLine", cREGTYPE::Dword, 0, "First line pos. rule (1st page only)", cCONV::LeadingNumber};
+inline constexpr cSETTINGDEF FirstLinePos{"FirstLinePos", cREGTYPE::Dword, 0, "First line 2nd page correction", cCONV::Choice};
+inline constexpr cSETTINGDEF LastLinePos{"LastLinePos", cREGTYPE::Dword, 0, "Last line min. position", cCONV::None};
+inline constexpr cSETTINGDEF LastLinePos2{"LastLinePos2", cREGTYPE::Dword, 0, "", cCONV::None};
+inline constexpr cSETTINGDEF FirstItemPos{"FirstItemPos", cREGTYPE::Dword, 0, "First item pos. rule", cCONV::LeadingNumber};
+inline constexpr cSETTINGDEF FirstFooterPos{"FirstFooterPos", cREGTYPE::String, 0, "First footer pos. rules", cCONV::Text};
+inline constexpr cSETTINGDEF FloatFieldReset{"FloatFieldReset", cREGTYPE::String, 0, "Float fields reset", cCONV::Text};
+inline constexpr cSETTINGDEF SaveImage{"SaveImage", cREGTYPE::Bool, 0, "Save image in database", cCONV::YesNo};
+inline constexpr cSETTINGDEF TxtDbPref{"TxtDbPref", cREGTYPE::Dword, -1, "TXT database preference", cCONV::None};
+inline constexpr cSETTINGDEF ForwardEafdss{"ForwardEafdss", cREGTYPE::Bool, 0, "Forward EAFDSS files", cCONV::YesNo};
+inline constexpr cSETTINGDEF ScanFolder{"ScanFolder", cREGTYPE::String, 0, "Scan catalog", cCONV::Folder};
+inline constexpr cSETTINGDEF ScanModel{"ScanModel", cREGTYPE::String, 0, "Scan model", cCONV::Text};
+inline constexpr cSETTINGDEF EafdssPackage{"EafdssPackage", cREGTYPE::Bool, 0, "EAFDSS packaged data", cCONV::YesNo};
+inline constexpr cSETTINGDEF InitialWord{"InitialWord", cREGTYPE::String, 0, "Initial word (to be substituted)", cCONV::Text};
+inline constexpr cSETTINGDEF Alias{"Alias", cREGTYPE::String, 0, "String Id", cCONV::Text};
+
+// A print action's own key is "cp" followed by its place on the
+// definition's page (1 for the Master); keys of older installations may
+// carry other names ("Master"). A subkey named after an action's name
+// holds that action's barcode settings: values whose names begin with
+// "MRV_", and nothing else.
+inline constexpr std::string_view ActionKeyPrefix = "cp";
+inline constexpr std::string_view BarcodeValuePrefix = "MRV_";
+
+// Table 6: one print action, in the order the editor writes them.
+inline constexpr cSETTINGDEF Aname{"Aname", cREGTYPE::String, 0, "Copy alias", cCONV::Text};
+inline constexpr cSETTINGDEF ServerIp{"ServerIp", cREGTYPE::String, 0, "Forward Host(IP):port", cCONV::Text};
+inline constexpr cSETTINGDEF Printer{"Printer", cREGTYPE::String, 0, "Destination printer", cCONV::Text};
+inline constexpr cSETTINGDEF PrnTimeout{"PrnTimeout", cREGTYPE::Dword, 10000, "Printer timeout (ms)", cCONV::LeadingNumber};
+inline constexpr cSETTINGDEF PrnOutDir{"PrnOutDir", cREGTYPE::String, 0, "Printer output catalog", cCONV::Text};
+inline constexpr cSETTINGDEF PrnOutCopy{"PrnOutCopy", cREGTYPE::String, 0, "Printer output copy", cCONV::Text};
+inline constexpr cSETTINGDEF PrnExType{"PrnExType", cREGTYPE::String, 0, "Output file type (extension)", cCONV::Text};
+inline constexpr cSETTINGDEF PrnCpyFilterKey{"PrnCpyFilterKey", cREGTYPE::String, 0, "Copy filter key", cCONV::Text};
+inline constexpr cSETTINGDEF PrnCpyFilterType{"PrnCpyFilterType", cREGTYPE::Dword, 0, "Copy filter type", cCONV::Choice};
+inline constexpr cSETTINGDEF PrnOutZip{"PrnOutZip", cREGTYPE::Bool, 0, "Enable outfile compression", cCONV::YesNo};
+inline constexpr cSETTINGDEF MakeEinvCopy{"MakeEinvCopy", cREGTYPE::String, 0, "Additional E-Invoice copy", cCONV::None};
+inline constexpr cSETTINGDEF PrintDpi{"PrintDpi", cREGTYPE::Dword, 300, "Printer DPI (for PDF source)", cCONV::LeadingNumber};
+inline constexpr cSETTINGDEF PageSize{"PageSize", cREGTYPE::Dword, 9, "Page size", cCONV::None};
+inline constexpr cSETTINGDEF UserWidth{"UserWidth", cREGTYPE::Dword, 0, "User size width", cCONV::LeadingNumber};
+inline constexpr cSETTINGDEF UserHeight{"UserHeight", cREGTYPE::Dword, 0, "User size height", cCONV::LeadingNumber};
+inline constexpr cSETTINGDEF PaperSource{"PaperSource", cREGTYPE::Dword, 7, "Paper source", cCONV::None};
+inline constexpr cSETTINGDEF Orientation{"Orientation", cREGTYPE::Dword, 0, "Orientation", cCONV::Choice};
+inline constexpr cSETTINGDEF Duplex{"Duplex", cREGTYPE::Dword, 0, "Duplex", cCONV::Choice};
+inline constexpr cSETTINGDEF Copies{"Copies", cREGTYPE::Dword, 1, "Copies", cCONV::LeadingNumber};
+inline constexpr cSETTINGDEF Font{"Font", cREGTYPE::String, 0, "Font", cCONV::Text};
+inline constexpr cSETTINGDEF OpaqueText{"OpaqueText", cREGTYPE::Bool, 1, "Opaque text", cCONV::YesNo};
+inline constexpr cSETTINGDEF XmlFile{"XmlFile", cREGTYPE::String, 0, "XML form", cCONV::Text};
+inline constexpr cSETTINGDEF RawTextInfo{"RawTextInfo", cREGTYPE::String, 0, "Raw text info.", cCONV::None};
+inline constexpr cSETTINGDEF MakeBarcode{"MakeBarcode", cREGTYPE::Dword, 0, "Barcode creation", cCONV::Choice};
+inline constexpr cSETTINGDEF Barcode39{"Barcode39", cREGTYPE::String, 0, "Data Barcode #1/39 params", cCONV::None};
+inline constexpr cSETTINGDEF Barcode239{"Barcode239", cREGTYPE::String, 0, "Data Barcode #2/39 params", cCONV::None};
+inline constexpr cSETTINGDEF BarDataSep{"BarDataSep", cREGTYPE::String, 0, "Barcode data separator", cCONV::Text};
+inline constexpr cSETTINGDEF Barcode128{"Barcode128", cREGTYPE::String, 0, "Id Barcode c128 params", cCONV::None};
+inline constexpr cSETTINGDEF EmailFinding{"EmailFinding", cREGTYPE::Dword, 0, "Email finding", cCONV::Choice};
+inline constexpr cSETTINGDEF SubstitutionWord{"SubstitutionWord", cREGTYPE::String, 0, "Substitution word", cCONV::Text};
+inline constexpr cSETTINGDEF QrCodePosX{"QrCodePosX", cREGTYPE::Dword, 0, "Esend QR code pos X (mm)", cCONV::LeadingNumber};
+inline constexpr cSETTINGDEF QrCodePosY{"QrCodePosY", cREGTYPE::Dword, 0, "Esend QR code pos Y (mm)", cCONV::LeadingNumber};
+inline constexpr cSETTINGDEF QrCodeWidth{"QrCodeWidth", cREGTYPE::Dword, 0, "Esend QR code min width (mm)", cCONV::LeadingNumber};
+inline constexpr cSETTINGDEF MyQrCodePosX{"MyQrCodePosX", cREGTYPE::Dword, 0, "myDATA QR code pos X (mm)", cCONV::LeadingNumber};
+inline constexpr cSETTINGDEF MyQrCodePosY{"MyQrCodePosY", cREGTYPE::Dword, 0, "myDATA QR code pos Y (mm)", cCONV::LeadingNumber};
+inline constexpr cSETTINGDEF MyQrCodeWidth{"MyQrCodeWidth", cREGTYPE::Dword, 0, "myDATA QR code min width (mm)", cCONV::LeadingNumber};
+inline constexpr cSETTINGDEF MyMarkPrint{"MyMarkPrint", cREGTYPE::Bool, 0, "Print myDATA MARK string", cCONV::YesNo};
+inline constexpr cSETTINGDEF MyMarkPosX{"MyMarkPosX", cREGTYPE::Dword, 0, "myDATA MARK str. pos X (mm)", cCONV::LeadingNumber};
+inline constexpr cSETTINGDEF MyMarkPosY{"MyMarkPosY", cREGTYPE::Dword, 0, "myDATA MARK str. pos Y (mm)", cCONV::LeadingNumber};
+inline constexpr cSETTINGDEF MyMarkFont{"MyMarkFont", cREGTYPE::String, 0, "myDATA MARK str. font", cCONV::Text};
+
+// The 23 values of a definition (without "Alias") and the 40 of a print
+// action, each in the order written.
+const std::vector<const cSETTINGDEF*>& DefinitionValues();
+const std::vector<const cSETTINGDEF*>& ActionValues();
+// True for the value names of a print action's barcode settings.
+bool IsBarcodeValue(std::string_view name);
+// True for a subkey of a definition that holds a barcode set-up and not a
+// print action: some barcode value and no other value. Any other subkey
+// (an empty one too) is read as a print action, as it always was.
+bool IsBarcodeSetupKey(const std::vector<std::string>& value_names);
+} // namespace maps
+
 // Every base value, in the order the settings reader reads them.
 const std::vector<const cSETTINGDEF*>& BaseValues();
 // The description of a base value by its name (any case); null for a name

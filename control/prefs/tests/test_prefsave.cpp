@@ -15,6 +15,7 @@
 #include "support/text/strutil.h"
 #include "support/tests/environ_fixture.h"
 #include "support/tests/message_catcher.h"
+#include "support/tests/stored_values.h"
 
 #include <gmock/gmock.h>
 #include <sqlite3.h>
@@ -29,29 +30,6 @@ namespace tree = settingstree;
 namespace {
 
 const std::string kBase = "\\" + std::string(tree::BaseKey);
-
-// What the registry holds for a value: its number, its text, or nothing.
-using Stored = std::variant<std::monostate, std::int32_t, std::string>;
-
-Stored ReadStored(const std::string& key, const char* name)
-{
-    platform::TRegistry reg(platform::KEY_READ);
-    reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-    if (!reg.OpenKeyReadOnly(key) || !reg.ValueExists(name))
-        return {};
-    if (reg.GetDataType(name) == platform::rdInteger)
-        return reg.ReadInteger(name);
-    return reg.ReadString(name);
-}
-
-std::vector<std::string> Names(const std::string& key, bool subkeys)
-{
-    platform::TRegistry reg(platform::KEY_READ);
-    reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-    if (!reg.OpenKeyReadOnly(key))
-        return {};
-    return subkeys ? reg.GetKeyNames() : reg.GetValueNames();
-}
 
 class PrefSave : public EnvironTest {
 protected:

@@ -3,6 +3,7 @@
 // value follow the tree's rules.
 #include "support/environ/settingmembers.h"
 #include "support/settings/settingstree.h"
+#include "support/text/strutil.h"
 
 #include <gtest/gtest.h>
 
@@ -81,4 +82,31 @@ TEST(SettingsTree, ShownTexts)
     EXPECT_EQ(DaysText(7, logs), "7days");
     EXPECT_EQ(DaysText(0, logs), "Unlimited");
     EXPECT_EQ(DaysText(0, ps), "Do not keep");
+}
+
+TEST(SettingsTree, DefinitionAndActionValuesAreNamedOnceAndABarcodeSetUpIsKnownByItsValues)
+{
+    namespace m = settingstree::maps;
+    std::set<std::string, NoCaseCompare> names;
+    for (const cSETTINGDEF* def : m::DefinitionValues())
+        EXPECT_TRUE(names.insert(def->Name).second) << def->Name;
+    EXPECT_EQ(names.size(), 23u);
+    names.clear();
+    for (const cSETTINGDEF* def : m::ActionValues()) {
+        EXPECT_TRUE(names.insert(def->Name).second) << def->Name;
+        EXPECT_FALSE(m::IsBarcodeValue(def->Name)) << def->Name;
+    }
+    EXPECT_EQ(names.size(), 40u);
+
+    struct Case {
+        std::vector<std::string> values;
+        bool barcode;
+    } cases[] = {
+        {{"MRV_BarX", "mrv_Symbology"}, true},
+        {{"MRV_BarX", "Aname"}, false}, // an older action key with its barcode values
+        {{}, false},                    // an empty key stays an action, as readers always took it
+        {{"Copies"}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(m::IsBarcodeSetupKey(c.values), c.barcode) << ::testing::PrintToString(c.values);
 }

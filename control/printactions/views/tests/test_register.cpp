@@ -2,6 +2,7 @@
 // dialog on the print action page's row: the row's text goes into the
 // dialog and its answer comes back into the row, Greek included.
 #include "control/app/controlhost.h"
+#include "control/definitions/actionhook.h"
 #include "control/einvoice/copy/einvcopy.h"
 #include "control/printactions/views/actionhooks.h"
 #include "control/printactions/views/vtabform.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDialog>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -65,6 +67,7 @@ TEST_F(PrintActionsRegister, EinvoiceCopyRowOpensTheEinvoiceDialog)
     FakeHost host(env);
     RegisterControlArea_printactions(host);
     ASSERT_TRUE(ActionHooks().EinvCopy);
+    ASSERT_TRUE(PrintActionEditor()) << "the definition pages' Edit action has no editor";
 
     const cPREFLISTS lists;
     cACTIONCONTEXT context;
@@ -102,6 +105,29 @@ TEST_F(PrintActionsRegister, EinvoiceCopyRowOpensTheEinvoiceDialog)
     EXPECT_EQ(form.Page.Value(rowEinvCopy), "1# Export;6# ΤΙΜΟΛΟΓΙΑ;Copy");
     EXPECT_FALSE(form.Page.Changed);
     ActionHooks() = cACTIONHOOKS();
+}
+
+TEST_F(PrintActionsRegister, DefinitionPagesEditActionOpensTheEditor)
+{
+    cENVIRON env;
+    FakeHost host(env);
+    RegisterControlArea_printactions(host);
+    cPRACTION action("Copy");
+    action.Copies = 2;
+    desktop_test::OnNextModal([](QWidget* modal) {
+        auto* page = modal->findChild<TVTabForm*>();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->Page.Value(rowCopies), "2");
+        EXPECT_FALSE(page->Page.IsMaster());
+        page->Page.SetByUser(rowCopies, "5");
+        static_cast<QDialog*>(modal)->accept();
+    });
+    cACTIONPLACE place;
+    place.Definition = 6;
+    EXPECT_TRUE(PrintActionEditor()(nullptr, place, action));
+    EXPECT_EQ(action.Copies, 5);
+    ActionHooks() = cACTIONHOOKS();
+    SetPrintActionEditor(nullptr);
 }
 
 } // namespace
