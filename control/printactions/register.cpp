@@ -1,0 +1,32 @@
+// The print action editor in the control program: the document definition
+// pages' "Edit action" opens it, and its "Additional E-Invoice copy" row
+// opens the e-invoice area's dialog.
+#include "control/app/controlhost.h"
+#include "control/definitions/actionhook.h"
+#include "control/einvoice/copy/einvcopy.h"
+#include "control/printactions/views/actionhooks.h"
+#include "control/printactions/views/editaction.h"
+#include "platform/base/text.h"
+#include "support/environ/environ.h"
+
+void RegisterControlArea_printactions(cCONTROLHOST& host)
+{
+    // Made once, at start; it lives as long as the main window. The page's
+    // rows are UTF-8, the dialog's texts code page 1253.
+    auto* einv_copy = new TEinvCopyForm(host.Environ(), host.MainWidget());
+    ActionHooks().EinvCopy = [einv_copy](QWidget*, std::string& row) {
+        einv_copy->SetValue(platform::Utf8ToCp1253(row));
+        if (einv_copy->exec() != QDialog::Accepted)
+            return false;
+        row = platform::Cp1253ToUtf8(einv_copy->Value());
+        return true;
+    };
+    SetPrintActionEditor([&host](QWidget* parent, const cACTIONPLACE& place, cPRACTION& action) {
+        static const cPREFLISTS lists; // the fixed pick lists the rows offer
+        cENVIRON& env = host.Environ();
+        cIFKEYMAP definition(place.Definition);
+        definition.InitialWord = place.InitialWord;
+        return EditPrintAction(parent, lists, MakeActionContext(*env.Settings(), definition, env.ExeDir),
+                               place.Master, action);
+    });
+}

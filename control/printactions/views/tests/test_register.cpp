@@ -1,0 +1,133 @@
+// The control program hangs the e-invoice area's "Additional E-Invoice"
+// dialog on the print action page's row: the row's text goes into the
+// dialog and its answer comes back into the row, Greek included.
+#include "control/app/controlhost.h"
+#include "control/definitions/actionhook.h"
+#include "control/einvoice/copy/einvcopy.h"
+#include "control/printactions/views/actionhooks.h"
+#include "control/printactions/views/vtabform.h"
+
+#include "desktop/tests/desktop_testutil.h"
+#include "platform/base/text.h"
+#include "support/tests/message_catcher.h"
+#include "support/tests/worker_testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QRadioButton>
+
+void RegisterControlArea_printactions(cCONTROLHOST& host);
+
+namespace {
+
+auto* const qt_env = ::testing::AddGlobalTestEnvironment(new desktop_test::QtEnvironment);
+
+class FakeHost : public cCONTROLHOST {
+public:
+    explicit FakeHost(cENVIRON& env) : env_(env) {}
+    QWidget* MainWidget() override { return &main_; }
+    cENVIRON& Environ() override { return env_; }
+    bool IsElevated() override { return true; }
+    void RestartElevated(bool) override {}
+    void NotifyPrograms() override {}
+    void OpenSubprocWindow(int) override {}
+    const cSHAREDFORMS& SharedForms() override { return forms_; }
+    void SetCommand(cmd, std::function<void()>) override {}
+    void SetChecked(cmd, bool) override {}
+    bool IsChecked(cmd) override { return false; }
+    void SetHook(cHOOK, std::function<void()>) override {}
+    void SetDropHandler(std::function<void(const std::vector<std::string>&)>) override {}
+    QMenu* WindowMenu() override { return nullptr; }
+    void SetSubprocWindowFactory(cSUBPROCFACTORY) override {}
+    void AddIdleCloseGuard(std::function<bool()>) override {}
+
+private:
+    cENVIRON& env_;
+    QWidget main_;
+    cSHAREDFORMS forms_;
+};
+
+class PrintActionsRegister : public WorkerTest {
+protected:
+    MessageCatcher catcher_;
+};
+
+TEST_F(PrintActionsRegister, EinvoiceCopyRowOpensTheEinvoiceDialog)
+{
+    cENVIRON env;
+    env.UpdateSettings([](cSETTINGS& s) {
+        s.EinvGroups = {{1, "Export"}};
+        s.Maps.clear();
+        s.Maps.emplace_back(6);
+        s.Maps.back().Alias = platform::G("ΤΙΜΟΛΟΓΙΑ");
+    });
+    FakeHost host(env);
+    RegisterControlArea_printactions(host);
+    ASSERT_TRUE(ActionHooks().EinvCopy);
+    ASSERT_TRUE(PrintActionEditor()) << "the definition pages' Edit action has no editor";
+
+    const cPREFLISTS lists;
+    cACTIONCONTEXT context;
+    context.Definitions = {{6, platform::G("ΤΙΜΟΛΟΓΙΑ")}};
+    context.EinvGroups = env.Settings()->EinvGroups;
+    TVTabForm form(lists, context, false);
+    cPRACTION action("Copy");
+    action.MakeEinvCopy = "0;6;0";
+    form.ShowAction(action);
+    EXPECT_EQ(form.Page.Value(rowEinvCopy), "Without;6# ΤΙΜΟΛΟΓΙΑ;Master");
+
+    desktop_test::OnNextModal([](QWidget* modal) {
+        auto* dialog = dynamic_cast<TEinvCopyForm*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->ComboBox1->currentText(), "Without");
+        EXPECT_EQ(dialog->ComboBox2->currentText(), "6# ΤΙΜΟΛΟΓΙΑ");
+        EXPECT_TRUE(dialog->RadioButton1->isChecked());
+        dialog->ComboBox1->setCurrentIndex(1);
+        dialog->RadioButton2->setChecked(true);
+        dialog->BitBtnOk->click();
+    });
+    form.EllipsisClicked(rowEinvCopy);
+    EXPECT_EQ(form.Page.Value(rowEinvCopy), "1# Export;6# ΤΙΜΟΛΟΓΙΑ;Copy");
+    EXPECT_TRUE(form.Page.Changed);
+    cPRACTION out("Copy");
+    SavePrintAction(form.Page, "", out);
+    EXPECT_EQ(out.MakeEinvCopy, "1;6;1");
+
+    // Cancelled: the row stays.
+    form.Page.Changed = false;
+    desktop_test::OnNextModal([](QWidget* modal) {
+        static_cast<TEinvCopyForm*>(modal)->BitBtnCan->click();
+    });
+    form.EllipsisClicked(rowEinvCopy);
+    EXPECT_EQ(form.Page.Value(rowEinvCopy), "1# Export;6# ΤΙΜΟΛΟΓΙΑ;Copy");
+    EXPECT_FALSE(form.Page.Changed);
+    ActionHooks() = cACTIONHOOKS();
+}
+
+TEST_F(PrintActionsRegister, DefinitionPagesEditActionOpensTheEditor)
+{
+    cENVIRON env;
+    FakeHost host(env);
+    RegisterControlArea_printactions(host);
+    cPRACTION action("Copy");
+    action.Copies = 2;
+    desktop_test::OnNextModal([](QWidget* modal) {
+        auto* page = modal->findChild<TVTabForm*>();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->Page.Value(rowCopies), "2");
+        EXPECT_FALSE(page->Page.IsMaster());
+        page->Page.SetByUser(rowCopies, "5");
+        static_cast<QDialog*>(modal)->accept();
+    });
+    cACTIONPLACE place;
+    place.Definition = 6;
+    EXPECT_TRUE(PrintActionEditor()(nullptr, place, action));
+    EXPECT_EQ(action.Copies, 5);
+    ActionHooks() = cACTIONHOOKS();
+    SetPrintActionEditor(nullptr);
+}
+
+} // namespace
