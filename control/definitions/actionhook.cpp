@@ -8,6 +8,12 @@ cEDITPRINTACTION& Editor()
     return editor;
 }
 
+cUPDATEREQUEST& Request()
+{
+    static cUPDATEREQUEST request;
+    return request;
+}
+
 } // namespace
 
 void SetPrintActionEditor(cEDITPRINTACTION edit)
@@ -18,4 +24,14 @@ void SetPrintActionEditor(cEDITPRINTACTION edit)
 const cEDITPRINTACTION& PrintActionEditor()
 {
     return Editor();
+}
+
+void SetUpdateRequestEditor(cUPDATEREQUEST run)
+{
+    Request() = std::move(run);
+}
+
+const cUPDATEREQUEST& UpdateRequestEditor()
+{
+    return Request();
 }

@@ -1,6 +1,7 @@
-// Where the print action editor plugs into the definition page: a page's
-// "Edit action" opens it on the action of the active tab. Without an
-// editor linked in, the button stays disabled.
+// Where other areas' editors plug into the definition page: a page's
+// "Edit action" opens the print action editor on the action of the active
+// tab (without one linked in, the button stays disabled), and the Source
+// table's Ctrl-click the update request dialog.
 #pragma once
 
 #include "support/settings/ifkeymap.h"
@@ -16,6 +17,9 @@ struct cACTIONPLACE {
     std::int32_t Definition = 0; // the definition's number
     std::string InitialWord;     // its "Initial word (to be substituted)"
     bool Master = false;         // the first action: its name is fixed
+    // The definition as its Source table shows it now, saved or not: the
+    // XML form editor decodes its sample by these rules.
+    cIFKEYMAP Source{0};
 };
 
 // Edits the action in place; true when it changed it.
@@ -23,3 +27,10 @@ using cEDITPRINTACTION = std::function<bool(QWidget* parent, const cACTIONPLACE&
 
 void SetPrintActionEditor(cEDITPRINTACTION edit);
 const cEDITPRINTACTION& PrintActionEditor();
+
+// Ctrl-click on the escape sequences file: the update request for that
+// file (its name in code page 1253). Without one linked in, nothing happens.
+using cUPDATEREQUEST = std::function<void(const std::string& file)>;
+
+void SetUpdateRequestEditor(cUPDATEREQUEST run);
+const cUPDATEREQUEST& UpdateRequestEditor();

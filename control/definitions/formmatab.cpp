@@ -302,6 +302,8 @@ void TFormMaTab::EditActionClick()
     place.Definition = model_.Number;
     place.InitialWord = model_.Source[cSRCROW::InitialWord].Value;
     place.Master = tab == 1;
+    place.Source = cIFKEYMAP(model_.Number);
+    TakeSourceTable(model_.Source, place.Source, *tabs_.Form().Environ().Settings(), lists_);
     cPRACTION action = model_.Actions[static_cast<std::size_t>(tab - 1)].Action;
     if (!edit(this, place, action))
         return;
@@ -333,6 +335,11 @@ void TFormMaTab::TestClick(const std::string& file)
 
 void TFormMaTab::SourceCtrlClick(int row)
 {
+    if (row == static_cast<int>(cSRCROW::EscFile)) {
+        if (const cUPDATEREQUEST& request = UpdateRequestEditor())
+            request(model_.Source[cSRCROW::EscFile].Value);
+        return;
+    }
     if (row != static_cast<int>(cSRCROW::ScanFolder))
         return;
     std::string text;

@@ -11,6 +11,7 @@ void RegisterControlArea_designer(cCONTROLHOST& host)
     auto* editor = new TSelXMLForm(host.MainWidget());
     editor->GdiView = new TGdiViewForm(editor, host.MainWidget());
     editor->TxtView = new TTxtViewForm(editor, host.MainWidget());
+    SetTheXmlFormEditor(editor);
     auto* check = new TCheckUnprocForm(host.Environ(), editor, host.MainWidget());
     host.SetCommand(cmd::CheckUnprocessed, [check] {
         check->show();

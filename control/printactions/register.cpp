@@ -3,6 +3,7 @@
 // opens the e-invoice area's dialog.
 #include "control/app/controlhost.h"
 #include "control/definitions/actionhook.h"
+#include "control/designer/views/selxmlform.h"
 #include "control/einvoice/copy/einvcopy.h"
 #include "control/printactions/views/actionhooks.h"
 #include "control/printactions/views/editaction.h"
@@ -20,6 +21,28 @@ void RegisterControlArea_printactions(cCONTROLHOST& host)
             return false;
         row = platform::Cp1253ToUtf8(einv_copy->Value());
         return true;
+    };
+    // "XML form": the designer's one XML form editor, over the definition's
+    // rules and the page's rows as they stand, shown modally; OK gives the
+    // form file it holds.
+    ActionHooks().XmlForm = [](QWidget*, const cACTIONCONTEXT& context, const cACTIONPAGE& page, std::string& row) {
+        TSelXMLForm* editor = TheXmlFormEditor();
+        if (!editor)
+            return false;
+        cACTIONPAGE rows = page;
+        cPRACTION action("");
+        SavePrintAction(rows, context.InitialWord, action);
+        editor->Definition = context.Definition;
+        editor->ProgramFolder = context.ProgramFolder;
+        editor->SetPrintAction(action);
+        if (editor->exec() != QDialog::Accepted)
+            return false;
+        row = platform::Cp1253ToUtf8(editor->Editor.FormFile);
+        return true;
+    };
+    // Ctrl+click on "XML form": the update request for the form file.
+    ActionHooks().UpdateRequest = [&host](QWidget*, const std::string& file) {
+        host.RunRequestEditor(platform::Utf8ToCp1253(file));
     };
     SetPrintActionEditor([&host](QWidget* parent, const cACTIONPLACE& place, cPRACTION& action) {
         static const cPREFLISTS lists; // the fixed pick lists the rows offer

@@ -60,6 +60,7 @@ protected:
         PointFolders();
         Put(DefinitionKey(1), "Alias", platform::WideTo1253(u"Τιμολόγια"));
         PutNumber(DefinitionKey(1), "Encoding", 1800);
+        Put(DefinitionKey(1), "EscFile", "/etc/orvik/greek.esc");
         Put(DefinitionKey(1) + "\\cp1", "Aname", "Master");
         PutNumber(DefinitionKey(1) + "\\cp1", "Copies", 1);
         Put(DefinitionKey(1) + "\\cp2", "Aname", "Copy");
@@ -98,6 +99,16 @@ TEST_F(DefinitionTabs, PagesFromTheDefinitionsEditSaveAddAndDelete)
     auto* encoding = qobject_cast<QComboBox*>(page->ValueListEditor1->cellWidget(0, 1));
     ASSERT_NE(encoding, nullptr);
     EXPECT_EQ(encoding->currentText().toStdString(), "UTF-8");
+    {
+        // Ctrl-click on the escape file asks for its update request, on the
+        // encoding nothing.
+        std::vector<std::string> requested;
+        SetUpdateRequestEditor([&](const std::string& file) { requested.push_back(file); });
+        page->SourceCtrlClick(static_cast<int>(cSRCROW::EscFile));
+        page->SourceCtrlClick(static_cast<int>(cSRCROW::Encoding));
+        SetUpdateRequestEditor(nullptr);
+        EXPECT_EQ(requested, std::vector<std::string>{"/etc/orvik/greek.esc"});
+    }
     EXPECT_FALSE(page->BitBtnSave->isEnabled());
     form.PageControl1->setCurrentIndex(index);
     QTest::qWait(20);

@@ -700,3 +700,23 @@ void TSelXMLForm::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     ShowFileName();
 }
+
+namespace {
+
+TSelXMLForm*& XmlFormEditor()
+{
+    static TSelXMLForm* editor = nullptr;
+    return editor;
+}
+
+} // namespace
+
+TSelXMLForm* TheXmlFormEditor()
+{
+    return XmlFormEditor();
+}
+
+void SetTheXmlFormEditor(TSelXMLForm* editor)
+{
+    XmlFormEditor() = editor;
+}

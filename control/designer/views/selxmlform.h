@@ -125,3 +125,8 @@ private:
 public:
     TXmlObjForm* ObjectDialog = nullptr;
 };
+
+// The program's one XML form editor, made with the designer's windows at
+// start; null before. Other areas' pages open it through here.
+TSelXMLForm* TheXmlFormEditor();
+void SetTheXmlFormEditor(TSelXMLForm* editor);

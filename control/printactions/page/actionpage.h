@@ -89,6 +89,7 @@ inline const char* const kBarcodeSetupText = "[Parameters collection...]";
 // What the page needs of its document definition and of the settings.
 struct cACTIONCONTEXT {
     std::int32_t DefinitionId = 0;   // the definition's number
+    cIFKEYMAP Definition{0};         // its input rules, as its page shows them
     std::string InitialWord;         // its "Initial word (to be substituted)" (1253)
     // Every definition's number and String Id (1253), in the program's order.
     std::vector<std::pair<std::int32_t, std::string>> Definitions;

@@ -19,7 +19,8 @@ struct cACTIONHOOKS {
     cROWDIALOG EinvCopy;
     // "XML form": the XML form editor for the definition and this page's
     // rows; row is the form's file name.
-    std::function<bool(QWidget* owner, const cACTIONPAGE& page, std::string& row)> XmlForm;
+    std::function<bool(QWidget* owner, const cACTIONCONTEXT& context, const cACTIONPAGE& page, std::string& row)>
+        XmlForm;
     // Ctrl+click on "XML form": the update request for the file.
     std::function<void(QWidget* owner, const std::string& file)> UpdateRequest;
 };

@@ -20,6 +20,7 @@ cACTIONCONTEXT MakeActionContext(const cSETTINGS& settings, const cIFKEYMAP& def
 {
     cACTIONCONTEXT context;
     context.DefinitionId = definition.Id;
+    context.Definition = definition;
     context.InitialWord = definition.InitialWord;
     for (const cIFKEYMAP& map : settings.Maps)
         context.Definitions.emplace_back(map.Id, map.Alias);

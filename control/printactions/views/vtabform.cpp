@@ -2,7 +2,7 @@
 
 #include "control/printactions/page/valuerows.h"
 #include "control/printactions/views/actionhooks.h"
-#include "control/printactions/views/barcodeforms.h"
+#include "control/designer/views/barcodeforms.h"
 #include "control/printactions/views/fontchoice.h"
 #include "control/printactions/views/prtestform.h"
 #include "control/printactions/views/rawtextform.h"
@@ -255,7 +255,7 @@ void TVTabForm::EllipsisClicked(int row)
     case rowFont:
     case rowMyMarkFont: ChooseFont(row); break;
     case rowXmlForm:
-        if (hooks.XmlForm && hooks.XmlForm(this, Page, text) && text != Page.Value(row))
+        if (hooks.XmlForm && hooks.XmlForm(this, Context, Page, text) && text != Page.Value(row))
             Write(row, text);
         break;
     case rowRawText:

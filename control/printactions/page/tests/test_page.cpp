@@ -4,7 +4,6 @@
 // drop-down, and the rules of the value dialogs.
 #include "control/printactions/page/actionpage.h"
 #include "control/printactions/page/valuerows.h"
-#include "control/printactions/page/barcodeparams.h"
 
 #include "platform/base/text.h"
 #include "platform/tests/scratch.h"
@@ -383,50 +382,6 @@ TEST(ValueRows, BarcodeSetupFailuresAreReported)
     // A library that is not the barcode wrapper.
     EXPECT_FALSE(RunBarcodeSetup(std::string(bin) + "/libztaxapi.so", "k", message));
     EXPECT_EQ(message, "Could not get proc. address for _dll_initialize!");
-}
-
-} // namespace
-
-namespace {
-
-TEST(BarcodeParams, Code39TextShownAndGivenBack)
-{
-    cBAR39PARAMS p;
-    p.Set("1;150;2700;0;;;161;0;Arial;8;0;0;0;0;");
-    EXPECT_TRUE(p.Use);
-    EXPECT_EQ(p.X, "150");
-    EXPECT_EQ(p.Y, "2700");
-    EXPECT_EQ(p.Deviation, "0.000000");
-    EXPECT_EQ(p.Font, "161;0;Arial;8;0;0;0;0");
-    p.Use = false;
-    EXPECT_EQ(p.Get(), "0;150;2700;0.000000;;;161;0;Arial;8;0;0;0;0");
-    p.Set("1;1;2;12.5;x;y;");
-    EXPECT_EQ(p.Deviation, "12.500000");
-    std::string message;
-    EXPECT_TRUE(p.Acceptable(message));
-    for (const char* bad : {"a;b", ";"}) {
-        SCOPED_TRACE(bad);
-        cBAR39PARAMS q = p;
-        q.Prepend = bad;
-        EXPECT_FALSE(q.Acceptable(message));
-        q = p;
-        q.Append = bad;
-        EXPECT_FALSE(q.Acceptable(message));
-    }
-}
-
-TEST(BarcodeParams, Code128TextIsTrimmed)
-{
-    cBAR128PARAMS p;
-    p.Set("1;120;300;40;161;0;Arial;8;0;0;0;0;");
-    EXPECT_EQ(p.MinWidth, "40");
-    EXPECT_EQ(p.Font, "161;0;Arial;8;0;0;0;0");
-    p.X = " 120 ";
-    EXPECT_EQ(p.Get(), "1;120;300;40;161;0;Arial;8;0;0;0;0");
-    cBAR128PARAMS empty;
-    empty.Set("");
-    EXPECT_FALSE(empty.Use);
-    EXPECT_EQ(empty.MinWidth, "0");
 }
 
 } // namespace

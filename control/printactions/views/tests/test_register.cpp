@@ -2,6 +2,7 @@
 // dialog on the print action page's row: the row's text goes into the
 // dialog and its answer comes back into the row, Greek included.
 #include "control/app/controlhost.h"
+#include "control/designer/views/selxmlform.h"
 #include "control/definitions/actionhook.h"
 #include "control/einvoice/copy/einvcopy.h"
 #include "control/printactions/views/actionhooks.h"
@@ -131,3 +132,44 @@ TEST_F(PrintActionsRegister, DefinitionPagesEditActionOpensTheEditor)
 }
 
 } // namespace
+
+TEST_F(PrintActionsRegister, XmlFormRowOpensTheDesignersEditorOnTheActionsForm)
+{
+    cENVIRON env;
+    FakeHost host(env);
+    RegisterControlArea_printactions(host);
+    ASSERT_TRUE(ActionHooks().XmlForm);
+
+    const cPREFLISTS lists;
+    cACTIONCONTEXT context;
+    context.Definition = cIFKEYMAP(6);
+    context.Definition.LinesPerPage = 72;
+    TVTabForm form(lists, context, false);
+    cPRACTION action("Copy");
+    action.XmlFile = platform::G("/forms/τιμολόγιο.xml");
+    form.ShowAction(action);
+
+    // Without the designer's editor the row's button does nothing.
+    SetTheXmlFormEditor(nullptr);
+    form.EllipsisClicked(rowXmlForm);
+    EXPECT_FALSE(form.Page.Changed);
+
+    TSelXMLForm editor;
+    SetTheXmlFormEditor(&editor);
+    desktop_test::OnNextModal([&](QWidget* modal) {
+        ASSERT_EQ(modal, &editor);
+        EXPECT_EQ(editor.Editor.FormFile, platform::G("/forms/τιμολόγιο.xml"));
+        EXPECT_EQ(editor.Definition.LinesPerPage, 72);
+        editor.Editor.FormFile = platform::G("/forms/δελτίο.xml");
+        editor.done(QDialog::Accepted);
+    });
+    form.EllipsisClicked(rowXmlForm);
+    EXPECT_EQ(form.Page.Value(rowXmlForm), "/forms/δελτίο.xml");
+    EXPECT_TRUE(form.Page.Changed);
+
+    // Cancelled, the row keeps its form.
+    desktop_test::OnNextModal([&](QWidget*) { editor.done(QDialog::Rejected); });
+    form.EllipsisClicked(rowXmlForm);
+    EXPECT_EQ(form.Page.Value(rowXmlForm), "/forms/δελτίο.xml");
+    SetTheXmlFormEditor(nullptr);
+}

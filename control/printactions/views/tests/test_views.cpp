@@ -1,7 +1,7 @@
 // The print action editor's window and dialogs, offscreen: driven as the
 // operator would, with their pictures in testout/.
 #include "control/printactions/views/actionhooks.h"
-#include "control/printactions/views/barcodeforms.h"
+#include "control/designer/views/barcodeforms.h"
 #include "control/printactions/views/editaction.h"
 #include "control/printactions/views/prtestform.h"
 #include "control/printactions/views/rawtextform.h"
@@ -15,6 +15,8 @@
 #include "support/tests/message_catcher.h"
 
 #include <gtest/gtest.h>
+
+#include <QMessageBox>
 
 #include <algorithm>
 #include <filesystem>
@@ -226,15 +228,20 @@ TEST_F(ActionEditor, Code39DialogRefusesSemicolons)
         EXPECT_EQ(dialog->EditDeviation->text(), "0.000000");
         EXPECT_EQ(dialog->EditFont->text(), "161;0;Arial;8;0;0;0;0");
         dialog->EditPrepend->setText("A;B");
-        dialog->OkClicked();
+        std::string refusal;
+        desktop_test::OnNextModal([&refusal](QWidget* box) {
+            refusal = qobject_cast<QMessageBox*>(box)->text().toStdString();
+            qobject_cast<QMessageBox*>(box)->accept();
+        });
+        dialog->accept();
         EXPECT_TRUE(dialog->isVisible()) << "a prepend text with \";\" was taken";
+        EXPECT_NE(refusal.find(';'), std::string::npos) << refusal;
         dialog->EditPrepend->setText("*");
         dialog->CheckUse->setChecked(false);
         desktop_test::SaveWindowPicture(dialog, "ActionEditor.Code39.dialog");
-        dialog->OkClicked();
+        dialog->accept();
     });
     form.EllipsisClicked(rowBarcode39);
-    ASSERT_EQ(MessageCatcher::Texts.size(), 1u);
     EXPECT_EQ(form.Page.Value(rowBarcode39), "0;150;2700;0.000000;*;;161;0;Arial;8;0;0;0;0");
 
     desktop_test::OnNextModal([](QWidget* modal) {
@@ -242,12 +249,12 @@ TEST_F(ActionEditor, Code39DialogRefusesSemicolons)
         dialog->CheckUse->setChecked(true);
         dialog->EditX->setText(" 120 ");
         dialog->EditY->setText("300");
-        dialog->EditWidth->setText("40");
+        dialog->EditMinWidth->setText("40");
         desktop_test::SaveWindowPicture(dialog, "ActionEditor.Code128.dialog");
         static_cast<QDialog*>(modal)->accept();
     });
     form.EllipsisClicked(rowBarcode128);
-    EXPECT_EQ(form.Page.Value(rowBarcode128), "1;120;300;40;");
+    EXPECT_EQ(form.Page.Value(rowBarcode128), "1;120;300;40;;;;;;;;");
 }
 
 TEST_F(ActionEditor, OutputFolderChosenInTheFolderDialog)
