@@ -130,9 +130,10 @@ TFormMaTab::TFormMaTab(cDEFTABS& tabs, const cPREFLISTS& lists, QWidget* parent)
     for (QPushButton* b : {BitBtnDel, BitBtnVTAdd, BitBtnVTDel, BitBtnSave, BitBtnCan, BitBtnReset, BitBtnDup,
                            BitBtnTest, BitBtnEdit})
         bar->addWidget(b);
-    bar->addWidget(LabelMsg);
     bar->addStretch();
     box->addLayout(bar);
+    // On a line of its own: beside the buttons it is cut at a narrow width.
+    box->addWidget(LabelMsg);
 
     auto* popup = new QMenu(this);
     connect(popup->addAction(QStringLiteral("Duplicate Main Tab")), &QAction::triggered, this,
