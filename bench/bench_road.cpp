@@ -1,4 +1,4 @@
-// The whole road from lp to the filed row: throughput and latency.
+// The whole road from the print to the filed row: throughput and latency.
 //
 // The road of the road tests (road/tests/road_site.h, the demo
 // configuration) runs from the build tree on a scratch folder: the service
@@ -6,22 +6,30 @@
 // the background jobs; the capture backend of the build is installed into
 // the private CUPS scheduler of the test services and a queue of it names
 // the road's listener; each invoice (the demo's sample with a number of its
-// own) is printed with lp. Needs the test services (scripts/services/start-all.sh,
+// own) is printed on it. Needs the test services (scripts/services/start-all.sh,
 // then export ORVIK_SVC_DIR and source $ORVIK_SVC_DIR/env).
 //
-// Two runs, each on a fresh road:
-//  - Burst: 200 invoices printed at once (eight lp commands side by side,
-//    as from several programs); the time runs from the first lp
-//    to the last filed row (invoices per minute). Latencies here include
-//    the wait in the queue behind the earlier invoices.
+// Three runs, each on a fresh road:
+//  - Burst: 200 invoices printed at once by eight programs side by side,
+//    each printing through the print system's interface on a connection of
+//    its own; the time runs from the first print to the last filed row
+//    (invoices per minute). Latencies here include the wait in the queue
+//    behind the earlier invoices. This is the road's own rate: the
+//    printing programs cost the machine next to nothing.
+//  - Burst with lp: the same burst printed by eight lp commands side by
+//    side. Each lp costs some 70 ms of processor time (it starts, loads
+//    the print system's library and reads the queue's attributes), so
+//    while the burst is printed the lp commands take most of the machine
+//    and the road shares what is left: the rate is that of the machine
+//    with its printing clients, not of the road alone.
 //  - One at a time: 30 invoices, one printed every 1.37 s (longer than the
 //    road takes, and out of step with both poll intervals, so that the
 //    invoices meet the pollers at every phase); its latencies are the
 //    road's own.
-// For each invoice: lp to PDF (the processor's print of its first action,
-// the PDF for delivery, finished) and lp to filed row (its ORVIK_MAIN row
+// For each invoice: print to PDF (the processor's print of its first action,
+// the PDF for delivery, finished) and print to filed row (its ORVIK_MAIN row
 // inserted), median and 95th percentile, read from the programs' day log
-// lines against the time lp was started; and the processor's print time of
+// lines against the time it was printed (lp started); and the processor's print time of
 // that action (printer set-up, composition on the form and the PDF
 // written), its median; the rate at which the capture stored the jobs in
 // the listener's spool folder, and the processor's own time for a document
@@ -128,13 +136,17 @@ double Percentile(std::vector<double> values, double p)
     return values[std::min(at, values.size() - 1)];
 }
 
-// How many lp commands print a burst side by side.
+// How many programs print a burst side by side.
 constexpr int kBurstSubmitters = 8;
 
-// Runs count invoices through a fresh road: all printed at once (burst), or
-// one every 1.37 s.
-void RunRoad(benchmark::State& state, int count, bool burst)
+// How the invoices are printed: all at once through the print interface or
+// with lp, or one every 1.37 s with lp.
+enum class Printing { Burst, BurstLp, OneAtATime };
+
+// Runs count invoices through a fresh road.
+void RunRoad(benchmark::State& state, int count, Printing how)
 {
+    const bool burst = how != Printing::OneAtATime;
     ScratchFolder scratch(std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp"));
     RoadSite site(scratch);
     std::string error = site.Configure();
@@ -151,17 +163,25 @@ void RunRoad(benchmark::State& state, int count, bool burst)
     }
 
     std::vector<double> submitted(static_cast<std::size_t>(count) + 1, 0);
+    // When the last print returned: the rate at which the printing programs
+    // handed the invoices over.
+    std::atomic<double> last_printed{0};
     bool done = false;
     for (auto _ : state) {
-        // A burst comes from several programs at once: one lp after another
-        // would measure lp (some 50-80 ms each), not the road.
+        // A burst comes from several programs at once: one print after
+        // another would measure the printing program, not the road.
         std::atomic<int> next{1};
         std::atomic<bool> failed{false};
         const auto submit = [&] {
+            CupsPrintConnection connection;
             for (int n = next++; n <= count && !failed; n = next++) {
                 submitted[static_cast<std::size_t>(n)] = LocalMsOfDay();
-                if (site.Print(files[static_cast<std::size_t>(n) - 1]) <= 0)
+                const std::string& file = files[static_cast<std::size_t>(n) - 1];
+                if ((how == Printing::Burst ? site.Print(connection, file) : site.Print(file)) <= 0)
                     failed = true;
+                const double now = LocalMsOfDay();
+                for (double seen = last_printed; now > seen && !last_printed.compare_exchange_weak(seen, now);) {
+                }
                 if (!burst)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1370));
             }
@@ -172,7 +192,7 @@ void RunRoad(benchmark::State& state, int count, bool burst)
         for (auto& submitter : submitters)
             submitter.join();
         if (failed)
-            error = "lp failed";
+            error = how == Printing::Burst ? std::string("printing failed: ") + cupsLastErrorString() : "lp failed";
         done = error.empty() && WaitUntil([&] { return site.Filed() >= count; }, 600000);
     }
     if (!done) {
@@ -196,7 +216,10 @@ void RunRoad(benchmark::State& state, int count, bool burst)
     // ORVIK_BENCH_DAY_LOG keeps the run's day log for a look at where the
     // time went.
     if (const char* keep = std::getenv("ORVIK_BENCH_DAY_LOG"))
-        WriteFileText(std::string(keep) + (burst ? ".burst" : ".single"), day_log);
+        WriteFileText(std::string(keep) + (how == Printing::Burst     ? ".burst"
+                                           : how == Printing::BurstLp ? ".burst-lp"
+                                                                      : ".single"),
+                      day_log);
     const cSTAGES stages = ReadStages(day_log, site.Printer());
     std::vector<double> to_pdf, to_row, printing;
     int lost_or_doubled = count - static_cast<int>(invoice_of.size());
@@ -205,11 +228,11 @@ void RunRoad(benchmark::State& state, int count, bool burst)
             ++lost_or_doubled;
             continue;
         }
-        const double lp = submitted[static_cast<std::size_t>(invoice)];
+        const double printed = submitted[static_cast<std::size_t>(invoice)];
         if (stages.PrintEnd.count(seqno))
-            to_pdf.push_back(stages.PrintEnd.at(seqno) - lp);
+            to_pdf.push_back(stages.PrintEnd.at(seqno) - printed);
         if (stages.Filed.count(seqno))
-            to_row.push_back(stages.Filed.at(seqno) - lp);
+            to_row.push_back(stages.Filed.at(seqno) - printed);
         if (stages.PrintStart.count(seqno) && stages.PrintEnd.count(seqno))
             printing.push_back(stages.PrintEnd.at(seqno) - stages.PrintStart.at(seqno));
     }
@@ -222,14 +245,16 @@ void RunRoad(benchmark::State& state, int count, bool burst)
                                                                                   return a.second < b.second;
                                                                               })->second;
     state.counters["invoices_per_min"] = count * 60000.0 / std::max(1.0, last_filed - first);
+    state.counters["printed_per_min"] = count * 60000.0 / std::max(1.0, last_printed - first);
     state.counters["pdf_p50_ms"] = Percentile(to_pdf, 0.5);
     state.counters["pdf_p95_ms"] = Percentile(to_pdf, 0.95);
     state.counters["row_p50_ms"] = Percentile(to_row, 0.5);
     state.counters["row_p95_ms"] = Percentile(to_row, 0.95);
     state.counters["print_p50_ms"] = Percentile(printing, 0.5);
     state.counters["lost_or_doubled"] = lost_or_doubled;
-    // What limits the rate: the jobs the capture brought to the listener per
-    // minute, and the processor's own time for a document (from its first
+    // What limits the rate: the invoices the printing programs handed over
+    // per minute (printed_per_min, above), the jobs the capture brought to
+    // the listener per minute, and the processor's own time for a document (from its first
     // line to its last, both print actions and the database copy), whose
     // inverse is the rate the processor alone could keep.
     if (stages.Stored.size() > 1) {
@@ -242,10 +267,12 @@ void RunRoad(benchmark::State& state, int count, bool burst)
     state.counters["processor_p50_ms"] = Percentile(spans, 0.5);
 }
 
-void BM_RoadBurst(benchmark::State& state) { RunRoad(state, 200, true); }
-void BM_RoadOneAtATime(benchmark::State& state) { RunRoad(state, 30, false); }
+void BM_RoadBurst(benchmark::State& state) { RunRoad(state, 200, Printing::Burst); }
+void BM_RoadBurstLp(benchmark::State& state) { RunRoad(state, 200, Printing::BurstLp); }
+void BM_RoadOneAtATime(benchmark::State& state) { RunRoad(state, 30, Printing::OneAtATime); }
 
 BENCHMARK(BM_RoadBurst)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_RoadBurstLp)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_RoadOneAtATime)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 } // namespace

@@ -18,10 +18,9 @@ namespace {
 constexpr const char* kNoteOption = "orvik-note";
 // The printer state reason shown while the listener cannot be reached.
 constexpr const char* kWaitingReason = "connecting-to-device";
-// How often a try in progress is looked at between stop signals: often
-// enough that the queue's next job does not wait on the look (a send takes
-// a few milliseconds), seldom enough to cost nothing.
-constexpr platform::DWORD kStopCheckMs = 5;
+// The longest wait for a try in progress between looks at it; the try
+// wakes the wait when it ends, so this only bounds a lost wake-up.
+constexpr platform::DWORD kTryCheckMs = 50;
 
 } // namespace
 
@@ -51,7 +50,13 @@ bool TCaptureJob::Prepare(int& status)
     }
     address_ = ListenerAddress(uri_);
     std::string option, note;
-    if (platform::BackendJobOption(job_, kNoteOption, option) && !ReadJobNote(option, note, why)) {
+    const platform::BackendOption noted = platform::BackendJobOption(job_, kNoteOption, option, why);
+    if (noted == platform::BackendOption::Unreadable) {
+        BackendMessage(BackendLevel::Error, "Job " + job_.JobId + " cannot be sent: its options cannot be read: " + why);
+        status = platform::BACKEND_FAILED;
+        return false;
+    }
+    if (noted == platform::BackendOption::Found && !ReadJobNote(option, note, why)) {
         BackendMessage(BackendLevel::Error, "Job " + job_.JobId + " cannot be sent: " + why);
         status = platform::BACKEND_FAILED;
         return false;
@@ -146,6 +151,7 @@ bool TCaptureJob::TryOnce(TSendResult& result)
         std::mutex lock;
         bool done = false;
         TSendResult result;
+        platform::TWakeup ended;
     };
     const auto attempt = std::make_shared<cTRY>();
     // The thread holds what it uses: the job may be gone before it ends.
@@ -155,6 +161,7 @@ bool TCaptureJob::TryOnce(TSendResult& result)
         std::lock_guard<std::mutex> hold(attempt->lock);
         attempt->result = sent;
         attempt->done = true;
+        attempt->ended.Wake();
     }).detach();
     for (;;) {
         {
@@ -164,7 +171,7 @@ bool TCaptureJob::TryOnce(TSendResult& result)
                 return true;
             }
         }
-        if (const int sig = stop_signals_.WaitFor(kStopCheckMs)) {
+        if (const int sig = stop_signals_.WaitFor(kTryCheckMs, attempt->ended)) {
             stop_signal_ = sig;
             return false;
         }

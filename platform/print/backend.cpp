@@ -6,11 +6,14 @@
 #include <cups/backend.h>
 #include <cups/cups.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace platform {
@@ -69,15 +72,79 @@ BackendCall ReadBackendCall(int argc, const char* const* argv, TBackendJob& job)
     return BackendCall::SendJob;
 }
 
-bool BackendJobOption(const TBackendJob& job, const char* name, std::string& value)
+namespace {
+
+// Whether text holds name, letters of either case: option names ignore case.
+bool HoldsName(std::string_view text, std::string_view name)
 {
-    cups_option_t* options = nullptr;
-    const int count = cupsParseOptions(job.Options.c_str(), 0, &options);
-    const char* found = cupsGetOption(name, count, options);
-    if (found)
-        value = found;
-    cupsFreeOptions(count, options);
-    return found != nullptr;
+    const auto same = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    return !name.empty() && std::search(text.begin(), text.end(), name.begin(), name.end(), same) != text.end();
+}
+
+// libcups' option reader, loaded when a job first needs it. The backend
+// starts anew for every job of the queue and most jobs carry none of our
+// options; linked in, libcups and the thirty libraries it brings would cost
+// more to load than the rest of the job.
+class TCupsOptionReader {
+public:
+    TCupsOptionReader()
+    {
+        handle_ = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!handle_) {
+            const char* why = dlerror();
+            error_ = why ? why : "libcups.so.2 cannot be loaded";
+            return;
+        }
+        parse_ = reinterpret_cast<decltype(&cupsParseOptions)>(dlsym(handle_, "cupsParseOptions"));
+        get_ = reinterpret_cast<decltype(&cupsGetOption)>(dlsym(handle_, "cupsGetOption"));
+        free_ = reinterpret_cast<decltype(&cupsFreeOptions)>(dlsym(handle_, "cupsFreeOptions"));
+        if (!parse_ || !get_ || !free_)
+            error_ = "libcups.so.2 has no option reader";
+    }
+    ~TCupsOptionReader()
+    {
+        if (handle_)
+            dlclose(handle_);
+    }
+    TCupsOptionReader(const TCupsOptionReader&) = delete;
+    TCupsOptionReader& operator=(const TCupsOptionReader&) = delete;
+
+    const std::string& Error() const { return error_; }
+
+    bool Find(const std::string& options, const char* name, std::string& value) const
+    {
+        cups_option_t* parsed = nullptr;
+        const int count = parse_(options.c_str(), 0, &parsed);
+        const char* found = get_(name, count, parsed);
+        if (found)
+            value = found;
+        free_(count, parsed);
+        return found != nullptr;
+    }
+
+private:
+    void* handle_ = nullptr;
+    std::string error_;
+    decltype(&cupsParseOptions) parse_ = nullptr;
+    decltype(&cupsGetOption) get_ = nullptr;
+    decltype(&cupsFreeOptions) free_ = nullptr;
+};
+
+} // namespace
+
+BackendOption BackendJobOption(const TBackendJob& job, const char* name, std::string& value, std::string& why)
+{
+    // A name that does not occur in the text names no option of the job.
+    if (!HoldsName(job.Options, name))
+        return BackendOption::Absent;
+    static const TCupsOptionReader reader;
+    if (!reader.Error().empty()) {
+        why = reader.Error();
+        return BackendOption::Unreadable;
+    }
+    return reader.Find(job.Options, name, value) ? BackendOption::Found : BackendOption::Absent;
 }
 
 std::string BackendMessageLine(BackendLevel level, std::string_view text)

@@ -61,9 +61,16 @@ struct TBackendJob {
 // for SendJob only.
 BackendCall ReadBackendCall(int argc, const char* const* argv, TBackendJob& job);
 
+// What a look for a job option found.
+enum class BackendOption {
+    Absent,     // the job has no such option
+    Found,      // value holds its value
+    Unreadable, // the options could not be read (why says why)
+};
+
 // The value of the job option name (the options as lp -o gives them,
-// quotes and backslashes taken off); false when the job has none.
-bool BackendJobOption(const TBackendJob& job, const char* name, std::string& value);
+// quotes and backslashes taken off, names of either case), read by libcups.
+BackendOption BackendJobOption(const TBackendJob& job, const char* name, std::string& value, std::string& why);
 
 // Kinds of message lines.
 enum class BackendLevel { Debug, Info, Warning, Error };

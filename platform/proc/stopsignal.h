@@ -7,6 +7,23 @@
 
 namespace platform {
 
+// A wake-up one thread gives another that waits for the stop signals, so
+// that the waiter learns at once that the work it waits on is done.
+class TWakeup {
+public:
+    TWakeup();
+    ~TWakeup();
+    TWakeup(const TWakeup&) = delete;
+    TWakeup& operator=(const TWakeup&) = delete;
+
+    // Ends the waits on it, the current one and every later one.
+    void Wake() const;
+
+private:
+    friend class TStopSignals;
+    int fd_ = -1;
+};
+
 class TStopSignals {
 public:
     // Blocks the stop signals in the calling thread and in every thread it
@@ -22,6 +39,10 @@ public:
     // Waits at most limit_ms for a stop signal: its number, or 0 when the
     // time ran out first.
     int WaitFor(DWORD limit_ms) const;
+
+    // The same, ended early by the wake-up as well: the signal's number, or
+    // 0 when the time ran out or the wake-up came first.
+    int WaitFor(DWORD limit_ms, const TWakeup& wakeup) const;
 
     // Makes a Wait of this program return, as a stop signal would.
     void Raise() const;

@@ -183,3 +183,35 @@ inline void CupsPurgeQueue(const char* queue)
     });
     EXPECT_TRUE(empty) << "queue " << queue << " still lists " << CupsJobCount(queue) << " jobs after the purge";
 }
+
+// A connection to the scheduler of its own, for a thread that prints as a
+// program does that prints through the print system's interface rather
+// than with lp: no process to start and no queue listing per job.
+class CupsPrintConnection {
+public:
+    CupsPrintConnection()
+        : http_(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr))
+    {
+    }
+    ~CupsPrintConnection()
+    {
+        if (http_)
+            httpClose(http_);
+    }
+    CupsPrintConnection(const CupsPrintConnection&) = delete;
+    CupsPrintConnection& operator=(const CupsPrintConnection&) = delete;
+
+    // Prints the file on the queue with its name as the job's title, as lp
+    // names it; the job id, 0 when the scheduler refused it (cupsLastErrorString
+    // says why).
+    int Print(const std::string& queue, const std::string& file)
+    {
+        if (!http_)
+            return 0;
+        const std::string title = file.substr(file.rfind('/') + 1);
+        return cupsPrintFile2(http_, queue.c_str(), file.c_str(), title.c_str(), 0, nullptr);
+    }
+
+private:
+    http_t* http_;
+};

@@ -215,6 +215,13 @@ public:
         return LpPrint(queue_, file, lp_options);
     }
 
+    // Prints a file on the capture queue through the print system's
+    // interface on the caller's connection; the job id (0 when refused).
+    int Print(CupsPrintConnection& connection, const std::string& file) const
+    {
+        return connection.Print(queue_, file);
+    }
+
     // The demo's sample invoice as the set-up copied it: Greek DOS text
     // (code page 737) with printer escapes.
     std::string Sample() const { return Setting("ORVIK_DEMO_SAMPLE"); }

@@ -84,10 +84,14 @@ TEST(BackendCall, JobOptionsAreReadWithTheirQuoting)
         {"empty", true, ""},
         {"ORVIK-NOTE", true, "INV 5.pdf"}, // option names ignore case, as CUPS compares them
         {"missing", false, ""},
+        {"note", false, ""},       // part of a name is no name
+        {"INV", false, ""},        // nor is a value
+        {"finishings=3", false, ""},
     };
     for (const auto& c : cases) {
-        std::string value;
-        EXPECT_EQ(BackendJobOption(job, c.name, value), c.found) << c.name;
+        std::string value, why;
+        EXPECT_EQ(BackendJobOption(job, c.name, value, why), c.found ? BackendOption::Found : BackendOption::Absent)
+            << c.name << ": " << why;
         EXPECT_EQ(value, c.value) << c.name;
     }
 }
