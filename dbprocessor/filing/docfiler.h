@@ -32,6 +32,7 @@
 #include "support/environ/environ.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -156,6 +157,10 @@ private:
     std::vector<std::string> group_sources_;
     // The files refused for their names, told once a day.
     cDAILYNOTE refused_;
+    // The texts of the rows the last text group wrote, by path: the word
+    // index of that group reads them here, as they were stored, instead
+    // of from the files again.
+    std::map<std::string, std::string> group_texts_;
     // Log lines of a run held back to be written together; null: none.
     std::vector<std::string>* held_log_ = nullptr;
 };

@@ -165,6 +165,7 @@ std::vector<TGroupAnswer> cDOCFILER::processDbTGroup(std::vector<std::string>& p
     if (!connection || !InGroup(connection))
         return cFILINGROUTINES::processDbTGroup(paths, db);
     const cPDFINDEX& source_db = def->second;
+    group_texts_.clear();
     cHELDLOG held(held_log_, env_);
     const platform::SYSTEMTIME now = platform::GetLocalTime();
     platform::TDateTime now_day = 0;
@@ -282,6 +283,7 @@ std::vector<TGroupAnswer> cDOCFILER::processDbTGroup(std::vector<std::string>& p
                 if (!text->source.empty())
                     group_sources_.push_back(text->source);
                 answers[text->index] = TGroupAnswer::Filed;
+                group_texts_[paths[text->index]] = text->bytes;
             }
         }
     } catch (const std::exception& e) {
@@ -315,7 +317,10 @@ void cDOCFILER::processDbTLexGroup(const std::vector<std::string>& paths, std::i
         cLEXINFO::cDOCWORDS document{0, 0, {}};
         GetStationSeqno(ExtractFileName(path), s->StationId, document.StationId, document.SeqNo);
         platform::TMemoryStream text;
-        if (!text.LoadFromFile(path)) {
+        if (const auto stored = group_texts_.find(path); stored != group_texts_.end()) {
+            text.Write(stored->second.data(), static_cast<std::int64_t>(stored->second.size()));
+            text.SetPosition(0);
+        } else if (!text.LoadFromFile(path)) {
             Log(std::string("Could not read dbT. Error: ") + platform::ErrorText(platform::GetLastError()));
             continue;
         }
@@ -326,6 +331,7 @@ void cDOCFILER::processDbTLexGroup(const std::vector<std::string>& paths, std::i
             document.Words.push_back(words[i]);
         documents.push_back(std::move(document));
     }
+    group_texts_.clear();
     cLEXINFO lex(connection, 0, 0, def->second.AdoUtf8Encoding);
     // All or nothing: the group goes back, and the texts are indexed again
     // one by one.

@@ -268,8 +268,12 @@ void cSCANCYCLE::processDbTDir(const cSETTINGS& s, const std::string& folder, st
             else if (!delay)
                 MoveToDelay(paths[i]);
         }
+        // The word index of the new rows is lasting with them: a group
+        // whose index cannot be written goes back whole, and its texts are
+        // filed and indexed one by one.
+        if (!filed.empty())
+            routines_.processDbTLexGroup(filed, db);
         if (group.Commit()) {
-            IndexWords(filed, db);
             for (const std::string& path : filed)
                 platform::DeleteFile(path);
         } else {
@@ -281,21 +285,6 @@ void cSCANCYCLE::processDbTDir(const cSETTINGS& s, const std::string& folder, st
         run.clear();
     };
     WalkTextFiles(s, folder, entries, db, false, group, run, file_alone, file_run);
-}
-
-void cSCANCYCLE::IndexWords(const std::vector<std::string>& paths, std::int32_t db)
-{
-    if (paths.empty())
-        return;
-    cFILINGGROUP group(routines_, db);
-    if (group.Open()) {
-        routines_.processDbTLexGroup(paths, db);
-        if (group.Commit())
-            return;
-    }
-    // Each on its own; links made already are not made again.
-    for (const std::string& path : paths)
-        routines_.processDbTLex(path, db);
 }
 
 void cSCANCYCLE::processDbiDir(const cSETTINGS& s, const std::string& folder, std::int32_t db, bool delay)

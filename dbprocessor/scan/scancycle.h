@@ -141,9 +141,6 @@ private:
                        std::int32_t db, bool log_deleted, cFILINGGROUP& group, std::vector<std::string>& run,
                        const std::function<void(const std::string&)>& file_alone,
                        const std::function<void()>& file_run);
-    // The word index of filed texts, in one group when the routines have
-    // groups.
-    void IndexWords(const std::vector<std::string>& paths, std::int32_t db);
     // Lists folder/pattern; false (after logging what is not "no such
     // file" or "no such path") when there is nothing to walk.
     bool List(const std::string& folder, const char* pattern, const char* label, std::vector<platform::FileInfo>& out);

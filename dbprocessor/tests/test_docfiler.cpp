@@ -966,3 +966,32 @@ TEST_F(Filing, RowRefusedInTheMiddleOfAGroupLeavesTheOthersFiledOnce)
     EXPECT_EQ(left, (std::set<std::string>{"delay/x_5_0.dbi", "delay/x_5_0.dbt"}));
     EXPECT_THAT(DayLog(), HasSubstr("row refused"));
 }
+
+TEST_F(Filing, WordIndexRefusedInAGroupSendsItsRowsBackToBeFiledOneByOne)
+{
+    // The rows and their words are lasting together: the group's index
+    // statement fails for one document, the whole group goes back, and
+    // each text is filed and indexed on its own, where only that
+    // document's words stay out.
+    Db().Run("CREATE TRIGGER refuse_lex_five BEFORE INSERT ON ORVIK_LEX FOR EACH ROW BEGIN IF NEW.SEQNO = 5 THEN "
+             "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'link refused'; END IF; END");
+    for (int n = 1; n <= 9; ++n) {
+        const std::string stem = "x_" + std::to_string(n) + "_0";
+        File(stem + ".dbt", "word" + std::to_string(n) + " alpha");
+        File(stem + ".dbi", "Source=S\r\nA=" + std::to_string(n) + "\r\n");
+    }
+    Pass(true);
+    Db().Run("DROP TRIGGER refuse_lex_five");
+
+    EXPECT_EQ(Db().Scalar("SELECT CONCAT(COUNT(*), '/', COUNT(DISTINCT SEQNO)) FROM ORVIK_MAIN"), "9/9");
+    EXPECT_EQ(Db().Scalar("SELECT CONCAT(COUNT(*), '/', COUNT(DISTINCT SEQNO)) FROM ORVIK_PROP"), "9/9");
+    EXPECT_EQ(Db().Scalar("SELECT CONCAT(COUNT(*), '/', COUNT(DISTINCT SEQNO, WID)) FROM ORVIK_LEX"), "16/16");
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM ORVIK_LEX WHERE SEQNO = 5"), "0");
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM ORVIK_LEX WHERE SEQNO = 7"), "2");
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(Handoff()))
+        if (e.is_regular_file())
+            left.push_back(e.path().string());
+    EXPECT_THAT(left, ::testing::IsEmpty());
+    EXPECT_THAT(DayLog(), HasSubstr("link refused"));
+}

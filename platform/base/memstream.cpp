@@ -4,7 +4,6 @@
 #include "platform/base/winerror.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -14,11 +13,6 @@
 namespace platform {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 struct FdOwner {
     int fd;
@@ -76,24 +70,32 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, Origin origin)
 
 bool TMemoryStream::LoadFromFile(const std::string& name)
 {
-    FilePtr f(std::fopen(Cp1253ToUtf8(name).c_str(), "rb"));
-    if (!f) {
+    // Plain open and read: the hand-off files are small and read by the
+    // thousand, and a stdio stream would add a buffer, a stat and a copy
+    // to each.
+    const int fd = ::open(Cp1253ToUtf8(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         SetLastErrorFromErrno(errno);
         return false;
     }
-    std::vector<char> buf;
-    char chunk[65536];
+    FdOwner owner{fd};
+    std::vector<char> buf(4096);
+    std::size_t got = 0;
     for (;;) {
-        std::size_t n = std::fread(chunk, 1, sizeof chunk, f.get());
-        buf.insert(buf.end(), chunk, chunk + n);
-        if (n < sizeof chunk) {
-            if (std::ferror(f.get())) {
-                SetLastErrorFromErrno(errno ? errno : EIO);
-                return false;
-            }
-            break;
+        if (got == buf.size())
+            buf.resize(buf.size() * 2);
+        const ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            SetLastErrorFromErrno(errno);
+            return false;
         }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
     }
+    buf.resize(got);
     data_ = std::move(buf);
     pos_ = 0;
     return true;

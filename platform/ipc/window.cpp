@@ -475,6 +475,10 @@ bool Window::Pump()
 {
     if (destroyed_)
         return false;
+    // A program that pumps between many small steps mostly finds nothing
+    // to do: one look at the wake-up, timer and socket answers that.
+    if (Quiet())
+        return true;
     std::uint64_t count;
     while (read(core_->event_fd, &count, sizeof count) > 0) {
     }
@@ -539,6 +543,22 @@ bool Window::Pump()
         }
     }
     return !destroyed_;
+}
+
+bool Window::Quiet() const
+{
+    epoll_event event;
+    if (epoll_wait(core_->epoll_fd, &event, 1, 0) != 0)
+        return false;
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    if (!core_->queue.empty())
+        return false;
+    // A timer the clock calls due may not have rung its timerfd yet.
+    const auto now = Clock::now();
+    for (const auto& [id, timer] : core_->timers)
+        if (timer.due <= now)
+            return false;
+    return true;
 }
 
 LRESULT Window::Dispatch(MSG msg, bool sent)

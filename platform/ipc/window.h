@@ -141,6 +141,9 @@ private:
     friend LRESULT SendMessage(HWND, UINT, WPARAM, LPARAM);
 
     bool Pump();
+    // True when nothing waits: no wake-up, datagram or queued message, no
+    // timer due.
+    bool Quiet() const;
     LRESULT Dispatch(MSG msg, bool sent);
     void TearDown();
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <sys/resource.h>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -245,6 +246,34 @@ TEST_F(WindowTest, ForeignEventLoopRunsTheWindowThroughItsDescriptor)
 
     PostMessage(window.Handle(), WM_CLOSE, 0, 0);
     EXPECT_FALSE(window.ProcessMessages());
+}
+
+TEST_F(WindowTest, ProcessMessagesBetweenStepsTakesWhatHasComeEachTime)
+{
+    // A program that pumps between many small steps: the calls that find
+    // nothing change nothing, and each call takes what came before it.
+    Recorder window;
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(window.ProcessMessages());
+    EXPECT_TRUE(window.posted.empty());
+
+    PostMessage(window.Handle(), WM_APP, 1, 0);
+    EXPECT_TRUE(window.ProcessMessages());
+    ASSERT_EQ(window.posted.size(), 1u);
+    std::thread([&] { PostMessage(window.Handle(), WM_APP, 2, 0); }).join();
+    EXPECT_TRUE(window.ProcessMessages());
+    ASSERT_EQ(window.posted.size(), 2u);
+    EXPECT_EQ(window.posted[1].wParam, 2u);
+
+    int fired = 0;
+    ASSERT_TRUE(window.SetTimer(3, 1, [&] { ++fired; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(window.ProcessMessages());
+    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(window.KillTimer(3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(window.ProcessMessages());
+    EXPECT_EQ(fired, 1);
 }
 
 TEST_F(WindowTest, FullQueueRefusesFurtherPosts)
