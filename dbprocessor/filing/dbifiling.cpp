@@ -1,16 +1,21 @@
 // Document properties: the ".dbi" hand-off file into ORVIK_PROP.
 #include "dbprocessor/filing/docfiler.h"
 
+#include "dbprocessor/scan/readahead.h"
+
 #include "platform/base/stringlist.h"
 #include "platform/base/text.h"
 
 #include <exception>
 #include <sstream>
 
-bool LoadIndexFile(const std::string& path, cPROPERTYMAP& properties)
+bool LoadIndexFile(const std::string& path, cPROPERTYMAP& properties, cREADAHEAD* ahead)
 {
     platform::TStringList lines;
-    if (!lines.LoadFromFile(path)) {
+    std::string bytes;
+    if (ahead && ahead->Take(path, bytes)) {
+        lines.SetText(bytes);
+    } else if (!lines.LoadFromFile(path)) {
         LogToEnviron("Failed to load " + path + " Error: Cannot open file \"" + path + "\". " +
                      platform::ErrorText(platform::GetLastError()));
         return false;
@@ -26,7 +31,7 @@ bool cDOCFILER::processDbIdxFile(const std::string& path, std::int32_t db)
     if (!DocumentKey(path, station, seq_no))
         return false;
     cPROPERTYMAP properties;
-    if (!LoadIndexFile(path, properties))
+    if (!LoadIndexFile(path, properties, ReadAhead))
         return false;
     if (properties.empty()) {
         Log("No index data for " + path);

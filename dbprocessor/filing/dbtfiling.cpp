@@ -5,6 +5,7 @@
 #include "dbprocessor/filing/docdate.h"
 
 #include "dbprocessor/scan/filekey.h"
+#include "dbprocessor/scan/readahead.h"
 #include "platform/base/memstream.h"
 #include "platform/base/stringlist.h"
 #include "platform/base/text.h"
@@ -290,12 +291,14 @@ bool cDOCFILER::GetDocId(const std::string& dbt_path, std::string& source, std::
     doc_date.clear();
     doc_id.clear();
     const std::string dbi = ChangeFileExt(dbt_path, ".dbi");
-    if (!platform::FileExists(dbi)) {
+    platform::TStringList lines;
+    std::string bytes;
+    if (ReadAhead && ReadAhead->Take(dbi, bytes)) {
+        lines.SetText(bytes);
+    } else if (!platform::FileExists(dbi)) {
         Log("TMainForm::GetDocId", "File does not exist: " + dbi);
         return false;
-    }
-    platform::TStringList lines;
-    if (!lines.LoadFromFile(dbi)) {
+    } else if (!lines.LoadFromFile(dbi)) {
         Log("TMainForm::GetDocId", "Cannot open file \"" + dbi + "\". " + platform::ErrorText(platform::GetLastError()));
         return false;
     }

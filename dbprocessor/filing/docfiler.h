@@ -99,6 +99,8 @@ public:
     platform::DWORD LastError = 0;
 
 private:
+    // The bytes of a ".dbt", from the read-ahead when it holds them.
+    bool LoadText(const std::string& path, std::string& bytes);
     // True when statements on the connection belong to the open group.
     bool InGroup(const platform::TADOConnection* connection) const;
     // Ends the open group without commit (its work is rolled back or was
@@ -172,8 +174,9 @@ constexpr int kFilingTimeout = 300;
 // cut to 1000 characters and trimmed, replaced by the settings'
 // substitution table (name without regard to case, value exactly); the
 // first line of a name wins. False (logged "Failed to load <path> Error:
-// <message>") when the file cannot be read.
-bool LoadIndexFile(const std::string& path, cPROPERTYMAP& properties);
+// <message>") when the file cannot be read. The file is taken from ahead
+// when it was read there.
+bool LoadIndexFile(const std::string& path, cPROPERTYMAP& properties, cREADAHEAD* ahead = nullptr);
 
 // The lines of a ".dbe": the value of the last "SIGNATURE" line (all after
 // its first "="; a signature may end in "=") and the values of the

@@ -4,6 +4,7 @@
 #include "dbprocessor/filing/docfiler.h"
 
 #include "dbprocessor/scan/filekey.h"
+#include "dbprocessor/scan/readahead.h"
 #include "platform/base/memstream.h"
 #include "platform/base/stringlist.h"
 #include "platform/base/text.h"
@@ -157,6 +158,17 @@ std::set<std::int32_t> RowsOf(platform::TADOConnection& connection, std::int32_t
 
 } // namespace
 
+bool cDOCFILER::LoadText(const std::string& path, std::string& bytes)
+{
+    if (ReadAhead && ReadAhead->Take(path, bytes))
+        return true;
+    platform::TMemoryStream stream;
+    if (!stream.LoadFromFile(path))
+        return false;
+    bytes.assign(stream.Memory(), static_cast<std::size_t>(stream.Size()));
+    return true;
+}
+
 std::vector<TGroupAnswer> cDOCFILER::processDbTGroup(std::vector<std::string>& paths, std::int32_t db)
 {
     const std::shared_ptr<const cSETTINGS> s = env_.Settings();
@@ -187,18 +199,18 @@ std::vector<TGroupAnswer> cDOCFILER::processDbTGroup(std::vector<std::string>& p
             cTEXT text;
             text.index = i;
             GetStationSeqno(ExtractFileName(paths[i]), s->StationId, text.station, text.seq_no);
-            platform::TMemoryStream bytes;
+            const std::string dbi = ChangeFileExt(paths[i], ".dbi");
             // What the road of its own says more about (no number, no
             // ".dbi", a text that cannot be read), and a second text of a
             // document or of a DOCID in the run, which meets the first.
-            if (!IsDocumentKey(text.station, text.seq_no) || !platform::FileExists(ChangeFileExt(paths[i], ".dbi")) ||
-                !GetDocId(paths[i], text.source, text.doc_date, text.doc_id) || !bytes.LoadFromFile(paths[i]) ||
+            if (!IsDocumentKey(text.station, text.seq_no) ||
+                !((ReadAhead && ReadAhead->Has(dbi)) || platform::FileExists(dbi)) ||
+                !GetDocId(paths[i], text.source, text.doc_date, text.doc_id) || !LoadText(paths[i], text.bytes) ||
                 !keys.insert({text.station, text.seq_no}).second ||
                 (!text.doc_id.empty() && !ids.insert(text.doc_id).second)) {
                 alone[i] = true;
                 continue;
             }
-            text.bytes.assign(bytes.Memory(), static_cast<std::size_t>(bytes.Size()));
             texts.push_back(std::move(text));
         }
     }
@@ -367,7 +379,7 @@ std::vector<TGroupAnswer> cDOCFILER::processDbIdxGroup(const std::vector<std::st
                 alone[i] = true;
                 continue;
             }
-            if (!LoadIndexFile(paths[i], document.properties))
+            if (!LoadIndexFile(paths[i], document.properties, ReadAhead))
                 continue; // logged; it waits
             // Nothing to write, a scanned file, a second file of a document:
             // the road of its own.

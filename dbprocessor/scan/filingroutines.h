@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class cREADAHEAD;
+
 // What became of a file handed on inside a group.
 enum class TGroupAnswer {
     Filed, // filed in the group
@@ -41,6 +43,11 @@ public:
     virtual bool dbSaveZtaxFile(const std::string& path, std::int32_t db) = 0;
     // A document file (PDF, XPS, ZIP, CSV, possibly gzipped).
     virtual bool processPdfFile(const std::string& path, std::int32_t db) = 0;
+
+    // The files of the running ".dbt" or ".dbi" pass, read ahead of it
+    // (readahead.h); null between passes. The routines take a file from
+    // it before they read the file themselves.
+    cREADAHEAD* ReadAhead = nullptr;
 
     // A scan cycle begins. A database that could not be reached is tried
     // once a cycle, not once for every file that waits for it: the

@@ -43,6 +43,24 @@ std::string SpoolRoot(const cSETTINGS& s)
     return root;
 }
 
+// Lends the routines the read-ahead of one pass, for as long as the pass
+// runs.
+class cLENTREADAHEAD {
+public:
+    cLENTREADAHEAD(cFILINGROUTINES& routines, std::vector<std::vector<std::string>> documents, std::size_t window)
+        : routines_(routines), ahead_(std::move(documents), window)
+    {
+        routines_.ReadAhead = &ahead_;
+    }
+    ~cLENTREADAHEAD() { routines_.ReadAhead = nullptr; }
+    cLENTREADAHEAD(const cLENTREADAHEAD&) = delete;
+    cLENTREADAHEAD& operator=(const cLENTREADAHEAD&) = delete;
+
+private:
+    cFILINGROUTINES& routines_;
+    cREADAHEAD ahead_;
+};
+
 } // namespace
 
 TImgType ImgTypeOf(const std::string& path, const std::string& first_bytes)
@@ -251,6 +269,7 @@ void cSCANCYCLE::processDbTDir(const cSETTINGS& s, const std::string& folder, st
             MoveToDelay(path);
         }
     };
+    cLENTREADAHEAD ahead(routines_, DueFiles(s, folder, entries, db, {".dbt", ".dbi"}), kReadAheadBytes);
     cFILINGGROUP group(routines_, db);
     std::vector<std::string> run; // taken into the open group, not yet handed on
     auto file_run = [&] {
@@ -324,6 +343,7 @@ void cSCANCYCLE::processDbiDir(const cSETTINGS& s, const std::string& folder, st
         else
             wait(path);
     };
+    cLENTREADAHEAD ahead(routines_, DueFiles(s, folder, entries, db, {".dbi"}), kReadAheadBytes);
     cFILINGGROUP group(routines_, db);
     std::vector<std::string> run;
     auto file_run = [&] {
@@ -350,6 +370,24 @@ void cSCANCYCLE::processDbiDir(const cSETTINGS& s, const std::string& folder, st
         run.clear();
     };
     WalkTextFiles(s, folder, entries, db, true, group, run, file_alone, file_run);
+}
+
+std::vector<std::vector<std::string>> cSCANCYCLE::DueFiles(const cSETTINGS& s, const std::string& folder,
+                                                           const std::vector<platform::FileInfo>& entries,
+                                                           std::int32_t db, std::initializer_list<const char*> exts)
+{
+    std::vector<std::vector<std::string>> due;
+    if (db < 0)
+        return due;
+    for (const platform::FileInfo& entry : entries) {
+        if (entry.IsFolder() || (s.DbtWaitTime >= 1 && !IsFileOldEnough(entry.LastWriteTime, s.DbtWaitTime)))
+            continue;
+        std::vector<std::string> files;
+        for (const char* ext : exts)
+            files.push_back(ChangeFileExt(folder + "/" + entry.Name, ext));
+        due.push_back(std::move(files));
+    }
+    return due;
 }
 
 bool cSCANCYCLE::TakeHandOff(const cSETTINGS& s, const platform::FileInfo& entry, const std::string& path,

@@ -15,7 +15,9 @@
 // (filingroutines.h) and, by the answer, deletes the file or moves it into
 // the folder's "delay" subfolder; a file that fails in the delay pass stays
 // there. Between files the pass lets the main window handle its messages,
-// and ends after the current file once the stop flag is set.
+// and ends after the current file once the stop flag is set. The files of
+// the ".dbt" and ".dbi" passes are read on a thread of their own ahead of
+// the pass (readahead.h).
 //
 // A pass reads the settings through the snapshot it takes at its start, so
 // a reload in the middle of a pass (a message handled between files)
@@ -23,6 +25,7 @@
 #pragma once
 
 #include "dbprocessor/scan/filingroutines.h"
+#include "dbprocessor/scan/readahead.h"
 #include "platform/base/winerror.h"
 #include "platform/fs/filefind.h"
 #include "support/environ/dailynote.h"
@@ -31,6 +34,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <set>
@@ -86,6 +90,10 @@ private:
     // Files of one group at most: a commit for so many documents, and a
     // run that a lost transaction sends back to be filed one by one.
     static constexpr std::size_t kGroupFiles = 100;
+    // What a pass holds read ahead at most. Reading ahead by a window of
+    // groups instead, the thread woken as the pass goes on, saved half as
+    // much as reading as far as this allows.
+    static constexpr std::size_t kReadAheadBytes = 32u << 20;
 
     // The open group of a pass: opened at its first file, committed by
     // Commit, rolled back when the pass leaves without committing it.
@@ -132,6 +140,12 @@ private:
     // database (otherwise it is deleted, said when say_deleted).
     bool TakeHandOff(const cSETTINGS& s, const platform::FileInfo& entry, const std::string& path, std::int32_t db,
                      bool say_deleted);
+    // The files of the listed hand-offs that the pass will take, a list for
+    // each (its name with each of exts), in listing order: what a pass
+    // reads ahead.
+    static std::vector<std::vector<std::string>> DueFiles(const cSETTINGS& s, const std::string& folder,
+                                                          const std::vector<platform::FileInfo>& entries,
+                                                          std::int32_t db, std::initializer_list<const char*> exts);
     // The due files of a ".dbt" or ".dbi" pass (rested, still there) in
     // listing order until the stop flag: of a negative database number
     // deleted (logged when log_deleted), else filed alone when the
