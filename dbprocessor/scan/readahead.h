@@ -6,12 +6,12 @@
 // The pass gives its documents in the order it takes them, each with its
 // files (a text and its properties, or the properties alone). A file is
 // given out once; a document the pass passed over is dropped once the
-// pass asks for a later one. What is held is bounded by a number of
-// bytes (the thread waits while that much is held); a file the thread has
-// not come to yet is read by the pass itself. A file that cannot be read is not held: the
-// pass reads it itself and reports what it finds. Hand-off files are
-// complete when they are put in place and are not written again, so what
-// was read ahead is what the pass would read.
+// pass asks for a later one. What is held is bounded by a number of bytes
+// (the thread waits while that much is held, until half is free again). A
+// file the thread has not come to yet, or could not read, is read by the
+// pass itself, which reports what it finds. Hand-off files are complete
+// when they are put in place and are not written again, so what was read
+// ahead is what the pass would read.
 #pragma once
 
 #include <condition_variable>

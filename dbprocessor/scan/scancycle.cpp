@@ -43,12 +43,19 @@ std::string SpoolRoot(const cSETTINGS& s)
     return root;
 }
 
+// Whether a listed hand-off or document file has rested DbtWaitTime, so
+// that its writer is done with it.
+bool Rested(const cSETTINGS& s, const platform::FileInfo& entry)
+{
+    return s.DbtWaitTime < 1 || IsFileOldEnough(entry.LastWriteTime, s.DbtWaitTime);
+}
+
 // Lends the routines the read-ahead of one pass, for as long as the pass
 // runs.
 class cLENTREADAHEAD {
 public:
-    cLENTREADAHEAD(cFILINGROUTINES& routines, std::vector<std::vector<std::string>> documents, std::size_t window)
-        : routines_(routines), ahead_(std::move(documents), window)
+    cLENTREADAHEAD(cFILINGROUTINES& routines, std::vector<std::vector<std::string>> documents, std::size_t budget)
+        : routines_(routines), ahead_(std::move(documents), budget)
     {
         routines_.ReadAhead = &ahead_;
     }
@@ -380,7 +387,7 @@ std::vector<std::vector<std::string>> cSCANCYCLE::DueFiles(const cSETTINGS& s, c
     if (db < 0)
         return due;
     for (const platform::FileInfo& entry : entries) {
-        if (entry.IsFolder() || (s.DbtWaitTime >= 1 && !IsFileOldEnough(entry.LastWriteTime, s.DbtWaitTime)))
+        if (entry.IsFolder() || !Rested(s, entry))
             continue;
         std::vector<std::string> files;
         for (const char* ext : exts)
@@ -393,7 +400,7 @@ std::vector<std::vector<std::string>> cSCANCYCLE::DueFiles(const cSETTINGS& s, c
 bool cSCANCYCLE::TakeHandOff(const cSETTINGS& s, const platform::FileInfo& entry, const std::string& path,
                              std::int32_t db, bool say_deleted)
 {
-    if (s.DbtWaitTime >= 1 && !IsFileOldEnough(entry.LastWriteTime, s.DbtWaitTime))
+    if (!Rested(s, entry))
         return false;
     // Taken meanwhile by another hand (an operator, a second pass).
     if (!platform::FileExists(path))
@@ -515,7 +522,7 @@ void cSCANCYCLE::processPdfDir(const cSETTINGS& s, std::int32_t db, bool delay)
             return;
         if (entry.IsFolder() || entry.Size == 0)
             continue;
-        if (s.DbtWaitTime > 0 && !IsFileOldEnough(entry.LastWriteTime, s.DbtWaitTime))
+        if (!Rested(s, entry))
             continue;
         if (entry.Name.size() < 7 || !IsHandOffName(entry.Name))
             continue;

@@ -90,9 +90,9 @@ private:
     // Files of one group at most: a commit for so many documents, and a
     // run that a lost transaction sends back to be filed one by one.
     static constexpr std::size_t kGroupFiles = 100;
-    // What a pass holds read ahead at most. Reading ahead by a window of
-    // groups instead, the thread woken as the pass goes on, saved half as
-    // much as reading as far as this allows.
+    // What a pass holds read ahead at most: small hand-off files are
+    // read as far ahead as they go. A window of two groups, the thread
+    // woken as the pass went on, saved far less of the filing time.
     static constexpr std::size_t kReadAheadBytes = 32u << 20;
 
     // The open group of a pass: opened at its first file, committed by
