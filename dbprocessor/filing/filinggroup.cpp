@@ -140,22 +140,6 @@ std::string Numbers(const std::vector<std::int32_t>& numbers)
     return text;
 }
 
-// Those of the station's sequence numbers that have their row in
-// ORVIK_MAIN.
-std::set<std::int32_t> RowsOf(platform::TADOConnection& connection, std::int32_t station,
-                              const std::vector<std::int32_t>& seq_nos)
-{
-    platform::TADOQuery query(&connection);
-    query.SetSQL("SELECT SEQNO FROM ORVIK_MAIN WHERE STATIONID=" + std::to_string(station) + " AND SEQNO IN (" +
-                 Numbers(seq_nos) + ")");
-    query.CommandTimeout = kFilingTimeout;
-    query.Open();
-    std::set<std::int32_t> found;
-    for (; !query.Eof(); query.Next())
-        found.insert(query.Fields(0).AsInteger());
-    return found;
-}
-
 } // namespace
 
 bool cDOCFILER::LoadText(const std::string& path, std::string& bytes)
@@ -222,31 +206,42 @@ std::vector<TGroupAnswer> cDOCFILER::processDbTGroup(std::vector<std::string>& p
         for (const cTEXT& text : texts)
             stations[text.station].push_back(text.seq_no);
         for (const auto& [station, seq_nos] : stations) {
-            const std::set<std::int32_t> present = RowsOf(*connection, station, seq_nos);
-            for (const cTEXT& text : texts)
-                if (text.station == station && present.count(text.seq_no))
-                    alone[text.index] = true;
-
+            // Both in one look-up: the numbers of the rows there, and the
+            // DOCIDs the table knows.
             std::vector<const cTEXT*> with_id;
             for (const cTEXT& text : texts)
-                if (text.station == station && !text.doc_id.empty() && !alone[text.index])
+                if (text.station == station && !text.doc_id.empty())
                     with_id.push_back(&text);
-            if (with_id.empty())
-                continue;
             platform::TADOQuery query(connection);
-            std::string sql = "SELECT DOCID FROM ORVIK_MAIN WHERE STATIONID=" + std::to_string(station) + " AND DOCID IN (";
-            for (std::size_t k = 0; k < with_id.size(); ++k)
-                sql += (k ? ", :D" : ":D") + std::to_string(k);
-            query.SetSQL(sql + ")");
+            std::string sql = "SELECT SEQNO, NULL FROM ORVIK_MAIN WHERE STATIONID=" + std::to_string(station) +
+                              " AND SEQNO IN (" + Numbers(seq_nos) + ")";
+            if (!with_id.empty()) {
+                sql += " UNION ALL SELECT NULL, DOCID FROM ORVIK_MAIN WHERE STATIONID=" + std::to_string(station) +
+                       " AND DOCID IN (";
+                for (std::size_t k = 0; k < with_id.size(); ++k)
+                    sql += (k ? ", :D" : ":D") + std::to_string(k);
+                sql += ")";
+            }
+            query.SetSQL(sql);
             for (std::size_t k = 0; k < with_id.size(); ++k)
                 query.Parameters()[static_cast<int>(k)].SetString(with_id[k]->doc_id);
             query.CommandTimeout = kFilingTimeout;
             query.Open();
+            std::set<std::int32_t> present;
+            std::vector<std::string> known;
             for (; !query.Eof(); query.Next()) {
-                const std::string known = query.Fields(0).AsString();
+                if (!query.Fields(0).IsNull())
+                    present.insert(query.Fields(0).AsInteger());
+                else
+                    known.push_back(query.Fields(1).AsString());
+            }
+            for (const cTEXT& text : texts)
+                if (text.station == station && present.count(text.seq_no))
+                    alone[text.index] = true;
+            for (const std::string& id : known) {
                 bool matched = false;
                 for (const cTEXT* text : with_id)
-                    if (platform::AnsiSameText(text->doc_id, known)) {
+                    if (platform::AnsiSameText(text->doc_id, id)) {
                         alone[text->index] = true;
                         matched = true;
                     }
@@ -392,6 +387,9 @@ std::vector<TGroupAnswer> cDOCFILER::processDbIdxGroup(const std::vector<std::st
         }
     }
 
+    // The documents' rows and the names of the properties they hold, in
+    // one look-up a station: a row without properties comes once, with no
+    // name.
     std::map<std::int32_t, std::vector<std::int32_t>> stations;
     for (const cPROPS& document : documents)
         stations[document.station].push_back(document.seq_no);
@@ -399,7 +397,20 @@ std::vector<TGroupAnswer> cDOCFILER::processDbIdxGroup(const std::vector<std::st
     std::vector<const cPROPS*> filing;
     try {
         for (const auto& [station, seq_nos] : stations) {
-            const std::set<std::int32_t> rows = RowsOf(*connection, station, seq_nos);
+            platform::TADOQuery query(connection);
+            query.SetSQL("SELECT M.SEQNO, P.PNAME FROM ORVIK_MAIN M LEFT JOIN ORVIK_PROP P ON P.STATIONID=M.STATIONID "
+                         "AND P.SEQNO=M.SEQNO WHERE M.STATIONID=" +
+                         std::to_string(station) + " AND M.SEQNO IN (" + Numbers(seq_nos) + ")");
+            query.CommandTimeout = 600;
+            query.Open();
+            std::set<std::int32_t> rows;
+            for (; !query.Eof(); query.Next()) {
+                const std::int32_t seq_no = query.Fields(0).AsInteger();
+                rows.insert(seq_no);
+                auto& names = stored[{station, seq_no}];
+                if (!query.Fields(1).IsNull())
+                    names.insert(platform::Trim(query.Fields(1).AsString()));
+            }
             for (const cPROPS& document : documents) {
                 if (document.station != station)
                     continue;
@@ -419,15 +430,6 @@ std::vector<TGroupAnswer> cDOCFILER::processDbIdxGroup(const std::vector<std::st
 
     if (!filing.empty()) {
         try {
-            for (const auto& [station, seq_nos] : stations) {
-                platform::TADOQuery query(connection);
-                query.SetSQL("SELECT SEQNO, PNAME FROM ORVIK_PROP WHERE STATIONID=" + std::to_string(station) +
-                             " AND SEQNO IN (" + Numbers(seq_nos) + ")");
-                query.CommandTimeout = 600;
-                query.Open();
-                for (; !query.Eof(); query.Next())
-                    stored[{station, query.Fields(0).AsInteger()}].insert(platform::Trim(query.Fields(1).AsString()));
-            }
             struct cROW {
                 std::int32_t station, seq_no;
                 std::pair<std::string, std::string> property;

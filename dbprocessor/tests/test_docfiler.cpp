@@ -146,7 +146,11 @@ protected:
         for (const char* table : {"ORVIK_PROP", "ORVIK_SOURCE", "ORVIK_WORD", "ORVIK_LEX", "ORVIK_SCANPATH"})
             Db().Run(std::string("DELETE FROM ") + table);
         Db().Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO, DOCID, TEXTIN) VALUES (1, 7000, 'OLD-1', 'old text'), "
-                 "(1, 7001, 'HERE', 'here')");
+                 "(1, 7001, 'HERE', 'here'), (1, 7002, 'KEPT', 'kept')");
+        // Stored properties: a document keeps their values (the name is
+        // matched without its spaces and letter case) and gets the new ones.
+        Db().Run("INSERT INTO ORVIK_PROP (STATIONID, SEQNO, PNAME, PVALUE) VALUES (1, 7002, ' late ', 'stored'), "
+                 "(1, 7002, 'OTHER', 'x')");
         fs::remove_all(Handoff());
         for (int n = 1; n <= 130; ++n) {
             const std::string stem = "!orvik_" + std::to_string(n) + "_0";
@@ -167,6 +171,7 @@ protected:
         File("!orvik_301_0.dbi", "DOCID=TWIN\r\nSIDE=two\r\n");
         File("!orvik_7001_0.dbt", "not written again");
         File("!orvik_7001_0.dbi", "LATE=1\r\n");
+        File("!orvik_7002_0.dbi", "LATE=2\r\nNEW=3\r\n");
     }
 
     // What filing left: rows, properties, sources, words and files.
@@ -822,9 +827,10 @@ TEST_F(Filing, LinksPlantedInTheArchiveFolderAreNotWrittenThrough)
         fs::create_symlink(victim, day + "/" + name);
     Filer().processPdfFile(File("kvell_0000000123.pdf", "%PDF-1.4 document"), 1);
     EXPECT_EQ(ReadFileText(victim), "keep");
-    for (const auto& e : fs::directory_iterator(day))
+    for (const auto& e : fs::directory_iterator(day)) {
         if (!fs::is_symlink(e.symlink_status()))
             EXPECT_EQ(e.path().filename().string(), "1_123_0.zip") << "only the archive itself is made";
+    }
 }
 
 TEST_F(Filing, DocumentFileInTheRowWhenTheSourceHasNoArchive)
@@ -936,6 +942,8 @@ TEST_F(Filing, GroupsOfFilesGiveWhatFilingOneByOneGives)
     ASSERT_THAT(one_by_one, HasSubstr("1|300|7477696E2074776F|TWIN|")) << "the second twin took the first's row";
     ASSERT_THAT(one_by_one, HasSubstr("1|7001|68657265|HERE|")) << "a row that is there is not written again";
     ASSERT_THAT(one_by_one, HasSubstr("1|HR|Human Resources"));
+    ASSERT_THAT(one_by_one, HasSubstr("1|7002| late |stored\n1|7002|NEW|3\n1|7002|OTHER|x"))
+        << "a stored property keeps its value";
 
     Documents();
     Pass(true);

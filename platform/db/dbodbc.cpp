@@ -12,7 +12,9 @@
 #include <sqlext.h>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <span>
 
 namespace platform {
 
@@ -56,7 +58,12 @@ bool GetLong(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT ctype, std::string&
 {
     out.clear();
     const std::size_t unit = ctype == SQL_C_WCHAR ? sizeof(char16_t) : 1;
-    std::vector<char> buffer(65536);
+    // Most values are short: the first piece comes into the stack, and a
+    // long value's further pieces into a larger buffer, neither of them
+    // cleared first (a result of many short rows read a column at a time).
+    char first[1024];
+    std::unique_ptr<char[]> large;
+    std::span<char> buffer(first, sizeof first);
     for (;;) {
         SQLLEN indicator = 0;
         const SQLRETURN rc =
@@ -77,6 +84,11 @@ bool GetLong(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT ctype, std::string&
         out.append(buffer.data(), got);
         if (rc == SQL_SUCCESS)
             break;
+        if (!large) {
+            constexpr std::size_t kPiece = 65536;
+            large = std::make_unique_for_overwrite<char[]>(kPiece);
+            buffer = std::span<char>(large.get(), kPiece);
+        }
     }
     return true;
 }

@@ -449,6 +449,41 @@ TEST_F(MariaDb, TypedParametersAndFieldsRoundTrip)
     }
 }
 
+// A value comes in pieces when it is longer than the buffer of one read:
+// sizes on either side of the first piece and of the later ones, in both
+// a binary and a text column (whose pieces end in a terminating zero, and
+// whose Greek letters take two bytes on the server).
+TEST_F(MariaDb, LongValuesComeWholeWhateverTheirLength)
+{
+    db_.Run("CREATE TABLE longs (id INT PRIMARY KEY, bin LONGBLOB, memo LONGTEXT)");
+    auto c = db_.Connect();
+    const std::size_t sizes[] = {0, 1, 511, 512, 513, 1023, 1024, 1025, 65535, 65536, 65537, 200001};
+    std::vector<std::pair<std::string, std::string>> values;
+    TADOQuery ins(c.get());
+    ins.SetSQL("INSERT INTO longs (id, bin, memo) VALUES (:ID, :BIN, :MEMO)");
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        std::string bin(sizes[i], '\0'), memo(sizes[i], '\0');
+        for (std::size_t k = 0; k < sizes[i]; ++k) {
+            bin[k] = static_cast<char>((k * 7 + i) & 0xff);
+            memo[k] = k % 3 ? static_cast<char>('a' + k % 26) : G("λ")[0];
+        }
+        ins.Parameters().ParamByName("ID").SetInteger(static_cast<std::int64_t>(i));
+        ins.Parameters().ParamByName("BIN").SetBlob(bin);
+        ins.Parameters().ParamByName("MEMO").SetString(memo);
+        ins.ExecSQL();
+        values.emplace_back(std::move(bin), std::move(memo));
+    }
+    TADOQuery q(c.get());
+    q.SetSQL("SELECT bin, memo FROM longs ORDER BY id");
+    q.Open();
+    for (std::size_t i = 0; i < std::size(sizes); ++i, q.Next()) {
+        SCOPED_TRACE(sizes[i]);
+        ASSERT_FALSE(q.Eof());
+        EXPECT_TRUE(q.Fields(0).AsBytes() == values[i].first);
+        EXPECT_TRUE(q.Fields(1).AsString() == values[i].second);
+    }
+}
+
 TEST_F(MariaDb, PreparedStatementRunsAgainWithNewValuesAndCountsRows)
 {
     db_.Run("CREATE TABLE t (k INT, v VARCHAR(20))");
