@@ -144,13 +144,7 @@ std::string Numbers(const std::vector<std::int32_t>& numbers)
 
 bool cDOCFILER::LoadText(const std::string& path, std::string& bytes)
 {
-    if (ReadAhead && ReadAhead->Take(path, bytes))
-        return true;
-    platform::TMemoryStream stream;
-    if (!stream.LoadFromFile(path))
-        return false;
-    bytes.assign(stream.Memory(), static_cast<std::size_t>(stream.Size()));
-    return true;
+    return (ReadAhead && ReadAhead->Take(path, bytes)) || ReadHandOff(path, bytes);
 }
 
 std::vector<TGroupAnswer> cDOCFILER::processDbTGroup(std::vector<std::string>& paths, std::int32_t db)

@@ -2,6 +2,15 @@
 
 #include "platform/base/memstream.h"
 
+bool ReadHandOff(const std::string& path, std::string& bytes)
+{
+    platform::TMemoryStream stream;
+    if (!stream.LoadFromFile(path))
+        return false;
+    bytes.assign(stream.Memory(), static_cast<std::size_t>(stream.Size()));
+    return true;
+}
+
 cREADAHEAD::cREADAHEAD(std::vector<std::vector<std::string>> documents, std::size_t budget)
     : documents_(std::move(documents)), budget_(budget)
 {
@@ -86,9 +95,9 @@ void cREADAHEAD::Run()
         lock.unlock();
         std::map<std::string, std::string> files;
         for (const std::string& path : documents_[d]) {
-            platform::TMemoryStream stream;
-            if (stream.LoadFromFile(path))
-                files.emplace(path, std::string(stream.Memory(), static_cast<std::size_t>(stream.Size())));
+            std::string bytes;
+            if (ReadHandOff(path, bytes))
+                files.emplace(path, std::move(bytes));
         }
         lock.lock();
         if (d >= asked_ && !files.empty()) {

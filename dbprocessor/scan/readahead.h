@@ -23,6 +23,10 @@
 #include <unordered_map>
 #include <vector>
 
+// The whole of a hand-off file, as the pass and its read-ahead read it;
+// false (the last error set) when it cannot be read.
+bool ReadHandOff(const std::string& path, std::string& bytes);
+
 class cREADAHEAD {
 public:
     cREADAHEAD(std::vector<std::vector<std::string>> documents, std::size_t budget);

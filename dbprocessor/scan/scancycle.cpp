@@ -2,6 +2,7 @@
 
 #include "dbprocessor/scan/debugtrace.h"
 #include "dbprocessor/scan/filekey.h"
+#include "dbprocessor/scan/readahead.h"
 #include "platform/base/text.h"
 #include "platform/base/time.h"
 #include "platform/fs/file.h"

@@ -25,7 +25,6 @@
 #pragma once
 
 #include "dbprocessor/scan/filingroutines.h"
-#include "dbprocessor/scan/readahead.h"
 #include "platform/base/winerror.h"
 #include "platform/fs/filefind.h"
 #include "support/environ/dailynote.h"

@@ -191,13 +191,27 @@ protected:
               "SELECT GROUP_CONCAT(CONCAT_WS('|', STATIONID, SEQNO, FILENAME) ORDER BY SEQNO SEPARATOR '\\n') FROM "
               "ORVIK_SCANPATH"})
             all += Db().Scalar(sql) + "\n--\n";
+        for (const std::string& f : FilesLeft())
+            all += f + "\n";
+        return all;
+    }
+
+    // The files in the hand-off folder and below it, by their names there.
+    std::set<std::string> FilesLeft()
+    {
         std::set<std::string> files;
         for (const auto& e : fs::recursive_directory_iterator(Handoff()))
             if (e.is_regular_file())
                 files.insert(fs::relative(e.path(), Handoff()).string());
-        for (const std::string& f : files)
-            all += f + "\n";
-        return all;
+        return files;
+    }
+
+    // Document n's text and properties, as the processor hands them over.
+    void HandOff(int n, const std::string& text, const std::string& properties)
+    {
+        const std::string stem = "x_" + std::to_string(n) + "_0";
+        File(stem + ".dbt", text);
+        File(stem + ".dbi", properties);
     }
 
     std::string root_;
@@ -828,8 +842,9 @@ TEST_F(Filing, LinksPlantedInTheArchiveFolderAreNotWrittenThrough)
     Filer().processPdfFile(File("kvell_0000000123.pdf", "%PDF-1.4 document"), 1);
     EXPECT_EQ(ReadFileText(victim), "keep");
     for (const auto& e : fs::directory_iterator(day)) {
-        if (!fs::is_symlink(e.symlink_status()))
+        if (!fs::is_symlink(e.symlink_status())) {
             EXPECT_EQ(e.path().filename().string(), "1_123_0.zip") << "only the archive itself is made";
+        }
     }
 }
 
@@ -954,11 +969,9 @@ TEST_F(Filing, RowRefusedInTheMiddleOfAGroupLeavesTheOthersFiledOnce)
 {
     Db().Run("CREATE TRIGGER refuse_five BEFORE INSERT ON ORVIK_MAIN FOR EACH ROW BEGIN IF NEW.SEQNO = 5 THEN "
              "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'row refused'; END IF; END");
-    for (int n = 1; n <= 9; ++n) {
-        const std::string stem = "x_" + std::to_string(n) + "_0";
-        File(stem + ".dbt", "word" + std::to_string(n) + " common");
-        File(stem + ".dbi", "Source=S" + std::to_string(n) + "\r\nA=" + std::to_string(n) + "\r\nB=b\r\n");
-    }
+    for (int n = 1; n <= 9; ++n)
+        HandOff(n, "word" + std::to_string(n) + " common",
+                "Source=S" + std::to_string(n) + "\r\nA=" + std::to_string(n) + "\r\nB=b\r\n");
     Pass(true);
 
     EXPECT_EQ(Db().Scalar("SELECT CONCAT(COUNT(*), '/', COUNT(DISTINCT SEQNO)) FROM ORVIK_MAIN"), "8/8");
@@ -967,11 +980,7 @@ TEST_F(Filing, RowRefusedInTheMiddleOfAGroupLeavesTheOthersFiledOnce)
     EXPECT_EQ(Db().Scalar("SELECT CONCAT(COUNT(*), '/', COUNT(DISTINCT SEQNO, WID)) FROM ORVIK_LEX"), "16/16");
     EXPECT_EQ(Db().Scalar("SELECT CONCAT(COUNT(*), '/', COUNT(DISTINCT SRC)) FROM ORVIK_SOURCE"), "8/8");
     EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM ORVIK_SOURCE WHERE SRC = 'S5'"), "0");
-    std::set<std::string> left;
-    for (const auto& e : fs::recursive_directory_iterator(Handoff()))
-        if (e.is_regular_file())
-            left.insert(fs::relative(e.path(), Handoff()).string());
-    EXPECT_EQ(left, (std::set<std::string>{"delay/x_5_0.dbi", "delay/x_5_0.dbt"}));
+    EXPECT_EQ(FilesLeft(), (std::set<std::string>{"delay/x_5_0.dbi", "delay/x_5_0.dbt"}));
     EXPECT_THAT(DayLog(), HasSubstr("row refused"));
 }
 
@@ -983,11 +992,8 @@ TEST_F(Filing, WordIndexRefusedInAGroupSendsItsRowsBackToBeFiledOneByOne)
     // document's words stay out.
     Db().Run("CREATE TRIGGER refuse_lex_five BEFORE INSERT ON ORVIK_LEX FOR EACH ROW BEGIN IF NEW.SEQNO = 5 THEN "
              "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'link refused'; END IF; END");
-    for (int n = 1; n <= 9; ++n) {
-        const std::string stem = "x_" + std::to_string(n) + "_0";
-        File(stem + ".dbt", "word" + std::to_string(n) + " alpha");
-        File(stem + ".dbi", "Source=S\r\nA=" + std::to_string(n) + "\r\n");
-    }
+    for (int n = 1; n <= 9; ++n)
+        HandOff(n, "word" + std::to_string(n) + " alpha", "Source=S\r\nA=" + std::to_string(n) + "\r\n");
     Pass(true);
     Db().Run("DROP TRIGGER refuse_lex_five");
 
@@ -996,10 +1002,6 @@ TEST_F(Filing, WordIndexRefusedInAGroupSendsItsRowsBackToBeFiledOneByOne)
     EXPECT_EQ(Db().Scalar("SELECT CONCAT(COUNT(*), '/', COUNT(DISTINCT SEQNO, WID)) FROM ORVIK_LEX"), "16/16");
     EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM ORVIK_LEX WHERE SEQNO = 5"), "0");
     EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM ORVIK_LEX WHERE SEQNO = 7"), "2");
-    std::vector<std::string> left;
-    for (const auto& e : fs::recursive_directory_iterator(Handoff()))
-        if (e.is_regular_file())
-            left.push_back(e.path().string());
-    EXPECT_THAT(left, ::testing::IsEmpty());
+    EXPECT_THAT(FilesLeft(), ::testing::IsEmpty());
     EXPECT_THAT(DayLog(), HasSubstr("link refused"));
 }
