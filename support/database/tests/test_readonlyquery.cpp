@@ -94,8 +94,14 @@ TEST(ReadOnlyQuery, OnMariaDbNoChangeTakesEffectAndTheSessionGoesOn)
         EXPECT_THROW(OpenReadOnly(query, false), platform::EDatabaseError);
     }
     EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM t WHERE n < 3"), "2");
-    EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_NAME = 't'"), "1");
-    EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_NAME = 'u'"), "0");
+    // Other tests on the same server make tables of these names in their
+    // own databases.
+    EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM information_schema.COLUMNS "
+                        "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 't'"),
+              "1");
+    EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM information_schema.TABLES "
+                        "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'u'"),
+              "0");
     // The same session writes again once the query's transaction is over.
     query.SetSQL("SELECT SUM(n) FROM t");
     OpenReadOnly(query, false);
