@@ -421,6 +421,7 @@ void cSCANCYCLE::WalkTextFiles(const cSETTINGS& s, const std::string& folder,
                                const std::function<void(const std::string&)>& file_alone,
                                const std::function<void()>& file_run)
 {
+    std::uint64_t run_bytes = 0;
     for (const platform::FileInfo& entry : entries) {
         if (!NextFile())
             break;
@@ -433,7 +434,14 @@ void cSCANCYCLE::WalkTextFiles(const cSETTINGS& s, const std::string& folder,
             file_alone(path);
             continue;
         }
+        // A file that would take the run over its bytes starts the next
+        // one: only a file longer than that on its own makes a longer run.
+        if (!run.empty() && run_bytes + entry.Size > kGroupBytes)
+            file_run();
+        if (run.empty())
+            run_bytes = 0;
         run.push_back(path);
+        run_bytes += entry.Size;
         if (run.size() >= kGroupFiles)
             file_run();
     }

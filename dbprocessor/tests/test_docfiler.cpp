@@ -152,7 +152,7 @@ protected:
         Db().Run("INSERT INTO ORVIK_PROP (STATIONID, SEQNO, PNAME, PVALUE) VALUES (1, 7002, ' late ', 'stored'), "
                  "(1, 7002, 'OTHER', 'x')");
         fs::remove_all(Handoff());
-        for (int n = 1; n <= 130; ++n) {
+        for (int n = 1; n <= 530; ++n) {
             const std::string stem = "!orvik_" + std::to_string(n) + "_0";
             File(stem + ".dbt", "INVOICE " + std::to_string(n) + "\r\nCUSTOMER ALPHA " + std::to_string(n % 7) +
                                     "\r\nTOTAL " + std::to_string(n % 13) + ",00\r\n");
@@ -163,12 +163,12 @@ protected:
                                     "\r\nDOCDATE=2024-02-01\r\nCUSTOMER= ALPHA \r\nTOTAL=" + std::to_string(n % 13) +
                                     "\r\n" + (n % 9 == 0 ? "SCANPATHNAME=/scan/" + std::to_string(n) + ".tif\r\n" : ""));
         }
-        File("!orvik_0000000200_0.dbt", "moved text");
-        File("!orvik_0000000200_0.dbi", "DOCID=OLD-1\r\nEXTRA=1\r\n");
-        File("!orvik_300_0.dbt", "twin one");
-        File("!orvik_300_0.dbi", "DOCID=TWIN\r\nSIDE=one\r\n");
-        File("!orvik_301_0.dbt", "twin two");
-        File("!orvik_301_0.dbi", "DOCID=TWIN\r\nSIDE=two\r\n");
+        File("!orvik_0000002000_0.dbt", "moved text");
+        File("!orvik_0000002000_0.dbi", "DOCID=OLD-1\r\nEXTRA=1\r\n");
+        File("!orvik_3000_0.dbt", "twin one");
+        File("!orvik_3000_0.dbi", "DOCID=TWIN\r\nSIDE=one\r\n");
+        File("!orvik_3001_0.dbt", "twin two");
+        File("!orvik_3001_0.dbi", "DOCID=TWIN\r\nSIDE=two\r\n");
         File("!orvik_7001_0.dbt", "not written again");
         File("!orvik_7001_0.dbi", "LATE=1\r\n");
         File("!orvik_7002_0.dbi", "LATE=2\r\nNEW=3\r\n");
@@ -954,7 +954,7 @@ TEST_F(Filing, GroupsOfFilesGiveWhatFilingOneByOneGives)
     const std::string one_by_one = Outcome();
     ASSERT_THAT(one_by_one, HasSubstr("1|7000|" + std::string("6D6F7665642074657874") + "|OLD-1|"))
         << "the text with an older row's DOCID went into that row";
-    ASSERT_THAT(one_by_one, HasSubstr("1|300|7477696E2074776F|TWIN|")) << "the second twin took the first's row";
+    ASSERT_THAT(one_by_one, HasSubstr("1|3000|7477696E2074776F|TWIN|")) << "the second twin took the first's row";
     ASSERT_THAT(one_by_one, HasSubstr("1|7001|68657265|HERE|")) << "a row that is there is not written again";
     ASSERT_THAT(one_by_one, HasSubstr("1|HR|Human Resources"));
     ASSERT_THAT(one_by_one, HasSubstr("1|7002| late |stored\n1|7002|NEW|3\n1|7002|OTHER|x"))
@@ -963,6 +963,27 @@ TEST_F(Filing, GroupsOfFilesGiveWhatFilingOneByOneGives)
     Documents();
     Pass(true);
     EXPECT_EQ(Outcome(), one_by_one);
+}
+
+TEST_F(Filing, LargeTextsFileInGroupsTheServerTakes)
+{
+    // Together over what the server takes in one statement (16 MB here),
+    // each well under it: no statement is refused, and each text is
+    // filed whole.
+    const std::string max = Db().Scalar("SELECT @@max_allowed_packet");
+    ASSERT_EQ(max, "16777216") << "the test's sizes are made for the server's default";
+    for (int n = 1; n <= 7; ++n)
+        HandOff(n, std::string(3u << 20, static_cast<char>('a' + n)) + " word" + std::to_string(n),
+                "Source=S\r\nA=" + std::to_string(n) + "\r\n");
+    Pass(true);
+
+    EXPECT_EQ(Db().Scalar("SELECT GROUP_CONCAT(CONCAT(SEQNO, ':', LENGTH(TEXTIN), ':', LEFT(TEXTIN, 1)) ORDER BY "
+                          "SEQNO) FROM ORVIK_MAIN"),
+              "1:3145734:b,2:3145734:c,3:3145734:d,4:3145734:e,5:3145734:f,6:3145734:g,7:3145734:h");
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM ORVIK_PROP"), "7");
+    EXPECT_THAT(FilesLeft(), ::testing::IsEmpty());
+    EXPECT_THAT(DayLog(), Not(HasSubstr("max_allowed_packet")));
+    EXPECT_THAT(DayLog(), Not(HasSubstr("rror")));
 }
 
 TEST_F(Filing, RowRefusedInTheMiddleOfAGroupLeavesTheOthersFiledOnce)
