@@ -13,7 +13,7 @@
 //  - Burst: 200 invoices printed at once by eight programs side by side,
 //    each printing through the print system's interface on a connection of
 //    its own; the time runs from the first print to the last filed row
-//    (invoices per minute). Latencies here include the wait in the queue
+//    (invoices per minute; to the last PDF, pdf per minute). Latencies here include the wait in the queue
 //    behind the earlier invoices. This is the road's own rate: the
 //    printing programs cost the machine next to nothing.
 //  - Burst with lp: the same burst printed by eight lp commands side by
@@ -245,6 +245,15 @@ void RunRoad(benchmark::State& state, int count, Printing how)
                                                                                   return a.second < b.second;
                                                                               })->second;
     state.counters["invoices_per_min"] = count * 60000.0 / std::max(1.0, last_filed - first);
+    // The same to the last PDF: without the database processor's scan,
+    // which takes the last documents at its next whole second, so that
+    // the rate to the row of a burst this short moves by a second's worth.
+    if (!stages.PrintEnd.empty()) {
+        const double last_pdf = std::max_element(stages.PrintEnd.begin(), stages.PrintEnd.end(),
+                                                 [](const auto& a, const auto& b) { return a.second < b.second; })
+                                    ->second;
+        state.counters["pdf_per_min"] = count * 60000.0 / std::max(1.0, last_pdf - first);
+    }
     state.counters["printed_per_min"] = count * 60000.0 / std::max(1.0, last_printed - first);
     state.counters["pdf_p50_ms"] = Percentile(to_pdf, 0.5);
     state.counters["pdf_p95_ms"] = Percentile(to_pdf, 0.95);
