@@ -13,9 +13,10 @@
 //  - Burst: 200 invoices printed at once by eight programs side by side,
 //    each printing through the print system's interface on a connection of
 //    its own; the time runs from the first print to the last filed row
-//    (invoices per minute; to the last PDF, pdf per minute). Latencies here include the wait in the queue
-//    behind the earlier invoices. This is the road's own rate: the
-//    printing programs cost the machine next to nothing.
+//    (invoices per minute; to the last PDF, pdf per minute). Latencies
+//    here include the wait in the queue behind the earlier invoices. This
+//    is the road's own rate: the printing programs cost the machine next
+//    to nothing.
 //  - Burst with lp: the same burst printed by eight lp commands side by
 //    side. Each lp costs some 70 ms of processor time (it starts, loads
 //    the print system's library and reads the queue's attributes), so

@@ -89,9 +89,9 @@ private:
     // Files of one group at most: a commit for so many documents, and a
     // run that a lost transaction sends back to be filed one by one.
     static constexpr std::size_t kGroupFiles = 500;
-    // Bytes of one group's hand-off files, after which it is filed: the
-    // group's texts go to the server in one statement, and the server
-    // refuses (and drops the connection of) one longer than its
+    // Bytes of one group's hand-off files at most, unless a single file is
+    // longer: the group's texts go to the server in one statement, and the
+    // server refuses (and drops the connection of) one longer than its
     // max_allowed_packet, 16 MB unless set otherwise.
     static constexpr std::uint64_t kGroupBytes = 4u << 20;
     // What a pass holds read ahead at most: small hand-off files are
