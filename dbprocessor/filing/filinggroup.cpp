@@ -20,6 +20,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 bool cDOCFILER::BeginGroup(std::int32_t db)
 {
@@ -247,8 +248,8 @@ std::vector<TGroupAnswer> cDOCFILER::processDbTGroup(std::vector<std::string>& p
             }
         }
 
-        std::vector<const cTEXT*> rows;
-        for (const cTEXT& text : texts)
+        std::vector<cTEXT*> rows;
+        for (cTEXT& text : texts)
             if (!alone[text.index])
                 rows.push_back(&text);
         if (!rows.empty()) {
@@ -276,7 +277,7 @@ std::vector<TGroupAnswer> cDOCFILER::processDbTGroup(std::vector<std::string>& p
                     command.Parameters().ParamByName("S" + n).SetString(text.source.substr(0, 20));
             }
             command.ExecSQL();
-            for (const cTEXT* text : rows) {
+            for (cTEXT* text : rows) {
                 std::ostringstream line;
                 line << "Insert OK into ORVIK_MAIN for stationid=" << text->station << ", seqno=" << text->seq_no
                      << ", on " << db << "=" << source_db.AdoAlias;
@@ -284,7 +285,8 @@ std::vector<TGroupAnswer> cDOCFILER::processDbTGroup(std::vector<std::string>& p
                 if (!text->source.empty())
                     group_sources_.push_back(text->source);
                 answers[text->index] = TGroupAnswer::Filed;
-                group_texts_[paths[text->index]] = text->bytes;
+                // Bound and sent: the word index takes the text over.
+                group_texts_[paths[text->index]] = std::move(text->bytes);
             }
         }
     } catch (const std::exception& e) {
