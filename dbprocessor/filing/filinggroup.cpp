@@ -431,9 +431,16 @@ std::vector<TGroupAnswer> cDOCFILER::processDbIdxGroup(const std::vector<std::st
                 std::pair<std::string, std::string> property;
             };
             std::vector<cROW> rows;
-            for (const cPROPS* document : filing)
-                for (auto& property : NewProperties(document->properties, stored[{document->station, document->seq_no}]))
+            // The names each station's new rows bring, for its name index.
+            std::map<std::int32_t, cPROPERTYMAP> names;
+            for (const cPROPS* document : filing) {
+                cPROPERTYMAP writable;
+                auto fresh = NewProperties(document->properties, stored[{document->station, document->seq_no}], &writable);
+                if (!fresh.empty())
+                    names[document->station].merge(writable);
+                for (auto& property : fresh)
                     rows.push_back({document->station, document->seq_no, std::move(property)});
+            }
             constexpr std::size_t kRowsPerStatement = 1000;
             for (std::size_t first = 0; first < rows.size(); first += kRowsPerStatement) {
                 const std::size_t count = std::min(kRowsPerStatement, rows.size() - first);
@@ -451,6 +458,8 @@ std::vector<TGroupAnswer> cDOCFILER::processDbIdxGroup(const std::vector<std::st
                 command.CommandTimeout = 600;
                 command.ExecSQL();
             }
+            for (const auto& [station, station_names] : names)
+                RecordPropertyNames(def->second.dbType, *connection, station, station_names);
             for (const cPROPS* document : filing) {
                 std::ostringstream line;
                 line << "Update ORVIK_PROP done for StationId=" << document->station << ", seqno=" << document->seq_no;

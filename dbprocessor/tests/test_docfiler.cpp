@@ -143,7 +143,7 @@ protected:
     void Documents()
     {
         Db().Run("DELETE FROM ORVIK_MAIN");
-        for (const char* table : {"ORVIK_PROP", "ORVIK_SOURCE", "ORVIK_WORD", "ORVIK_LEX", "ORVIK_SCANPATH"})
+        for (const char* table : {"ORVIK_PROP", "ORVIK_SOURCE", "ORVIK_WORD", "ORVIK_LEX", "ORVIK_SCANPATH", "ORVIK_PNAME"})
             Db().Run(std::string("DELETE FROM ") + table);
         Db().Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO, DOCID, TEXTIN) VALUES (1, 7000, 'OLD-1', 'old text'), "
                  "(1, 7001, 'HERE', 'here'), (1, 7002, 'KEPT', 'kept')");
@@ -189,7 +189,9 @@ protected:
               "SEPARATOR '\\n') FROM ORVIK_LEX L JOIN ORVIK_WORD W ON W.WID = L.WID",
               "SELECT CONCAT(COUNT(*), ' words') FROM ORVIK_WORD",
               "SELECT GROUP_CONCAT(CONCAT_WS('|', STATIONID, SEQNO, FILENAME) ORDER BY SEQNO SEPARATOR '\\n') FROM "
-              "ORVIK_SCANPATH"})
+              "ORVIK_SCANPATH",
+              "SELECT GROUP_CONCAT(CONCAT_WS('|', STATIONID, PNAME) ORDER BY STATIONID, PNAME SEPARATOR '\\n') FROM "
+              "ORVIK_PNAME"})
             all += Db().Scalar(sql) + "\n--\n";
         for (const std::string& f : FilesLeft())
             all += f + "\n";
@@ -963,6 +965,20 @@ TEST_F(Filing, GroupsOfFilesGiveWhatFilingOneByOneGives)
     Documents();
     Pass(true);
     EXPECT_EQ(Outcome(), one_by_one);
+}
+
+TEST_F(Filing, PropertyNamesAreIndexedOnMySqlOneByOneAndInGroups)
+{
+    // The query window offers the stations and property names of this
+    // index: on MySQL, filing is what fills it, as on MS SQL Server.
+    for (const bool groups : {false, true}) {
+        SCOPED_TRACE(groups);
+        Documents();
+        Pass(groups);
+        EXPECT_EQ(Q("SELECT GROUP_CONCAT(CONCAT(STATIONID, ':', PNAME) ORDER BY STATIONID, PNAME SEPARATOR '|') FROM "
+                    "ORVIK_PNAME"),
+                  "1:CUSTOMER|1:EXTRA|1:LATE|1:NEW|1:SIDE|1:TOTAL");
+    }
 }
 
 TEST_F(Filing, LargeTextsFileInGroupsTheServerTakes)

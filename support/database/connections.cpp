@@ -153,15 +153,16 @@ platform::TADOConnection* cCONNECTIONS::Ready(std::int32_t number)
 void CheckFilesMS(platform::TADOConnection& connection)
 {
     try {
-        platform::TADOQuery query(&connection);
-        query.SetSQL("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS where TABLE_NAME = 'ORVIK_PROP'");
-        query.Open();
-        for (; !query.Eof(); query.Next()) {
-            if (SameName(query.FieldByName("COLUMN_NAME").AsString(), "PRID"))
+        // The table the statements' unqualified name reaches, never one of
+        // the same name in another schema of the database.
+        for (const std::string& column : schema::ServerColumns(connection, schema::cENGINE::MsSql, "ORVIK_PROP")) {
+            if (SameName(column, "PRID"))
                 return;
         }
+        platform::TADOQuery query(&connection);
         query.SetSQL("SELECT CONSTRAINT_NAME FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE TABLE_NAME = "
-                     "'ORVIK_PROP' AND CONSTRAINT_TYPE='PRIMARY KEY'");
+                     "'ORVIK_PROP' AND CONSTRAINT_TYPE='PRIMARY KEY' AND TABLE_SCHEMA = "
+                     "OBJECT_SCHEMA_NAME(OBJECT_ID('ORVIK_PROP'))");
         query.Open();
         if (query.Eof())
             return;

@@ -182,19 +182,48 @@ void UpdateMainProperties(const std::string& engine, platform::TADOConnection& c
         }
     }
 
-    if (engine == "adomssql") {
-        command.SetSQL(Format("DECLARE @PNAME NVARCHAR(200) = :PNAME  IF NOT EXISTS (SELECT * FROM ORVIK_PNAME  "
+    RecordPropertyNames(engine, connection, station_id, to_write, failures);
+}
+
+void RecordPropertyNames(const std::string& engine, platform::TADOConnection& connection, std::int32_t station_id,
+                         const cPROPERTYMAP& properties, int* failures)
+{
+    if (properties.empty())
+        return;
+    platform::TADOQuery command(&connection);
+    if (engine != "adomssql") {
+        // One statement; a name the station has already is passed over by
+        // the table's key.
+        std::string sql = "INSERT IGNORE INTO ORVIK_PNAME (STATIONID, PNAME) VALUES ";
+        for (std::size_t k = 0; k < properties.size(); ++k)
+            sql += (k ? ", (" : "(") + std::to_string(station_id) + ", :P" + std::to_string(k) + ")";
+        command.SetSQL(sql);
+        int k = 0;
+        for (const auto& entry : properties)
+            command.Parameters()[k++].SetString(entry.first);
+        try {
+            command.ExecSQL();
+        } catch (const std::exception& e) {
+            if (TransactionLost(e))
+                throw;
+            LogToEnviron(std::string("UpdateMainProperties: 5: ") + e.what());
+            if (failures)
+                ++*failures;
+        }
+        return;
+    }
+    command.SetSQL(Format("DECLARE @PNAME NVARCHAR(200) = :PNAME  IF NOT EXISTS (SELECT * FROM ORVIK_PNAME  "
                               "WHERE STATIONID=%d AND PNAME=@PNAME)  BEGIN   INSERT INTO ORVIK_PNAME (STATIONID, "
                               "PNAME)   VALUES (%d, @PNAME)  END ",
-                              station_id, station_id));
-        for (const auto& entry : to_write) {
-            try {
-                command.Parameters().ParamByName("PNAME").SetString(entry.first);
-                command.ExecSQL();
-            } catch (const std::exception& e) {
-                LogToEnviron(std::string("UpdateMainProperties: 5: ") + e.what());
-                failed();
-            }
+                          station_id, station_id));
+    for (const auto& entry : properties) {
+        try {
+            command.Parameters().ParamByName("PNAME").SetString(entry.first);
+            command.ExecSQL();
+        } catch (const std::exception& e) {
+            LogToEnviron(std::string("UpdateMainProperties: 5: ") + e.what());
+            if (failures)
+                ++*failures;
         }
     }
 }

@@ -1,7 +1,8 @@
 // The properties of filed documents: rows of ORVIK_PROP (STATIONID, SEQNO,
 // PNAME, PVALUE) per document, the scanned file of a document in
-// ORVIK_SCANPATH, the property names of each station in orvik_pname (MS
-// SQL Server only), and the properties of a fiscal device's data line.
+// ORVIK_SCANPATH, the property names of each station in ORVIK_PNAME (where
+// the query window finds the names it offers), and the properties of a
+// fiscal device's data line.
 //
 // Log lines name the property and the document, never a value: values are
 // tax numbers, amounts and names of customers.
@@ -22,8 +23,8 @@
 using cPROPERTYMAP = std::map<std::string, std::string>;
 
 // Writes the properties of one document that it has not stored yet,
-// records its scanned file ("SCANPATHNAME"), and on MS SQL Server (engine
-// exactly "adomssql") keeps orvik_pname complete. Names are trimmed and
+// records its scanned file ("SCANPATHNAME"), and keeps ORVIK_PNAME
+// complete (RecordPropertyNames). Names are trimmed and
 // cut to 200 characters, values to 250; "DOCDATE", "DOCID", "Source", the
 // neglected names of the settings and, unless KeepBranchIdProp, the store
 // code are not written. With update, the properties the document has
@@ -36,6 +37,15 @@ using cPROPERTYMAP = std::map<std::string, std::string>;
 void UpdateMainProperties(const std::string& engine, platform::TADOConnection& connection, std::int32_t station_id,
                           std::int32_t seq_no, const cPROPERTYMAP& properties, bool update = false,
                           int* failures = nullptr);
+
+// Enters the names of the properties (the map's keys) for the station into
+// ORVIK_PNAME where it lacks them: on MS SQL Server (engine exactly
+// "adomssql") a statement per name, on MySQL one insert that passes over
+// the names there already. Failures are logged ("UpdateMainProperties: 5:
+// ") and counted in failures; a deadlock, which took the caller's
+// transaction, reaches the caller.
+void RecordPropertyNames(const std::string& engine, platform::TADOConnection& connection, std::int32_t station_id,
+                         const cPROPERTYMAP& properties, int* failures = nullptr);
 
 // The properties of the "name=value" lines of a hand-off properties file,
 // as filing reads them: lines without "=" skipped, the value cut to 1000

@@ -1,66 +1,19 @@
 #include "control/dbtools/conversion/convertdb.h"
 
-#include "control/dbtools/shared/catalogfile.h"
+#include "control/dbtools/shared/docrow.h"
 #include "control/widgets/messageignore.h"
 #include "platform/base/text.h"
 #include "platform/fs/filefind.h"
 #include "platform/fs/fileops.h"
-#include "platform/fs/folders.h"
-#include "support/decode/escstrip.h"
-#include "support/decode/gzipfile.h"
-#include "support/documents/blobsave.h"
+#include "platform/fs/privatefile.h"
+#include "support/documents/docfiles.h"
 #include "support/environ/environ.h"
 #include "support/environ/msgbox.h"
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
-
-std::int64_t SizeOf(const std::string& path)
-{
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    return ec ? -1 : static_cast<std::int64_t>(size);
-}
-
-std::string Bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The temporary file a compressed export is written to before it is
-// unpacked into the catalog; deleted when the run ends, however it ends.
-class cTEMPFILE {
-public:
-    cTEMPFILE()
-    {
-        const std::string folder = platform::TempFolder();
-        if (folder.empty()) {
-            Error = "GetTempPath() failed! Error " + std::to_string(platform::ERROR_PATH_NOT_FOUND);
-            return;
-        }
-        if (const platform::DWORD error = platform::GetTempFileName(folder, "ocv", Name)) {
-            Name.clear();
-            Error = "GetTempFileName() failed! Error " + std::to_string(error);
-        }
-    }
-    ~cTEMPFILE()
-    {
-        if (!Name.empty())
-            platform::DeleteFile(Name);
-    }
-    cTEMPFILE(const cTEMPFILE&) = delete;
-    cTEMPFILE& operator=(const cTEMPFILE&) = delete;
-    std::string Name;
-    std::string Error;
-};
 
 // A transaction still open after a failure ends without its changes.
 void RollBack(platform::TADOConnection& c)
@@ -83,24 +36,24 @@ cFEXPORT::cFEXPORT(platform::TADOConnection& connection) : query_(&connection)
     query_.SetPrepared(true);
 }
 
-bool cFEXPORT::ExportFile(std::int32_t station, std::int32_t seq_no, const std::string& file_name)
+bool cFEXPORT::ReadFile(std::int32_t station, std::int32_t seq_no, std::string& bytes)
 {
-    bool written = false;
+    bytes.clear();
+    bool read = false;
     try {
         query_.Close();
         query_.Parameters().ParamByName("STATIONID").SetInteger(station);
         query_.Parameters().ParamByName("SEQNO").SetInteger(seq_no);
         query_.Open();
         if (!query_.Eof()) {
-            written = SaveBlobToFile(query_.Fields(0), file_name, ErrorText);
-            if (!written)
-                CreateEmptyFile(file_name);
+            bytes = query_.Fields(0).AsBytes();
+            read = true;
         }
         query_.Close();
     } catch (const std::exception& e) {
         ShowMessage(::ErrorText(e));
     }
-    return written;
+    return read;
 }
 
 cCONVERTDB::cCONVERTDB(cENVIRON& env, cDBTOOLHOST host)
@@ -176,11 +129,6 @@ void cCONVERTDB::Ok()
             return;
         }
     }
-    cTEMPFILE temp;
-    if (!temp.Error.empty()) {
-        ShowMessage(temp.Error);
-        return;
-    }
     if (!ConnectToSource(*connection_, source))
         return;
 
@@ -194,34 +142,28 @@ void cCONVERTDB::Ok()
         cFEXPORT writer(*connection_);
         // The capture day is CREDAYTIME where the programs file documents;
         // an older MySQL table is read by its day number CREDAYTIRL.
-        const std::string column = CaptureColumn(*connection_);
+        const cDOCCOLUMNS columns = DocumentColumnsOf(*connection_);
         const platform::TDateTime start = std::floor(From);
         const platform::TDateTime end = std::floor(To) + 1;
         platform::TADOQuery list(connection_.get());
         const std::string kinds = Export ? "<100" : ">=100";
-        if (column == "CREDAYTIME") {
-            list.SetSQL("SELECT STATIONID, SEQNO, CREDAYTIME, PDFZIP FROM ORVIK_MAIN  WHERE CREDAYTIME>=:DATEFROM AND "
-                        "CREDAYTIME<:DATETO AND PDFZIP" +
-                        kinds);
+        if (columns.Capture == "CREDAYTIME") {
+            list.SetSQL("SELECT STATIONID, SEQNO, " + columns.SelectList() +
+                        " FROM ORVIK_MAIN  WHERE CREDAYTIME>=:DATEFROM AND CREDAYTIME<:DATETO AND PDFZIP" + kinds);
             list.Parameters().ParamByName("DATEFROM").SetDateTime(start);
             list.Parameters().ParamByName("DATETO").SetDateTime(end);
         } else {
-            char sql[200];
-            std::snprintf(sql, sizeof sql,
-                          "SELECT STATIONID, SEQNO, CREDAYTIRL, PDFZIP FROM ORVIK_MAIN  WHERE CREDAYTIRL>=%lf AND "
-                          "CREDAYTIRL<%lf AND PDFZIP",
+            char range[120];
+            std::snprintf(range, sizeof range, " FROM ORVIK_MAIN  WHERE CREDAYTIRL>=%lf AND CREDAYTIRL<%lf AND PDFZIP",
                           start, end);
-            list.SetSQL(sql + kinds);
+            list.SetSQL("SELECT STATIONID, SEQNO, " + columns.SelectList() + range + kinds);
         }
         list.Open();
         const int total = list.RecordCount();
         int count = 0;
         for (; !list.Eof() && !Aborted(); list.Next()) {
-            cROW row;
-            row.StationId = list.FieldByName("STATIONID").AsInteger();
-            row.SeqNo = list.FieldByName("SEQNO").AsInteger();
-            row.Created = CaptureTime(list.FieldByName(column));
-            row.PdfZip = list.FieldByName("PDFZIP").AsInteger();
+            cDOCROW row = DocumentRowOf(list, columns, list.FieldByName("STATIONID").AsInteger(),
+                                        list.FieldByName("SEQNO").AsInteger(), false);
             char line[80];
             std::snprintf(line, sizeof line, "Processing record %d of %d", ++count, total);
             SetLine(line);
@@ -232,7 +174,7 @@ void cCONVERTDB::Ok()
                 ShowMessage("PDFZIP " + std::to_string(row.PdfZip) + " not supported!");
                 continue;
             }
-            if (!(Export ? ExportRow(row, catalog, writer, temp.Name) : ImportRow(row, catalog)))
+            if (!(Export ? ExportRow(row, catalog, writer) : ImportRow(row, catalog)))
                 break;
         }
         list.Close();
@@ -246,8 +188,29 @@ void cCONVERTDB::Ok()
     ShowMessage("Job finished");
 }
 
-bool cCONVERTDB::ExportRow(const cROW& row, const std::string& catalog, cFEXPORT& writer, const std::string& temp)
+bool cCONVERTDB::ExportRow(cDOCROW row, const std::string& catalog, cFEXPORT& writer)
 {
+    // The file where the row says it is: the row's bytes or the archive's
+    // entry; a document without one has nothing to export.
+    std::string bytes;
+    if (!writer.ReadFile(row.StationId, row.SeqNo, bytes))
+        return true;
+    row.HasBytes = !bytes.empty();
+    const cDOCFILES where = LocateDocumentFiles(row, catalog);
+    if (where.Place == cDOCPLACE::None)
+        return true;
+    if (where.Place == cDOCPLACE::Missing)
+        return Missing("File does not exist: " + where.Path);
+    cDOCFILE file;
+    std::string error;
+    if (!ReadDocumentFile(row, where, bytes, file, error)) {
+        ShowMessage(error);
+        return true;
+    }
+    if (file.Kind < 0 || file.Kind > 3) {
+        ShowMessage("PDFZIP " + std::to_string(file.Kind) + " not supported!");
+        return true;
+    }
     const std::string folder = CatalogDayFolder(catalog, row.Created);
     if (!platform::DirectoryExists(folder))
         platform::ForceDirectories(folder);
@@ -255,14 +218,16 @@ bool cCONVERTDB::ExportRow(const cROW& row, const std::string& catalog, cFEXPORT
         ShowMessage("Could not find or create directory " + folder);
         return false;
     }
-    const std::string file = CatalogFile(catalog, row.Created, row.StationId, row.SeqNo, row.PdfZip);
-    const int kind = row.PdfZip % 100;
-    const bool packed = kind == 1 || kind == 3;
-    const std::string written = packed ? temp : file;
-    if (!writer.ExportFile(row.StationId, row.SeqNo, written) || SizeOf(written) <= 0)
+    const bool packed = file.Kind == 1 || file.Kind == 3;
+    const std::string target = CatalogFileName(catalog, row.Created, row.StationId, row.SeqNo, packed ? file.Kind - 1 : file.Kind);
+    if (!UnpackDocumentFile(file, error)) {
+        ShowMessage("Failed to uncompress file " + target);
         return true;
-    if (packed && (!GunzipFile(platform::WideFrom1253(temp), platform::WideFrom1253(file)) || SizeOf(file) <= 0)) {
-        ShowMessage("Failed to uncompress file " + file);
+    }
+    // Written whole under another name and renamed: never a part, never
+    // an empty file in the document's place.
+    if (const platform::DWORD werr = platform::ReplaceFileBytes(target, file.Bytes)) {
+        ShowMessage("Cannot create file \"" + target + "\". " + platform::ErrorText(werr));
         return true;
     }
     if (DeleteWhenDone) {
@@ -272,7 +237,7 @@ bool cCONVERTDB::ExportRow(const cROW& row, const std::string& catalog, cFEXPORT
             platform::TADOQuery command(&c);
             command.SetSQL("UPDATE ORVIK_MAIN SET PDFZIP=:PDFZIP, PDFOUT=NULL  WHERE STATIONID=:STATIONID AND "
                            "SEQNO=:SEQNO");
-            command.Parameters().ParamByName("PDFZIP").SetInteger(kind < 2 ? 100 : 102);
+            command.Parameters().ParamByName("PDFZIP").SetInteger(file.Kind == 0 ? 100 : 102);
             command.Parameters().ParamByName("STATIONID").SetInteger(row.StationId);
             command.Parameters().ParamByName("SEQNO").SetInteger(row.SeqNo);
             command.ExecSQL();
@@ -297,26 +262,31 @@ bool cCONVERTDB::Missing(const std::string& text)
     return answer == IGNORE_ONE_RESULT || answer == IGNORE_ALL_RESULT;
 }
 
-bool cCONVERTDB::ImportRow(const cROW& row, const std::string& catalog)
+bool cCONVERTDB::ImportRow(const cDOCROW& row, const std::string& catalog)
 {
     const std::string folder = CatalogDayFolder(catalog, row.Created);
     if (!platform::DirectoryExists(folder))
         return Missing("Could not find directory " + folder);
-    const std::string file = CatalogFile(catalog, row.Created, row.StationId, row.SeqNo, row.PdfZip);
-    if (!platform::FileExists(file))
-        return Missing("File does not exist: " + file);
+    const cDOCFILES where = LocateDocumentFiles(row, catalog);
+    if (where.Place != cDOCPLACE::Catalog)
+        return Missing("File does not exist: " + where.Path);
+    cDOCFILE file;
+    std::string error;
+    if (!ReadDocumentFile(row, where, std::string(), file, error) || !UnpackDocumentFile(file, error)) {
+        ShowMessage(error + " (" + where.Path + ")");
+        return true;
+    }
 
     // The row takes the file's bytes and reads them back before the
     // commit; only a committed row lets the file go.
     platform::TADOConnection& c = *connection_;
     try {
-        const std::string bytes = Bytes(file);
         c.BeginTrans();
         platform::TADOQuery command(&c);
         command.SetSQL(
             "UPDATE ORVIK_MAIN SET PDFZIP=:PDFZIP, PDFOUT=:PDFOUT  WHERE STATIONID=:STATIONID AND SEQNO=:SEQNO");
-        command.Parameters().ParamByName("PDFZIP").SetInteger(row.PdfZip % 100 < 2 ? 0 : 2);
-        command.Parameters().ParamByName("PDFOUT").SetBlob(bytes);
+        command.Parameters().ParamByName("PDFZIP").SetInteger(file.Kind);
+        command.Parameters().ParamByName("PDFOUT").SetBlob(file.Bytes);
         command.Parameters().ParamByName("STATIONID").SetInteger(row.StationId);
         command.Parameters().ParamByName("SEQNO").SetInteger(row.SeqNo);
         command.ExecSQL();
@@ -325,8 +295,8 @@ bool cCONVERTDB::ImportRow(const cROW& row, const std::string& catalog)
         check.Parameters().ParamByName("STATIONID").SetInteger(row.StationId);
         check.Parameters().ParamByName("SEQNO").SetInteger(row.SeqNo);
         check.Open();
-        if (check.Eof() || check.Fields(0).AsBytes() != bytes)
-            throw platform::EDatabaseError("The stored PDFOUT differs from " + file);
+        if (check.Eof() || check.Fields(0).AsBytes() != file.Bytes)
+            throw platform::EDatabaseError("The stored PDFOUT differs from " + where.Path);
         check.Close();
         c.CommitTrans();
     } catch (const std::exception& e) {
@@ -335,7 +305,7 @@ bool cCONVERTDB::ImportRow(const cROW& row, const std::string& catalog)
         return true;
     }
     if (DeleteWhenDone)
-        platform::DeleteFile(file);
+        platform::DeleteFile(where.Path);
     ++Converted;
     return true;
 }

@@ -2,10 +2,12 @@
 // documents of a range of capture days move between the database
 // (PDFOUT) and the PDF/XPS catalog of a database source.
 //
-// - Export writes PDFOUT of every document stored in the database
-//   (PDFZIP below 100) to its catalog file, uncompressed; with "Delete
-//   data when done" the row then points at the file (PDFZIP 100 or 102,
-//   PDFOUT NULL), once the file is written whole.
+// - Export writes the file of every document not stored outside the
+//   database (PDFZIP below 100), taken from its row or from its archive
+//   ZIP (support/documents/docfiles.h), to its catalog file, uncompressed
+//   and whole (nothing is written for a document that has no file); with
+//   "Delete data when done" the row then points at the file (PDFZIP 100
+//   or 102, PDFOUT NULL), once the file is written.
 // - Import reads the catalog file of every document stored outside the
 //   database back into PDFOUT as bytes (PDFZIP 0 or 2), in a transaction
 //   of its own that commits only when the row reads back the file's bytes;
@@ -20,6 +22,7 @@
 #include "control/dbtools/shared/dbsource.h"
 #include "control/dbtools/transfer/transferdb.h"
 #include "platform/base/time.h"
+#include "support/documents/docfiles.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,15 +30,13 @@
 #include <string>
 #include <vector>
 
-// The small writer that saves one document's PDFOUT to a file, on a
-// prepared query of its own.
+// The reader of one document's PDFOUT, on a prepared query of its own.
 class cFEXPORT {
 public:
     explicit cFEXPORT(platform::TADOConnection& connection);
-    // True when the file was written; on a failed write the file is left
-    // empty and ErrorText says why. Errors of the query are shown.
-    bool ExportFile(std::int32_t station, std::int32_t seq_no, const std::string& file_name);
-    std::string ErrorText;
+    // True when the row was read (bytes empty when PDFOUT holds none);
+    // errors of the query are shown.
+    bool ReadFile(std::int32_t station, std::int32_t seq_no, std::string& bytes);
 
 private:
     platform::TADOQuery query_;
@@ -80,15 +81,9 @@ public:
     int Converted = 0;
 
 private:
-    struct cROW {
-        std::int32_t StationId = 0;
-        std::int32_t SeqNo = 0;
-        platform::TDateTime Created = 0;
-        std::int32_t PdfZip = 0;
-    };
     // One row; false ends the loop.
-    bool ExportRow(const cROW& row, const std::string& catalog, cFEXPORT& writer, const std::string& temp);
-    bool ImportRow(const cROW& row, const std::string& catalog);
+    bool ExportRow(cDOCROW row, const std::string& catalog, cFEXPORT& writer);
+    bool ImportRow(const cDOCROW& row, const std::string& catalog);
     // "Abort" or "Ignore": false ends the loop; skip says the row is passed.
     bool Missing(const std::string& text);
     bool Aborted() const { return !ProgressVisible; }

@@ -1,12 +1,12 @@
 #include "control/dbtools/deletion/delrecords.h"
 
-#include "control/dbtools/shared/catalogfile.h"
+#include "control/dbtools/shared/docrow.h"
 #include "control/widgets/stationids.h"
 #include "platform/base/text.h"
 #include "platform/fs/filefind.h"
 #include "platform/fs/fileops.h"
 #include "platform/proc/application.h"
-#include "support/documents/archive.h"
+#include "support/documents/docfiles.h"
 #include "support/environ/msgbox.h"
 
 #include <cstdio>
@@ -180,11 +180,11 @@ bool cDELRECORDS::ListArchiveFiles(std::vector<std::string>& files)
     const std::int64_t to = NumberOf(To);
     const std::string catalog = source_ ? source_->PdfDbCatalog : std::string();
     platform::TADOQuery q(connection_.get());
-    std::string column;
+    cDOCCOLUMNS columns;
     try {
-        column = CaptureColumn(*connection_);
-        q.SetSQL("SELECT SEQNO, " + column +
-                 ", PDFZIP FROM ORVIK_MAIN WHERE STATIONID=:STATIONID AND SEQNO BETWEEN :SEQNO1 AND :SEQNO2");
+        columns = DocumentColumnsOf(*connection_);
+        q.SetSQL("SELECT SEQNO, " + columns.SelectList() +
+                 " FROM ORVIK_MAIN WHERE STATIONID=:STATIONID AND SEQNO BETWEEN :SEQNO1 AND :SEQNO2");
         BindRange(q, station, from, to);
         q.Open();
     } catch (const std::exception& e) {
@@ -192,17 +192,12 @@ bool cDELRECORDS::ListArchiveFiles(std::vector<std::string>& files)
         return false;
     }
     try {
+        // Every file the document has in the catalog: its archive and the
+        // catalog file of its kind.
         for (; !q.Eof(); q.Next()) {
-            const std::int32_t seq_no = q.FieldByName("SEQNO").AsInteger();
-            const platform::TDateTime created = CaptureTime(q.FieldByName(column));
-            files.push_back(ArchivePath(catalog, ArchiveDayOf(created), station, seq_no));
-            // A file moved out of the database lies in the catalog too.
-            const std::int32_t kind = q.FieldByName("PDFZIP").AsInteger();
-            if (kind >= 100) {
-                const std::string file = CatalogFile(catalog, created, station, seq_no, kind);
-                if (!file.empty())
-                    files.push_back(file);
-            }
+            const cDOCROW row = DocumentRowOf(q, columns, station, q.FieldByName("SEQNO").AsInteger(), false);
+            for (std::string& file : DocumentFilesOnDisk(row, catalog))
+                files.push_back(std::move(file));
         }
     } catch (const std::exception& e) {
         ShowMessage(ErrorText(e));

@@ -1,81 +1,52 @@
 // ExportDocumentFile: a stored document's file or text as a file of the
 // window's work folder.
 //
-// The document's own storage kind says where its file is: a row that holds
-// the file (PDFOUT) gives it; a document stored outside the database
-// (PDFZIP 100 or more), or filed into the dated archive of the catalog
-// without bytes in its row, is looked up in the catalog as
-// <catalog>/<yyyymmdd>/<station>_<number>_0.*. An archive ZIP there gives
-// the document's own entry; a compressed file is handed over decompressed.
+// The document's file is taken where its row says it is
+// (LocateDocumentFiles): its row, the catalog file of its kind, or its
+// entry of the dated archive ZIP, the catalog being the window's "PDF /
+// XPS catalog". A compressed file is handed over decompressed; nothing
+// empty is ever handed over.
 #include "control/dbtools/query/querydb.h"
 
+#include "control/dbtools/shared/docrow.h"
 #include "platform/base/random.h"
-#include "platform/base/text.h"
 #include "platform/db/db.h"
 #include "platform/fs/file.h"
 #include "platform/fs/filefind.h"
 #include "platform/fs/fileops.h"
-#include "support/decode/gzipfile.h"
-#include "support/documents/zipextract.h"
+#include "support/documents/docfiles.h"
 #include "support/environ/msgbox.h"
-#include "support/text/pathnames.h"
 
 #include <exception>
 
 namespace {
 
-struct cENDINGS {
-    const char* Stored;
-    const char* Finished;
-};
-
-cENDINGS EndingsOf(int pdfzip)
+// The name ending of an exported file of a kind.
+const char* EndingOf(std::int32_t kind)
 {
-    switch (pdfzip % 100) {
+    switch (kind) {
     case 0:
-        return {".pdf", ".pdf"};
-    case 1:
-        return {".pdf.gz", ".pdf"};
+        return ".pdf";
     case 2:
-        return {".xps", ".xps"};
-    case 3:
-        return {".xps.gz", ".xps"};
+        return ".xps";
     case 4:
-        return {".zip", ".zip"};
+        return ".zip";
     default:
-        return {".bin", ".bin"};
+        return ".bin";
     }
-}
-
-bool Compressed(int pdfzip)
-{
-    return pdfzip % 100 == 1 || pdfzip % 100 == 3;
 }
 
 // A new file of the work folder holding bytes; never one that was there.
 platform::DWORD WriteNewFile(const std::string& name, const std::string& bytes)
 {
     platform::FileHandle file;
-    if (const platform::DWORD err =
-            file.Open(name, platform::GENERIC_WRITE, 0, platform::CREATE_NEW))
+    if (const platform::DWORD err = file.Open(name, platform::GENERIC_WRITE, 0, platform::CREATE_NEW))
         return err;
-    return file.Write(bytes.data(), bytes.size());
-}
-
-std::uint64_t SizeOf(const std::string& name)
-{
-    platform::FileInfo info;
-    return platform::GetFileAttributesEx(name, info) == 0 ? info.Size : 0;
-}
-
-// The day folder name of a capture time "yyyy-mm-dd hh:nn:ss".
-std::string DayFolder(const std::string& created)
-{
-    std::string day;
-    for (char c : created.substr(0, 10))
-        if (c != '-')
-            day += c;
-    return day;
+    const platform::DWORD err = file.Write(bytes.data(), bytes.size());
+    file.Close();
+    if (err)
+        platform::DeleteFile(name);
+    return err;
 }
 
 } // namespace
@@ -88,116 +59,62 @@ bool cQUERYDB::ExportDocumentFile(const cDOCKEY& key, cEXPORTMODE mode, std::str
         return false;
     const bool document = mode == cEXPORTMODE::Document;
 
-    std::string bytes, created;
-    int pdfzip = 0;
+    cDOCFILE content;
     try {
+        const cDOCCOLUMNS columns = document ? DocumentColumnsOf(*con_) : cDOCCOLUMNS{};
         platform::TADOQuery query(con_.get());
-        query.SetSQL(std::string(document ? "SELECT PDFOUT, PDFZIP, " : "SELECT TEXTIN, ") + " " + kDateColumn +
+        query.SetSQL(std::string(document ? "SELECT PDFOUT, " + columns.SelectList() : "SELECT TEXTIN") +
                      " FROM ORVIK_MAIN WHERE STATIONID=" + std::to_string(key.StationId) +
                      " AND SEQNO=" + std::to_string(key.SeqNo) + " ");
         query.Open();
         if (query.Eof())
             return false;
-        bytes = query.Fields(0).AsBytes();
-        if (document)
-            pdfzip = query.Fields(1).AsInteger();
-        created = query.FieldByName(kDateColumn).AsString();
+        content.Bytes = query.Fields(0).AsBytes();
+        if (document) {
+            const cDOCROW row = DocumentRowOf(query, columns, key.StationId, key.SeqNo, !content.Bytes.empty());
+            const cDOCFILES where = LocateDocumentFiles(row, Catalog);
+            if (where.Place == cDOCPLACE::None || (where.Place == cDOCPLACE::Missing && where.Path.empty())) {
+                ShowMessage(Catalog.empty() ? std::string("Empty file!")
+                                            : "File " + DocumentArchive(Catalog, row.Created, key.StationId, key.SeqNo) +
+                                                  " does not exist! Error " + std::to_string(platform::ERROR_FILE_NOT_FOUND));
+                return false;
+            }
+            if (where.Place == cDOCPLACE::Missing) {
+                ShowMessage("File " + where.Path + " does not exist! Error " +
+                            std::to_string(platform::ERROR_FILE_NOT_FOUND));
+                return false;
+            }
+            const std::string row_bytes = std::move(content.Bytes);
+            std::string error;
+            if (!ReadDocumentFile(row, where, row_bytes, content, error)) {
+                ShowMessage(error);
+                return false;
+            }
+            if (!UnpackDocumentFile(content, error))
+                return false;
+        } else if (content.Bytes.empty()) {
+            ShowMessage("Empty file!");
+            return false;
+        }
     } catch (const std::exception& e) {
         ShowMessage(ErrorText(e));
         return false;
     }
 
-    const cENDINGS endings = document ? EndingsOf(pdfzip) : cENDINGS{".txt", ".txt"};
-    std::string base, stored, finished;
+    const char* ending = document ? EndingOf(content.Kind) : ".txt";
+    std::string name;
     for (;;) {
         std::uint32_t number = 0;
         if (!platform::SecureRandomRange(0, 999999999, number))
             return false;
-        base = folder + "/" + std::to_string(number);
-        stored = base + endings.Stored;
-        finished = base + endings.Finished;
-        if (!platform::FileExists(stored) && !platform::FileExists(finished))
+        name = folder + "/" + std::to_string(number) + ending;
+        if (!platform::FileExists(name))
             break;
     }
-    const auto drop = [&] {
-        platform::DeleteFile(stored);
-        platform::DeleteFile(finished);
-    };
-
-    const std::string catalog = Catalog;
-    bool compressed = document && Compressed(pdfzip);
-    if (document && !catalog.empty() && (pdfzip >= 100 || bytes.empty())) {
-        const std::string entry = std::to_string(key.StationId) + "_" + std::to_string(key.SeqNo) + "_0";
-        std::string day_folder = catalog;
-        if (day_folder.back() != '/')
-            day_folder += '/';
-        day_folder += DayFolder(created);
-        const std::string pattern = day_folder + "/" + entry + ".*";
-        std::vector<platform::FileInfo> found;
-        platform::DWORD err = platform::FindFiles(pattern, found);
-        if (err == 0 && found.empty())
-            err = platform::ERROR_FILE_NOT_FOUND;
-        if (err != 0) {
-            ShowMessage("File " + pattern + " does not exist! Error " + std::to_string(err));
-            return false;
-        }
-        const std::string source = day_folder + "/" + found[0].Name;
-        const std::string ext = platform::AnsiLowerCase(ExtractFileExt(found[0].Name));
-        if (ext == ".zip" && pdfzip % 100 != 4) {
-            // The dated archive: the document's own entry, plain or packed.
-            cZIP zip(source);
-            platform::TMemoryStream data;
-            const char* const entries[] = {".pdf", ".xps", ".gz"};
-            bool taken = false;
-            for (const char* e : entries) {
-                if (zip.FindItem(entry + e) && zip.UnzipTo(data)) {
-                    compressed = std::string(e) == ".gz";
-                    const bool xps = std::string(e) == ".xps" || (compressed && pdfzip % 100 == 3);
-                    finished = base + (xps ? ".xps" : ".pdf");
-                    stored = finished + (compressed ? ".gz" : "");
-                    taken = true;
-                    break;
-                }
-            }
-            if (!taken) {
-                ShowMessage("File " + source + " holds no document " + entry + "!");
-                return false;
-            }
-            if (const platform::DWORD werr =
-                    WriteNewFile(stored, std::string(static_cast<const char*>(data.Memory()), data.Size()))) {
-                ShowMessage("Failed to copy " + source + " to " + stored + "! Error " + std::to_string(werr));
-                drop();
-                return false;
-            }
-        } else {
-            // A packed file decompressed into the kind its row names.
-            compressed = ext == ".gz";
-            stored = base + ext;
-            finished = compressed ? base + (pdfzip % 100 == 3 ? ".xps" : ".pdf") : stored;
-            if (const platform::DWORD cerr = platform::CopyFile(source, stored, true)) {
-                ShowMessage("Failed to copy " + source + " to " + stored + "! Error " + std::to_string(cerr));
-                return false;
-            }
-        }
-    } else if (const platform::DWORD werr = WriteNewFile(stored, bytes)) {
-        ShowMessage("Cannot create file \"" + stored + "\". " + platform::ErrorText(werr));
-        drop();
+    if (const platform::DWORD err = WriteNewFile(name, content.Bytes)) {
+        ShowMessage("Cannot create file \"" + name + "\". " + platform::ErrorText(err));
         return false;
     }
-
-    if (SizeOf(stored) == 0) {
-        ShowMessage("Empty file!");
-        drop();
-        return false;
-    }
-    if (compressed && stored != finished) {
-        const bool ok = GunzipFile(platform::WideFrom1253(stored), platform::WideFrom1253(finished));
-        platform::DeleteFile(stored);
-        if (!ok) {
-            platform::DeleteFile(finished);
-            return false;
-        }
-    }
-    file = compressed ? finished : stored;
+    file = name;
     return true;
 }

@@ -205,6 +205,17 @@ void cREPROP::BitBtnOkClick()
         }
     }
     SetStatus("Connect...");
+    // Every pass works on the definition's database: connected here when
+    // neither the String Id nor the station box has connected it yet.
+    if (!connection_->Connected()) {
+        try {
+            connection_->SetConnectionString(database_.AdoCoStr);
+            connection_->Open();
+        } catch (const std::exception& e) {
+            ShowMsgBox(ErrorText(e), platform::MB_OK);
+            return;
+        }
+    }
     OkEnabled = false;
     running_ = true;
     CancelCaption = "Stop";

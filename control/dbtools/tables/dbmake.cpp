@@ -151,6 +151,14 @@ void cDBMAKE::Make()
     } catch (const std::exception& e) {
         Message(ErrorText(e));
     }
+    // The columns the system adds to its tables go in first: a table that
+    // lacks only those is brought up to date, never offered for dropping.
+    const schema::cENGINE engine = schema::EngineOf(EngineName);
+    try {
+        schema::AddMissingColumns(*connection_, engine);
+    } catch (const std::exception& e) {
+        Message(ErrorText(e));
+    }
     for (const auto& [name, script] : Scripts) {
         if (Contains(tables, name)) {
             std::string text = "Table " + name + " already exists.\r\n";
@@ -178,10 +186,10 @@ void cDBMAKE::Make()
             Message(ErrorText(e));
         }
     }
-    // The columns the programs write beyond the scripts, before the
-    // indexes that name them.
+    // The same for the tables just made, before the indexes that name
+    // their columns.
     try {
-        schema::AddMissingColumns(*connection_, schema::EngineOf(EngineName));
+        schema::AddMissingColumns(*connection_, engine);
     } catch (const std::exception& e) {
         Message(ErrorText(e));
     }
@@ -289,9 +297,21 @@ void cDBMAKE::Fields()
     if (!OpenSelectedDatabase())
         return;
     const schema::cENGINE engine = schema::EngineOf(EngineName);
+    // Only the columns the table lacks: adding one that is there is no
+    // work for the operator to read about.
+    std::vector<std::string> have;
+    try {
+        have = schema::ServerColumns(*connection_, engine, "ORVIK_MAIN");
+    } catch (const std::exception& e) {
+        Message("GetFieldNames failed: " + ErrorText(e));
+        return;
+    }
     bool done = true;
-    for (const std::string& statement :
-         {schema::SignatureColumnStatement(engine), schema::EmailsColumnStatement(engine)}) {
+    const std::pair<const char*, std::string> columns[] = {{"SIGNATURE", schema::SignatureColumnStatement(engine)},
+                                                          {"EMAILS", schema::EmailsColumnStatement(engine)}};
+    for (const auto& [name, statement] : columns) {
+        if (Contains(have, name))
+            continue;
         try {
             connection_->Execute(statement);
         } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 // gzip-compressed and unsupported kinds, missing files, and a commit that
 // fails in either direction (the row keeps its bytes, the file stays).
 #include "control/dbtools/conversion/convertdb.h"
+#include "control/dbtools/query/querydb.h"
 #include "control/dbtools/tests/filed_testutil.h"
 #include "control/widgets/messageignore.h"
 
@@ -90,6 +91,7 @@ TEST_F(Conversion, ExportWritesUncompressedFilesAndChangesNothingWithoutDelete)
     EXPECT_EQ(FileBytes(CatalogFile(10)), kPdf10);
     EXPECT_EQ(FileBytes(CatalogFile(11)), kPdf11) << "unpacked";
     EXPECT_FALSE(fs::exists(CatalogFile(13))) << "a ZIP has no catalog file";
+    EXPECT_FALSE(fs::exists(CatalogFile(12))) << "nothing to export, nothing written";
     EXPECT_EQ(Row(10), before10);
     EXPECT_EQ(Row(11), before11);
     EXPECT_EQ(m->Converted, 2);
@@ -136,6 +138,46 @@ TEST_F(Conversion, BothWaysWithDeleteAndAFailedCommitThatKeepsRowAndFile)
     EXPECT_EQ(Row(11), "0|" + Hex(kPdf11)) << "stored uncompressed";
     EXPECT_FALSE(fs::exists(CatalogFile(10)));
     EXPECT_FALSE(fs::exists(CatalogFile(11)));
+}
+
+TEST_F(Conversion, AnArchivedDocumentIsExportedFromItsArchiveAndNothingEmptyIsWritten)
+{
+    // Filed into their archives: 30 with its PDF, 31 with no file at all.
+    File({{30, "", "thirty", kPdf10}, {31, "", "thirty one", ""}}, true);
+    day_ = Q("SELECT DATE_FORMAT(CREDAYTIME, '%Y%m%d') FROM ORVIK_MAIN WHERE SEQNO=30");
+    catalog_ = Archive();
+    const std::string zip = catalog_ + "/" + day_ + "/1_30_0.zip";
+    ASSERT_TRUE(fs::exists(zip));
+    ASSERT_EQ(Row(30), "0|NULL") << "filing leaves PDFZIP as it was";
+
+    auto m = Model();
+    m->Ok();
+    EXPECT_THAT(Messages(), ElementsAre("Job finished"));
+    EXPECT_EQ(FileBytes(CatalogFile(30)), kPdf10) << "taken from its archive";
+    EXPECT_FALSE(fs::exists(CatalogFile(31))) << "no empty file in place of a document that has none";
+    EXPECT_EQ(m->Converted, 1);
+
+    // The query window still shows it, from its archive.
+    cQUERYDB query(Env(), cDBTOOLHOST{});
+    query.FormShow();
+    EXPECT_EQ(query.Catalog, catalog_);
+    std::string file;
+    ASSERT_TRUE(query.ExportDocumentFile({1, 30}, cQUERYDB::cEXPORTMODE::Document, file))
+        << ::testing::PrintToString(Messages());
+    EXPECT_EQ(FileBytes(file), kPdf10);
+
+    // Out of the row and back: unchanged, and the archive stays with it.
+    Messages().clear();
+    m->DeleteWhenDone = true;
+    m->Ok();
+    EXPECT_EQ(Row(30), "100|NULL");
+    m->Export = false;
+    m->Ok();
+    EXPECT_THAT(Messages(), ElementsAre("Job finished", "Job finished"));
+    EXPECT_EQ(Row(30), "0|" + Hex(kPdf10));
+    EXPECT_FALSE(fs::exists(CatalogFile(30)));
+    EXPECT_TRUE(fs::exists(zip));
+    query.FormClose();
 }
 
 TEST_F(Conversion, ImportAsksAboutMissingFilesUntilIgnoreAll)

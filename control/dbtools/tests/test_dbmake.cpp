@@ -184,7 +184,7 @@ TEST_F(DbMake, GreekTestListsTheAlphabetInOrderAndLeavesNoRows)
     EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM ORVIK_WORD"), "1");
 }
 
-TEST_F(DbMake, ToUtf8ConvertsOnlyTablesThatAreNotUtf8AndFieldsFailOnTheMySqlLayout)
+TEST_F(DbMake, ToUtf8ConvertsOnlyTablesThatAreNotUtf8)
 {
     cDBMAKE& m = Maker();
     schema::MakeNewDatabase(Db().Admin(), schema::cENGINE::MySql);
@@ -196,12 +196,38 @@ TEST_F(DbMake, ToUtf8ConvertsOnlyTablesThatAreNotUtf8AndFieldsFailOnTheMySqlLayo
     EXPECT_THAT(Db().Scalar("SELECT TABLE_COLLATION FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_SCHEMA='" + Db().Name() +
                             "' AND TABLE_NAME='ORVIK_OLD'"),
                 ::testing::StartsWith("utf8"));
+}
 
+TEST_F(DbMake, FieldsAddsOnlyTheColumnsTheTableLacksAndNoDuplicateColumnErrors)
+{
+    cDBMAKE& m = Maker();
+    schema::MakeNewDatabase(Db().Admin(), schema::cENGINE::MySql);
+    // Up to date: nothing to add.
+    m.Fields();
+    EXPECT_THAT(Messages(), ElementsAreArray({"Done!"}));
+
+    // One of the two missing: that one is added.
+    Db().Run("ALTER TABLE ORVIK_MAIN DROP COLUMN EMAILS");
     Messages().clear();
     m.Fields();
-    ASSERT_EQ(Messages().size(), 2u);
-    EXPECT_THAT(Messages()[0], ::testing::StartsWith("ALTER TABLE ORVIK_MAIN ADD SIGNATURE VARCHAR(100) error:"));
-    EXPECT_THAT(Messages()[1], ::testing::StartsWith("ALTER TABLE ORVIK_MAIN ADD EMAILS LONGBLOB error:"));
+    EXPECT_THAT(Messages(), ElementsAreArray({"Done!"}));
+    EXPECT_THAT(schema::ServerColumns(Db().Admin(), schema::cENGINE::MySql, "ORVIK_MAIN"),
+                UnorderedElementsAreArray(schema::ExpectedColumns(schema::cENGINE::MySql, "ORVIK_MAIN")));
+}
+
+TEST_F(DbMake, ATableLackingOnlyTheAddedColumnsIsBroughtUpToDateNotOfferedForDropping)
+{
+    cDBMAKE& m = Maker();
+    // ORVIK_MAIN exactly as its script makes it, with a document.
+    Db().Run(schema::TableScripts(schema::cENGINE::MySql).at("ORVIK_MAIN"));
+    Db().Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO) VALUES (1, 1)");
+    MessageCatcher::Answer = platform::IDYES;
+    m.Make();
+    EXPECT_TRUE(Said("Table ORVIK_MAIN already exists.\r\n"));
+    EXPECT_FALSE(SaidPart("But fields do not match!"));
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM ORVIK_MAIN"), "1") << "not dropped";
+    EXPECT_THAT(schema::ServerColumns(Db().Admin(), schema::cENGINE::MySql, "ORVIK_MAIN"),
+                UnorderedElementsAreArray(schema::ExpectedColumns(schema::cENGINE::MySql, "ORVIK_MAIN")));
 }
 
 TEST(DbMakeMsSql, MakeSendsTheMsSqlScriptsTheAddedColumnsAndTheIndexes)
@@ -220,12 +246,17 @@ TEST(DbMakeMsSql, MakeSendsTheMsSqlScriptsTheAddedColumnsAndTheIndexes)
     MessageCatcher catcher;
     auto rec = std::make_shared<platform::TDbRecorder>();
     rec->tables = {"ORVIK_MAIN"};
-    rec->respond = [](const platform::TRecordedCall& call, platform::TDbResult& result) {
+    // An ORVIK_MAIN of the script alone, which gets the added columns.
+    std::vector<std::string> have =
+        schema::ScriptColumns(schema::TableScripts(schema::cENGINE::MsSql).at("ORVIK_MAIN"));
+    rec->respond = [&have](const platform::TRecordedCall& call, platform::TDbResult& result) {
         std::vector<std::vector<std::string>> rows;
         if (call.text.find("INFORMATION_SCHEMA.COLUMNS") != std::string::npos) {
-            for (const std::string& c : schema::ScriptColumns(schema::TableScripts(schema::cENGINE::MsSql).at("ORVIK_MAIN")))
+            for (const std::string& c : have)
                 rows.push_back({c});
             platform::SetTextRows(result, {"COLUMN_NAME"}, rows);
+        } else if (call.text.rfind("ALTER TABLE ORVIK_MAIN ADD ", 0) == 0) {
+            have.push_back(call.text.substr(27, call.text.find(' ', 27) - 27));
         }
     };
     cDBTOOLHOST host;
@@ -237,18 +268,16 @@ TEST(DbMakeMsSql, MakeSendsTheMsSqlScriptsTheAddedColumnsAndTheIndexes)
     m.Make();
     const std::string columns = "SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = :TABLENAME "
                                 "AND TABLE_SCHEMA = OBJECT_SCHEMA_NAME(OBJECT_ID(:TABLENAME))";
-    std::vector<std::string> expected;
-    // The existing ORVIK_MAIN lacks the added columns: compared, and left
-    // (the operator said No).
+    // The added columns go in first; ORVIK_MAIN then matches and stays.
+    std::vector<std::string> expected{columns};
+    for (const schema::cADDEDCOLUMN& c : schema::AddedColumns(schema::cENGINE::MsSql))
+        expected.push_back(schema::AddColumnStatement(c));
     for (const auto& [name, script] : schema::TableScripts(schema::cENGINE::MsSql))
         expected.push_back(name == "ORVIK_MAIN" ? columns : script);
     expected.push_back(columns);
-    for (const schema::cADDEDCOLUMN& c : schema::AddedColumns(schema::cENGINE::MsSql))
-        expected.push_back(schema::AddColumnStatement(c));
     for (const std::string& s : schema::IndexStatements())
         expected.push_back(s);
     EXPECT_EQ(rec->Texts(), expected);
-    EXPECT_TRUE(MessageCatcher::Texts.size() > 1);
-    EXPECT_EQ(MessageCatcher::Texts[0],
-              "Table ORVIK_MAIN already exists.\r\nBut fields do not match!\r\nDrop and create again?");
+    ASSERT_FALSE(MessageCatcher::Texts.empty());
+    EXPECT_EQ(MessageCatcher::Texts[0], "Table ORVIK_MAIN already exists.\r\n");
 }

@@ -35,7 +35,9 @@ protected:
         // Another station's documents with the same numbers, and beyond.
         db_->Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO, PDFZIP) VALUES (2, 5, 0), (2, 21, 0), (2, 900, 0)");
         db_->Run("INSERT INTO ORVIK_PROP (STATIONID, SEQNO, PNAME, PVALUE) VALUES (2, 21, 'CUST', 'A')");
-        db_->Run("INSERT INTO ORVIK_PNAME (STATIONID, PNAME) VALUES (1, 'CUST'), (2, 'CUST')");
+        // Station 1's names are indexed by filing; station 2's, entered by
+        // hand, are indexed by hand.
+        db_->Run("INSERT INTO ORVIK_PNAME (STATIONID, PNAME) VALUES (2, 'CUST')");
     }
     std::string Zip(int seqno) const { return Archive() + "/" + day_ + "/1_" + std::to_string(seqno) + "_0.zip"; }
     std::string Left()
@@ -95,6 +97,34 @@ TEST_F(Deletion, RangeOfTheChosenStationWithItsFilesAfterTheCommit)
     EXPECT_THAT(Messages()[1], ::testing::MatchesRegex("Deleted 2 records in ORVIK_MAIN, 2 in ORVIK_PROP, [0-9]+ in "
                                                        "ORVIK_LEX\\."));
     EXPECT_EQ(m->Status, "Delete from disk (step 4/4)");
+}
+
+TEST_F(Deletion, CatalogFilesOfEveryKindGoWithTheirRows)
+{
+    // Named as the table of kinds names them: the packed ones end in
+    // ".gz", ZIP and CSV files have no ending.
+    FileDocs();
+    const struct {
+        int seqno;
+        int kind;
+        const char* ending;
+    } cases[] = {{20, 101, ".pdf.gz"}, {21, 103, ".xps.gz"}, {22, 104, ""}, {23, 108, ""}};
+    for (const auto& c : cases) {
+        db_->Run("UPDATE ORVIK_MAIN SET PDFZIP=" + std::to_string(c.kind) + " WHERE STATIONID=1 AND SEQNO=" +
+                 std::to_string(c.seqno));
+        WriteFileText(Archive() + "/" + day_ + "/1_" + std::to_string(c.seqno) + "_0" + c.ending, "its file");
+    }
+    auto m = Model();
+    m->Station = "1";
+    m->From = "20";
+    m->To = "23";
+    ASSERT_TRUE(m->Ok());
+    EXPECT_EQ(Left(), "2/5,2/21,2/900");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seqno);
+        EXPECT_FALSE(fs::exists(Archive() + "/" + day_ + "/1_" + std::to_string(c.seqno) + "_0" + c.ending));
+        EXPECT_FALSE(fs::exists(Zip(c.seqno)));
+    }
 }
 
 TEST_F(Deletion, ByPropertyValueAsksThenDeletesEachDocument)

@@ -110,8 +110,6 @@ protected:
                    Q("SELECT COUNT(*) FROM ORVIK_MAIN WHERE SIGNATURE IS NOT NULL") == "1";
         })) << DayLog();
         Stop();
-        // The property-name index, as its rebuild makes it.
-        db_->Run("INSERT INTO ORVIK_PNAME (STATIONID, PNAME) SELECT DISTINCT STATIONID, PNAME FROM ORVIK_PROP");
         env_ = std::make_unique<cENVIRON>();
         TheEnviron = env_.get();
         model_ = std::make_unique<cQUERYDB>(*env_, cDBTOOLHOST{});
@@ -333,11 +331,11 @@ TEST_F(Query, FilesFromTheArchiveZipIntoAPrivateFolderGoneWithTheWindow)
     EXPECT_EQ(ReadFileText(shown_[0]), "%PDF-1.4 thirteen") << "a packed one is handed over unpacked";
     EXPECT_EQ(fs::path(shown_[0]).extension(), ".pdf");
 
-    // A document of no archive: the pattern that found nothing.
+    // A document of no archive: the archive that is not there.
     Select(14);
     M().ExportOrViewFile(true);
     EXPECT_EQ(MessageCatcher::Texts,
-              (std::vector<std::string>{"File " + Archive() + "/" + Day() + "/1_14_0.* does not exist! Error 2",
+              (std::vector<std::string>{"File " + Archive() + "/" + Day() + "/1_14_0.zip does not exist! Error 2",
                                         "Can not open output file!"}));
     EXPECT_EQ(opened_.size(), 1u);
 

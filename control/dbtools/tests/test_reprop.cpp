@@ -359,7 +359,9 @@ TEST_F(Reprop, PnameCountIndexesTheChosenStationsNamesOnly)
 {
     FileInvoice(31, InvoiceText("P-1", "Lambda", "2,00"));
     Db().Run("INSERT INTO ORVIK_PROP (STATIONID, SEQNO, PNAME, PVALUE) VALUES (2, 1, 'OTHER', 'x')");
-    Db().Run("INSERT INTO ORVIK_PNAME (STATIONID, PNAME) VALUES (1, 'NUMBER')");
+    // Filing indexed the names; the pass adds what the index lost.
+    EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_PNAME WHERE STATIONID=1"), "3");
+    Db().Run("DELETE FROM ORVIK_PNAME WHERE PNAME <> 'NUMBER'");
     Run(cREPROPWHAT::PnameCount);
     EXPECT_EQ(Q("SELECT GROUP_CONCAT(CONCAT(STATIONID, ':', PNAME) ORDER BY STATIONID, PNAME SEPARATOR '|') FROM "
                 "ORVIK_PNAME"),
@@ -367,6 +369,22 @@ TEST_F(Reprop, PnameCountIndexesTheChosenStationsNamesOnly)
     EXPECT_TRUE(MessageCatcher::Texts.empty()) << ::testing::PrintToString(MessageCatcher::Texts);
     Run(cREPROPWHAT::PnameCount, "2");
     EXPECT_EQ(Q("SELECT COUNT(*) FROM ORVIK_PNAME WHERE STATIONID=2"), "1");
+}
+
+TEST_F(Reprop, PnameCountConnectsAsThePassesDoWhenTheWindowHasNotYet)
+{
+    // The window as an operator opens it: the first String Id chosen, no
+    // station entered, nothing connected yet.
+    FileInvoice(32, InvoiceText("P-2", "Mu", "3,00"));
+    Db().Run("DELETE FROM ORVIK_PNAME");
+    model_->FormShow();
+    ASSERT_EQ(model_->StrIdText, "Invoices");
+    model_->StationText = "1";
+    model_->What = static_cast<int>(cREPROPWHAT::PnameCount);
+    model_->BitBtnOkClick();
+    EXPECT_TRUE(MessageCatcher::Texts.empty()) << ::testing::PrintToString(MessageCatcher::Texts);
+    EXPECT_EQ(Q("SELECT GROUP_CONCAT(PNAME ORDER BY PNAME SEPARATOR '|') FROM ORVIK_PNAME WHERE STATIONID=1"),
+              "CUSTOMER|NUMBER|TOTAL");
 }
 
 class Reparse : public Reprop {

@@ -9,7 +9,9 @@
 #include "platform/base/text.h"
 #include "platform/proc/application.h"
 #include "support/decode/gzipfile.h"
+#include "support/documents/blobsave.h"
 #include "support/schema/schema.h"
+#include "support/tests/zip_testutil.h"
 
 #include <cmath>
 #include <filesystem>
@@ -195,8 +197,12 @@ TEST_F(Transfer, DocumentsOfEveryKindMoveIntoTheDestinationDatabase)
     }
     EXPECT_EQ(At(*dest_, 5, "PDFZIP"), "<no row>");
     EXPECT_EQ(Count(Db(), "ORVIK_MAIN", 5), "1");
-    // The source's outer file and words stay.
-    EXPECT_TRUE(std::filesystem::exists(CatalogFile(src_cat_, 2, ".pdf.gz")));
+    // The destination's name index lists the names, for its query window.
+    EXPECT_EQ(dest_->Scalar("SELECT GROUP_CONCAT(CONCAT(STATIONID, ':', PNAME) ORDER BY PNAME) FROM ORVIK_PNAME"),
+              "1:DOCDATE,1:TOTAL");
+    // The source's catalog file goes with its row; the words stay, other
+    // documents may have them.
+    EXPECT_FALSE(std::filesystem::exists(CatalogFile(src_cat_, 2, ".pdf.gz")));
     EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM ORVIK_WORD"), "2");
     EXPECT_THAT(model_->Line1, HasSubstr("Processing record 4 of 4 (2024-03-05 10:30:00)"));
     EXPECT_FALSE(model_->ProgressVisible);
@@ -209,7 +215,7 @@ TEST_F(Transfer, IntoTheDestinationCatalogFilesAreDecompressedAndEveryKindKeepsI
     WriteFile(CatalogFile(src_cat_, 1, ".pdf.gz"), packed);
     Document(2, 2, "XPS-BYTES");
     Document(3, 9, "gzip csv bytes");
-    Document(4, 0, "");  // an empty file stays empty
+    Document(4, 0, "");  // no file: none is made for it
     model_->Ok();
     EXPECT_TRUE(Messages().empty()) << Messages().front();
     struct Case {
@@ -219,8 +225,7 @@ TEST_F(Transfer, IntoTheDestinationCatalogFilesAreDecompressedAndEveryKindKeepsI
         std::string content;
     } cases[] = {{1, "100", CatalogFile(dest_cat_, 1, ".pdf"), kPdf},
                  {2, "102", CatalogFile(dest_cat_, 2, ".xps"), "XPS-BYTES"},
-                 {3, "109", CatalogFile(dest_cat_, 3, ""), "gzip csv bytes"},
-                 {4, "100", CatalogFile(dest_cat_, 4, ".pdf"), ""}};
+                 {3, "109", CatalogFile(dest_cat_, 3, ""), "gzip csv bytes"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seqno);
         EXPECT_EQ(At(*dest_, c.seqno, "PDFZIP"), c.kind);
@@ -229,6 +234,63 @@ TEST_F(Transfer, IntoTheDestinationCatalogFilesAreDecompressedAndEveryKindKeepsI
         EXPECT_EQ(ReadFile(c.path), c.content);
         EXPECT_EQ(Count(Db(), "ORVIK_MAIN", c.seqno), "0");
     }
+}
+
+TEST_F(Transfer, AnArchivedDocumentMovesWithItsWholeArchiveAndNothingStaysBehind)
+{
+    // Filed into its archive: no bytes in the row, PDFZIP left as it was,
+    // and beside the PDF the signed copy and the fiscal device's e-file.
+    Document(1, 0, "");
+    Db().Run("UPDATE ORVIK_MAIN SET PDFOUT=NULL, IMGSIZE=33 WHERE SEQNO=1");
+    const std::string zip = CatalogFile(src_cat_, 1, ".zip");
+    std::filesystem::create_directories(std::filesystem::path(zip).parent_path());
+    WriteZip(zip, {{"1_1_0.pdf", kPdf}, {"1_1_0.sign.pdf", "%PDF-1.4 signed"}, {"1_1_0_e.txt", "e-file"}});
+    const std::string archived = ReadFile(zip);
+    // No file at all: its text alone.
+    Document(2, 0, "");
+    Db().Run("UPDATE ORVIK_MAIN SET PDFOUT=NULL WHERE SEQNO=2");
+    model_->Ok();
+    EXPECT_TRUE(Messages().empty()) << Messages().front();
+
+    EXPECT_EQ(ReadFile(CatalogFile(dest_cat_, 1, ".zip")), archived) << "the whole archive";
+    for (int seqno : {1, 2}) {
+        SCOPED_TRACE(seqno);
+        EXPECT_EQ(dest_->Scalar("SELECT CONCAT(PDFZIP, '|', PDFOUT IS NULL) FROM ORVIK_MAIN WHERE SEQNO=" +
+                                std::to_string(seqno)),
+                  "0|1");
+        EXPECT_FALSE(std::filesystem::exists(CatalogFile(dest_cat_, seqno, ".pdf"))) << "no empty file";
+        EXPECT_EQ(Count(Db(), "ORVIK_MAIN", seqno), "0");
+    }
+    EXPECT_EQ(At(*dest_, 1, "IMGSIZE"), "33");
+    EXPECT_EQ(Props(*dest_, 1), "DOCDATE=2024-03-05;TOTAL=12,40;");
+    EXPECT_FALSE(std::filesystem::exists(zip)) << "nothing of it stays behind";
+    EXPECT_FALSE(std::filesystem::exists(CatalogFile(dest_cat_, 2, ".zip")));
+}
+
+TEST_F(Transfer, AnArchivedDocumentStaysAtTheSourceWhereItsArchiveCannotGo)
+{
+    Document(1, 0, "");
+    Db().Run("UPDATE ORVIK_MAIN SET PDFOUT=NULL, IMGSIZE=33 WHERE SEQNO=1");
+    const std::string zip = CatalogFile(src_cat_, 1, ".zip");
+    std::filesystem::create_directories(std::filesystem::path(zip).parent_path());
+    WriteZip(zip, {{"1_1_0.pdf", kPdf}, {"1_1_0_e.txt", "e-file"}});
+    // Filed out of its row, and its archive is not there.
+    Document(2, 0, "");
+    Db().Run("UPDATE ORVIK_MAIN SET PDFOUT=NULL, IMGSIZE=33 WHERE SEQNO=2");
+    Document(3, 0, kPdf);
+    model_->DestCat.clear();
+    model_->Ok();
+    EXPECT_TRUE(SaidPart("The archive " + zip + " has no place at the destination (no catalog) - the document "
+                         "stays at the source"));
+    EXPECT_TRUE(SaidPart("stat() failed on " + CatalogFile(src_cat_, 2, ".zip") + " - the document stays at the source"));
+    for (int seqno : {1, 2}) {
+        SCOPED_TRACE(seqno);
+        EXPECT_EQ(At(*dest_, seqno, "PDFZIP"), "<no row>");
+        EXPECT_EQ(Count(Db(), "ORVIK_MAIN", seqno), "1");
+        EXPECT_EQ(Count(Db(), "ORVIK_PROP", seqno), "3");
+    }
+    EXPECT_TRUE(std::filesystem::exists(zip));
+    EXPECT_EQ(At(*dest_, 3, "PDFOUT"), kPdf) << "the others go";
 }
 
 TEST_F(Transfer, ADocumentWhoseFileCannotBeTakenWholeStaysAtTheSource)
@@ -420,4 +482,29 @@ TEST_F(Transfer, AFailedTaxationRecordUndoesTheWholeRunAtBothDatabases)
     EXPECT_EQ(dest_->Scalar("SELECT COUNT(*) FROM localindex2"), "0");
     EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM localindex2"), "3");
     EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM maindata2"), "3");
+}
+
+TEST_F(Transfer, ATaxationRecordWhoseTextCannotBeReadStaysAtTheSource)
+{
+    TaxTables(Db());
+    TaxTables(*dest_);
+    for (int rid = 1; rid <= 3; ++rid)
+        TaxRecord(Db(), rid, "240305", std::to_string(rid));
+    // The second record's text_b cannot be read.
+    model_->ReadTaxText = [](const platform::TField& field, platform::TMemoryStream& stream, std::string& error) {
+        if (field.FieldName() == "text_b" && field.AsString() == "B2") {
+            error = "unreadable";
+            return false;
+        }
+        return SaveBlobToStream(field, stream, error);
+    };
+    Db().Run("UPDATE maindata2 SET text_b='B2' WHERE rid=2");
+    model_->Documents = false;
+    model_->Taxation = true;
+    model_->Ok();
+    EXPECT_TRUE(Said("ExportBlob text_b error: unreadable - the record stays at the source"));
+    EXPECT_EQ(dest_->Scalar("SELECT GROUP_CONCAT(psfname ORDER BY rid) FROM localindex2"), "ps1,ps3");
+    EXPECT_EQ(dest_->Scalar("SELECT GROUP_CONCAT(text_b ORDER BY rid) FROM maindata2"), "B,B");
+    EXPECT_EQ(Db().Scalar("SELECT GROUP_CONCAT(rid) FROM localindex2"), "2");
+    EXPECT_EQ(Db().Scalar("SELECT CONCAT(rid, text_b) FROM maindata2"), "2B2");
 }

@@ -4,11 +4,18 @@
 
 #include "platform/base/text.h"
 #include "platform/base/winerror.h"
+#include "platform/base/memstream.h"
+#include "platform/fs/filefind.h"
 #include "platform/fs/fileops.h"
+#include "platform/fs/fspath.h"
+#include "platform/fs/privatefile.h"
 #include "platform/proc/application.h"
-#include "support/decode/gzipfile.h"
+#include "support/documents/archive.h"
 #include "support/documents/blobsave.h"
+#include "support/documents/docfiles.h"
+#include "support/documents/docprops.h"
 #include "support/documents/lexinfo.h"
+#include "support/documents/zipwriter.h"
 #include "support/environ/msgbox.h"
 #include "support/schema/schema.h"
 
@@ -17,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -85,15 +93,6 @@ void Bind(platform::TParameter& p, const cCOLUMNVALUE& v)
     }
 }
 
-std::string DayFolder(platform::TDateTime created)
-{
-    platform::SYSTEMTIME st{};
-    platform::DateTimeToSystemTime(created, st);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d%02d%02d", st.wYear, st.wMonth, st.wDay);
-    return text;
-}
-
 std::string DateTimeText(platform::TDateTime created)
 {
     platform::SYSTEMTIME st{};
@@ -104,18 +103,20 @@ std::string DateTimeText(platform::TDateTime created)
 bool FileSize(const std::string& path, std::int64_t& size)
 {
     std::error_code ec;
-    const auto s = std::filesystem::file_size(path, ec);
+    const auto s = std::filesystem::file_size(platform::SysPath(path), ec);
     if (ec)
         return false;
     size = static_cast<std::int64_t>(s);
     return true;
 }
 
-std::string WithSlash(std::string folder)
+// Two names of one file (both there).
+bool SameFile(const std::string& a, const std::string& b)
 {
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
+    if (a.empty() || b.empty())
+        return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(platform::SysPath(a), platform::SysPath(b), ec) && !ec;
 }
 
 } // namespace
@@ -202,8 +203,8 @@ bool cTRANSFERDB::CopyDocument(const cDOCKEY& key, cTRANSF& files, const cPDFIND
     if (exists > 0 && !Overwrite)
         return true;
 
-    // A document whose text or file cannot be taken whole is not copied and
-    // stays at the source.
+    // A document that cannot go whole, with every file it has, is not
+    // copied and stays at the source.
     auto keep = [&](const std::string& why) {
         ReportProgress(why + " - the document stays at the source", 2, true);
         return true;
@@ -215,8 +216,11 @@ bool cTRANSFERDB::CopyDocument(const cDOCKEY& key, cTRANSF& files, const cPDFIND
     };
 
     std::vector<cCOLUMNVALUE> values;
-    std::int32_t kind = 0;
-    std::string path;
+    cDOCROW row;
+    row.StationId = key.StationId;
+    row.SeqNo = key.SeqNo;
+    row.Created = key.Created;
+    std::string row_bytes;
     {
         std::string sql = "SELECT TEXTIN, PDFOUT, PDFZIP";
         for (const std::string& c : columns)
@@ -236,82 +240,98 @@ bool cTRANSFERDB::CopyDocument(const cDOCKEY& key, cTRANSF& files, const cPDFIND
         std::string error;
         if (!SaveBlobToFile(details.FieldByName("TEXTIN"), files.Text, error))
             return keep("ExportBlob TEXTIN error: " + error);
-        kind = details.FieldByName("PDFZIP").AsInteger();
-        if (kind >= 100) {
-            static const char* const ext[] = {".pdf", ".pdf.gz", ".xps", ".xps.gz"};
-            char name[64];
-            std::snprintf(name, sizeof name, "%d_%d_0", key.StationId, key.SeqNo);
-            path = WithSlash(platform::Trim(SrcCat)) + DayFolder(key.Created) + "/" + name +
-                   (kind - 100 < 4 ? ext[kind - 100] : "");
-        } else {
-            ReportProgress("Call ExportBlob(PDFOUT)");
-            platform::DeleteFile(files.File);
-            if (!SaveBlobToFile(details.FieldByName("PDFOUT"), files.File, error))
-                return keep("ExportBlob PDFOUT error: " + error);
-            path = files.File;
-        }
+        row.PdfZip = details.FieldByName("PDFZIP").AsInteger();
+        ReportProgress("Call ExportBlob(PDFOUT)");
+        row_bytes = details.FieldByName("PDFOUT").AsBytes();
+        row.HasBytes = !row_bytes.empty();
+        if (HasColumn(columns, "IMGSIZE") && !details.FieldByName("IMGSIZE").IsNull())
+            row.FiledSize = details.FieldByName("IMGSIZE").AsLargeInt();
         for (const std::string& c : columns)
             values.push_back(ReadColumn(details, c));
     }
 
-    std::int64_t size = 0;
-    if (!FileSize(path, size))
-        return keep("stat() failed on " + path);
+    // Where the document's files are at the source: its file (row, catalog
+    // file or archive entry), and its archive, which goes whole.
+    const std::string src_catalog = platform::Trim(SrcCat);
+    const cDOCFILES where = LocateDocumentFiles(row, src_catalog);
+    if (where.Place == cDOCPLACE::Missing)
+        return keep(where.Path.empty() ? std::string("The document's file lies in a catalog, and no source catalog is set")
+                                       : "stat() failed on " + where.Path);
+    const std::string archive = src_catalog.empty() ? std::string()
+                                                    : DocumentArchive(src_catalog, row.Created, key.StationId, key.SeqNo);
+    const bool has_archive = !archive.empty() && platform::FileExists(archive);
+    // The source's archive is held while it is copied and, with the
+    // source's records, deleted: no writer adds to it in between.
+    std::optional<cARCHIVELOCK> source_lock;
+    std::string archive_bytes;
+    if (has_archive) {
+        source_lock.emplace(archive, ArchiveLockTimeoutMs);
+        platform::TMemoryStream data;
+        if (!source_lock->Locked())
+            return keep("Could not lock " + archive + ", error " + std::to_string(source_lock->Error()));
+        if (!data.LoadFromFile(archive) || data.Size() == 0)
+            return keep("stat() failed on " + archive);
+        archive_bytes = data.AsString();
+    }
+    cDOCFILE file;
+    const bool has_file = where.Place == cDOCPLACE::Row || where.Place == cDOCPLACE::Catalog;
+    if (has_file) {
+        std::string error;
+        if (!ReadDocumentFile(row, where, row_bytes, file, error))
+            return keep(error);
+    }
     char line[400];
-    std::snprintf(line, sizeof line, "Got a BLOB of type %d, size %lld bytes", kind, static_cast<long long>(size));
+    std::snprintf(line, sizeof line, "Got a BLOB of type %d, size %lld bytes", row.PdfZip,
+                  static_cast<long long>(file.Bytes.size()));
     ReportProgress(line);
 
     const std::string catalog = platform::Trim(DestCat);
-    std::int32_t new_kind = kind % 100;
-    std::string target;
-    std::int64_t target_size = 0;
+    if (has_archive && catalog.empty())
+        return keep("The archive " + archive + " has no place at the destination (no catalog)");
+    std::int32_t new_kind = has_file ? file.Kind : row.PdfZip % 100;
+    // What is written at the destination: (path, bytes).
+    std::vector<std::pair<std::string, const std::string*>> written;
     if (!catalog.empty()) {
-        if (size < 1 || (new_kind != 1 && new_kind != 3)) {
-            ReportProgress("No need to uncompress");
-            const platform::DWORD error = platform::CopyFile(path, files.Out, false);
-            if (error != 0) {
-                std::snprintf(line, sizeof line, "Copy from %s to %s error %u", path.c_str(), files.Out.c_str(),
-                              static_cast<unsigned>(error));
-                return keep(line);
-            }
-        } else {
-            ReportProgress("Uncompressing...");
-            std::int64_t out_size = 0;
-            if (!GunzipFile(platform::WideFrom1253(path), platform::WideFrom1253(files.Out)) ||
-                !FileSize(files.Out, out_size) || out_size < 1)
-                return keep("Failed to uncompress " + path);
-        }
-        if (!FileSize(files.Out, target_size))
-            return keep("stat() failed on " + files.Out);
-        std::snprintf(line, sizeof line, "Finally got %s of %lld bytes", files.Out.c_str(),
-                      static_cast<long long>(target_size));
-        ReportProgress(line);
-        const std::string folder = WithSlash(catalog) + DayFolder(key.Created);
+        const std::string folder = CatalogDayFolder(catalog, row.Created);
         platform::ForceDirectories(folder);
-        std::error_code ec;
-        if (!std::filesystem::is_directory(folder, ec)) {
+        if (!platform::DirectoryExists(folder)) {
             ReportProgress("Failed to find or create directory " + folder, 2, true);
             return true;
         }
-        char name[64];
-        std::snprintf(name, sizeof name, "/%d_%d_0", key.StationId, key.SeqNo);
-        target = folder + name;
-        if (new_kind == 0 || new_kind == 1) {
-            target += ".pdf";
-            new_kind = 100;
-        } else if (new_kind == 2 || new_kind == 3) {
-            target += ".xps";
-            new_kind = 102;
-        } else {
-            // ZIP, CSV and the others lie in the catalog under the name
-            // without extension that a catalog kind of theirs is read by,
-            // as they are.
-            new_kind += 100;
+        if (has_file) {
+            const bool packed = file.Kind == 1 || file.Kind == 3;
+            ReportProgress(packed ? "Uncompressing..." : "No need to uncompress");
+            std::string error;
+            if (!UnpackDocumentFile(file, error))
+                return keep("Failed to uncompress " + (where.Path.empty() ? std::string("the row's file") : where.Path));
+            // PDF and XPS under their endings, the other kinds under the
+            // name without one: each as its kind's catalog file.
+            new_kind = file.Kind + 100;
+            const std::string target = CatalogFileName(catalog, row.Created, key.StationId, key.SeqNo, new_kind);
+            std::snprintf(line, sizeof line, "Finally got %s of %lld bytes", target.c_str(),
+                          static_cast<long long>(file.Bytes.size()));
+            ReportProgress(line);
+            written.emplace_back(target, &file.Bytes);
         }
-        const platform::DWORD error = platform::CopyFile(files.Out, target, false);
-        if (error != 0) {
-            ReportProgress("Failed to copy file to " + target + " Error: " + platform::ErrorText(error), 2, true);
-            return true;
+        if (has_archive)
+            written.emplace_back(DocumentArchive(catalog, row.Created, key.StationId, key.SeqNo), &archive_bytes);
+        for (const auto& [target, bytes] : written) {
+            // The source's own file, when both catalogs are one, is there.
+            if (SameFile(target, archive) || SameFile(target, where.Path))
+                continue;
+            std::optional<cARCHIVELOCK> lock;
+            if (bytes == &archive_bytes) {
+                lock.emplace(target, ArchiveLockTimeoutMs);
+                if (!lock->Locked()) {
+                    ReportProgress("Failed to copy file to " + target + " Error: " + platform::ErrorText(lock->Error()), 2,
+                                   true);
+                    return true;
+                }
+            }
+            if (const platform::DWORD error = platform::ReplaceFileBytes(target, *bytes)) {
+                ReportProgress("Failed to copy file to " + target + " Error: " + platform::ErrorText(error), 2, true);
+                return true;
+            }
         }
     }
 
@@ -369,8 +389,12 @@ bool cTRANSFERDB::CopyDocument(const cDOCKEY& key, cTRANSF& files, const cPDFIND
         command.Parameters().ParamByName("TEXTIN").LoadFromFile(files.Text, platform::ftBlob);
         ReportProgress("After LoadFromFile()");
         command.Parameters().ParamByName("PDFZIP").SetInteger(new_kind);
-        if (catalog.empty())
-            command.Parameters().ParamByName("PDFOUT").LoadFromFile(path, platform::ftBlob);
+        if (catalog.empty()) {
+            if (has_file)
+                command.Parameters().ParamByName("PDFOUT").SetBlob(file.Bytes);
+            else
+                command.Parameters().ParamByName("PDFOUT").SetNull(platform::ftBlob);
+        }
         command.ExecSQL();
 
         ReportProgress("Delete existing properties");
@@ -386,6 +410,9 @@ bool cTRANSFERDB::CopyDocument(const cDOCKEY& key, cTRANSF& files, const cPDFIND
             command.Parameters().ParamByName("PVALUE").SetString(value);
             command.ExecSQL();
         }
+        // The destination's name index knows them: its query window and
+        // its other tools offer what it lists.
+        RecordPropertyNames(destination.dbType, *con2_, key.StationId, properties);
         ReportProgress("Delete existing lexicon");
         command.SetSQL("DELETE FROM ORVIK_LEX WHERE STATIONID=:STATIONID AND SEQNO=:SEQNO");
         bind_key(command);
@@ -409,10 +436,10 @@ bool cTRANSFERDB::CopyDocument(const cDOCKEY& key, cTRANSF& files, const cPDFIND
             bool whole = !check.Eof() && check.FieldByName("PDFZIP").AsInteger() == new_kind &&
                          static_cast<std::int64_t>(check.FieldByName("TEXTIN").AsBytes().size()) == text_size;
             if (whole && catalog.empty())
-                whole = static_cast<std::int64_t>(check.FieldByName("PDFOUT").AsBytes().size()) == size;
-            if (whole && !catalog.empty()) {
-                std::int64_t written = -1;
-                whole = FileSize(target, written) && written == target_size;
+                whole = check.FieldByName("PDFOUT").AsBytes() == (has_file ? file.Bytes : std::string());
+            for (const auto& [target, bytes] : written) {
+                std::int64_t size = -1;
+                whole = whole && FileSize(target, size) && size == static_cast<std::int64_t>(bytes->size());
             }
             check.SetSQL("SELECT COUNT(*) FROM ORVIK_PROP WHERE STATIONID=:STATIONID AND SEQNO=:SEQNO");
             bind_key(check);
@@ -432,6 +459,19 @@ bool cTRANSFERDB::CopyDocument(const cDOCKEY& key, cTRANSF& files, const cPDFIND
         ReportProgress("About to CommitTrans");
         transactions.Commit();
         ReportProgress("CommitTrans() success!");
+        if (DeleteSource) {
+            // The records are gone: so go the document's files, unless a
+            // copy took the same place (both catalogs one folder).
+            for (const std::string& old : DocumentFilesOnDisk(row, src_catalog)) {
+                bool kept = false;
+                for (const auto& [target, bytes] : written)
+                    kept = kept || SameFile(old, target);
+                if (kept)
+                    continue;
+                if (const platform::DWORD error = platform::DeleteFile(old))
+                    ReportProgress("Could not delete " + old + ": " + platform::ErrorText(error));
+            }
+        }
         return true;
     } catch (const std::exception& e) {
         ReportProgress(ErrorText(e), 2, true);

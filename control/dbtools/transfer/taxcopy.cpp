@@ -102,16 +102,21 @@ void cTRANSFERDB::TransferTaxRecords(const cPDFINDEX& destination)
             const std::int32_t is_z = details.FieldByName("is_z").AsInteger();
             platform::TMemoryStream buffers[5];
             bool binary[5] = {};
-            for (int i = 0; i < 5; ++i) {
+            std::string unread;
+            for (int i = 0; i < 5 && unread.empty(); ++i) {
                 std::string error;
                 platform::TField& field = details.FieldByName(kBodyTexts[i]);
                 binary[i] = field.IsBlob();
-                if (!SaveBlobToStream(field, buffers[i], error)) {
-                    buffers[i].Clear();
-                    ReportProgress(std::string("ExportBlob ") + kBodyTexts[i] + " error: " + error);
-                }
+                if (!ReadTaxText(field, buffers[i], error))
+                    unread = std::string("ExportBlob ") + kBodyTexts[i] + " error: " + error;
             }
             details.Close();
+            // A record whose texts cannot all be read is not copied without
+            // them: it stays at the source, as a document does.
+            if (!unread.empty()) {
+                ReportProgress(unread + " - the record stays at the source", 2, true);
+                continue;
+            }
 
             counter += 2;
             platform::TADOQuery command(con2_.get());

@@ -3,13 +3,15 @@
 #include "platform/fs/fileops.h"
 #include "platform/fs/folders.h"
 #include "platform/proc/application.h"
+#include "support/documents/blobsave.h"
 #include "support/environ/environ.h"
 #include "support/environ/msgbox.h"
 
 #include <cmath>
 
 cTRANSFERDB::cTRANSFERDB(cENVIRON& env, cDBTOOLHOST host)
-    : env_(env), host_(std::move(host)), con1_(NewToolConnection(host_)), con2_(NewToolConnection(host_))
+    : ReadTaxText(SaveBlobToStream), env_(env), host_(std::move(host)), con1_(NewToolConnection(host_)),
+      con2_(NewToolConnection(host_))
 {
 }
 

@@ -9,12 +9,17 @@
 // and a second run cannot start inside the first.
 //
 // A record is deleted at the source only when its copy is whole and was
-// read back at the destination, in the same pair of transactions.
+// read back at the destination, in the same pair of transactions; a
+// document's files at the source (its archive, its catalog file) go after
+// that commit. A document goes with every file it has, wherever they are
+// kept (support/documents/docfiles.h), or it stays at the source.
 #pragma once
 
 #include "control/dbtools/shared/dbsource.h"
 #include "control/dbtools/transfer/transferfiles.h"
+#include "platform/base/memstream.h"
 #include "platform/base/time.h"
+#include "platform/db/db.h"
 
 #include <cstdint>
 #include <functional>
@@ -82,6 +87,10 @@ public:
     bool EnableLog = true;
 
     cTRANSFERPROGRESS Progress;
+    // How a text column of a taxation record is read into memory
+    // (SaveBlobToStream); false with the reason when it cannot be. A
+    // record with a text that cannot be read stays at the source.
+    std::function<bool(const platform::TField&, platform::TMemoryStream&, std::string&)> ReadTaxText;
     // The progress lines as last reported.
     std::string Line1, Line2;
     // True while the progress window is shown; "Abort" clears it.

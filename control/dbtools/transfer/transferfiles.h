@@ -1,7 +1,8 @@
-// The three temporary files of a transfer run (cTRANSF): a document's
-// text, its file as exported from the source, and the file that goes to
-// the destination catalog. Made in the temporary folder, each with a
-// prefix of its own; all three are deleted when the object goes.
+// The temporary file of a transfer run (cTRANSF): a document's text as
+// exported from the source, loaded from there into the destination's row.
+// Made in the temporary folder and deleted when the object goes. (A
+// document's file goes from where it is kept to the destination whole, in
+// memory: support/documents/docfiles.h.)
 #pragma once
 
 #include <string>
@@ -14,9 +15,7 @@ public:
     cTRANSF& operator=(const cTRANSF&) = delete;
 
     std::string Text; // "otx": TEXTIN
-    std::string File; // "opd": PDFOUT
-    std::string Out;  // "ocp": the copy for the destination catalog
     bool Made = false;
-    // Why they were not made ("GetTempFileName(otx) failed! System error 3").
+    // Why it was not made ("GetTempFileName(otx) failed! System error 3").
     std::string Error;
 };

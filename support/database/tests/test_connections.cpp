@@ -224,9 +224,13 @@ TEST(CheckFilesMSTest, PrimaryKeyOfPropertiesIsReplacedOnlyWhenPridIsMissing)
         std::vector<std::string> keys;
         std::vector<std::string> statements;
     };
-    const std::string cols = "SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS where TABLE_NAME = 'ORVIK_PROP'";
+    // Both look only at the table that the statements' unqualified name
+    // reaches: the server answers for that schema alone.
+    const std::string cols = "SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = :TABLENAME "
+                             "AND TABLE_SCHEMA = OBJECT_SCHEMA_NAME(OBJECT_ID(:TABLENAME))";
     const std::string keys = "SELECT CONSTRAINT_NAME FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE TABLE_NAME = "
-                             "'ORVIK_PROP' AND CONSTRAINT_TYPE='PRIMARY KEY'";
+                             "'ORVIK_PROP' AND CONSTRAINT_TYPE='PRIMARY KEY' AND TABLE_SCHEMA = "
+                             "OBJECT_SCHEMA_NAME(OBJECT_ID('ORVIK_PROP'))";
     const Case cases[] = {
         {"prid in small letters", {"STATIONID", "prid"}, {"PK_X"}, {cols}},
         {"no primary key", {"STATIONID", "SEQNO"}, {}, {cols, keys}},
@@ -251,6 +255,13 @@ TEST(CheckFilesMSTest, PrimaryKeyOfPropertiesIsReplacedOnlyWhenPridIsMissing)
             if (call.text == cols) {
                 for (const auto& col : c.columns)
                     rows.push_back({col});
+                platform::SetTextRows(result, {"COLUMN_NAME"}, rows);
+            } else if (call.text.find("INFORMATION_SCHEMA.COLUMNS") != std::string::npos) {
+                // Without the schema: another schema's ORVIK_PROP too, which
+                // has PRID.
+                for (const auto& col : c.columns)
+                    rows.push_back({col});
+                rows.push_back({"PRID"});
                 platform::SetTextRows(result, {"COLUMN_NAME"}, rows);
             } else if (call.text == keys) {
                 for (const auto& k : c.keys)

@@ -93,6 +93,21 @@ TEST_F(Properties, StoresWhatTheRulesLetThroughAndKeepsStoredValues)
     EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM ORVIK_SCANPATH"), "1");
 }
 
+TEST_F(Properties, PropertyNamesAreIndexedForTheirStationOnMySqlToo)
+{
+    // The query window offers the names (and the stations) of this index:
+    // a database that never had it filled could not be searched by any
+    // property.
+    Settings(false, {"SECRET"});
+    UpdateMainProperties("mysql", *conn_, 7, 1, {{"TOTAL", "1"}, {"Customer", "a"}, {"SECRET", "s"}});
+    UpdateMainProperties("mysql", *conn_, 7, 2, {{"TOTAL", "2"}, {"KIND", "b"}, {"DOCID", "D-2"}});
+    UpdateMainProperties("mysql", *conn_, 8, 1, {{"TOTAL", "3"}});
+    EXPECT_EQ(Db().Scalar("SELECT GROUP_CONCAT(CONCAT(STATIONID, ':', PNAME) ORDER BY STATIONID, PNAME SEPARATOR '|') "
+                          "FROM ORVIK_PNAME"),
+              "7:Customer|7:KIND|7:TOTAL|8:TOTAL");
+    EXPECT_THAT(DayLog(), Not(HasSubstr("UpdateMainProperties: 5:")));
+}
+
 TEST_F(Properties, WithUpdateStoredValuesTakeTheNewOnesAndTheOthersStay)
 {
     Settings(true, {G("ΑΦΜ Πελάτη")});
@@ -232,19 +247,23 @@ TEST(PropertiesMsSql, DeadlockReachesTheCallerForItsTransactionIsGone)
     EXPECT_EQ(ms.rec->Texts().size(), 2u) << "no statement after the deadlock";
 }
 
-TEST(PropertiesMsSql, NothingNewSendsOnlyTheQueryAndOtherEnginesNoBatch)
+TEST(PropertiesMsSql, NothingNewSendsOnlyTheQueryAndOtherEnginesOneInsertOfTheNames)
 {
     MsSql ms;
     ms.stored = {{"a"}, {"B"}};
     UpdateMainProperties("adomssql", ms.conn, 7, 1234, {{"A", "1"}, {"b", "2"}});
     EXPECT_THAT(ms.rec->Texts(), ElementsAre(kNames));
 
-    // "adomssql" in capitals is the other engine: no ORVIK_PNAME.
+    // "adomssql" in capitals is the other engine: the names in one insert
+    // that passes over those there already.
     MsSql other;
-    UpdateMainProperties("ADOMSSQL", other.conn, 7, 1234, {{"A", "1"}});
-    ASSERT_EQ(other.rec->Texts().size(), 2u);
-    EXPECT_EQ(other.rec->Texts()[1], "INSERT INTO ORVIK_PROP (STATIONID, SEQNO, PNAME, PVALUE) VALUES (7, 1234, "
-                                     ":PNAME1, :PVALUE1)");
+    UpdateMainProperties("ADOMSSQL", other.conn, 7, 1234, {{"A", "1"}, {"B", "2"}});
+    EXPECT_THAT(other.rec->Texts(),
+                ElementsAre(kNames,
+                            "INSERT INTO ORVIK_PROP (STATIONID, SEQNO, PNAME, PVALUE) VALUES (7, 1234, :PNAME1, "
+                            ":PVALUE1), (7, 1234, :PNAME2, :PVALUE2)",
+                            "INSERT IGNORE INTO ORVIK_PNAME (STATIONID, PNAME) VALUES (7, :P0), (7, :P1)"));
+    EXPECT_EQ(other.rec->calls[2].values, (std::vector<TDbValue>{TDbValue::MakeText("A"), TDbValue::MakeText("B")}));
 }
 
 TEST(PropertiesMsSql, ScannedFileRecordedOnlyOnce)

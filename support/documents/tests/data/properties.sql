@@ -1,6 +1,6 @@
 -- Document properties: ORVIK_PROP as the table maker creates it for MySQL,
--- the scanned-file table that no program creates, and orvik_pname in the
--- MySQL dialect (the system writes it on MS SQL Server only).
+-- the scanned-file table, and the property-name index ORVIK_PNAME as the
+-- system makes it on MySQL.
 CREATE TABLE ORVIK_PROP (
   PRID INT NOT NULL AUTO_INCREMENT,
   STATIONID INT NOT NULL,
@@ -16,7 +16,7 @@ CREATE TABLE ORVIK_SCANPATH (
   FILENAME VARCHAR(260),
   SCANDATE DATETIME
 ) ENGINE=InnoDb;
-CREATE TABLE orvik_pname (
+CREATE TABLE ORVIK_PNAME (
   STATIONID INT DEFAULT 0 NOT NULL,
   PNAME VARCHAR(200) NOT NULL,
   LASTUPDATE TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL,
