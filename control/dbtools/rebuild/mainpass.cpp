@@ -10,7 +10,7 @@
 #include "platform/db/db.h"
 #include "platform/fs/filefind.h"
 #include "platform/fs/fileops.h"
-#include "support/documents/archive.h"
+#include "support/documents/docfiles.h"
 #include "support/documents/docprops.h"
 #include "support/documents/zipextract.h"
 #include "support/environ/environ.h"
@@ -229,7 +229,7 @@ bool cREPROP::WriteEfileProperties(const cIFKEYMAP& definition, std::int32_t seq
                                    int& processed, int& found)
 {
     const std::int32_t station = StationNumber();
-    const std::string archive = ArchivePath(database_.PdfDbCatalog, ArchiveDayOf(created), station, seq_no);
+    const std::string archive = DocumentArchive(database_.PdfDbCatalog, created, station, seq_no);
     if (!platform::FileExists(archive))
         return false;
     cZIP zip(archive);

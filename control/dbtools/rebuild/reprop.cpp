@@ -79,6 +79,17 @@ std::int32_t cREPROP::StationNumber() const
     return static_cast<std::int32_t>(value);
 }
 
+std::string cREPROP::Connect()
+{
+    try {
+        connection_->SetConnectionString(database_.AdoCoStr);
+        connection_->Open();
+        return {};
+    } catch (const std::exception& e) {
+        return ErrorText(e);
+    }
+}
+
 void cREPROP::ReadStations(const char* sql)
 {
     platform::TADOQuery query(connection_.get());
@@ -133,11 +144,8 @@ void cREPROP::ComboStrIdChange()
         ShowMsgBox("Database not (properly) defined for " + StrIdText, platform::MB_OK);
         return;
     }
-    try {
-        connection_->SetConnectionString(database_.AdoCoStr);
-        connection_->Open();
-    } catch (const std::exception& e) {
-        ShowMsgBox(ErrorText(e), platform::MB_OK);
+    if (const std::string error = Connect(); !error.empty()) {
+        ShowMsgBox(error, platform::MB_OK);
         return;
     }
     try {
@@ -159,11 +167,8 @@ void cREPROP::EditStIdEnter()
         connection_->Close();
     } catch (const std::exception&) {
     }
-    try {
-        connection_->SetConnectionString(database_.AdoCoStr);
-        connection_->Open();
-    } catch (const std::exception& e) {
-        env_.LogMessage("Connection failed for " + database_.AdoAlias + " error: " + ErrorText(e));
+    if (const std::string error = Connect(); !error.empty()) {
+        env_.LogMessage("Connection failed for " + database_.AdoAlias + " error: " + error);
         return;
     }
     try {
@@ -208,11 +213,8 @@ void cREPROP::BitBtnOkClick()
     // Every pass works on the definition's database: connected here when
     // neither the String Id nor the station box has connected it yet.
     if (!connection_->Connected()) {
-        try {
-            connection_->SetConnectionString(database_.AdoCoStr);
-            connection_->Open();
-        } catch (const std::exception& e) {
-            ShowMsgBox(ErrorText(e), platform::MB_OK);
+        if (const std::string error = Connect(); !error.empty()) {
+            ShowMsgBox(error, platform::MB_OK);
             return;
         }
     }

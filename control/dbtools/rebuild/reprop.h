@@ -170,6 +170,9 @@ private:
     // Appends the station numbers the query gives (as text); throws
     // EDatabaseError, keeping the numbers read so far.
     void ReadStations(const char* sql);
+    // Opens the connection on the chosen database's connection string; the
+    // error's text when it cannot.
+    std::string Connect();
     // The status line "processed (total) / found".
     void ShowCounts(int processed, int found);
     void Pump();

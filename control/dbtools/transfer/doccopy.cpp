@@ -1,5 +1,6 @@
-// The copy of documents: each document's row, text and file, properties
-// and words, in a pair of transactions of its own.
+// The copy of documents: each document's row, text and file (wherever it
+// is kept, its archive whole), properties and words, in a pair of
+// transactions of its own.
 #include "control/dbtools/transfer/transferdb.h"
 
 #include "platform/base/text.h"
