@@ -196,8 +196,10 @@ bool cPORTMONITOR::DetachCapturePort(std::vector<std::string>& messages)
     }
     bool all = true;
     for (const platform::TQueueDevice& queue : queues) {
+        // A queue has one device, so its port list is that one port, even
+        // when the URI holds a comma.
         std::string remaining;
-        if (!RemovePortFromList(PortOfDevice(queue.DeviceUri), kPortName, remaining))
+        if (!RemovePortFromList(JoinPortList({PortOfDevice(queue.DeviceUri)}), kPortName, remaining))
             continue;
         std::string said;
         if (platform::SetQueueDevice(queue.Name, DeviceOfPort(remaining), said) != 0) {

@@ -162,3 +162,33 @@ TEST_F(PortMonitorTest, AnAliasTheBackendCannotCarryMakesNoQueue)
         EXPECT_EQ(DeviceOf(kCaptureQueue), "") << alias;
     }
 }
+
+TEST_F(PortMonitorTest, UninstallLeavesEveryOtherQueueAsItIsWhateverItsDeviceHolds)
+{
+    // A device URI is one port, whatever it holds: a comma and the capture
+    // port's name, shell characters, "../", a long path.
+    const EnvVar serverbin("CUPS_SERVERBIN", serverbin_.c_str());
+    const std::vector<std::string> devices{
+        "socket://127.0.0.1:9/a,VPRT1:",
+        "socket://127.0.0.1:9/a;$(id)&`id`|/../../etc",
+        "socket://127.0.0.1:9/" + std::string(900, 'p'),
+    };
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        names.push_back("orvik_pm_odd" + std::to_string(i) + "_" + std::to_string(getpid()));
+        queues_.push_back(names.back());
+        std::string out;
+        ASSERT_EQ(RunTool({"lpadmin", "-p", names.back(), "-E", "-v", devices[i]}, &out), 0) << out;
+        ASSERT_EQ(DeviceOf(names.back()), devices[i]);
+    }
+    // A capture queue whose alias holds the same: it leaves the capture.
+    const std::string capture = "orvik_pm_oddcapture_" + std::to_string(getpid());
+    queues_.push_back(capture);
+    std::string out;
+    ASSERT_EQ(RunTool({"lpadmin", "-p", capture, "-E", "-v", Uri("a%2F..%2F;$(id)%2CVPRT1:")}, &out), 0) << out;
+
+    EXPECT_EQ(PortMonitorUninstall(bin_, true), std::vector<std::string>{"Done!"});
+    for (std::size_t i = 0; i < devices.size(); ++i)
+        EXPECT_EQ(DeviceOf(names[i]), devices[i]);
+    EXPECT_EQ(DeviceOf(capture), "parallel:/dev/lp0");
+}
