@@ -287,6 +287,9 @@ const std::vector<std::string>& IndexStatements()
         "CREATE INDEX K3 ON ORVIK_MAIN (STATIONID, CUSTOMERID, SEQNO)",
         "CREATE INDEX K4 ON ORVIK_MAIN ( STATIONID, DOCID, SEQNO)",
         "CREATE INDEX K5 ON ORVIK_MAIN ( CREDAYTIME, SRC, STATIONID, SEQNO)",
+        // A word's documents: the query finds the words and then their
+        // links by WID; without it every link of every document is read.
+        "CREATE INDEX K2 ON ORVIK_LEX (WID, STATIONID, SEQNO)",
     };
     return statements;
 }

@@ -81,7 +81,9 @@ std::vector<std::string> ExpectedColumns(cENGINE engine, const std::string& tabl
 // what a copy of the document carries along where both tables have them.
 const std::vector<std::string>& DocumentColumns();
 
-// The eight index statements, in the order they run.
+// The index statements, in the order they run: the table maker's eight,
+// then the word index's own on ORVIK_LEX (WID, STATIONID, SEQNO), by which
+// the query reaches a word's documents.
 const std::vector<std::string>& IndexStatements();
 // The table an index statement is on (the word after " ON ").
 std::string IndexTable(const std::string& statement);

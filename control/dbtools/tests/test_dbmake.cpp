@@ -101,6 +101,20 @@ TEST_F(DbMake, ExistingTablesAreLeftAloneAndAChangedOneIsOfferedForRecreation)
     EXPECT_TRUE(SaidPart("CREATE INDEX K1 ON ORVIK_LEX (STATIONID, SEQNO) failed: "));
 }
 
+TEST_F(DbMake, IndexMakesTheWordIndexsOwnIndexOnADatabaseThatLacksIt)
+{
+    cDBMAKE& m = Maker();
+    // A database of the layout before the word index had its index.
+    schema::MakeNewDatabase(Db().Admin(), schema::cENGINE::MySql);
+    Db().Run("DROP INDEX K2 ON ORVIK_LEX");
+    m.Indexes();
+    EXPECT_EQ(Db().Scalar("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX) FROM INFORMATION_SCHEMA.STATISTICS "
+                          "WHERE TABLE_SCHEMA='" + Db().Name() + "' AND TABLE_NAME='ORVIK_LEX' AND INDEX_NAME='K2'"),
+              "WID,STATIONID,SEQNO");
+    EXPECT_FALSE(SaidPart("CREATE INDEX K2 ON ORVIK_LEX (WID, STATIONID, SEQNO) failed"));
+    EXPECT_EQ(Messages().back(), "Add index operation finished!");
+}
+
 TEST_F(DbMake, TheEngineIsRecordedOnlyOnAConfirmedChangeByAUserWhoMayWriteTheSettings)
 {
     struct Case {

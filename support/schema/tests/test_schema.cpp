@@ -135,9 +135,11 @@ TEST(Schema, IndexLaterColumnAndConversionStatements)
                             "CREATE INDEX K2 ON ORVIK_MAIN (STATIONID, CREDAYTIME, DOCID)",
                             "CREATE INDEX K3 ON ORVIK_MAIN (STATIONID, CUSTOMERID, SEQNO)",
                             "CREATE INDEX K4 ON ORVIK_MAIN ( STATIONID, DOCID, SEQNO)",
-                            "CREATE INDEX K5 ON ORVIK_MAIN ( CREDAYTIME, SRC, STATIONID, SEQNO)"));
+                            "CREATE INDEX K5 ON ORVIK_MAIN ( CREDAYTIME, SRC, STATIONID, SEQNO)",
+                            "CREATE INDEX K2 ON ORVIK_LEX (WID, STATIONID, SEQNO)"));
     EXPECT_EQ(schema::IndexTable(schema::IndexStatements()[0]), "ORVIK_LEX");
     EXPECT_EQ(schema::IndexTable(schema::IndexStatements()[7]), "ORVIK_MAIN");
+    EXPECT_EQ(schema::IndexTable(schema::IndexStatements()[8]), "ORVIK_LEX");
     EXPECT_EQ(schema::SignatureColumnStatement(cENGINE::MsSql),
               "ALTER TABLE ORVIK_MAIN ADD SIGNATURE NVARCHAR(100) COLLATE Greek_CI_AI_KS_WS");
     EXPECT_EQ(schema::SignatureColumnStatement(cENGINE::MySql), "ALTER TABLE ORVIK_MAIN ADD SIGNATURE VARCHAR(100)");
@@ -171,10 +173,14 @@ TEST_F(SchemaOnServer, NewDatabaseHasEveryTableWithTheColumnsAndIndexesTheProgra
         EXPECT_THAT(schema::ServerColumns(Db().Admin(), cENGINE::MySql, t.Name),
                     UnorderedElementsAreArray(schema::ExpectedColumns(cENGINE::MySql, t.Name)));
     }
-    // All eight indexes hold on the system's layout.
+    // All nine indexes hold on the system's layout, the word index's by
+    // word first.
     EXPECT_EQ(Db().Scalar("SELECT COUNT(DISTINCT TABLE_NAME, INDEX_NAME) FROM INFORMATION_SCHEMA.STATISTICS WHERE "
                           "TABLE_SCHEMA='" + Db().Name() + "' AND INDEX_NAME LIKE 'K_'"),
-              "8");
+              "9");
+    EXPECT_EQ(Db().Scalar("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX) FROM INFORMATION_SCHEMA.STATISTICS "
+                          "WHERE TABLE_SCHEMA='" + Db().Name() + "' AND TABLE_NAME='ORVIK_LEX' AND INDEX_NAME='K2'"),
+              "WID,STATIONID,SEQNO");
     // Nothing is left to add.
     EXPECT_TRUE(schema::AddMissingColumns(Db().Admin(), cENGINE::MySql).empty());
 }
