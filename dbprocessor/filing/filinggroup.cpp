@@ -426,11 +426,7 @@ std::vector<TGroupAnswer> cDOCFILER::processDbIdxGroup(const std::vector<std::st
 
     if (!filing.empty()) {
         try {
-            struct cROW {
-                std::int32_t station, seq_no;
-                std::pair<std::string, std::string> property;
-            };
-            std::vector<cROW> rows;
+            std::vector<cPROPERTYROW> rows;
             // The names each station's new rows bring, for its name index.
             std::map<std::int32_t, cPROPERTYMAP> names;
             for (const cPROPS* document : filing) {
@@ -438,26 +434,10 @@ std::vector<TGroupAnswer> cDOCFILER::processDbIdxGroup(const std::vector<std::st
                 auto fresh = NewProperties(document->properties, stored[{document->station, document->seq_no}], &writable);
                 if (!fresh.empty())
                     names[document->station].merge(writable);
-                for (auto& property : fresh)
-                    rows.push_back({document->station, document->seq_no, std::move(property)});
+                for (auto& [name, value] : fresh)
+                    rows.push_back({document->station, document->seq_no, std::move(name), std::move(value)});
             }
-            constexpr std::size_t kRowsPerStatement = 1000;
-            for (std::size_t first = 0; first < rows.size(); first += kRowsPerStatement) {
-                const std::size_t count = std::min(kRowsPerStatement, rows.size() - first);
-                platform::TADOQuery command(connection);
-                std::string sql = "INSERT INTO ORVIK_PROP (STATIONID, SEQNO, PNAME, PVALUE) VALUES ";
-                for (std::size_t k = 0; k < count; ++k)
-                    sql += (k ? ", (" : "(") + std::to_string(rows[first + k].station) + ", " +
-                           std::to_string(rows[first + k].seq_no) + ", :N" + std::to_string(k) + ", :V" +
-                           std::to_string(k) + ")";
-                command.SetSQL(sql);
-                for (std::size_t k = 0; k < count; ++k) {
-                    command.Parameters()[static_cast<int>(2 * k)].SetString(rows[first + k].property.first);
-                    command.Parameters()[static_cast<int>(2 * k + 1)].SetString(rows[first + k].property.second);
-                }
-                command.CommandTimeout = 600;
-                command.ExecSQL();
-            }
+            InsertPropertyRows(*connection, rows);
             for (const auto& [station, station_names] : names)
                 RecordPropertyNames(def->second.dbType, *connection, station, station_names);
             for (const cPROPS* document : filing) {

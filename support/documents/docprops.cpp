@@ -6,6 +6,7 @@
 #include "support/text/strsplit.h"
 #include "support/text/strutil.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <set>
@@ -183,6 +184,27 @@ void UpdateMainProperties(const std::string& engine, platform::TADOConnection& c
     }
 
     RecordPropertyNames(engine, connection, station_id, to_write, failures);
+}
+
+void InsertPropertyRows(platform::TADOConnection& connection, const std::vector<cPROPERTYROW>& rows)
+{
+    constexpr std::size_t kRowsPerStatement = 1000;
+    for (std::size_t first = 0; first < rows.size(); first += kRowsPerStatement) {
+        const std::size_t count = std::min(kRowsPerStatement, rows.size() - first);
+        platform::TADOQuery command(&connection);
+        std::string sql = "INSERT INTO ORVIK_PROP (STATIONID, SEQNO, PNAME, PVALUE) VALUES ";
+        for (std::size_t k = 0; k < count; ++k)
+            sql += (k ? ", (" : "(") + std::to_string(rows[first + k].StationId) + ", " +
+                   std::to_string(rows[first + k].SeqNo) + ", :N" + std::to_string(k) + ", :V" + std::to_string(k) +
+                   ")";
+        command.SetSQL(sql);
+        for (std::size_t k = 0; k < count; ++k) {
+            command.Parameters()[static_cast<int>(2 * k)].SetString(rows[first + k].Name);
+            command.Parameters()[static_cast<int>(2 * k + 1)].SetString(rows[first + k].Value);
+        }
+        command.CommandTimeout = 600;
+        command.ExecSQL();
+    }
 }
 
 void RecordPropertyNames(const std::string& engine, platform::TADOConnection& connection, std::int32_t station_id,

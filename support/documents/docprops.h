@@ -38,6 +38,18 @@ void UpdateMainProperties(const std::string& engine, platform::TADOConnection& c
                           std::int32_t seq_no, const cPROPERTYMAP& properties, bool update = false,
                           int* failures = nullptr);
 
+// A property row of ORVIK_PROP.
+struct cPROPERTYROW {
+    std::int32_t StationId;
+    std::int32_t SeqNo;
+    std::string Name;
+    std::string Value;
+};
+// Inserts the rows as they are (no rule applied), a thousand a statement
+// with the texts bound, command time-out 600 seconds. Raises
+// EDatabaseError at the first statement the server refuses.
+void InsertPropertyRows(platform::TADOConnection& connection, const std::vector<cPROPERTYROW>& rows);
+
 // Enters the names of the properties (the map's keys) for the station into
 // ORVIK_PNAME where it lacks them: on MS SQL Server (engine exactly
 // "adomssql") a statement per name, on MySQL one insert that passes over

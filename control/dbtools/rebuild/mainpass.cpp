@@ -207,6 +207,7 @@ bool cREPROP::WriteTextProperties(std::int32_t seq_no, const std::vector<std::st
     IndexLinesToProperties(lines, properties);
     try {
         cDOCTRANSACTION transaction(*connection_);
+        cPROPERTYMAP unlisted;
         if (what != cREPROPWHAT::Afm) {
             std::string sql = "DELETE FROM ORVIK_PROP WHERE STATIONID=" + std::to_string(station) +
                               " AND SEQNO=" + std::to_string(seq_no);
@@ -215,9 +216,28 @@ bool cREPROP::WriteTextProperties(std::int32_t seq_no, const std::vector<std::st
             platform::TADOQuery command(connection_.get());
             command.SetSQL(sql);
             command.ExecSQL();
+            // The names just deleted are all the document can hold of
+            // these: the properties as filing writes them, in one insert,
+            // and their names in the index once a pass.
+            if (const auto scan = properties.find("SCANPATHNAME"); scan != properties.end())
+                UpdatePathname(*connection_, station, seq_no, platform::Trim(scan->second));
+            std::vector<cPROPERTYROW> rows;
+            for (auto& [name, value] : NewProperties(properties, {}))
+                rows.push_back({station, seq_no, name, value});
+            InsertPropertyRows(*connection_, rows);
+            for (const cPROPERTYROW& row : rows)
+                if (!listed_.count(row.Name))
+                    unlisted.emplace(row.Name, row.Value);
+            int failures = 0;
+            RecordPropertyNames(database_.dbType, *connection_, station, unlisted, &failures);
+            if (failures > 0)
+                throw std::runtime_error(std::to_string(failures) + " property names were refused (see the day log)");
+        } else {
+            WriteProperties(database_.dbType, *connection_, station, seq_no, properties);
         }
-        WriteProperties(database_.dbType, *connection_, station, seq_no, properties);
         transaction.Commit();
+        for (const auto& [name, value] : unlisted)
+            listed_.insert(name);
         return true;
     } catch (const std::exception& e) {
         ShowMsgBox("Update kelsa_prop error: " + ErrorText(e), platform::MB_OK);
@@ -289,6 +309,7 @@ void cREPROP::RebuildProperties(const cIFKEYMAP& definition)
     ItemQueries(what, station, DayAfter(Till), count_sql, data_sql);
     int processed = 0, found = 0;
     total_ = 0;
+    listed_.clear();
     platform::TADOQuery query(connection_.get());
     SetStatus("Query 1/2...");
     try {

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,9 @@ private:
     std::vector<cSCANPROFILE> profiles_;
     cPDFINDEX database_;
     std::int32_t total_ = 0;
+    // The property names of the station entered into its name index in
+    // this pass: entered once.
+    std::set<std::string> listed_;
     bool stop_ = false;
     bool running_ = false;
 };

@@ -191,10 +191,14 @@ TEST_F(Reprop, AllPropertiesGiveWhatFilingGivesAndARefusedRowLeavesItsDocumentAs
     EXPECT_EQ(model_->Status, "7 (7) / 6");
     EXPECT_NE(DayLog().find("no field found in the text of 1/4; its properties are kept"), std::string::npos);
 
-    // Without the refusal the second one is mended too.
+    // Without the refusal the second one is mended too, and the names the
+    // pass wrote are in the station's name index.
     Db().Run("DROP TRIGGER refuse");
+    Db().Run("DELETE FROM ORVIK_PNAME");
     Run(cREPROPWHAT::AllProperties);
     EXPECT_EQ(Props(2), Props(102));
+    EXPECT_EQ(Q("SELECT GROUP_CONCAT(CONCAT(STATIONID, ':', PNAME) ORDER BY PNAME SEPARATOR '|') FROM ORVIK_PNAME"),
+              "1:CUSTOMER|1:NUMBER|1:TOTAL");
 }
 
 TEST_F(Reprop, SignOnlyAddsEachSignaturePartOnceToDocumentsWithoutThem)

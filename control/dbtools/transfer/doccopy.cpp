@@ -139,6 +139,7 @@ int cTRANSFERDB::DestinationDocRecordExists()
 
 void cTRANSFERDB::TransferDocuments(cTRANSF& files, const cPDFINDEX& destination)
 {
+    listed_.clear();
     platform::TADOQuery list(con1_.get());
     try {
         // The capture time is CREDAYTIME wherever the programs filed the
@@ -182,7 +183,9 @@ void cTRANSFERDB::TransferDocuments(cTRANSF& files, const cPDFINDEX& destination
             ReportProgress(line, 1);
             std::snprintf(line, sizeof line, "Stationid=%d seqno=%d", key.StationId, key.SeqNo);
             ReportProgress(line);
-            if (!CopyDocument(key, files, destination, columns))
+            const bool go_on = CopyDocument(key, files, destination, columns);
+            FlushLog();
+            if (!go_on)
                 break;
         }
     } catch (const std::exception& e) {
@@ -361,7 +364,7 @@ bool cTRANSFERDB::CopyDocument(const cDOCKEY& key, cTRANSF& files, const cPDFIND
     ReportProgress("BeginTrans");
     cTRANSACTIONS transactions(*con1_, *con2_);
     try {
-        transactions.Begin();
+        transactions.Begin(DeleteSource);
 
         ReportProgress("Insert/update orvik main");
         const std::string pdfout = catalog.empty() ? ":PDFOUT" : "NULL";
@@ -398,33 +401,38 @@ bool cTRANSFERDB::CopyDocument(const cDOCKEY& key, cTRANSF& files, const cPDFIND
         }
         command.ExecSQL();
 
-        ReportProgress("Delete existing properties");
-        command.SetSQL("DELETE FROM ORVIK_PROP WHERE STATIONID=:STATIONID AND SEQNO=:SEQNO");
-        bind_key(command);
-        command.ExecSQL();
-        ReportProgress("Insert properties");
-        for (const auto& [name, value] : properties) {
-            command.SetSQL("INSERT INTO ORVIK_PROP (STATIONID, SEQNO, PNAME, PVALUE)  VALUES (:STATIONID, :SEQNO, "
-                           ":PNAME, :PVALUE)");
+        // A document new at the destination has no properties or words
+        // there to replace.
+        if (exists > 0) {
+            ReportProgress("Delete existing properties");
+            command.SetSQL("DELETE FROM ORVIK_PROP WHERE STATIONID=:STATIONID AND SEQNO=:SEQNO");
             bind_key(command);
-            command.Parameters().ParamByName("PNAME").SetString(name);
-            command.Parameters().ParamByName("PVALUE").SetString(value);
             command.ExecSQL();
         }
+        ReportProgress("Insert properties");
+        std::vector<cPROPERTYROW> rows;
+        for (const auto& [name, value] : properties)
+            rows.push_back({key.StationId, key.SeqNo, name, value});
+        InsertPropertyRows(*con2_, rows);
         // The destination's name index knows them: its query window and
         // its other tools offer what it lists.
-        RecordPropertyNames(destination.dbType, *con2_, key.StationId, properties);
-        ReportProgress("Delete existing lexicon");
-        command.SetSQL("DELETE FROM ORVIK_LEX WHERE STATIONID=:STATIONID AND SEQNO=:SEQNO");
-        bind_key(command);
-        command.ExecSQL();
-        cLEXINFO lex(con2_.get(), key.StationId, key.SeqNo, destination.AdoUtf8Encoding);
-        lex.SetDocument(key.StationId, key.SeqNo);
-        ReportProgress("Insert lexicon, recs: " + std::to_string(words.size()));
-        for (const std::string& word : words) {
-            if (!lex.StoreWord(word))
-                throw platform::EDatabaseError("The word \"" + word + "\" could not be stored");
+        cPROPERTYMAP unlisted;
+        for (const auto& [name, value] : properties)
+            if (!listed_.count({key.StationId, name}))
+                unlisted.emplace(name, value);
+        RecordPropertyNames(destination.dbType, *con2_, key.StationId, unlisted);
+        if (exists > 0) {
+            ReportProgress("Delete existing lexicon");
+            command.SetSQL("DELETE FROM ORVIK_LEX WHERE STATIONID=:STATIONID AND SEQNO=:SEQNO");
+            bind_key(command);
+            command.ExecSQL();
         }
+        // The words as filing writes them: known words looked up together,
+        // new ones inserted together, the links in one statement.
+        ReportProgress("Insert lexicon, recs: " + std::to_string(words.size()));
+        cLEXINFO lex(con2_.get(), key.StationId, key.SeqNo, destination.AdoUtf8Encoding);
+        if (!lex.StoreDocumentsWords({{key.StationId, key.SeqNo, words}}))
+            throw platform::EDatabaseError("The words of the document could not be stored (see the day log)");
 
         if (DeleteSource) {
             // The copy is read back before its source goes.
@@ -460,6 +468,8 @@ bool cTRANSFERDB::CopyDocument(const cDOCKEY& key, cTRANSF& files, const cPDFIND
         ReportProgress("About to CommitTrans");
         transactions.Commit();
         ReportProgress("CommitTrans() success!");
+        for (const auto& [name, value] : unlisted)
+            listed_.insert({key.StationId, name});
         if (DeleteSource) {
             // The records are gone: so go the document's files, unless a
             // copy took the same place (both catalogs one folder).

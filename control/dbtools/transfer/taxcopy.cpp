@@ -72,6 +72,7 @@ void cTRANSFERDB::TransferTaxRecords(const cPDFINDEX& destination)
         const int total = list.RecordCount();
         int count = 0;
         while (!list.Eof() && !Aborted()) {
+            FlushLog();
             tax_.Rid = list.FieldByName("rid").AsInteger();
             tax_.Fields.clear();
             for (const char* name : kTaxTexts)

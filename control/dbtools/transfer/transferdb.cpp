@@ -87,21 +87,32 @@ std::string cTRANSFERDB::DefaultCatalogFolder()
 void cTRANSFERDB::ReportProgress(const std::string& text, int line, bool box)
 {
     if (EnableLog)
-        env_.LogMessage(text);
+        held_log_.push_back(text);
     (line == 1 ? Line1 : Line2) = text;
     if (Progress.SetLine)
         Progress.SetLine(line, text);
     if (Progress.Pump)
         Progress.Pump();
-    if (box)
+    if (box) {
+        FlushLog();
         ShowMsgBox(text, platform::MB_OK);
+    }
 }
 
 void cTRANSFERDB::ShowAndLog(const std::string& text)
 {
     if (EnableLog)
-        env_.LogMessage(text);
+        held_log_.push_back(text);
+    FlushLog();
     ShowMsgBox(text, platform::MB_OK);
+}
+
+void cTRANSFERDB::FlushLog()
+{
+    if (held_log_.empty())
+        return;
+    env_.LogMessages(held_log_);
+    held_log_.clear();
 }
 
 void cTRANSFERDB::Abort()
@@ -172,6 +183,7 @@ void cTRANSFERDB::Ok()
         TransferDocuments(files, destination);
     if (Taxation && !Aborted())
         TransferTaxRecords(destination);
+    FlushLog();
     ProgressVisible = false;
     if (Progress.Show)
         Progress.Show(false);
@@ -226,10 +238,12 @@ void cTRANSFERDB::FormClose()
     CloseConnection(con2_.get());
 }
 
-void cTRANSACTIONS::Begin()
+void cTRANSACTIONS::Begin(bool source)
 {
-    source_.BeginTrans();
-    source_open_ = true;
+    if (source) {
+        source_.BeginTrans();
+        source_open_ = true;
+    }
     destination_.BeginTrans();
     destination_open_ = true;
 }
@@ -238,8 +252,10 @@ void cTRANSACTIONS::Commit()
 {
     destination_.CommitTrans();
     destination_open_ = false;
-    source_.CommitTrans();
-    source_open_ = false;
+    if (source_open_) {
+        source_.CommitTrans();
+        source_open_ = false;
+    }
 }
 
 std::pair<std::string, std::string> cTRANSACTIONS::Rollback()

@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,8 +54,9 @@ public:
     cTRANSACTIONS(const cTRANSACTIONS&) = delete;
     cTRANSACTIONS& operator=(const cTRANSACTIONS&) = delete;
 
-    // Raise EDatabaseError.
-    void Begin();
+    // Raise EDatabaseError. A copy that deletes nothing at the source has
+    // nothing to hold there: source false begins the destination's alone.
+    void Begin(bool source = true);
     void Commit();
     // Each side still open rolled back on its own; the error text of
     // each that failed (source, destination), empty when it succeeded.
@@ -122,9 +124,12 @@ public:
     int DestinationFiscalRecordExists();
 
     // Progress text on a line (logged when EnableLog), the window's messages
-    // processed; with box also in a message box.
+    // processed; with box also in a message box. The lines of one record
+    // go to the day log together: at its end (FlushLog), before a message
+    // box, and when the run ends.
     void ReportProgress(const std::string& text, int line = 2, bool box = false);
     void ShowAndLog(const std::string& text);
+    void FlushLog();
 
     platform::TADOConnection& Source() { return *con1_; }
     platform::TADOConnection& Destination() { return *con2_; }
@@ -152,6 +157,11 @@ private:
     } tax_;
     std::int32_t doc_station_ = 0;
     std::int32_t doc_seqno_ = 0;
+    // The property names (station, name) the destination's name index got
+    // in this run: entered once.
+    std::set<std::pair<std::int32_t, std::string>> listed_;
+    // Progress lines not yet in the day log.
+    std::vector<std::string> held_log_;
 
     cENVIRON& env_;
     cDBTOOLHOST host_;
