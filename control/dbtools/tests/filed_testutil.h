@@ -128,10 +128,11 @@ protected:
             }
         }
         for (const cDOC& d : docs) {
-            if (!d.Properties.empty())
+            if (!d.Properties.empty()) {
                 ASSERT_TRUE(WaitUntil([&] {
                     return Q("SELECT COUNT(*) FROM ORVIK_PROP WHERE SEQNO=" + std::to_string(d.SeqNo)) != "0";
                 })) << DayLog();
+            }
         }
         Stop();
     }

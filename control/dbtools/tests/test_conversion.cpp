@@ -295,10 +295,11 @@ TEST_F(Conversion, MsSqlStatementsAreTheseTextsWithThePdfBoundAsBytes)
                             "SELECT PDFOUT FROM ORVIK_MAIN           WHERE STATIONID = :STATIONID AND SEQNO = :SEQNO ",
                             "UPDATE ORVIK_MAIN SET PDFZIP=:PDFZIP, PDFOUT=NULL " + key));
     for (const auto& call : rec->calls)
-        if (call.text.rfind("SELECT STATIONID", 0) == 0)
+        if (call.text.rfind("SELECT STATIONID", 0) == 0) {
             EXPECT_THAT(call.values, ElementsAre(platform::TDbValue::MakeDateTime(45356),
                                                  platform::TDbValue::MakeDateTime(45357)))
                 << "the day after To, exclusive";
+        }
 
     rec->calls.clear();
     pdfzip = 100;
@@ -311,8 +312,9 @@ TEST_F(Conversion, MsSqlStatementsAreTheseTextsWithThePdfBoundAsBytes)
                             "UPDATE ORVIK_MAIN SET PDFZIP=:PDFZIP, PDFOUT=:PDFOUT " + key,
                             "SELECT PDFOUT FROM ORVIK_MAIN" + key));
     for (const auto& call : rec->calls)
-        if (call.text.rfind("UPDATE", 0) == 0)
+        if (call.text.rfind("UPDATE", 0) == 0) {
             EXPECT_THAT(call.values, ElementsAre(platform::TDbValue::MakeInteger(0), platform::TDbValue::MakeBytes(kPdf10),
                                                  platform::TDbValue::MakeInteger(1), platform::TDbValue::MakeInteger(7)));
+        }
     EXPECT_FALSE(fs::exists(file)) << "deleted after the commit";
 }

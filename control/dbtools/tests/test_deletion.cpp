@@ -215,9 +215,10 @@ TEST_F(Deletion, MsSqlStatementsAreTheseTextsWithEveryValueBound)
                                                  platform::TDbValue::MakeText("x\\")));
             EXPECT_EQ(call.timeout, cDELRECORDS::kPropertyTimeout);
         }
-        if (call.text == "DELETE FROM ORVIK_MAIN" + range)
+        if (call.text == "DELETE FROM ORVIK_MAIN" + range) {
             EXPECT_THAT(call.values, ElementsAre(platform::TDbValue::MakeInteger(3), platform::TDbValue::MakeInteger(8),
                                                  platform::TDbValue::MakeInteger(8)));
+        }
     }
 }
 
