@@ -303,6 +303,9 @@ bool TMoveFileThread::Deliver(const std::string& path, const std::string& say, c
                    "Could not deliver " + path + " to " + destination + ": " + platform::ErrorText(err));
         return false;
     }
+    // Each copy is told, so that where a file went (and when) can be read
+    // back from the log.
+    Log(kBinLabel, "Delivered " + path + " to " + destination);
     return true;
 }
 

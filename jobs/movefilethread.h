@@ -76,9 +76,9 @@ private:
     // 1 when it was made now, else 0.
     int MakePdf(const std::string& queue_file);
     // Copies the queue file path to destination when its folder lies in the
-    // allowed folders without a link on the way; true when it was
-    // delivered. A missing folder goes into NonExistent; a refusal or a
-    // failed copy is logged (once per file, destination and cause).
+    // allowed folders without a link on the way; true (and a log line) when
+    // it was delivered. A missing folder goes into NonExistent; a refusal or
+    // a failed copy is logged (once per file, destination and cause).
     bool Deliver(const std::string& path, const std::string& say, const std::string& destination,
                  std::uint32_t now);
     // Logs text once for the queue file path and cause, however many passes

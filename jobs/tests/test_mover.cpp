@@ -97,6 +97,23 @@ TEST_F(Mover, DeliversToEveryDestinationAndClearsTheQueue)
     EXPECT_TRUE(std::filesystem::is_empty(Outdir()));
 }
 
+TEST_F(Mover, EachDeliveryIsToldInTheDayLog)
+{
+    // One line a copy made, none for a destination whose folder is missing
+    // and none again when nothing is left to deliver.
+    Seed();
+    Queue("doc.bin", "RAW", "OUTPATH=" + Dest() + "/doc.prn\r\nOUTPATH2=" + Dest() + "/missing/doc.prn\r\n");
+    Queue("scan.pdf", "%PDF-1.4 x", "OUTPATH=" + Dest() + "/scan.prn\r\n");
+    EXPECT_EQ(Thread().ProcessForBin(), 2);
+    EXPECT_EQ(Thread().ProcessForBin(), 0);
+    EXPECT_EQ(CountLog("TMoveFileThread::ProcessForBin: Delivered " + Outdir() + "/doc.bin to " + Dest() + "/doc.prn"),
+              1);
+    EXPECT_EQ(CountLog("TMoveFileThread::ProcessForBin: Delivered " + Outdir() + "/scan.pdf to " + Dest() +
+                       "/scan.pdf"),
+              1);
+    EXPECT_EQ(CountLog("Delivered "), 2);
+}
+
 TEST_F(Mover, FilesThatAreNotTaken)
 {
     Seed("\"RestWaitTime\"=dword:0000003c\r\n");
