@@ -66,14 +66,16 @@ TEST_F(Road, APrintedInvoiceIsComposedFiledArchivedAndDelivered)
     ASSERT_GT(job, 0);
 
     // Filed with its archived PDF and its properties (the PDF may come
-    // before them), and the delivered copy in its folder.
+    // before them), and the delivered copy in its folder. The background
+    // jobs empty the output queue only once the copy is whole: until then
+    // the delivered file may be half written.
     ASSERT_TRUE(WaitUntil(
         [&] {
             return site_->Archived() == 1 && site_->Query("SELECT COUNT(*) FROM ORVIK_PROP") == "9" &&
-                   !RoadSite::FilesUnder(site_->Delivered()).empty();
+                   !RoadSite::FilesUnder(site_->Delivered()).empty() && NothingOnTheWay();
         },
         60000))
-        << site_->DayLog();
+        << site_->DayLog() << FilesOnTheWay();
     EXPECT_TRUE(WaitUntil([&] { return CupsJobAttributes(job)["job-state"] == "completed"; }, 60000))
         << CupsJobAttributes(job)["job-state"];
 
@@ -84,8 +86,6 @@ TEST_F(Road, APrintedInvoiceIsComposedFiledArchivedAndDelivered)
     const std::string text = PdfText(ReadFileText(delivered[0]));
     for (const char* t : kInvoiceTexts)
         EXPECT_THAT(text, HasSubstr(t));
-    // The output queue is empty once delivered.
-    EXPECT_TRUE(RoadSite::FilesUnder(site_->OutputQueue()).empty());
 
     // The row, keyed by this station and the document's number.
     const std::string seqno = site_->Query("SELECT SEQNO FROM ORVIK_MAIN");
