@@ -159,6 +159,12 @@ TEST_F(Road, AnInvoicePrintedAgainUpdatesItsRowAndArchivedPdfAndLeavesNothingOnT
     EXPECT_EQ(site_->Query("SELECT CONCAT(COUNT(*), '|', MAX(SEQNO)) FROM ORVIK_MAIN"), "1|" + seqno);
     EXPECT_NE(site_->Query("SELECT LOCATE(CAST('199,00' AS BINARY), TEXTIN) FROM ORVIK_MAIN"), "0");
     EXPECT_EQ(site_->Query("SELECT COUNT(*) FROM ORVIK_PROP WHERE PNAME='TOTAL'"), "1");
-    EXPECT_EQ(site_->CountLog("returning FALSE because RecordCount=0"), 0) << site_->DayLog();
+    // The processor hands the PDF off before the text, so the PDF may meet
+    // no row yet and wait in "delay"; once the text has taken the row, the
+    // PDF finds it at once.
+    const std::string log = site_->DayLog();
+    const std::size_t filed = log.find("Insert(update) OK into ORVIK_MAIN");
+    ASSERT_NE(filed, std::string::npos) << log;
+    EXPECT_EQ(CountOf(log.substr(filed), "returning FALSE because RecordCount=0"), 0) << log;
     EXPECT_TRUE(site_->StopService());
 }
