@@ -279,6 +279,27 @@ TEST_F(Printing, PrintsThatDoNotHappenAnswerFailure)
         EXPECT_EQ(job["job-state"], "canceled") << "job " << job["job-id"];
 }
 
+// A print into the output queue writes the file's description first; a
+// print that then made no file (no pages, a driver that failed) left the
+// description there for ever, where nobody removes a description alone.
+TEST_F(Printing, AQueuedPrintThatMakesNoFileTakesItsDescriptionBack)
+{
+    const std::string out = scratch_ / "out";
+    SeedAction(kQueue, {Sz("RawTextInfo", "YES"), Sz("PrnOutDir", out), Sz("PrnExType", "pdf")});
+    const std::string queue = Spool() + "/outdir";
+    auto empty = Thread(Working(""));
+    EXPECT_FALSE(Print(*empty));
+    EXPECT_EQ(CountLog("No pages defined!"), 1) << DayLog();
+    ASSERT_TRUE(std::filesystem::is_directory(queue));
+    EXPECT_TRUE(std::filesystem::is_empty(queue)) << std::filesystem::directory_iterator(queue)->path();
+
+    // One that made its file keeps the description beside it.
+    auto printed = Thread(Working("a line\r\n"));
+    EXPECT_TRUE(Print(*printed));
+    EXPECT_TRUE(std::filesystem::exists(queue + "/!orvik_0000000042_0_0.bin"));
+    EXPECT_TRUE(std::filesystem::exists(queue + "/!orvik_0000000042_0_0.say"));
+}
+
 TEST_F(Printing, AJobOfTheTestBeforeStillBeingSentIsGoneOnceTheQueueIsPurged)
 {
     // A test that counts the jobs of its queue must not count the job of
