@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -169,6 +170,35 @@ TEST_F(WebWrapperTest, PageLinesAreJoinedWithLineBreaks)
     ASSERT_TRUE(wrapper_->SetContents(&lines));
     EXPECT_TRUE(wrapper_->DocumentDone);
     EXPECT_EQ(PlainText(wrapper_->GetDocument()), QStringLiteral("Hello world"));
+}
+
+// A page over the view's limit was reported as written and showed nothing.
+TEST_F(WebWrapperTest, APageTooLargeForTheViewIsAFailureWithItsReason)
+{
+    ASSERT_TRUE(wrapper_->SetContents("<p>before</p>", false));
+    EXPECT_TRUE(wrapper_->LastError.empty());
+
+    // The engine's own limit, as the wrapper counts it: letters go into the
+    // page's address as they are, after "data:text/html;charset=UTF-8,".
+    const int largest = 2 * 1024 * 1024 - static_cast<int>(std::string("data:text/html;charset=UTF-8,").size());
+    for (const auto& [letters, shown] : {std::pair{largest, true}, {largest + 1, false}}) {
+        SCOPED_TRACE(letters);
+        QWebEnginePage probe;
+        QSignalSpy finished(&probe, &QWebEnginePage::loadFinished);
+        probe.setHtml(QString(letters, QLatin1Char('a')));
+        ASSERT_TRUE(finished.count() == 1 || finished.wait(60000));
+        EXPECT_EQ(finished.takeFirst().at(0).toBool(), shown);
+    }
+
+    ASSERT_TRUE(wrapper_->SetContents("<p>before</p>", false));
+    EXPECT_FALSE(wrapper_->SetContents(std::string(3 * 1024 * 1024, 'a'), false));
+    EXPECT_EQ(wrapper_->LastError, "The page cannot be shown: the view takes a page of at most 2097152 bytes as "
+                                   "its encoded address, and this one takes " +
+                                       std::to_string(3 * 1024 * 1024 + 29));
+    EXPECT_EQ(PlainText(wrapper_->GetDocument()), QStringLiteral("before"));
+
+    EXPECT_TRUE(wrapper_->SetContents(std::string(largest, 'a'), false));
+    EXPECT_TRUE(wrapper_->LastError.empty());
 }
 
 TEST_F(WebWrapperTest, ContentsFromTextFileAndStream)
