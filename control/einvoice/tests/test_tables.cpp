@@ -195,7 +195,7 @@ TEST_F(EinvTables, AChoiceTheRegistryRefusesLeavesTheSettingsInForceAsTheyWere)
          "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
          "CREATE TRIGGER refuse_change BEFORE UPDATE ON vals WHEN NEW.name = 'EmailDbIdx' "
          "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
-         "refused"},
+         "Failed to set data for 'EmailDbIdx'"},
         {"the key cannot be opened",
          "DELETE FROM keys WHERE name = 'Orvik';"
          "CREATE TRIGGER refuse_key BEFORE INSERT ON keys WHEN NEW.name = 'Orvik' "

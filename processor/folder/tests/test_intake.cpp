@@ -165,7 +165,7 @@ TEST_F(Intake, JobsCapturedWhilePrintingIsStoppedWaitToldOnceAndAreTakenWhenItIs
     thread_.reset();
     EXPECT_GT(Thread().ProcessTempDir(), 0);
     EXPECT_FALSE(Exists(folder + "/a.txt"));
-    EXPECT_TRUE(Exists(folder + "/!a.tx1"));
+    EXPECT_TRUE(Exists(folder + "/!a.txt")) << ::testing::PrintToString(FolderNames(folder));
     EXPECT_EQ(CountLog("About to call preprocForBatch for " + folder + "/a.txt"), 1);
 }
 

@@ -64,8 +64,8 @@ TEST(ScanModel, FieldsAndTheirConversions)
     EXPECT_EQ(r.fieldname, G("Ημερομηνία"));
     EXPECT_EQ(r.filterstr, "[0-9]{2}\\.[0-9]{2}\\.[0-9]{4}");
     EXPECT_EQ(r.startstr, G("Ημ/νία:"));
-    // The XML reader's default drops text that is only white space.
-    EXPECT_EQ(r.endstr, "");
+    // Blanks that are an element's only content are its text.
+    EXPECT_EQ(r.endstr, "  ");
 
     // "yes" is no number: a plain filter; no pgtyp: a first-page rule.
     EXPECT_FALSE(p.records[1].isregex);

@@ -255,10 +255,10 @@ TEST(Records, ScanRecordDefaults)
 TEST(Records, StoredNumbersAreWrittenWithAPointUnderAGreekLocale)
 {
     GreekNumbers greek;
-    cBAR39INFO placement("1;10;20;0;<;>;Arial");
-    EXPECT_EQ(Bar39InfoToStr(placement), "1;10;20;0.000000;<;>;Arial");
+    cBAR39INFO placement("1;10;20;0;<;>;161;0;Arial;10;0;0;0;0");
+    EXPECT_EQ(Bar39InfoToStr(placement), "1;10;20;0.000000;<;>;161;0;Arial;10;0;0;0;0");
     placement.Deviation = -12.25;
-    EXPECT_EQ(Bar39InfoToStr(placement), "1;10;20;-12.250000;<;>;Arial");
+    EXPECT_EQ(Bar39InfoToStr(placement), "1;10;20;-12.250000;<;>;161;0;Arial;10;0;0;0;0");
 
     cPARAMBASE2 p(u"", "model");
     XmlSetDouble(p.Current(), "Ratio", 1.5);
