@@ -1,5 +1,6 @@
 #include "platform/proc/sysservice.h"
 
+#include "platform/base/memstream.h"
 #include "platform/base/text.h"
 #include "platform/fs/filefind.h"
 #include "platform/fs/fileops.h"
@@ -29,6 +30,23 @@ std::string Quoted(const std::string& utf8)
             out += '%';
     }
     return out + "\"";
+}
+
+// The text of a value Quoted wrote.
+std::string Unquoted(std::string_view quoted)
+{
+    if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"')
+        return std::string(quoted);
+    quoted = quoted.substr(1, quoted.size() - 2);
+    std::string out;
+    for (std::size_t i = 0; i < quoted.size(); ++i) {
+        if (quoted[i] == '\\' && i + 1 < quoted.size())
+            ++i;
+        else if (quoted[i] == '%' && i + 1 < quoted.size() && quoted[i + 1] == '%')
+            ++i;
+        out += quoted[i];
+    }
+    return out;
 }
 
 // Runs systemctl with the arguments to its end (within a minute): 0 with
@@ -133,6 +151,32 @@ std::string ServiceUnitText(const ServiceUnit& unit)
         text += "Environment=" + Quoted(Cp1253ToUtf8(name) + "=" + Cp1253ToUtf8(value)) + "\n";
     text += "Restart=on-failure\nRestartSec=3\n\n[Install]\nWantedBy=multi-user.target\n";
     return text;
+}
+
+std::vector<std::pair<std::string, std::string>> InstalledServiceEnvironment(const std::string& name,
+                                                                        const std::string& unit_folder)
+{
+    std::vector<std::pair<std::string, std::string>> environment;
+    TMemoryStream file;
+    if (!file.LoadFromFile(unit_folder + "/" + name + ".service"))
+        return environment;
+    const std::string_view text(file.Memory(), static_cast<std::size_t>(file.Size()));
+    constexpr std::string_view kKey = "Environment=";
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.substr(0, kKey.size()) != kKey)
+            continue;
+        const std::string variable = Unquoted(line.substr(kKey.size()));
+        const std::size_t eq = variable.find('=');
+        if (eq != std::string::npos && eq > 0)
+            environment.emplace_back(Utf8ToCp1253(variable.substr(0, eq)), Utf8ToCp1253(variable.substr(eq + 1)));
+    }
+    return environment;
 }
 
 DWORD InstallService(const ServiceUnit& unit, std::string& message, const std::string& unit_folder)
