@@ -10,6 +10,7 @@
 #include "platform/registry/registry.h"
 #include "support/environ/environ.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -135,8 +136,16 @@ std::vector<cSERVICEFOLDER> ServiceFolders()
             }
         }
     }
-    for (const std::string& folder : settings)
-        folders.push_back(Placed(WithoutSlash(folder), 02750, bases));
+    // A folder named again keeps what it was given first: a setting that
+    // names the settings' own folder does not close it to the operators.
+    for (const std::string& path : settings) {
+        cSERVICEFOLDER folder = Placed(WithoutSlash(path), 02750, bases);
+        const bool named = std::any_of(folders.begin(), folders.end(), [&folder](const cSERVICEFOLDER& f) {
+            return !folder.Within.empty() && f.Within == folder.Within && f.Relative == folder.Relative;
+        });
+        if (!named)
+            folders.push_back(std::move(folder));
+    }
     return folders;
 }
 

@@ -461,6 +461,27 @@ TEST_F(ServiceInstall, HostileSettingsFoldersOutsideTheRootAreNeitherTakenNorMad
     fs::current_path(old_cwd);
 }
 
+// A settings value that names one of the system's own folders does not
+// change what that folder is: the operators' group keeps writing the
+// settings and the named objects, and the data folder.
+TEST_F(ServiceInstall, ASettingsFolderThatIsOneOfTheSystemsOwnKeepsItsMode)
+{
+    {
+        platform::TRegistry reg(platform::KEY_ALL_ACCESS);
+        reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Tesk Marlov\\Orvik", true));
+        reg.WriteString("TempAscii", scratch_ / "root/run/");
+        reg.WriteString("RdbmsTempDir", scratch_ / "root//registry");
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Tesk Marlov\\Orvik\\ADO\\1", true));
+        reg.WriteString("PdfDbCatalog", scratch_ / "log");
+    }
+    std::string message, report;
+    ASSERT_EQ(InstallOrviksrv(install_, message, report), 0u) << message;
+    EXPECT_TRUE(OwnedWithMode(scratch_ / "root/registry", 02770));
+    EXPECT_TRUE(OwnedWithMode(scratch_ / "root/run", 02770));
+    EXPECT_TRUE(OwnedWithMode(scratch_ / "log", 02770));
+}
+
 // A second name of a file outside, made in the data folder (which the
 // operators' group writes), is not a way to hand that file over.
 TEST_F(ServiceInstall, AHardLinkInTheDataFolderDoesNotHandOverTheFileOutside)
