@@ -32,6 +32,24 @@ std::string Quoted(const std::string& utf8)
     return out + "\"";
 }
 
+// Calls take with each line of text (LF or CR LF ended; the last one may
+// have no end), without its end.
+template <typename Take>
+void ForEachLine(std::string_view text, const Take& take)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        take(line);
+        at = end + 1;
+    }
+}
+
 // The text of a value Quoted wrote.
 std::string Unquoted(std::string_view quoted)
 {
@@ -160,22 +178,15 @@ std::vector<std::pair<std::string, std::string>> InstalledServiceEnvironment(con
     TMemoryStream file;
     if (!file.LoadFromFile(unit_folder + "/" + name + ".service"))
         return environment;
-    const std::string_view text(file.Memory(), static_cast<std::size_t>(file.Size()));
     constexpr std::string_view kKey = "Environment=";
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view line = text.substr(at, end - at);
-        at = end + 1;
+    ForEachLine({file.Memory(), static_cast<std::size_t>(file.Size())}, [&](std::string_view line) {
         if (line.substr(0, kKey.size()) != kKey)
-            continue;
+            return;
         const std::string variable = Unquoted(line.substr(kKey.size()));
         const std::size_t eq = variable.find('=');
         if (eq != std::string::npos && eq > 0)
             environment.emplace_back(Utf8ToCp1253(variable.substr(0, eq)), Utf8ToCp1253(variable.substr(eq + 1)));
-    }
+    });
     return environment;
 }
 
@@ -214,19 +225,11 @@ DWORD UninstallService(const std::string& name, std::string& message)
 std::map<std::string, std::string> ParseUnitProperties(std::string_view output)
 {
     std::map<std::string, std::string> values;
-    std::size_t at = 0;
-    while (at < output.size()) {
-        std::size_t end = output.find('\n', at);
-        if (end == std::string_view::npos)
-            end = output.size();
-        std::string_view line = output.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    ForEachLine(output, [&values](std::string_view line) {
         const std::size_t eq = line.find('=');
         if (eq != std::string_view::npos)
             values[std::string(line.substr(0, eq))] = std::string(line.substr(eq + 1));
-        at = end + 1;
-    }
+    });
     return values;
 }
 
