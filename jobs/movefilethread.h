@@ -9,10 +9,12 @@
 // seconds, and it can be opened exclusively (nobody writes it any more). Its
 // description is the file of the same name with the extension ".say"
 // (saydesc.h); a gzip copy of an output file (".bin.gz") shares its plain
-// file's description and goes to the same destinations with ".gz" added. Every destination gets a copy; a ".bin" whose destination
-// ends with ".psa" becomes a PDF of the same name in the queue (copied when
-// it is a PDF already, converted by Ghostscript when it is PostScript), which
-// a later pass delivers with ".pdf" in place of the destination's extension.
+// file's description and goes to the same destinations with ".gz" added.
+// Every destination gets a copy; a ".bin", or its gzip copy, whose
+// destination ends with ".psa" becomes a PDF of the plain name in the queue
+// (copied when it is a PDF already, converted by Ghostscript when it is
+// PostScript), which a later pass delivers with ".pdf" in place of the
+// destination's extension.
 // Once every destination is served the queue file and its description go;
 // after a partial delivery the description keeps the destinations still to
 // serve. A destination folder that does not exist is left alone for ten

@@ -15,8 +15,6 @@
 #include "processor/print/printthread.h"
 
 #include "platform/base/text.h"
-#include "platform/fs/filefind.h"
-#include "platform/fs/fileops.h"
 #include "platform/print/printer_dc.h"
 #include "processor/app/runtimelibs.h"
 #include "processor/compose/barcodedata.h"
@@ -30,7 +28,6 @@
 #include "support/environ/profiler.h"
 #include "support/forms/printdc.h"
 #include "support/settings/records.h"
-#include "support/text/pathnames.h"
 #include "support/text/strsplit.h"
 
 #include <cmath>
@@ -55,30 +52,6 @@ std::string OutputName(const std::string& document, std::int32_t definition_inde
         return name;
     return name.substr(0, dot) + "_" + std::to_string(definition_index) + "_" + std::to_string(copy_tab_no);
 }
-
-// The description a print put into the output queue, taken back when the
-// print leaves no queue file beside it: nobody would ever remove a
-// description that has no file to deliver. One that does have a file (an
-// earlier print of the name, still queued) stays with it.
-class cQUEUEDESCRIPTION {
-public:
-    explicit cQUEUEDESCRIPTION(const cOUTPUTTARGET& target)
-        : queue_file_(target.FinalFolder.empty() ? std::string() : target.OutputPath)
-    {
-    }
-    ~cQUEUEDESCRIPTION()
-    {
-        if (!queue_file_.empty() && !platform::FileExists(queue_file_))
-            platform::DeleteFile(ChangeFileExt(queue_file_, ".say"));
-    }
-    cQUEUEDESCRIPTION(const cQUEUEDESCRIPTION&) = delete;
-    cQUEUEDESCRIPTION& operator=(const cQUEUEDESCRIPTION&) = delete;
-    // The print made its file: the description goes with it.
-    void Keep() { queue_file_.clear(); }
-
-private:
-    std::string queue_file_;
-};
 
 } // namespace
 
@@ -157,10 +130,10 @@ bool TPrintThread::PrintFile()
     target.Title = title;
     if (!SelectOutputTarget(target) || !SetUpOutputFile(target))
         return false;
-    cQUEUEDESCRIPTION description(target);
 
     if (dc->StartDoc(doc_name, target.OutputPath) <= 0) {
         LogLine("StartDoc error " + std::to_string(platform::GetLastError()));
+        DropOutputDescription(target);
         return false;
     }
 
@@ -175,6 +148,7 @@ bool TPrintThread::PrintFile()
         LogLine("No pages defined!");
         NoPages = true;
         dc->AbortDoc();
+        DropOutputDescription(target);
         return false;
     }
 
@@ -272,9 +246,9 @@ bool TPrintThread::PrintFile()
     }
     dc.reset();
 
-    if (printed) {
-        description.Keep();
+    if (printed)
         FinishOutput(target);
-    }
+    else
+        DropOutputDescription(target);
     return printed;
 }

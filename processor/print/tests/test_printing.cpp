@@ -279,27 +279,6 @@ TEST_F(Printing, PrintsThatDoNotHappenAnswerFailure)
         EXPECT_EQ(job["job-state"], "canceled") << "job " << job["job-id"];
 }
 
-// A print into the output queue writes the file's description first; a
-// print that then made no file (no pages, a driver that failed) left the
-// description there for ever, where nobody removes a description alone.
-TEST_F(Printing, AQueuedPrintThatMakesNoFileTakesItsDescriptionBack)
-{
-    const std::string out = scratch_ / "out";
-    SeedAction(kQueue, {Sz("RawTextInfo", "YES"), Sz("PrnOutDir", out), Sz("PrnExType", "pdf")});
-    const std::string queue = Spool() + "/outdir";
-    auto empty = Thread(Working(""));
-    EXPECT_FALSE(Print(*empty));
-    EXPECT_EQ(CountLog("No pages defined!"), 1) << DayLog();
-    ASSERT_TRUE(std::filesystem::is_directory(queue));
-    EXPECT_TRUE(std::filesystem::is_empty(queue)) << std::filesystem::directory_iterator(queue)->path();
-
-    // One that made its file keeps the description beside it.
-    auto printed = Thread(Working("a line\r\n"));
-    EXPECT_TRUE(Print(*printed));
-    EXPECT_TRUE(std::filesystem::exists(queue + "/!orvik_0000000042_0_0.bin"));
-    EXPECT_TRUE(std::filesystem::exists(queue + "/!orvik_0000000042_0_0.say"));
-}
-
 TEST_F(Printing, AJobOfTheTestBeforeStillBeingSentIsGoneOnceTheQueueIsPurged)
 {
     // A test that counts the jobs of its queue must not count the job of
@@ -496,6 +475,22 @@ TEST_F(PrintingProcessor, ADocumentWithoutPagesIsSetAsideOnceWithItsCompanionNot
         << DayLog();
     EXPECT_EQ(CountLog("No pages defined!"), 1);
     EXPECT_EQ(CountLog("Finished printing"), 0);
+    EXPECT_EQ(CloseProgram(kProcessor), 0);
+}
+
+// An action that writes into the output queue describes its file (".say")
+// before the pages are composed. A document without pages was set aside,
+// and its description stayed in the queue without a file, for ever.
+TEST_F(PrintingProcessor, ADocumentWithoutPagesLeavesNothingInTheOutputQueue)
+{
+    SeedAction(kQueue, {Sz("RawTextInfo", "YES"), Sz("PrnOutDir", scratch_ / "out"), Sz("PrnExType", "pdf")});
+    WriteFileText(Folder(1) + "/orvik_0000000082.txt", "~~~MYUID~~~ U82\r\n");
+    StartProcessor();
+    const std::string working = Folder(1) + "/!orvik_0000000082.tx1";
+    ASSERT_TRUE(WaitLog("No pages in " + working)) << DayLog();
+    EXPECT_TRUE(LogHasInOrder({"Printing to file: " + Spool() + "/outdir/", "No pages defined!", "No pages in " + working}));
+    EXPECT_EQ(FolderNames(Folder(1) + "/error"), (std::vector<std::string>{"!orvik_0000000082.bin1", "!orvik_0000000082.tx1"}));
+    EXPECT_EQ(FolderNames(Spool() + "/outdir"), std::vector<std::string>{}) << "nothing of the job stays in the queue";
     EXPECT_EQ(CloseProgram(kProcessor), 0);
 }
 
