@@ -19,6 +19,7 @@
 #include "platform/proc/process.h"
 #include "support/schema/schema.h"
 
+#include "bench_mysql.h"
 #include "rate_collector.h"
 
 #include <benchmark/benchmark.h>
@@ -44,30 +45,9 @@ const int kDocuments = [] {
 }();
 constexpr int kRowsPerStatement = 1000;
 
-std::string Env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-std::string OdbcFor(const std::string& db)
-{
-    return "Driver={MariaDB Unicode};Server=" + Env("ORVIK_TEST_MYSQL_HOST") + ";Port=" + Env("ORVIK_TEST_MYSQL_PORT") +
-           ";Database=" + db + ";Uid=" + Env("ORVIK_TEST_MYSQL_USER") + ";Pwd={" + Env("ORVIK_TEST_MYSQL_PWD") + "};";
-}
-
-// The system's MySQL layout, as the table maker makes it.
 void MakeTables(platform::TADOConnection& c)
 {
     schema::MakeNewDatabase(c, schema::cENGINE::MySql);
-}
-
-std::string Scalar(platform::TADOConnection& c, const std::string& sql)
-{
-    platform::TADOQuery q(&c);
-    q.SetSQL(sql);
-    q.Open();
-    return q.Eof() ? "" : q.Fields(0).AsString();
 }
 
 std::string Text(int n)
@@ -82,33 +62,9 @@ std::string Properties(int n)
            std::to_string(n % 97) + ",00\r\nPAY=CASH\r\n";
 }
 
-// A database of the benchmark's own, made and dropped around it.
-class cBENCHDB {
-public:
-    cBENCHDB() : name_("orvik_bench" + std::to_string(getpid()))
-    {
-        admin_.SetConnectionString(OdbcFor(Env("ORVIK_TEST_MYSQL_DB")));
-        admin_.Open();
-        admin_.Execute("DROP DATABASE IF EXISTS " + name_);
-        admin_.Execute("CREATE DATABASE " + name_ + " CHARACTER SET utf8mb4");
-    }
-    ~cBENCHDB()
-    {
-        try {
-            admin_.Execute("DROP DATABASE IF EXISTS " + name_);
-        } catch (const std::exception&) {
-        }
-    }
-    std::string Odbc() const { return OdbcFor(name_); }
-
-private:
-    platform::TADOConnection admin_;
-    std::string name_;
-};
-
 void BM_FilingThroughOrvikdb(benchmark::State& state)
 {
-    if (Env("ORVIK_TEST_MYSQL_PORT").empty()) {
+    if (BenchEnv("ORVIK_TEST_MYSQL_PORT").empty()) {
         state.SkipWithError("ORVIK_TEST_MYSQL_* not set: start the test services and source their env");
         return;
     }
@@ -118,7 +74,7 @@ void BM_FilingThroughOrvikdb(benchmark::State& state)
         fs::remove_all(root);
         fs::create_directories(root + "/root");
         fs::create_directories(root + "/stage");
-        cBENCHDB db;
+        cBENCHDB db("orvik_bench" + std::to_string(getpid()));
         platform::TADOConnection c;
         c.SetConnectionString(db.Odbc());
         c.Open();
@@ -149,11 +105,11 @@ void BM_FilingThroughOrvikdb(benchmark::State& state)
         // first scan (files rest before they are taken): at the first
         // rows, and it counts the documents filed after them.
         int before = 0;
-        while ((before = std::atoi(Scalar(c, "SELECT COUNT(*) FROM ORVIK_MAIN").c_str())) == 0)
+        while ((before = std::atoi(BenchScalar(c, "SELECT COUNT(*) FROM ORVIK_MAIN").c_str())) == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const auto start = std::chrono::steady_clock::now();
         const std::string want = std::to_string(kDocuments * 3);
-        while (Scalar(c, "SELECT COUNT(*) FROM ORVIK_PROP") != want)
+        while (BenchScalar(c, "SELECT COUNT(*) FROM ORVIK_PROP") != want)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -161,7 +117,7 @@ void BM_FilingThroughOrvikdb(benchmark::State& state)
         filed_after_start += kDocuments - before;
 
         orvikdb.Terminate(10000);
-        if (Scalar(c, "SELECT COUNT(*) FROM ORVIK_MAIN") != std::to_string(kDocuments))
+        if (BenchScalar(c, "SELECT COUNT(*) FROM ORVIK_MAIN") != std::to_string(kDocuments))
             state.SkipWithError("not every document has its row");
         fs::remove_all(root);
     }
@@ -171,12 +127,12 @@ void BM_FilingThroughOrvikdb(benchmark::State& state)
 
 void BM_MultiRowInsert(benchmark::State& state)
 {
-    if (Env("ORVIK_TEST_MYSQL_PORT").empty()) {
+    if (BenchEnv("ORVIK_TEST_MYSQL_PORT").empty()) {
         state.SkipWithError("ORVIK_TEST_MYSQL_* not set: start the test services and source their env");
         return;
     }
     for (auto _ : state) {
-        cBENCHDB db;
+        cBENCHDB db("orvik_bench" + std::to_string(getpid()));
         platform::TADOConnection c;
         c.SetConnectionString(db.Odbc());
         c.Open();
