@@ -286,6 +286,11 @@ private:
         std::printf("filed %d documents in %.0f s\n", documents_,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         db_.Connection().Execute("UPDATE ORVIK_MAIN SET CREDAYTIME = CREDAYTIME - INTERVAL 10 DAY WHERE STATIONID=2");
+        // The statistics as the server settles them after a bulk load, not
+        // as the load left them: with those the optimizer may take a
+        // document's properties by station alone and a query without the
+        // word index's index runs for minutes or for seconds by chance.
+        BenchScalar(db_.Connection(), "ANALYZE TABLE ORVIK_MAIN, ORVIK_PROP, ORVIK_LEX, ORVIK_WORD");
     }
 
     int documents_;
