@@ -15,7 +15,7 @@
 // - Query: the OR form with one word and two properties ("Query database"),
 //   beside the same SELECT written directly; and the same query without the
 //   word index's index ORVIK_LEX (WID, STATIONID, SEQNO), as it ran before
-//   the table maker made it.
+//   the table maker made it. Each query is timed the second time it runs.
 // - Rebuild: "All properties" of station 1 ("Remake Properties", one
 //   transaction a document), beside the same work by hand: for each
 //   document a transaction of one DELETE and one multi-row INSERT of the
@@ -357,6 +357,9 @@ void RunToolQuery(benchmark::State& state, bool word_index)
                     p.From = value;
                     break;
                 }
+        // Timed the second time, as the plain SQL is: the first reads the
+        // tables into the server's memory.
+        query.RunQuery();
         const auto start = std::chrono::steady_clock::now();
         query.RunQuery();
         Report(state, Seconds(start), static_cast<std::int64_t>(query.Result.Rows.size()));
@@ -384,8 +387,7 @@ void BM_QueryPlainSql(benchmark::State& state)
     std::string like = Word(site->Documents());
     NormalizeWord(like.data());
     like = "%" + std::string(like.c_str()) + "%";
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    auto run = [&] {
         platform::TADOQuery q(&site->Db().Connection());
         q.SetSQL("SELECT DISTINCT M.STATIONID, M.SEQNO, M.CREDAYTIME, M.PDFZIP, LENGTH(M.TEXTIN) TLEN, "
                  "LENGTH(M.PDFOUT) PDFLEN FROM ORVIK_WORD W JOIN ORVIK_LEX L ON L.WID=W.WID "
@@ -399,7 +401,13 @@ void BM_QueryPlainSql(benchmark::State& state)
         q.Parameters().ParamByName("N2").SetString(kProperties[1].first);
         q.Parameters().ParamByName("V2").SetString(kProperties[1].second);
         q.Open();
-        Report(state, Seconds(start), q.RecordCount());
+        return static_cast<std::int64_t>(q.RecordCount());
+    };
+    for (auto _ : state) {
+        run();
+        const auto start = std::chrono::steady_clock::now();
+        const std::int64_t rows = run();
+        Report(state, Seconds(start), rows);
     }
 }
 
