@@ -187,3 +187,27 @@ TEST_F(DefinitionTabs, PagesFromTheDefinitionsEditSaveAddAndDelete)
         numbers.push_back(p->Model().Number);
     EXPECT_THAT(numbers, ::testing::ElementsAre(1, 7));
 }
+
+TEST_F(DefinitionTabs, LettersInADigitsCellAreRefusedNamingTheRow)
+{
+    TPrefForm form(*env_, [] {});
+    auto* tabs = new cDEFTABS(form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    TFormMaTab* page = tabs->PageOf(1);
+    ASSERT_NE(page, nullptr);
+    form.PageControl1->setCurrentWidget(page);
+    const int row = static_cast<int>(cSRCROW::LinesPerPage);
+    auto* lines = qobject_cast<QLineEdit*>(page->ValueListEditor1->cellWidget(row, 1));
+    ASSERT_NE(lines, nullptr);
+    lines->setFocus();
+    lines->selectAll();
+    MessageCatcher boxes;
+    QTest::keyClicks(lines, "7x");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Texts.empty(); }, 5000));
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Lines per page: \"7x\" is not a number. Type digits only, at most 4."});
+    EXPECT_EQ(boxes.Owners[0], static_cast<platform::HWND>(&form));
+    EXPECT_EQ(page->ValueListEditor1->currentRow(), row);
+    EXPECT_EQ(lines->text().toStdString(), "7") << "the digit typed stays, the letter does not";
+}
