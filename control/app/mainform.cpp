@@ -8,6 +8,7 @@
 #include "control/widgets/textout.h"
 #include "control/workers/startstop.h"
 #include "control/workers/stopexe.h"
+#include "desktop/msgboxqt.h"
 #include "desktop/qtext.h"
 #include "platform/base/text.h"
 #include "platform/gfx/graphics.h"
@@ -421,12 +422,18 @@ void TMainForm::ButtonPrintingClick()
 
 void TMainForm::StartStopExes()
 {
-    if (!FormStopExe->Execute())
+    // The marks show what runs now.
+    BitBtnRefrClick();
+    bool running[4];
+    model_->Running(running);
+    if (!FormStopExe->Execute(running))
         return;
     bool checked[4];
     FormStopExe->Checked(checked);
-    model_->StartStop(FormStopExe->StartRequested, checked);
+    const std::string notice = model_->StartStop(FormStopExe->StartRequested, checked);
     MessagePanel->setText(Q(model_->MessagePanel));
+    if (!notice.empty())
+        ShowMsgBox(desktop::WindowHandle(this), notice, platform::MB_ICONINFORMATION);
 }
 
 void TMainForm::UpdateServiceMenu()
@@ -441,7 +448,7 @@ void TMainForm::UpdateServiceMenu()
 
 void TMainForm::ServiceInfo()
 {
-    const cSERVICEINFO info = ServiceInformation();
+    const cSERVICEINFO info = ServiceInformation(options_.Folder);
     if (info.RestartElevated)
         RestartElevated(true);
     else
