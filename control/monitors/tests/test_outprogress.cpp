@@ -288,6 +288,16 @@ TEST_F(OutProgress, TheMonitorWindowsOpenFromTheirMenuItems)
         titles.push_back(window->windowTitle().toStdString());
     std::sort(titles.begin(), titles.end());
     EXPECT_EQ(titles, (std::vector<std::string>{"File Output Progress", "File Processing Progress", "Log Analyzer"}));
+    // The progress windows belong to the main window: the window system
+    // keeps them in front of it (transient for it, as a dialog is).
+    for (QWidget* window : shown) {
+        if (!window->windowTitle().endsWith(QStringLiteral("Progress")))
+            continue;
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        EXPECT_EQ(window->parentWidget(), host.MainWidget());
+        EXPECT_EQ(window->windowType(), Qt::Dialog);
+        EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    }
 
     QWidget* live = host.Factory(1, "Orvikex.Exe", nullptr);
     ASSERT_NE(live, nullptr);

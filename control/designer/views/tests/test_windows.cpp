@@ -870,6 +870,8 @@ TEST(XmlFormWindow, TheDrawnViewOpensInFrontOfTheEditorAndTakesInputWhileItRunsM
     });
     editor->exec();
     EXPECT_EQ(transient, editor->windowHandle()) << "the view belongs to the editor";
+    EXPECT_EQ(editor->GdiView->windowType(), Qt::Dialog) << "kept in front of it by the window system";
+    EXPECT_EQ(editor->TxtView->windowType(), Qt::Dialog);
     EXPECT_GT(presses, 0) << "the view takes the operator's clicks while the editor runs";
     editor->GdiView->hide();
     SetTheXmlFormEditor(nullptr);
