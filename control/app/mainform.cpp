@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,6 +39,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <clocale>
 #include <cstdlib>
@@ -306,7 +308,21 @@ void TMainForm::showEvent(QShowEvent* event)
     if (shown_ || !model_)
         return;
     shown_ = true;
-    QTimer::singleShot(0, this, [this] { FormShow(); });
+    // The first checks may show boxes over this window: they wait until the
+    // window system has placed it (at most a second), or they would open
+    // where the window stood before it was placed.
+    auto* placed = new QTimer(this);
+    QElapsedTimer since;
+    since.start();
+    connect(placed, &QTimer::timeout, this, [this, placed, since] {
+        const bool exposed = windowHandle() && windowHandle()->isExposed();
+        if (!exposed && !since.hasExpired(1000))
+            return;
+        placed->stop();
+        placed->deleteLater();
+        FormShow();
+    });
+    placed->start(0);
 }
 
 void TMainForm::FormShow()
