@@ -33,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest/QTest>
 
 #include <csignal>
@@ -160,6 +161,20 @@ TEST_F(MainWindow, ShowsWhoRunsAndWhatAndItsPicture)
     ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }));
     desktop_test::SavePicture(file, "filemenu");
     file->hide();
+}
+
+TEST_F(MainWindow, TheFirstChecksWaitUntilTheWindowSystemHasPlacedTheWindow)
+{
+    ASSERT_TRUE(form_->FormCreate(env_, [](platform::DWORD) {}));
+    // Shown, but not on the screen yet (as before the window manager has
+    // placed it): the first checks, which may show boxes over the window,
+    // wait for it, a second at the most.
+    form_->setAttribute(Qt::WA_DontShowOnScreen);
+    form_->show();
+    QTest::qWait(300);
+    ASSERT_FALSE(form_->windowHandle() && form_->windowHandle()->isExposed());
+    EXPECT_FALSE(form_->Timer1->isActive()) << "the first checks ran before the window was placed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form_->Timer1->isActive(); }, 10000)) << "and never wait for ever";
 }
 
 TEST_F(MainWindow, TheStateBoxesNeverHoldTheCaret)
