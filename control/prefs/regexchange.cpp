@@ -169,6 +169,23 @@ std::string SzData(const std::string& text)
     return text + std::string(1, '\0');
 }
 
+// A string value's data with the password of every text in it masked: the
+// texts of a REG_MULTI_SZ, and whatever stands after a NUL of a REG_SZ or
+// REG_EXPAND_SZ, are each a text a reader may take for a connection string.
+std::string MaskStringData(const std::string& data)
+{
+    std::string out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = data.find('\0', start);
+        out += MaskConnectionPassword(data.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return out;
+        out += '\0';
+        start = end + 1;
+    }
+}
+
 } // namespace
 
 std::string MaskConnectionPassword(const std::string& text)
@@ -226,8 +243,10 @@ std::string ExportSettingsText(std::string* error)
         // import may have put one into any key of the tree.
         if (tree::IsSecretValue(op.name))
             continue;
-        if (op.type == platform::REG_SZ)
-            platform::Regedit4Value(out, op.name, op.type, SzData(MaskConnectionPassword(SzText(op.data))));
+        // Masked by value, whatever its string type: a connection string
+        // may be stored as any of them and is used as it is.
+        if (op.type == platform::REG_SZ || op.type == platform::REG_EXPAND_SZ || op.type == platform::REG_MULTI_SZ)
+            platform::Regedit4Value(out, op.name, op.type, MaskStringData(op.data));
         else
             platform::Regedit4Value(out, op.name, op.type, op.data);
     }

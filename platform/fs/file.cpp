@@ -188,6 +188,14 @@ DWORD FileHandle::OpenAt(int dirfd, const std::string& path, bool beneath, DWORD
         ::close(fd);
         return FileError(WinErrorFromErrno(err));
     }
+    // The umask of the creator (a service's UMask=0027, say) would take the
+    // group's write access away: a shared file is given it explicitly.
+    if (!existed && (flags_and_attributes & FILE_FLAG_GROUP_SHARED) && !(flags_and_attributes & FILE_FLAG_OWNER_ONLY) &&
+        ::fchmod(fd, 0660) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return FileError(WinErrorFromErrno(err));
+    }
     if (flags_and_attributes & FILE_FLAG_SEQUENTIAL_SCAN)
         posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     fd_ = fd;

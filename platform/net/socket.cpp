@@ -67,6 +67,24 @@ DWORD WaitFor(int fd, short events, const Deadline& deadline)
     }
 }
 
+// WaitFor in slices of STOP_SLICE_MS with stop asked between them (at once
+// without stop): WSAEINTR when it asked to stop.
+DWORD WaitSliced(int fd, short events, const Deadline& deadline, const StopRequest& stop)
+{
+    if (!stop)
+        return WaitFor(fd, events, deadline);
+    for (;;) {
+        if (stop())
+            return WSAEINTR;
+        const int left = deadline.PollMs();
+        const DWORD slice = left < 0 || left > static_cast<int>(STOP_SLICE_MS) ? STOP_SLICE_MS
+                                                                                : static_cast<DWORD>(left);
+        const DWORD error = WaitFor(fd, events, Deadline(slice));
+        if (error != WSAETIMEDOUT || deadline.Passed())
+            return error;
+    }
+}
+
 DWORD SetBlocking(int fd, bool blocking)
 {
     const int flags = ::fcntl(fd, F_GETFL);
@@ -308,7 +326,7 @@ void Socket::Close()
     }
 }
 
-DWORD Socket::Connect(const SocketAddress& to, DWORD timeout_ms)
+DWORD Socket::Connect(const SocketAddress& to, DWORD timeout_ms, const StopRequest& stop)
 {
     if (!Valid())
         return WSAENOTSOCK;
@@ -323,7 +341,7 @@ DWORD Socket::Connect(const SocketAddress& to, DWORD timeout_ms)
         return error;
     }
     const Deadline deadline(timeout_ms);
-    error = WaitFor(fd_, POLLOUT, deadline);
+    error = WaitSliced(fd_, POLLOUT, deadline, stop);
     if (error == ERROR_SUCCESS) {
         int so_error = 0;
         socklen_t len = sizeof so_error;

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +100,12 @@ private:
 // (11004) when the name has no address of the family.
 DWORD ResolveHost(const std::string& host, AddressFamily family, std::vector<SocketAddress>& out);
 
+// Asked between the slices of a wait on a peer that may last long
+// (connecting, a TLS handshake): true ends the wait at once with WSAEINTR,
+// so that a thread asked to stop is not held by a peer that never answers.
+using StopRequest = std::function<bool()>;
+inline constexpr DWORD STOP_SLICE_MS = 100;
+
 // One socket, closed when the object goes.
 class Socket {
 public:
@@ -120,8 +127,10 @@ public:
     void Close();
 
     // Connects within the time limit: WSAETIMEDOUT when it ran out,
-    // WSAECONNREFUSED, WSAENETUNREACH ... as the system reports.
-    DWORD Connect(const SocketAddress& to, DWORD timeout_ms);
+    // WSAECONNREFUSED, WSAENETUNREACH ... as the system reports. With stop,
+    // the wait is cut into slices of STOP_SLICE_MS and stop is asked
+    // between them: true ends it with WSAEINTR.
+    DWORD Connect(const SocketAddress& to, DWORD timeout_ms, const StopRequest& stop = {});
     // Binds to a local address. Like a Windows socket, a listening socket
     // can be bound again at once to a port whose old connections still wait
     // out their closing time; a port that another socket listens on is

@@ -59,6 +59,22 @@ class Road : public RoadTest {};
 
 } // namespace
 
+// The demo's environment file is all an operator's shell needs to reach the
+// road: with nothing else set, its print server shows the road's printer
+// and its database answers (the control program's printer lists and
+// database tools go the same ways).
+TEST_F(Road, TheEnvironmentFileAloneReachesTheRoadsPrintServerAndDatabase)
+{
+    const std::string script =
+        ". '" + scratch_ / "demo.env" +
+        "' && lpstat -p \"$ORVIK_DEMO_PRINTER\" >/dev/null && MYSQL_PWD=\"$ORVIK_TEST_MYSQL_PWD\" mariadb "
+        "--no-defaults -h \"$ORVIK_TEST_MYSQL_HOST\" -P \"$ORVIK_TEST_MYSQL_PORT\" -u \"$ORVIK_TEST_MYSQL_USER\" -N -e "
+        "'SELECT COUNT(*) FROM ORVIK_MAIN' \"$ORVIK_DEMO_DB\"";
+    std::string out;
+    EXPECT_EQ(RunTool({"env", "-i", "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "bash", "-c", script}, &out), 0) << out;
+    EXPECT_EQ(out, "0\n");
+}
+
 TEST_F(Road, APrintedInvoiceIsComposedFiledArchivedAndDelivered)
 {
     ASSERT_EQ(site_->StartService(), "");

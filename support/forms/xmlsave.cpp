@@ -123,25 +123,43 @@ bool WriteXmlForm(const std::string& path, const cXMLPAGEDATA& page, const PageT
     return true;
 }
 
-std::string XmlBackupName(const std::string& path)
+namespace {
+
+// The n-th backup name of a form file; empty when its name has no ".".
+std::string BackupName(const std::string& path, unsigned n)
 {
     std::size_t start = 0;
     const std::string name = FileNamePart(path, start);
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos)
         return {};
-    const std::string stem = path.substr(0, start + dot);
+    return path.substr(0, start + dot) + "." + std::to_string(n) + ".xml";
+}
+
+} // namespace
+
+std::string XmlBackupName(const std::string& path)
+{
     for (unsigned n = 1;; ++n) {
-        std::string candidate = stem + "." + std::to_string(n) + ".xml";
-        if (!platform::FileExists(candidate))
+        std::string candidate = BackupName(path, n);
+        if (candidate.empty() || !platform::FileExists(candidate))
             return candidate;
     }
 }
 
 platform::DWORD MakeXmlBackup(const std::string& path)
 {
-    const std::string backup = XmlBackupName(path);
-    if (backup.empty())
+    if (BackupName(path, 1).empty())
         return 0;
-    return platform::CopyFile(path, backup, true);
+    // The copy is made with an exclusive create: a name that something
+    // other than a file holds (a link planted there, a folder) is passed
+    // over for the next one, never written through.
+    for (unsigned n = 1;; ++n) {
+        const std::string candidate = BackupName(path, n);
+        if (platform::FileExists(candidate))
+            continue;
+        const platform::DWORD err = platform::CopyFile(path, candidate, true);
+        if (err != platform::ERROR_FILE_EXISTS)
+            return err;
+    }
 }

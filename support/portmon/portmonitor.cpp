@@ -1,5 +1,6 @@
 #include "support/portmon/portmonitor.h"
 
+#include "capture/deviceuri.h"
 #include "platform/base/text.h"
 #include "platform/fs/fileops.h"
 #include "platform/fs/filefind.h"
@@ -168,8 +169,17 @@ bool cPORTMONITOR::Install(const std::string& alias, int listen_port, std::vecto
         messages.push_back("No document definition to capture for!");
         return false;
     }
+    // A queue whose URI the backend refuses would stop at its first job:
+    // the alias must reach the listener as it is written.
+    const std::string uri = CaptureUri(address, listen_port, alias);
+    TCaptureUri parsed;
+    std::string why;
+    if (!ParseCaptureUri(uri, parsed, why) || parsed.Alias != alias) {
+        messages.push_back("The document definition " + alias + " cannot be captured: " + platform::Utf8ToCp1253(why));
+        return false;
+    }
     std::string said;
-    if (platform::AddQueue(kCaptureQueue, CaptureUri(address, listen_port, alias), said) != 0) {
+    if (platform::AddQueue(kCaptureQueue, uri, said) != 0) {
         messages.push_back(std::string("Could not make the print queue ") + kCaptureQueue + ": " + said);
         return false;
     }
@@ -186,8 +196,10 @@ bool cPORTMONITOR::DetachCapturePort(std::vector<std::string>& messages)
     }
     bool all = true;
     for (const platform::TQueueDevice& queue : queues) {
+        // A queue has one device, so its port list is that one port, even
+        // when the URI holds a comma.
         std::string remaining;
-        if (!RemovePortFromList(PortOfDevice(queue.DeviceUri), kPortName, remaining))
+        if (!RemovePortFromList(JoinPortList({PortOfDevice(queue.DeviceUri)}), kPortName, remaining))
             continue;
         std::string said;
         if (platform::SetQueueDevice(queue.Name, DeviceOfPort(remaining), said) != 0) {

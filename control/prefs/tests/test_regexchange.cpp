@@ -11,6 +11,10 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 using ::testing::HasSubstr;
 using ::testing::Not;
 using platform::G;
@@ -93,6 +97,47 @@ TEST_F(RegExchange, ExportThenImportGivesTheSameTreeAndKeepsThePasswordsOfTheMac
     EXPECT_THAT(copied, HasSubstr("Uid=u;Database=orvik")) << "a masked password is left out";
     EXPECT_THAT(copied, Not(HasSubstr("********")));
     EXPECT_THAT(copied, Not(HasSubstr("SmtpPassword")));
+}
+
+// Only REG_SZ texts were masked: a connection string stored as another
+// string type, which the database layer reads all the same, left with its
+// password.
+TEST_F(RegExchange, AConnectionStringOfEveryStringTypeLeavesWithoutItsPassword)
+{
+    platform::HKEY key = nullptr;
+    ASSERT_EQ(platform::RegCreateKeyEx(platform::HKEY_LOCAL_MACHINE, "Software\\Tesk Marlov\\Orvik\\ADO\\2",
+                                       platform::KEY_ALL_ACCESS, &key),
+              0u);
+    const struct {
+        const char* name;
+        platform::DWORD type;
+        std::string data;
+    } values[] = {
+        {"AdoCoStr", platform::REG_EXPAND_SZ, std::string("Server=%HOST%;Uid=u;Pwd=expand-secret;\0", 39)},
+        {"Multi", platform::REG_MULTI_SZ, std::string("Server=a\0Uid=u;Pwd=multi-secret\0\0", 33)},
+        {"AfterNul", platform::REG_SZ, std::string("Driver={x\0;Pwd={nul;secret};\0", 29)},
+    };
+    for (const auto& v : values)
+        ASSERT_EQ(platform::RegSetValueEx(key, v.name, v.type, reinterpret_cast<const platform::BYTE*>(v.data.data()),
+                                          static_cast<platform::DWORD>(v.data.size())),
+                  0u)
+            << v.name;
+    platform::RegCloseKey(key);
+
+    std::string error;
+    const std::string exported = ExportSettingsText(&error);
+    ASSERT_EQ(error, "");
+    EXPECT_THAT(exported, Not(HasSubstr("secret")));
+    // What stays is the value as it was, with the mask in the password's
+    // place.
+    std::vector<platform::Regedit4Op> ops;
+    ASSERT_EQ(platform::Regedit4Parse(exported, ops, &error), 0u) << error;
+    std::map<std::string, std::string> data;
+    for (const auto& op : ops)
+        if (op.kind == platform::Regedit4Op::Kind::SetValue)
+            data[op.name] = op.data;
+    EXPECT_EQ(data["AdoCoStr"], std::string("Server=%HOST%;Uid=u;Pwd=********;\0", 34));
+    EXPECT_EQ(data["Multi"], std::string("Server=a\0Uid=u;Pwd=********\0\0", 29));
 }
 
 TEST_F(RegExchange, ImportSaysWhatItChangedAndTakesA64BitExport)

@@ -1,6 +1,7 @@
 #include "platform/net/acceptor.h"
 #include "platform/net/socket.h"
 #include "platform/proc/sync.h"
+#include "platform/tests/loopback.h"
 
 #include <gtest/gtest.h>
 
@@ -126,19 +127,25 @@ TEST(Socket, SendStopsAtItsLimitWhenThePeerReadsNothing)
 
 TEST(Socket, ConnectStopsAtItsLimit)
 {
-    // A listener whose backlog is full and that never accepts lets new
-    // handshakes go unanswered, as an unreachable host does.
-    SocketAddress bound;
-    Socket listening = Listener("127.0.0.1", bound, 0);
-    std::vector<Socket> queued;
-    DWORD last = ERROR_SUCCESS;
-    for (int i = 0; i < 8 && last == ERROR_SUCCESS; ++i) {
-        Socket s;
-        ASSERT_EQ(s.Create(AddressFamily::IPv4), 0u);
-        last = s.Connect(bound, 300);
-        queued.push_back(std::move(s));
-    }
-    EXPECT_EQ(last, WSAETIMEDOUT);
+    // The peer lets handshakes go unanswered, as an unreachable host does.
+    SilentLoopbackPeer silent;
+    ASSERT_TRUE(silent.Ready());
+    Socket s;
+    ASSERT_EQ(s.Create(AddressFamily::IPv4), 0u);
+    EXPECT_EQ(s.Connect(silent.Address(), 300), WSAETIMEDOUT);
+}
+
+TEST(Socket, ConnectEndsWhenAskedToStop)
+{
+    SilentLoopbackPeer silent;
+    ASSERT_TRUE(silent.Ready());
+    Socket s;
+    ASSERT_EQ(s.Create(AddressFamily::IPv4), 0u);
+    int asked = 0;
+    // Asked between slices: the third time it says stop, long before the
+    // limit of a minute.
+    EXPECT_EQ(s.Connect(silent.Address(), 60000, [&] { return ++asked == 3; }), WSAEINTR);
+    EXPECT_EQ(asked, 3);
 }
 
 TEST(Socket, WinsockStartupReportsItsVersions)

@@ -207,3 +207,20 @@ TEST(XmlSave, BackupCopiesTheFormAndAccumulates)
     EXPECT_EQ(ReadFileText(scratch / "inv.2.xml"), "second");
     EXPECT_NE(MakeXmlBackup(scratch / "missing.xml"), 0u);
 }
+
+TEST(XmlSave, BackupPassesOverANamePlantedWithALink)
+{
+    // A link that points nowhere yet, and a folder, under the next backup
+    // names: the backup goes to the first name that is free, and nothing is
+    // written where the link points.
+    ScratchFolder scratch;
+    const std::string path = scratch / "inv.xml";
+    WriteFileText(path, "form");
+    std::filesystem::create_directory(scratch / "elsewhere");
+    std::filesystem::create_symlink(scratch / "elsewhere/victim.xml", scratch / "inv.1.xml");
+    std::filesystem::create_directory(scratch / "inv.2.xml");
+    EXPECT_EQ(MakeXmlBackup(path), 0u);
+    EXPECT_EQ(ReadFileText(scratch / "inv.3.xml"), "form");
+    EXPECT_FALSE(std::filesystem::exists(scratch / "elsewhere/victim.xml"));
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch / "inv.1.xml"));
+}

@@ -97,6 +97,26 @@ TEST_F(PortMonitorSettings, SavedValuesReadBackAndAMissingKeyLeavesTheCallersVal
     EXPECT_EQ(read.FirstTempDir, saved.FirstTempDir);
 }
 
+TEST_F(PortMonitorSettings, OddTextsAreKeptAsTheyAreWritten)
+{
+    // Shell characters, "../" and long texts are data: stored and read back
+    // byte for byte (nothing on this system runs the command).
+    for (const std::string& text : {std::string("/var/tmp/../../etc; rm -rf / `id` $(id) | & > x"),
+                                    std::string("orviktcpw.exe 1.2.3.4 \"-i%2\" -d \"%1\"; touch /tmp/x"),
+                                    std::string(70000, 'x') + "\\..\\"}) {
+        cPORTMONSETTINGS saved;
+        saved.FirstTempDir = text;
+        saved.PortCommand = text;
+        saved.DebugLevel = DebugLevelOf(text);
+        ASSERT_EQ(SavePortMonitorSettings(saved), 0u);
+        cPORTMONSETTINGS read;
+        ASSERT_TRUE(LoadPortMonitorSettings(read));
+        EXPECT_EQ(read.FirstTempDir, text);
+        EXPECT_EQ(read.PortCommand, text);
+        EXPECT_EQ(read.DebugLevel, std::optional<std::int32_t>(0));
+    }
+}
+
 TEST_F(PortMonitorSettings, ADebugLevelOfAnotherTypeReadsAsNone)
 {
     platform::TRegistry reg;
