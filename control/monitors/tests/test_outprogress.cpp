@@ -1,7 +1,7 @@
 // "File Output Progress": the queue it lists with each file's destination,
 // delete, the destination edit that keeps the other lines, the replace
 // over every description, and the window over a fixture queue.
-#include "control/app/controlhost.h"
+#include "control/app/tests/fakehost.h"
 #include "control/monitors/outprogress.h"
 #include "platform/ipc/named_mutex.h"
 #include "control/monitors/progressout.h"
@@ -236,41 +236,12 @@ TEST_F(OutProgress, TheWindowListsEditsAndReplaces)
     EXPECT_FALSE(form.HasThread());
 }
 
-// The main window's side, as the monitors see it.
-class FakeHost : public cCONTROLHOST {
-public:
-    explicit FakeHost(cENVIRON& env) : env_(env) {}
-    QWidget* MainWidget() override { return &main_; }
-    cENVIRON& Environ() override { return env_; }
-    bool IsElevated() override { return false; }
-    void RestartElevated(bool) override {}
-    void NotifyPrograms() override {}
-    void OpenSubprocWindow(int) override {}
-    const cSHAREDFORMS& SharedForms() override { return shared_; }
-    void SetCommand(cmd id, std::function<void()> run) override { Commands[id] = std::move(run); }
-    void SetChecked(cmd, bool) override {}
-    bool IsChecked(cmd) override { return false; }
-    void SetHook(cHOOK, std::function<void()>) override {}
-    void SetDropHandler(std::function<void(const std::vector<std::string>&)>) override {}
-    QMenu* WindowMenu() override { return nullptr; }
-    void SetSubprocWindowFactory(cSUBPROCFACTORY make) override { Factory = std::move(make); }
-    void AddIdleCloseGuard(std::function<bool()>) override {}
-
-    std::map<cmd, std::function<void()>> Commands;
-    cSUBPROCFACTORY Factory;
-
-private:
-    cENVIRON& env_;
-    QWidget main_;
-    cSHAREDFORMS shared_;
-};
-
 void RegisterControlArea_monitors(cCONTROLHOST& host);
 
 TEST_F(OutProgress, TheMonitorWindowsOpenFromTheirMenuItems)
 {
     Put("outdir/a.pdf");
-    FakeHost host(*env_);
+    cFAKEHOST host(*env_);
     RegisterControlArea_monitors(host);
     ASSERT_EQ(host.Commands.size(), 3u);
     ASSERT_TRUE(host.Factory);
