@@ -64,6 +64,36 @@ DWORD LockError(int err)
     return (err == EAGAIN || err == EACCES) ? ERROR_LOCK_VIOLATION : WinErrorFromErrno(err);
 }
 
+// A new file that shows under its name with its share lock held already, as
+// a file made on Windows does: made unnamed in its folder, locked, then
+// linked in under the name. Between a plain create and its lock another
+// program (one that takes what it can open alone, say) could open the empty
+// file and keep its maker out. The descriptor, or -1 with linked_err 0 when
+// the folder cannot make unnamed files (the caller then makes it the plain
+// way), or with the errno of the link (EEXIST: the name is taken).
+int CreateLocked(int dirfd, const std::string& path, int oflags, mode_t mode, int lock, int& linked_err)
+{
+    linked_err = 0;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::openat(dirfd, folder.c_str(), (oflags & ~(O_NONBLOCK | O_NOFOLLOW)) | O_TMPFILE, mode);
+    if (fd < 0)
+        return -1;
+    if (flock(fd, lock | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), dirfd, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        const int err = errno;
+        ::close(fd);
+        // No /proc to link through: the plain way.
+        linked_err = err == ENOENT && ::access("/proc/self/fd", F_OK) != 0 ? 0 : err;
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
@@ -130,13 +160,31 @@ DWORD FileHandle::OpenAt(int dirfd, const std::string& path, bool beneath, DWORD
     };
 
     // Nothing is truncated before the share lock is held: a refused open must
-    // leave the file as it was.
+    // leave the file as it was. A file made here is locked before anybody
+    // can see it (writers only: an unnamed file is made for writing).
+    const int lock = ShareLock(read, write, share_mode);
+    bool unnamed = creating && write && lock != 0;
+    // A new file of the name, locked before it shows where unnamed files can
+    // be made; -1 with errno set when none was made (EEXIST: the name is
+    // taken).
+    const auto create = [&]() -> int {
+        if (unnamed) {
+            int linked_err = 0;
+            const int made = CreateLocked(dirfd, path, oflags, create_mode, lock, linked_err);
+            if (made >= 0 || linked_err != 0) {
+                errno = linked_err;
+                return made;
+            }
+            unnamed = false;
+        }
+        // O_EXCL fails on any entry of that name, a link included.
+        return ::openat(dirfd, path.c_str(), oflags | O_CREAT | O_EXCL, create_mode);
+    };
     int fd = -1;
     bool existed = true;
     switch (creation_disposition) {
     case CREATE_NEW:
-        // O_EXCL fails on any entry of that name, a link included.
-        fd = ::openat(dirfd, path.c_str(), oflags | O_CREAT | O_EXCL, create_mode);
+        fd = create();
         if (fd < 0)
             return errno == EEXIST ? FileError(ERROR_FILE_EXISTS) : open_error(errno);
         existed = false;
@@ -149,7 +197,7 @@ DWORD FileHandle::OpenAt(int dirfd, const std::string& path, bool beneath, DWORD
         break;
     default: // OPEN_ALWAYS, CREATE_ALWAYS: create it, or open what is there.
         for (int attempt = 0; fd < 0; ++attempt) {
-            fd = ::openat(dirfd, path.c_str(), oflags | O_CREAT | O_EXCL, create_mode);
+            fd = create();
             if (fd >= 0) {
                 existed = false;
                 break;
@@ -170,7 +218,7 @@ DWORD FileHandle::OpenAt(int dirfd, const std::string& path, bool beneath, DWORD
     }
     if (creating && existed)
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (const int lock = ShareLock(read, write, share_mode); lock != 0 && flock(fd, lock | LOCK_NB) != 0) {
+    if (lock != 0 && flock(fd, lock | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
         return FileError(err == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : WinErrorFromErrno(err));

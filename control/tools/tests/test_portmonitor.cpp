@@ -120,8 +120,15 @@ TEST_F(PortMonitorTest, WithoutADocumentDefinitionNoQueueIsMade)
 {
     ImportWorkerSettings();
     const EnvVar serverbin("CUPS_SERVERBIN", serverbin_.c_str());
+    const std::string link = serverbin_ + "/backend/orviktcpw";
+    const fs::path backend_before = fs::read_symlink(link);
     EXPECT_EQ(PortMonitorInstall(Env(), bin_, true), std::vector<std::string>{"No document definition to capture for!"});
     EXPECT_EQ(DeviceOf(kCaptureQueue), "");
+    // Nothing half done: the scheduler's backend and the monitor's command
+    // are as they were.
+    EXPECT_EQ(fs::read_symlink(link), backend_before);
+    cPORTMONSETTINGS settings;
+    EXPECT_TRUE(!LoadPortMonitorSettings(settings) || settings.PortCommand.empty()) << settings.PortCommand;
 }
 
 TEST_F(PortMonitorTest, AnAliasWithShellCharactersAndDotsIsCapturedAsItIs)

@@ -263,6 +263,50 @@ const SharePair share_pairs[] = {
     {"exclusive, attributes only", RW, 0, FILE_WRITE_ATTRIBUTES, 0, 0},
 };
 
+// A file made to be shared with nobody was made first and locked after: a
+// program that takes whatever it can open alone (the processor a captured
+// job, the database processor a hand-off file) took the empty file between
+// the two, and its maker was refused with 32. The name now shows only once
+// the lock is held.
+TEST(FileShare, ANewFileIsNeverOpenedByAnotherBeforeItsMakerHasIt)
+{
+    ScratchFolder dir;
+    constexpr int kFiles = 3000;
+    std::atomic<int> made{0};
+    std::atomic<bool> done{false};
+    std::atomic<int> taken_empty{0};
+    std::thread taker([&] {
+        // Spins on the name that comes next, as a poller would find it.
+        for (int next = 0; next < kFiles && !done;) {
+            FileHandle probe;
+            if (probe.Open(dir / ("f" + std::to_string(next)), R, 0, OPEN_EXISTING) == ERROR_SUCCESS) {
+                std::uint64_t size = 1;
+                probe.GetSize(size);
+                if (size == 0)
+                    ++taken_empty;
+                ++next;
+            } else if (made > next) {
+                ++next;
+            }
+        }
+    });
+    int refused = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        FileHandle maker;
+        const DWORD disposition = i % 2 ? CREATE_NEW : CREATE_ALWAYS;
+        if (maker.Open(dir / ("f" + std::to_string(i)), W, 0, disposition) != ERROR_SUCCESS)
+            ++refused;
+        else
+            maker.Write("x", 1);
+        maker.Close();
+        made = i + 1;
+    }
+    done = true;
+    taker.join();
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(taken_empty, 0);
+}
+
 TEST(FileShare, PairsWithinOneProcess)
 {
     ScratchFolder dir;
