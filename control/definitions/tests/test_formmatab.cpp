@@ -77,6 +77,17 @@ protected:
         SetPrintActionEditor(nullptr);
         EnvironTest::TearDown();
     }
+    // The window shown and logged into (no password stored yet): the page of
+    // definition 1, or null.
+    static TFormMaTab* FirstPageShown(TPrefForm& form)
+    {
+        auto* tabs = new cDEFTABS(form);
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form))
+            return nullptr;
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        return tabs->PageOf(1);
+    }
 };
 
 } // namespace
@@ -201,11 +212,7 @@ TEST_F(DefinitionTabs, ABarcodeSetUpAfterARenameIsWhatTheSaveKeeps)
     TheEnviron = env_.get();
     int notified = 0;
     TPrefForm form(*env_, [&] { ++notified; });
-    auto* tabs = new cDEFTABS(form);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
-    TFormMaTab* page = tabs->PageOf(1);
+    TFormMaTab* page = FirstPageShown(form);
     ASSERT_NE(page, nullptr);
 
     // The editor renames the copy and runs the set-up, which stores under
@@ -252,11 +259,7 @@ TEST_F(DefinitionTabs, ABarcodeSetUpAfterARenameIsWhatTheSaveKeeps)
 TEST_F(DefinitionTabs, LettersInADigitsCellAreRefusedNamingTheRow)
 {
     TPrefForm form(*env_, [] {});
-    auto* tabs = new cDEFTABS(form);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
-    TFormMaTab* page = tabs->PageOf(1);
+    TFormMaTab* page = FirstPageShown(form);
     ASSERT_NE(page, nullptr);
     form.PageControl1->setCurrentWidget(page);
     const int row = static_cast<int>(cSRCROW::LinesPerPage);
