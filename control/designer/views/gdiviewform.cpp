@@ -7,6 +7,7 @@
 #include "control/designer/views/viewparts.h"
 #include "control/designer/views/txtviewform.h"
 #include "control/widgets/workarea.h"
+#include "desktop/ownedwindow.h"
 #include "desktop/bitmapimage.h"
 
 #include <QActionGroup>
@@ -34,7 +35,7 @@ const int kZooms[] = {100, 125, 150, 200, 300, 500};
 } // namespace
 
 TGdiViewForm::TGdiViewForm(TSelXMLForm* editor, QWidget* parent)
-    : QWidget(parent, Qt::Window), View(editor->Editor), Boxes(View.Boxes), Selected(View.Selected), editor_(editor)
+    : QWidget(parent, desktop::kOwnedWindowFlags), View(editor->Editor), Boxes(View.Boxes), Selected(View.Selected), editor_(editor)
 {
     setWindowTitle(QStringLiteral("GDI result"));
     resize(550, 415);
@@ -341,7 +342,7 @@ void TGdiViewForm::AllLocks()
         std::all_of(LockButtons.begin(), LockButtons.end(), [](const QToolButton* b) { return b->isChecked(); });
     for (QToolButton* b : LockButtons)
         b->setChecked(!all_down);
-    View.Locks = all_down ? 0 : LOCK_ALL;
+    View.Locks = all_down ? 0u : unsigned(LOCK_ALL);
 }
 
 void TGdiViewForm::DeleteSelected()
