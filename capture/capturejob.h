@@ -22,9 +22,9 @@
 // statuses otherwise:
 //   0  the listener has the job
 //   4  (stop the queue, the job stays at its head) the device URI is not a
-//      capture URI, the spooler client library cannot be loaded, or the
-//      listener refuses the queue's requests (no such definition): an
-//      operator must mend the set-up, then let the queue go on
+//      capture URI, or the listener refuses the queue's requests (no such
+//      definition): an operator must mend the set-up, then let the queue go
+//      on
 //   1  (the queue's error policy decides) this job cannot be sent: its
 //      note is not one the listener can store, or its data cannot be read
 #pragma once
@@ -34,7 +34,6 @@
 #include "platform/print/backend.h"
 #include "platform/proc/stopsignal.h"
 
-#include <memory>
 #include <string>
 
 class TCaptureJob {
@@ -45,7 +44,7 @@ public:
     static constexpr int kLastRetrySeconds = 30;
 
     TCaptureJob(const platform::TBackendJob& job, const platform::TStopSignals& stop_signals)
-        : job_(job), stop_signals_(stop_signals)
+        : job_(job), stop_signals_(stop_signals), stop_handle_(stop_signals)
     {
     }
     // Removes the backend's copy of the job's data, if it made one.
@@ -68,22 +67,18 @@ private:
     // Tries until the listener has the job, refuses it, or a stop signal
     // comes; the exit status.
     int SendUntilDone();
-    // One try, made on a thread of its own so that a stop signal is taken
-    // while the library waits on the listener. False when a stop signal
-    // came first (stop_signal_ holds it): the try is left to end with the
-    // program.
+    // One try. False when a stop signal ended it (stop_signal_ holds it).
     bool TryOnce(TSendResult& result);
 
     const platform::TBackendJob& job_;
     const platform::TStopSignals& stop_signals_;
+    const platform::TStopSignalHandle stop_handle_;
     TCaptureUri uri_;
     std::string address_;
     std::string text_;
     bool noted_ = false;
     std::string data_file_;
     std::string spooled_copy_;
-    // Shared with a try that a stop signal left behind.
-    std::shared_ptr<TJobSender> sender_ = std::make_shared<TJobSender>();
     int stop_signal_ = 0;
 };
 

@@ -50,12 +50,15 @@ DWORD LastSocketError()
 }
 
 // Waits for events on fd until the deadline: 0 when one came (or the socket
-// has an error or hang-up to report), WSAETIMEDOUT when the time ran out.
-DWORD WaitFor(int fd, short events, const Deadline& deadline)
+// has an error or hang-up to report), WSAETIMEDOUT when the time ran out,
+// WSAEINTR when the stop handle (when there is one) showed a stop signal.
+DWORD WaitFor(int fd, short events, const Deadline& deadline, int stop)
 {
     for (;;) {
-        pollfd p{fd, events, 0};
-        const int rc = ::poll(&p, 1, deadline.PollMs());
+        pollfd p[2] = {{fd, events, 0}, {stop, POLLIN, 0}};
+        const int rc = ::poll(p, stop >= 0 ? 2 : 1, deadline.PollMs());
+        if (rc > 0 && stop >= 0 && (p[1].revents & POLLIN))
+            return WSAEINTR;
         if (rc > 0)
             return ERROR_SUCCESS;
         if (rc == 0)
@@ -277,6 +280,7 @@ Socket& Socket::operator=(Socket&& other) noexcept
     if (this != &other) {
         Close();
         fd_ = other.fd_;
+        stop_ = other.stop_;
         other.fd_ = INVALID_SOCKET;
     }
     return *this;
@@ -323,7 +327,7 @@ DWORD Socket::Connect(const SocketAddress& to, DWORD timeout_ms)
         return error;
     }
     const Deadline deadline(timeout_ms);
-    error = WaitFor(fd_, POLLOUT, deadline);
+    error = WaitFor(fd_, POLLOUT, deadline, stop_);
     if (error == ERROR_SUCCESS) {
         int so_error = 0;
         socklen_t len = sizeof so_error;
@@ -382,7 +386,7 @@ long Socket::Receive(void* buffer, std::size_t size, DWORD timeout_ms, DWORD& er
             error = WSAEWOULDBLOCK;
             return -1;
         }
-        error = WaitFor(fd_, POLLIN, deadline);
+        error = WaitFor(fd_, POLLIN, deadline, stop_);
         if (error != ERROR_SUCCESS)
             return -1;
     }
@@ -407,7 +411,7 @@ DWORD Socket::SendAll(const void* data, std::size_t size, DWORD timeout_ms, std:
         else if (timeout_ms == 0)
             error = WSAEWOULDBLOCK;
         else
-            error = WaitFor(fd_, POLLOUT, deadline);
+            error = WaitFor(fd_, POLLOUT, deadline, stop_);
     }
     if (sent)
         *sent = done;
@@ -418,14 +422,14 @@ DWORD Socket::WaitReadable(DWORD timeout_ms)
 {
     if (!Valid())
         return WSAENOTSOCK;
-    return WaitFor(fd_, POLLIN, Deadline(timeout_ms));
+    return WaitFor(fd_, POLLIN, Deadline(timeout_ms), stop_);
 }
 
 DWORD Socket::WaitWritable(DWORD timeout_ms)
 {
     if (!Valid())
         return WSAENOTSOCK;
-    return WaitFor(fd_, POLLOUT, Deadline(timeout_ms));
+    return WaitFor(fd_, POLLOUT, Deadline(timeout_ms), stop_);
 }
 
 DWORD Socket::Shutdown(int how)

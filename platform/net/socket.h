@@ -16,6 +16,7 @@
 
 #include "platform/base/time.h"
 #include "platform/base/winerror.h"
+#include "platform/proc/stopsignal.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -105,7 +106,7 @@ public:
     Socket() = default;
     explicit Socket(SOCKET handle) : fd_(handle) {}
     ~Socket() { Close(); }
-    Socket(Socket&& other) noexcept : fd_(other.fd_) { other.fd_ = INVALID_SOCKET; }
+    Socket(Socket&& other) noexcept : fd_(other.fd_), stop_(other.stop_) { other.fd_ = INVALID_SOCKET; }
     Socket& operator=(Socket&& other) noexcept;
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
@@ -118,6 +119,13 @@ public:
     SOCKET Release();
     // closesocket; harmless when nothing is open.
     void Close();
+
+    // From now on every step that waits on the peer (connect, receive,
+    // send, the waits below) also ends, with WSAEINTR (10004), once a stop
+    // signal is pending, so that a program asked to end is not held by a
+    // peer that does not answer; the signal stays for the program to take.
+    // The handle must outlive the socket's steps.
+    void StopOn(const TStopSignalHandle& stop) { stop_ = stop.Handle(); }
 
     // Connects within the time limit: WSAETIMEDOUT when it ran out,
     // WSAECONNREFUSED, WSAENETUNREACH ... as the system reports.
@@ -155,6 +163,7 @@ public:
 
 private:
     SOCKET fd_ = INVALID_SOCKET;
+    int stop_ = -1; // the stop signal handle the waits watch too (StopOn)
 };
 
 } // namespace platform

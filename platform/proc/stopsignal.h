@@ -7,20 +7,24 @@
 
 namespace platform {
 
-// A wake-up one thread gives another that waits for the stop signals, so
-// that the waiter learns at once that the work it waits on is done.
-class TWakeup {
-public:
-    TWakeup();
-    ~TWakeup();
-    TWakeup(const TWakeup&) = delete;
-    TWakeup& operator=(const TWakeup&) = delete;
+class TStopSignals;
 
-    // Ends the waits on it, the current one and every later one.
-    void Wake() const;
+// A handle that is ready while a stop signal waits to be taken, for the
+// platform's waits on handles of their own (a socket's steps) that must end
+// when the program is asked to. Looking at it takes nothing: the signal
+// stays for Wait or WaitFor.
+class TStopSignalHandle {
+public:
+    explicit TStopSignalHandle(const TStopSignals& stop);
+    ~TStopSignalHandle();
+    TStopSignalHandle(const TStopSignalHandle&) = delete;
+    TStopSignalHandle& operator=(const TStopSignalHandle&) = delete;
+
+    // For the platform's waits: -1 when none could be made (waits then
+    // watch only their own handles).
+    int Handle() const { return fd_; }
 
 private:
-    friend class TStopSignals;
     int fd_ = -1;
 };
 
@@ -39,10 +43,6 @@ public:
     // Waits at most limit_ms for a stop signal: its number, or 0 when the
     // time ran out first.
     int WaitFor(DWORD limit_ms) const;
-
-    // The same, ended early by the wake-up as well: the signal's number, or
-    // 0 when the time ran out or the wake-up came first.
-    int WaitFor(DWORD limit_ms, const TWakeup& wakeup) const;
 
     // Makes a Wait of this program return, as a stop signal would.
     void Raise() const;

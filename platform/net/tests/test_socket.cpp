@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +141,41 @@ TEST(Socket, ConnectStopsAtItsLimit)
         queued.push_back(std::move(s));
     }
     EXPECT_EQ(last, WSAETIMEDOUT);
+}
+
+// A program asked to end while a step waits on a peer that does not answer
+// ends the step at once, and the signal stays for the program to take.
+TEST(Socket, AStopSignalEndsTheWaitOfAStepAndStaysForTheProgram)
+{
+    const TStopSignals stops;
+    const TStopSignalHandle stop(stops);
+    SocketAddress bound;
+    Socket listening = Listener("127.0.0.1", bound);
+    Socket client = ConnectTo(bound);
+    client.StopOn(stop);
+    char buf[16];
+    DWORD error = 0;
+    EXPECT_EQ(client.Receive(buf, sizeof buf, 100, error), -1);
+    EXPECT_EQ(error, WSAETIMEDOUT) << "without a signal the limit runs out";
+
+    std::thread late([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stops.Raise();
+    });
+    EXPECT_EQ(client.Receive(buf, sizeof buf, 600000, error), -1);
+    late.join();
+    EXPECT_EQ(error, WSAEINTR);
+    // Still pending, it ends every later wait, a send's included.
+    const std::string flood(64 * 1024 * 1024, 'x');
+    std::size_t sent = 0;
+    EXPECT_EQ(client.SendAll(flood.data(), flood.size(), 600000, &sent), WSAEINTR);
+    EXPECT_LT(sent, flood.size());
+    EXPECT_EQ(client.WaitReadable(600000), WSAEINTR);
+
+    // Taken by the program, it no longer ends a wait.
+    EXPECT_EQ(stops.WaitFor(0), SIGTERM);
+    EXPECT_EQ(client.Receive(buf, sizeof buf, 100, error), -1);
+    EXPECT_EQ(error, WSAETIMEDOUT);
 }
 
 TEST(Socket, WinsockStartupReportsItsVersions)
