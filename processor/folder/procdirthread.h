@@ -24,6 +24,7 @@
 #include "platform/base/stringlist.h"
 #include "platform/base/time.h"
 #include "platform/proc/thread.h"
+#include "support/decode/escrulesfile.h"
 #include "support/decode/pcl.h"
 #include "support/environ/dailynote.h"
 #include "support/environ/environ.h"
@@ -311,4 +312,7 @@ private:
     std::map<std::string, cWAITING> waiting_;
     // Every file name of the last listing of the spool folder.
     std::set<std::string> listed_;
+    // The rules of the definition's escape file, read and indexed once and
+    // again only when the file changes.
+    cESCFILE escapes_;
 };
