@@ -179,7 +179,7 @@ int TProcDirThread::ProcessTempDir()
         if (Terminated())
             return count;
         const std::string path = folder + name;
-        if (StillWaiting(path, settings.FileRetryTime))
+        if (StillWaiting(path, settings.FileRetryTime) || HandOffPending(path))
             continue;
         if (!Takeable(path))
             continue;
@@ -245,7 +245,9 @@ int TProcDirThread::ProcessTempDir()
                 LogLine(std::string("ProcessFile_1_2(txN) error: ") + e.what());
             }
         }
-        if (counted && Unchanged(before, path)) {
+        // A database copy given to the hand-off queue is dealt with, though
+        // it stays until its files are in place.
+        if (counted && !HandOffPending(path) && Unchanged(before, path)) {
             --count;
             waiting_[path] = {before.Size, before.LastWrite, platform::GetTickCount()};
         }
