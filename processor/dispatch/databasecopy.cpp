@@ -12,10 +12,11 @@
 //
 // Putting them into place waits for the disk (each file flushed, each
 // rename written through), which the folder thread leaves to its hand-off
-// queue: the sets are committed there in the order the thread made them,
-// and only then is the database copy deleted. Until that, the thread passes
-// the copy over; a set that could not be committed leaves the copy for the
-// next pass, as before.
+// queue while it goes on with the next document: the sets are committed
+// there in the order the thread made them, each once the one before is in
+// place, and only then is the database copy deleted. Until that, the
+// thread passes the copy over; a set that could not be committed leaves
+// the copy for the next pass, as before.
 #include "processor/folder/procdirthread.h"
 
 #include "platform/base/text.h"

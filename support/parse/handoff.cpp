@@ -139,7 +139,7 @@ cHANDOFFQUEUE::~cHANDOFFQUEUE()
 void cHANDOFFQUEUE::Commit(cHANDOFFSET set, cDONE done)
 {
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [this] { return waiting_.size() < kMaxWaiting; });
+    changed_.wait(hold, [this] { return waiting_.empty() && !busy_; });
     waiting_.push_back(cENTRY{std::move(set), std::move(done)});
     changed_.notify_all();
 }
@@ -161,7 +161,6 @@ void cHANDOFFQUEUE::Run()
             cENTRY entry = std::move(waiting_.front());
             waiting_.pop_front();
             busy_ = true;
-            changed_.notify_all(); // room for one more
             hold.unlock();
             std::string failed;
             const DWORD err = entry.Set.Commit(failed);

@@ -16,7 +16,6 @@
 #include "platform/base/winerror.h"
 
 #include <condition_variable>
-#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -79,12 +78,15 @@ private:
 // disk: each set is flushed and renamed into place there as Commit does
 // (every member on the disk before any shows, each rename with
 // write-through), and then its follow-up runs there with Commit's result.
-// At most kMaxWaiting sets wait; one more waits for room.
+// A set is taken once the one before is in place and its follow-up done:
+// the sets never pile up, so each follows what its writer did before it
+// (a document's PDF, say) as closely as when the writer committed it
+// itself, and the writer waits only when the disk is slower than its work
+// on the next set.
 class cHANDOFFQUEUE {
 public:
     // error: Commit's result; failed_path: the member whose move failed.
     using cDONE = std::function<void(platform::DWORD error, const std::string& failed_path)>;
-    static constexpr std::size_t kMaxWaiting = 256;
 
     cHANDOFFQUEUE();
     // Commits what was given, then ends its thread.
@@ -92,7 +94,8 @@ public:
     cHANDOFFQUEUE(const cHANDOFFQUEUE&) = delete;
     cHANDOFFQUEUE& operator=(const cHANDOFFQUEUE&) = delete;
 
-    // Queues the set (its members written) and its follow-up.
+    // Hands over the set (its members written) and its follow-up, once the
+    // set before is done.
     void Commit(cHANDOFFSET set, cDONE done);
     // Returns once every set given so far is committed and its follow-up
     // has run.

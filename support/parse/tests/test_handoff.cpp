@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -88,9 +89,10 @@ TEST(HandOff, AMissingMemberFailsTheCommit)
 }
 
 // The queue commits the sets one after the other in the order given, each
-// as Commit does, runs each follow-up with its result after its set, and
-// Drain returns only when all of that is done.
-TEST(HandOffQueue, SetsAreCommittedInTheOrderGivenEachWithItsFollowUp)
+// as Commit does, runs each follow-up with its result after its set, takes
+// a set only once the one before is done, and Drain returns only when all
+// of that is done.
+TEST(HandOffQueue, SetsAreCommittedOneAfterTheOtherEachWithItsFollowUp)
 {
     ScratchFolder dir;
     std::mutex lock;
@@ -116,16 +118,18 @@ TEST(HandOffQueue, SetsAreCommittedInTheOrderGivenEachWithItsFollowUp)
     WriteFileText(dir / "b.dbt", "someone else's");
     cHANDOFFQUEUE queue;
     queue.Commit(std::move(a), note("a", true));
-    queue.Commit(std::move(b), note("b", false));
-    queue.Commit(std::move(c), note("c", false));
-    // a's follow-up holds the queue: b and c wait behind it, unshown.
-    EXPECT_FALSE(std::filesystem::exists(dir / "c.dbt"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "c.dbi"));
+    // a's follow-up holds the queue: b is not taken, and its writer waits.
+    auto handing_b = std::async(std::launch::async, [&] { queue.Commit(std::move(b), note("b", false)); });
+    EXPECT_EQ(handing_b.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    EXPECT_FALSE(std::filesystem::exists(dir / "b.dbi"));
     {
         std::lock_guard<std::mutex> guard(lock);
         EXPECT_TRUE(done.empty());
     }
+    EXPECT_TRUE(std::filesystem::exists(dir / "a.dbt")) << "a is in place before its follow-up";
     release.set_value();
+    handing_b.get();
+    queue.Commit(std::move(c), note("c", false));
     queue.Drain();
     EXPECT_EQ(done, (std::vector<std::string>{"a:0", "b:183:" + (dir / "b.dbt"), "c:0"}));
     // a and c in place; nothing of b but what was there before.
