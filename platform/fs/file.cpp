@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -45,6 +46,41 @@ int ShareLock(bool read, bool write, DWORD share)
     if (!(share & FILE_SHARE_WRITE) || write)
         return LOCK_SH;
     return 0;
+}
+
+// Creates the file path (relative to dirfd) as O_CREAT | O_EXCL does, but
+// with its share lock (when there is one) taken before the file has its
+// name: made unnamed in its folder, locked, then linked under the name. A
+// file that shows up in a folder with its lock still to come could be
+// opened by another program that shares nothing, which would take it for
+// finished and empty (a reader of a spool folder takes such a file the
+// moment it can open it alone). -1 with errno as O_EXCL would set it; where
+// the file system makes no unnamed files, the plain create.
+int CreateLocked(int dirfd, const std::string& path, int oflags, mode_t mode, int lock)
+{
+    const int access = oflags & O_ACCMODE;
+    if (lock != 0 && access != O_RDONLY) {
+        const std::size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        const int fd = ::openat(dirfd, folder.c_str(), (oflags & ~(O_CREAT | O_EXCL | O_NONBLOCK)) | O_TMPFILE, mode);
+        if (fd >= 0) {
+            char self[64];
+            std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+            if (flock(fd, lock | LOCK_NB) == 0 &&
+                ::linkat(AT_FDCWD, self, dirfd, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                return fd;
+            const int err = errno;
+            ::close(fd);
+            if (err == EEXIST) {
+                errno = err;
+                return -1;
+            }
+            // No /proc to link through: the plain create.
+        }
+        // EOPNOTSUPP, EISDIR, EINVAL: no unnamed files here; any other
+        // failure is met again, and reported, by the plain create.
+    }
+    return ::openat(dirfd, path.c_str(), oflags | O_CREAT | O_EXCL, mode);
 }
 
 // The system's form of a LockFileEx range. A range that runs past the
@@ -130,13 +166,15 @@ DWORD FileHandle::OpenAt(int dirfd, const std::string& path, bool beneath, DWORD
     };
 
     // Nothing is truncated before the share lock is held: a refused open must
-    // leave the file as it was.
+    // leave the file as it was. A file made here has its lock before it
+    // shows (CreateLocked).
+    const int lock = ShareLock(read, write, share_mode);
     int fd = -1;
     bool existed = true;
     switch (creation_disposition) {
     case CREATE_NEW:
         // O_EXCL fails on any entry of that name, a link included.
-        fd = ::openat(dirfd, path.c_str(), oflags | O_CREAT | O_EXCL, create_mode);
+        fd = CreateLocked(dirfd, path, oflags, create_mode, lock);
         if (fd < 0)
             return errno == EEXIST ? FileError(ERROR_FILE_EXISTS) : open_error(errno);
         existed = false;
@@ -149,7 +187,7 @@ DWORD FileHandle::OpenAt(int dirfd, const std::string& path, bool beneath, DWORD
         break;
     default: // OPEN_ALWAYS, CREATE_ALWAYS: create it, or open what is there.
         for (int attempt = 0; fd < 0; ++attempt) {
-            fd = ::openat(dirfd, path.c_str(), oflags | O_CREAT | O_EXCL, create_mode);
+            fd = CreateLocked(dirfd, path, oflags, create_mode, lock);
             if (fd >= 0) {
                 existed = false;
                 break;
@@ -170,7 +208,7 @@ DWORD FileHandle::OpenAt(int dirfd, const std::string& path, bool beneath, DWORD
     }
     if (creating && existed)
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (const int lock = ShareLock(read, write, share_mode); lock != 0 && flock(fd, lock | LOCK_NB) != 0) {
+    if (lock != 0 && flock(fd, lock | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
         return FileError(err == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : WinErrorFromErrno(err));

@@ -338,6 +338,48 @@ TEST(FileShare, ShareNothingContendedByThreadsAndProcesses)
     }
 }
 
+// A file made by an open that shares nothing showed under its name a moment
+// before its share lock was taken: a reader that probes a folder for files
+// it can open alone (the processor's spool folder) could take it then, for
+// finished and empty, while its writer had not written a byte (a job lost
+// in a burst). Made with the lock already held, it is never opened alone
+// before its maker closes it, and the maker's open never fails for the
+// reader.
+TEST(FileShare, AFileMadeSharingNothingIsNeverOpenedAloneBeforeItsMakerClosesIt)
+{
+    ScratchFolder dir;
+    constexpr int files = 3000;
+    // For each file: 1 while its maker opens it, 2 while it holds it, 3 once
+    // it has closed it.
+    std::vector<std::atomic<int>> state(files);
+    std::atomic<int> current{0};
+    std::atomic<int> taken_early{0}, maker_refused{0};
+    auto name = [&](int i) { return dir / ("job" + std::to_string(i) + ".txt"); };
+    std::thread prober([&] {
+        while (current.load() < files) {
+            const int i = current.load();
+            FileHandle probe;
+            if (probe.Open(name(i), RW, 0, OPEN_EXISTING) == ERROR_SUCCESS && state[i].load() < 3)
+                ++taken_early;
+        }
+    });
+    for (int i = 0; i < files; ++i) {
+        state[i] = 1;
+        {
+            FileHandle maker;
+            if (maker.Open(name(i), W, 0, i % 2 ? CREATE_ALWAYS : CREATE_NEW) != ERROR_SUCCESS)
+                ++maker_refused;
+            state[i] = 2;
+            maker.Write("job", 3);
+            state[i] = 3;
+        }
+        current = i + 1;
+    }
+    prober.join();
+    EXPECT_EQ(taken_early.load(), 0);
+    EXPECT_EQ(maker_refused.load(), 0);
+}
+
 // --- Handle operations ---------------------------------------------------------
 
 TEST(FileHandleOps, ReadWriteSeekSizeAndEnd)
