@@ -100,6 +100,12 @@ bool TProcDirThread::HandOffPending(const std::string& path)
     return handoff_pending_.count(path) != 0;
 }
 
+std::set<std::string> TProcDirThread::HandOffsPending()
+{
+    std::lock_guard<std::mutex> hold(handoff_lock_);
+    return handoff_pending_;
+}
+
 void TProcDirThread::HandOff(cHANDOFFSET set, const std::string& copy, std::function<std::string(platform::DWORD)> failure)
 {
     if (!handoffs_)

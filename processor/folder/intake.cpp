@@ -123,6 +123,10 @@ int TProcDirThread::ProcessTempDir()
     const cSETTINGS& settings = *snapshot.Settings;
     const cIFKEYMAP& definition = *snapshot.Definition;
 
+    // The database copies whose hand-off was under way before the folder
+    // was listed: one whose files are put in place meanwhile is gone, or
+    // back for the next pass, by the time the pass would take it.
+    const std::set<std::string> handing_off = HandOffsPending();
     std::set<std::string> collected;
     platform::TStringList process;
     process.SetSorted(true);
@@ -179,7 +183,7 @@ int TProcDirThread::ProcessTempDir()
         if (Terminated())
             return count;
         const std::string path = folder + name;
-        if (StillWaiting(path, settings.FileRetryTime) || HandOffPending(path))
+        if (StillWaiting(path, settings.FileRetryTime) || handing_off.count(path) || HandOffPending(path))
             continue;
         if (!Takeable(path))
             continue;

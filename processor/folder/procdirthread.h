@@ -187,8 +187,10 @@ public:
     // they were written; the copy goes once they are in place, and until
     // then the passes leave it alone (HandOffPending).
     void ProcessFileTXX(const std::string& path);
-    // Whether the database copy waits for its hand-off to be put in place.
+    // Whether the database copy waits for its hand-off to be put in place;
+    // all such copies.
     bool HandOffPending(const std::string& path);
+    std::set<std::string> HandOffsPending();
     // Returns once every hand-off given to the queue is in place (or has
     // failed) and its copy dealt with.
     void DrainHandOffs();
