@@ -137,7 +137,7 @@ int TCaptureJob::SendUntilDone()
 
 bool TCaptureJob::TryOnce(TSendResult& result)
 {
-    result = SendJob(uri_, text_, noted_, data_file_, job_.JobNumber, stop_handle_);
+    result = SendJob(uri_, text_, noted_, data_file_, job_.JobNumber, [this] { return stop_signals_.Pending(); });
     if (result.failure != TSendFailure::Stopped)
         return true;
     stop_signal_ = stop_signals_.WaitFor(0);

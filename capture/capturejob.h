@@ -44,7 +44,7 @@ public:
     static constexpr int kLastRetrySeconds = 30;
 
     TCaptureJob(const platform::TBackendJob& job, const platform::TStopSignals& stop_signals)
-        : job_(job), stop_signals_(stop_signals), stop_handle_(stop_signals)
+        : job_(job), stop_signals_(stop_signals)
     {
     }
     // Removes the backend's copy of the job's data, if it made one.
@@ -72,7 +72,6 @@ private:
 
     const platform::TBackendJob& job_;
     const platform::TStopSignals& stop_signals_;
-    const platform::TStopSignalHandle stop_handle_;
     TCaptureUri uri_;
     std::string address_;
     std::string text_;

@@ -2,7 +2,6 @@
 
 #include "platform/base/text.h"
 #include "platform/fs/file.h"
-#include "platform/net/socket.h"
 #include "support/net/spoolerframe.h"
 
 #include <vector>
@@ -69,7 +68,7 @@ platform::DWORD ListenerSocketAddress(const TCaptureUri& uri, platform::SocketAd
 } // namespace
 
 TSendResult SendJob(const TCaptureUri& uri, const std::string& text, bool with_note, const std::string& file,
-                    std::int32_t request_id, const platform::TStopSignalHandle& stop)
+                    std::int32_t request_id, const platform::StopRequest& stop)
 {
     // The data first: a job that cannot be read fails whether or not a
     // listener is there.
@@ -87,8 +86,7 @@ TSendResult SendJob(const TCaptureUri& uri, const std::string& text, bool with_n
     platform::Socket socket;
     if (const platform::DWORD error = socket.Create(platform::AddressFamily::IPv4))
         return Failed(TSendFailure::Socket, error);
-    socket.StopOn(stop);
-    if (const platform::DWORD error = socket.Connect(to, kStepMs))
+    if (const platform::DWORD error = socket.Connect(to, kStepMs, stop))
         return Failed(TSendFailure::Connect, error);
 
     // The header, then the job's bytes as announced, the first piece of
@@ -104,7 +102,7 @@ TSendResult SendJob(const TCaptureUri& uri, const std::string& text, bool with_n
         // listener short of what was announced.
         if (want > 0 && (data.Read(out.data() + at, want, &got) != platform::ERROR_SUCCESS || got != want))
             return Failed(TSendFailure::Data);
-        if (const platform::DWORD error = socket.SendAll(out.data(), out.size(), kStepMs))
+        if (const platform::DWORD error = socket.SendAll(out.data(), out.size(), kStepMs, nullptr, stop))
             return Failed(TSendFailure::Send, error);
         left -= want;
         if (left == 0)
@@ -117,7 +115,7 @@ TSendResult SendJob(const TCaptureUri& uri, const std::string& text, bool with_n
     std::size_t have = 0;
     while (have < sizeof reply) {
         platform::DWORD error = platform::ERROR_SUCCESS;
-        const long got = socket.Receive(reply + have, sizeof reply - have, kStepMs, error);
+        const long got = socket.Receive(reply + have, sizeof reply - have, kStepMs, error, false, stop);
         if (got <= 0)
             return Failed(TSendFailure::Answer, got == 0 ? 0 : error);
         have += static_cast<std::size_t>(got);

@@ -8,12 +8,12 @@
 // speaks the protocol itself rather than through the spooler client
 // library: a job costs a connection and its bytes, not the loading of a
 // library and a thread to keep its blocking calls from a cancel. Every
-// step that waits on the listener ends at once when a stop signal comes.
+// step that waits on the listener ends when the job is cancelled.
 #pragma once
 
 #include "capture/deviceuri.h"
 #include "platform/base/winerror.h"
-#include "platform/proc/stopsignal.h"
+#include "platform/net/socket.h"
 
 #include <cstdint>
 #include <string>
@@ -29,7 +29,7 @@ constexpr int kStepTimeLimitSeconds = 60;
 // Where a try ended.
 enum class TSendFailure {
     None,    // the listener answered: status holds its status
-    Stopped, // a stop signal came while a step waited on the listener
+    Stopped, // stop asked to end a step that waited on the listener
     Data,    // the job's data cannot be read (or holds 2 GiB or more)
     Socket,  // no socket could be made (error)
     Host,    // the host name cannot be resolved (error)
@@ -47,10 +47,10 @@ struct TSendResult {
 // Sends the bytes of file (a 1253 path) as one job to the listener the URI
 // names, with the job text (MakeJobText), as a noted job when the text
 // carries a note; request_id goes into the request header for the
-// listener's log. A stop signal that comes while a step waits ends the try
-// (Stopped) and stays for the caller to take.
+// listener's log. Every step that waits on the listener asks stop between
+// the slices of its wait: true ends the try (Stopped).
 TSendResult SendJob(const TCaptureUri& uri, const std::string& text, bool with_note, const std::string& file,
-                    std::int32_t request_id, const platform::TStopSignalHandle& stop);
+                    std::int32_t request_id, const platform::StopRequest& stop);
 
 // What a result means for the job.
 enum class TSendOutcome {

@@ -5,10 +5,12 @@
 #include "platform/base/text.h"
 #include "platform/registry/regedit4.h"
 #include "platform/registry/registry.h"
+#include "support/settings/settingstree.h"
 
 #include "fuzz_util.h"
 
 #include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -19,6 +21,35 @@ std::string Whole(HKEY root)
     std::string text;
     Regedit4ExportKey(root, "", text);
     return text;
+}
+
+// What the export carries is read back as values: a secret's name may stand
+// anywhere in a key's name without being a secret, so only the values count.
+// No value is named as a secret, and no text of any string type holds a
+// connection password that masking would still change.
+void ExportHoldsNoSecret(const std::string& exported)
+{
+    if (exported.empty()) // nothing to export: the settings' key is not there
+        return;
+    std::vector<Regedit4Op> ops;
+    std::string error;
+    fuzzutil::Check(Regedit4Parse(exported, ops, &error) == 0, "the export reads back");
+    for (const Regedit4Op& op : ops) {
+        if (op.kind != Regedit4Op::Kind::SetValue)
+            continue;
+        fuzzutil::Check(!settingstree::IsSecretValue(op.name), "no secret value is exported");
+        if (op.type != REG_SZ && op.type != REG_EXPAND_SZ && op.type != REG_MULTI_SZ)
+            continue;
+        std::size_t start = 0;
+        while (start < op.data.size()) {
+            std::size_t end = op.data.find('\0', start);
+            if (end == std::string::npos)
+                end = op.data.size();
+            const std::string part = op.data.substr(start, end - start);
+            fuzzutil::Check(MaskConnectionPassword(part) == part, "no connection password is exported");
+            start = end + 1;
+        }
+    }
 }
 
 } // namespace
@@ -47,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzzutil::Check(OrdinalCompareNoCase(name, "Software") == 0, "only the settings' keys");
     std::string error;
     const std::string exported = ExportSettingsText(&error);
-    fuzzutil::Check(exported.find("\"SmtpPassword\"=") == std::string::npos, "no secret is exported");
+    ExportHoldsNoSecret(exported);
     MaskConnectionPassword(text);
     return 0;
 }

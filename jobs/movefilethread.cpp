@@ -9,6 +9,9 @@
 #include "platform/fs/filefind.h"
 #include "platform/fs/fileops.h"
 #include "platform/fs/pathcheck.h"
+#include "platform/fs/tempfile.h"
+#include "support/decode/gzipfile.h"
+#include "support/documents/outqueue.h"
 #include "support/environ/environ.h"
 #include "support/environ/fileage.h"
 #include "support/environ/logstream.h"
@@ -23,14 +26,6 @@
 namespace {
 
 const char kBinLabel[] = "TMoveFileThread::ProcessForBin";
-
-bool AcceptedType(const std::string& name)
-{
-    for (const char* suffix : {".bin", ".bin.gz", ".pdf", "_a.txt", "_b.txt", "_e.txt"})
-        if (EndsWithText(suffix, name))
-            return true;
-    return false;
-}
 
 // Writes a description under a temporary name beside it and moves it into
 // place, so that nobody reads half of it. 0 or the Windows error.
@@ -47,16 +42,6 @@ platform::DWORD SaveDescription(const platform::TStringList& lines, const std::s
     if (err)
         platform::DeleteFile(temp);
     return err;
-}
-
-// The description of a queue file: its name with the extension replaced by
-// ".say"; a gzip copy ("doc.bin.gz") shares the description of its plain
-// file ("doc.say").
-std::string DescriptionOf(const std::string& path)
-{
-    if (EndsWithText(".bin.gz", path))
-        return ChangeFileExt(path.substr(0, path.size() - 3), ".say");
-    return ChangeFileExt(path, ".say");
 }
 
 } // namespace
@@ -161,7 +146,7 @@ int TMoveFileThread::ProcessForBin()
         }
         if (EndsWithText(".say", name))
             continue;
-        if (!AcceptedType(name)) {
+        if (!IsQueuedName(name)) {
             if (verbose_)
                 Log("ProcessForBin() not of accepted type: " + name);
             continue;
@@ -185,7 +170,7 @@ int TMoveFileThread::ProcessForBin()
             }
         }
 
-        const std::string say = DescriptionOf(path);
+        const std::string say = QueueDescriptionOf(path);
         if (!platform::FileExists(say)) {
             // The processor writes the description first; one that is still
             // missing may be on its way. Only a file left without one for a
@@ -217,7 +202,7 @@ int TMoveFileThread::ProcessForBin()
             std::string destination = destinations[k];
             if (is_pdf)
                 destination = ChangeFileExt(destination, ".pdf");
-            else if (is_bin && !is_gz && EndsWithText(".psa", destination)) {
+            else if (is_bin && EndsWithText(".psa", destination)) {
                 delivered_count += MakePdf(path);
                 ++pdf_count;
                 continue;
@@ -232,7 +217,7 @@ int TMoveFileThread::ProcessForBin()
                 served[k] = true, ++delivered_count;
         }
 
-        const std::string pdf_path = ChangeFileExt(path, ".pdf");
+        const std::string pdf_path = QueuePdfOf(path);
         if (pdf_count >= 1 && pdf_count == n && platform::FileExists(pdf_path))
             platform::DeleteFile(path);
 
@@ -303,6 +288,9 @@ bool TMoveFileThread::Deliver(const std::string& path, const std::string& say, c
                    "Could not deliver " + path + " to " + destination + ": " + platform::ErrorText(err));
         return false;
     }
+    // Each copy is told, so that where a file went (and when) can be read
+    // back from the log.
+    Log(kBinLabel, "Delivered " + path + " to " + destination);
     return true;
 }
 
@@ -319,14 +307,28 @@ void TMoveFileThread::Forget(const std::string& path)
 
 int TMoveFileThread::MakePdf(const std::string& queue_file)
 {
-    const std::string pdf_path = ChangeFileExt(queue_file, ".pdf");
+    const std::string pdf_path = QueuePdfOf(queue_file);
+    // A gzip copy is unpacked beside it, under a name that the queue does
+    // not take, and made into PDF as its plain file would be.
+    platform::TTempFile unpacked;
+    std::string source = queue_file;
+    if (EndsWithText(".bin.gz", queue_file)) {
+        if (platform::FileExists(pdf_path))
+            return 0;
+        unpacked.Name = ChangeFileExt(pdf_path, ".ps_");
+        if (!GunzipFile(platform::WideFrom1253(queue_file), platform::WideFrom1253(unpacked.Name))) {
+            Log(kBinLabel, "Failed to unpack " + queue_file);
+            return 0;
+        }
+        source = unpacked.Name;
+    }
     bool is_pdf = false;
     {
         platform::FileHandle file;
-        const platform::DWORD err = file.Open(queue_file, platform::GENERIC_READ | platform::GENERIC_WRITE, 0,
+        const platform::DWORD err = file.Open(source, platform::GENERIC_READ | platform::GENERIC_WRITE, 0,
                                               platform::OPEN_EXISTING);
         if (err != platform::ERROR_SUCCESS) {
-            Log(kBinLabel, "Failed to open " + queue_file + ", error " + std::to_string(err));
+            Log(kBinLabel, "Failed to open " + source + ", error " + std::to_string(err));
         } else {
             char head[4];
             std::size_t got = 0;
@@ -339,8 +341,8 @@ int TMoveFileThread::MakePdf(const std::string& queue_file)
     if (is_pdf) {
         // Copied under another name first: the next pass must not take a
         // half-written PDF for a queue file.
-        const std::string temp = ChangeFileExt(queue_file, ".pd_");
-        platform::DWORD err = platform::CopyFile(queue_file, temp, false);
+        const std::string temp = ChangeFileExt(pdf_path, ".pd_");
+        platform::DWORD err = platform::CopyFile(source, temp, false);
         if (err == platform::ERROR_SUCCESS)
             err = platform::MoveFileEx(temp, pdf_path, platform::MOVEFILE_REPLACE_EXISTING);
         if (err != platform::ERROR_SUCCESS) {
@@ -350,7 +352,7 @@ int TMoveFileThread::MakePdf(const std::string& queue_file)
         }
         return 1;
     }
-    if (env_.convert_ps2pdf(queue_file, pdf_path))
+    if (env_.convert_ps2pdf(source, pdf_path))
         return 1;
     Log("Could not convert " + queue_file);
     return 0;

@@ -9,10 +9,12 @@
 // seconds, and it can be opened exclusively (nobody writes it any more). Its
 // description is the file of the same name with the extension ".say"
 // (saydesc.h); a gzip copy of an output file (".bin.gz") shares its plain
-// file's description and goes to the same destinations with ".gz" added. Every destination gets a copy; a ".bin" whose destination
-// ends with ".psa" becomes a PDF of the same name in the queue (copied when
-// it is a PDF already, converted by Ghostscript when it is PostScript), which
-// a later pass delivers with ".pdf" in place of the destination's extension.
+// file's description and goes to the same destinations with ".gz" added.
+// Every destination gets a copy; a ".bin", or its gzip copy, whose
+// destination ends with ".psa" becomes a PDF of the plain name in the queue
+// (copied when it is a PDF already, converted by Ghostscript when it is
+// PostScript), which a later pass delivers with ".pdf" in place of the
+// destination's extension.
 // Once every destination is served the queue file and its description go;
 // after a partial delivery the description keeps the destinations still to
 // serve. A destination folder that does not exist is left alone for ten
@@ -76,9 +78,9 @@ private:
     // 1 when it was made now, else 0.
     int MakePdf(const std::string& queue_file);
     // Copies the queue file path to destination when its folder lies in the
-    // allowed folders without a link on the way; true when it was
-    // delivered. A missing folder goes into NonExistent; a refusal or a
-    // failed copy is logged (once per file, destination and cause).
+    // allowed folders without a link on the way; true (and a log line) when
+    // it was delivered. A missing folder goes into NonExistent; a refusal or
+    // a failed copy is logged (once per file, destination and cause).
     bool Deliver(const std::string& path, const std::string& say, const std::string& destination,
                  std::uint32_t now);
     // Logs text once for the queue file path and cause, however many passes

@@ -5,20 +5,23 @@
 #   scripts/demo.sh --keep      the same, and the road keeps running
 #   scripts/demo.sh --stop ROOT stops a road that --keep left running
 #
-# Installs the missing Debian packages (scripts/deps.sh), builds the
-# programs when needed, starts a private MariaDB and CUPS (scripts/services/),
-# sets up a private root from the demo configuration (scripts/demo/), starts
-# the service orviksv (which starts the listener, the processor, the
-# database processor and the background jobs), prints the sample invoice
+# Installs the missing Debian packages (scripts/deps.sh), builds every
+# program and library of the system when needed (the control program
+# among them), starts a private MariaDB and CUPS (scripts/services/), sets
+# up a private root from the demo configuration (scripts/demo/), starts the
+# log service zlogmsg and the service orviksv (which starts the listener,
+# the processor, the database processor and the background jobs), prints
+# the sample invoice
 # with lp to a queue whose device is the capture backend orviktcpw, shows a
 # line for each stage the invoice passes, and ends by showing the PDF, the
 # delivered file, the document's row and properties in the database and the
 # first words of its word index. Everything it started is stopped however
 # it ends, unless --keep asked for the road to stay (then only a failure
 # stops it); the root folder with the documents stays (its path is shown).
-# With --keep the demo ends by telling how to print another document, where
-# to look and how to stop the road; what is running is written to
-# ROOT/demo.run, which --stop reads.
+# With --keep the demo ends by telling how to open the control program on
+# the road (ROOT/demo.env holds everything the road uses), how to print
+# another document, where to look and how to stop the road; what is
+# running is written to ROOT/demo.run, which --stop reads.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
@@ -40,10 +43,11 @@ case "${1:-}" in
 esac
 
 # Stops the service (which asks the four workers to close; each ends once
-# its threads have) and the private servers of ORVIK_SVC_DIR, and removes
-# that folder. Status 1 when a server did not stop.
+# its threads have), the log service the demo started and the private
+# servers of ORVIK_SVC_DIR, and removes that folder. Status 1 when a
+# server did not stop.
 stop_road() {
-    local service=$1 svc_dir=$2 rc=0
+    local service=$1 svc_dir=$2 logsvc=${3:-} rc=0
     if [ -n "$service" ] && kill -0 "$service" 2>/dev/null; then
         local workers w i
         workers=$(pgrep -P "$service" || true)
@@ -66,6 +70,15 @@ stop_road() {
             fi
         done
     fi
+    if [ -n "$logsvc" ] && kill -0 "$logsvc" 2>/dev/null; then
+        kill -TERM "$logsvc" 2>/dev/null || true
+        wait "$logsvc" 2>/dev/null || true
+        for ((i = 0; i < 100; i++)); do
+            kill -0 "$logsvc" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -0 "$logsvc" 2>/dev/null && rc=1
+    fi
     if [ -n "$svc_dir" ] && [ -d "$svc_dir" ]; then
         ORVIK_SVC_DIR=$svc_dir bash "$services/stop-all.sh" || rc=1
         rm -rf "$svc_dir"
@@ -78,20 +91,26 @@ if [ -n "$stop_root" ]; then
     [ -f "$run" ] || { echo "demo: $run is missing: no road of scripts/demo.sh --keep there" >&2; exit 1; }
     service=$(sed -n 's/^service=//p' "$run")
     svc_dir=$(sed -n 's/^services=//p' "$run")
+    logsvc=$(sed -n 's/^logservice=//p' "$run")
     [[ $service =~ ^[0-9]*$ ]] || { echo "demo: $run names no service process" >&2; exit 1; }
+    [[ $logsvc =~ ^[0-9]*$ ]] || { echo "demo: $run names no log service process" >&2; exit 1; }
     case $svc_dir in /tmp/orvik-demo-svc.*) ;; *) echo "demo: $run names no services folder of the demo" >&2; exit 1 ;; esac
     # The process must still be the demo's service, not a later one that
     # took its number.
     if [ -n "$service" ] && [ "$(cat "/proc/$service/comm" 2>/dev/null)" != "orviksv" ]; then
         service=""
     fi
-    stop_road "$service" "$svc_dir" || exit 1
+    if [ -n "$logsvc" ] && [ "$(cat "/proc/$logsvc/comm" 2>/dev/null)" != "zlogmsg" ]; then
+        logsvc=""
+    fi
+    stop_road "$service" "$svc_dir" "$logsvc" || exit 1
     rm -f "$run"
     echo "demo: stopped; the documents stay in $stop_root"
     exit 0
 fi
 
 service_pid=""
+logsvc_pid=""
 svc_dir_made=""
 kept=0
 started=$SECONDS
@@ -99,8 +118,8 @@ cleanup() {
     local rc=$?
     trap - EXIT INT TERM HUP
     if [ "$kept" -eq 0 ]; then
-        if [ -n "$service_pid" ]; then
-            stop_road "$service_pid" "" || true
+        if [ -n "$service_pid" ] || [ -n "$logsvc_pid" ]; then
+            stop_road "$service_pid" "" "$logsvc_pid" || true
         fi
         if [ -n "$svc_dir_made" ]; then
             stop_road "" "$svc_dir_made" || rc=1
@@ -124,7 +143,10 @@ step "Packages"
 bash "$top/scripts/deps.sh"
 
 step "Build"
-programs=(orvikreg orvikschema orviklis orvikex orvikdb orvikcpy orviksv orviktcpw ztaxapi barwrap)
+# Every program and library the README names: the road's, the control
+# program and its installer, the log service and the maker's libraries.
+programs=(orvikreg orvikschema orviklis orvikex orvikdb orvikcpy orviksv orviktcpw ztaxapi barwrap
+    orvik pmoninst zlogmsg tesk zencdec)
 [ -f "$build/build.ninja" ] || cmake -S "$top" -B "$build" -G Ninja
 ninja -C "$build" "${programs[@]}"
 
@@ -155,6 +177,28 @@ set -a
 set +a
 echo "root $ORVIK_DEMO_ROOT, listener port $ORVIK_DEMO_PORT, database $ORVIK_DEMO_DB"
 echo "queue $ORVIK_DEMO_QUEUE: $(lpstat -v "$ORVIK_DEMO_QUEUE")"
+
+step "Log service"
+# The programs post their log lines to the log service on 127.0.0.1:20110,
+# where the control program's live log windows read them.
+logport=20110
+if (exec 3<>"/dev/tcp/127.0.0.1/$logport") 2>/dev/null; then
+    echo "something already answers on 127.0.0.1:$logport (a log service of another road?): the lines go there"
+else
+    if [ "$keep" -eq 1 ]; then
+        setsid "$bin/zlogmsg" --port "$logport" >"$demo_root/zlogmsg.log" 2>&1 </dev/null &
+    else
+        "$bin/zlogmsg" --port "$logport" >"$demo_root/zlogmsg.log" 2>&1 </dev/null &
+    fi
+    logsvc_pid=$!
+    for ((i = 0; i < 100; i++)); do
+        grep -q '^zlogmsg: listening' "$demo_root/zlogmsg.log" 2>/dev/null && break
+        kill -0 "$logsvc_pid" 2>/dev/null || { cat "$demo_root/zlogmsg.log" >&2; fail "the log service ended"; }
+        sleep 0.1
+    done
+    grep -q '^zlogmsg: listening' "$demo_root/zlogmsg.log" || fail "the log service did not listen"
+    echo "zlogmsg (pid $logsvc_pid) keeps the programs' last log lines on 127.0.0.1:$logport"
+fi
 
 step "Service"
 if [ "$keep" -eq 1 ]; then
@@ -240,27 +284,36 @@ if [ "$keep" -eq 0 ]; then
     exit 0
 fi
 
-printf 'service=%s\nservices=%s\n' "$service_pid" "$ORVIK_SVC_DIR" >"$ORVIK_DEMO_ROOT/demo.run"
+printf 'service=%s\nservices=%s\nlogservice=%s\n' "$service_pid" "$ORVIK_SVC_DIR" "$logsvc_pid" >"$ORVIK_DEMO_ROOT/demo.run"
 kept=1
 step "Done in $((SECONDS - started)) seconds; the road keeps running"
 cat <<EOF
+$ORVIK_DEMO_ROOT/demo.env holds everything the road uses (root, logs, print
+server, database); read it into a shell first:
+    . $ORVIK_DEMO_ROOT/demo.env
+
+Then open the control program on this road (its workers, printers and live
+logs):
+    $bin/orvik
+
 Print another document: any text the definition INVOICES takes, for example
 the sample with its own document number (the number a document's row is
 filed under):
-    sed 's/000123/000124/' $ORVIK_DEMO_SAMPLE | CUPS_SERVER=$CUPS_SERVER lp -d $ORVIK_DEMO_QUEUE
+    sed 's/000123/000124/' \$ORVIK_DEMO_SAMPLE | lp -d \$ORVIK_DEMO_QUEUE
 
 Where to look:
     day log (code page 1253)   iconv -f CP1253 -t UTF-8 $TESKLOGD/$(date +%Y%m%d).log | tail -n 40
     delivered PDFs             $ORVIK_DEMO_OUT
     archive ZIP files          $ORVIK_DEMO_ARCHIVE
     spool and hand-off folders $ORVIK_DEMO_SPOOL, $ORVIK_DEMO_ROOT/rdbms
-    settings                   ORVIK_ROOT=$ORVIK_ROOT $bin/orvikreg export 'HKLM\Software\Tesk Marlov\Orvik' settings.reg
+    settings                   $bin/orvikreg export 'HKLM\Software\Tesk Marlov\Orvik' settings.reg
     the form                   $ORVIK_DEMO_ROOT/forms/invoice.xml
-    database $ORVIK_DEMO_DB         set -a; . $ORVIK_SVC_DIR/env; set +a
-                               MYSQL_PWD=\$ORVIK_TEST_MYSQL_PWD mariadb --no-defaults -h \$ORVIK_TEST_MYSQL_HOST \\
+    database $ORVIK_DEMO_DB         MYSQL_PWD=\$ORVIK_TEST_MYSQL_PWD mariadb --no-defaults -h \$ORVIK_TEST_MYSQL_HOST \\
                                    -P \$ORVIK_TEST_MYSQL_PORT -u \$ORVIK_TEST_MYSQL_USER $ORVIK_DEMO_DB
 
-A changed setting (orvikreg import) takes effect when a worker starts: end it,
+A setting saved in the control program (Edit > Preferences) reaches the
+workers at once: the control program tells them to reload. One changed with
+orvikreg import takes effect when a worker starts: end it,
     kill -TERM \$(pgrep -P $service_pid -x orvikex)
 (or orviklis, orvikdb, orvikcpy), and the service starts it again within 3
 seconds. A changed form is seen by the processor within a minute.
@@ -268,3 +321,4 @@ seconds. A changed form is seen by the processor within a minute.
 Stop it (the documents stay):
     scripts/demo.sh --stop $ORVIK_DEMO_ROOT
 EOF
+

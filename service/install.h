@@ -14,11 +14,19 @@
 //   spool root, database hand-off root,    2750
 //   each database's archive
 //
-// A folder that exists already outside $ORVIK_ROOT and the data folder is
-// left as it is and named in the report (the administrator decides), as is
-// any folder that is a system folder ("/", one level below it, or one with
-// the sticky bit, such as /tmp). A spool root that is not set becomes the
-// folder "spool" of the data folder, written into the settings.
+// $ORVIK_ROOT and the data folder are the administrator's (this process's
+// environment, run as root, or else the unit installed before: the
+// system's own configuration, never what a caller's session says). The
+// other folders come from the settings, which the operators' group may
+// write, as it may write the folders of the root's settings, named objects
+// and data: such a folder is taken only when it lies inside $ORVIK_ROOT or
+// the data folder, by its plain path (absolute, no ".."), and is reached
+// from there part by part without following a link. Any other folder, made
+// or not, is left as it is and named in the report (the administrator
+// decides), as is one behind a link and any that is a system folder ("/",
+// one level below it, or one with the sticky bit, such as /tmp). A spool
+// root that is not set becomes the folder "spool" of the data folder,
+// written into the settings.
 #pragma once
 
 #include "platform/base/winerror.h"
@@ -35,9 +43,13 @@ inline constexpr const char kServiceAccount[] = "orvik";
 platform::ServiceUnit OrviksrvUnit(const std::string& program_path, const std::string& account = kServiceAccount);
 
 struct cSERVICEFOLDER {
-    std::string Path; // 1253
+    std::string Path; // 1253, as the environment or the settings name it
     mode_t Mode = 02750;
-    bool Owned = false; // the system's own (under $ORVIK_ROOT or the data folder)
+    // The folder, $ORVIK_ROOT or the data folder, that the path lies in and
+    // is reached from; empty when it lies in neither.
+    std::string Within;
+    // The path below Within ("" for Within itself).
+    std::string Relative;
 };
 
 // The folders of the heading, in that order, from the machine settings.
@@ -50,6 +62,9 @@ struct cSERVICEINSTALL {
 };
 
 // "orviksv /INSTALL": the account, the folders, then the unit written and
-// enabled. 0, or the Windows error with message saying what failed; report
-// receives a line for each folder left as it was.
+// enabled. ORVIK_ROOT, TESKLOGD and TAXEXEWAIT that this process was not
+// given are taken from the unit in install.UnitFolder when there is one
+// (into this process's environment). 0, or the Windows error with message
+// saying what failed; report receives a line for each folder left as it
+// was.
 platform::DWORD InstallOrviksrv(const cSERVICEINSTALL& install, std::string& message, std::string& report);

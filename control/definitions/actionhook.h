@@ -20,10 +20,17 @@ struct cACTIONPLACE {
     // The definition as its Source table shows it now, saved or not: the
     // XML form editor decodes its sample by these rules.
     cIFKEYMAP Source{0};
+    // Where the action's barcode settings are kept until the page is saved
+    // (a key below HKEY_LOCAL_MACHINE, no leading "\"); empty: none yet.
+    std::string BarcodeFrom;
 };
 
-// Edits the action in place; true when it changed it.
-using cEDITPRINTACTION = std::function<bool(QWidget* parent, const cACTIONPLACE& place, cPRACTION& action)>;
+// Edits the action in place; true when it changed it. barcode_set_up: the
+// action's name under which the barcode wrapper stored its settings while
+// the editor was open (whatever the editor's answer), empty when it did
+// not run.
+using cEDITPRINTACTION = std::function<bool(QWidget* parent, const cACTIONPLACE& place, cPRACTION& action,
+                                            std::string& barcode_set_up)>;
 
 void SetPrintActionEditor(cEDITPRINTACTION edit);
 const cEDITPRINTACTION& PrintActionEditor();

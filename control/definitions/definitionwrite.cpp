@@ -122,6 +122,23 @@ void WriteBarcodeSet(platform::TRegistry& reg, const cBARCODESET& set)
     }
 }
 
+bool CopyBarcodeSet(const std::string& from, const std::string& to)
+{
+    const cBARCODESET set = ReadBarcodeSet(from);
+    if (set.empty())
+        return true;
+    try {
+        platform::TRegistry reg;
+        reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+        if (!reg.OpenKey("\\" + to, true))
+            return false;
+        WriteBarcodeSet(reg, set);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void ClearActionKeys(const std::string& path, const std::vector<std::string>& moved)
 {
     platform::TRegistry reg;

@@ -118,6 +118,10 @@ using cBARCODESET = std::vector<cREGVALUE>;
 cBARCODESET ReadBarcodeSet(const std::string& path);
 // Writes the values into the open key.
 void WriteBarcodeSet(platform::TRegistry& reg, const cBARCODESET& set);
+// Copies the barcode values of one key to another (made when missing);
+// nothing happens when the first has none. False when the second cannot
+// be opened or a value is refused.
+bool CopyBarcodeSet(const std::string& from, const std::string& to);
 
 // A name that may name a key of its own beside the action keys: not
 // empty, and no "\" (which would make a key below another).

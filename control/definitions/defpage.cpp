@@ -1,6 +1,9 @@
 #include "control/definitions/defpage.h"
 
+#include "control/definitions/spoolfolder.h"
+
 #include "platform/base/text.h"
+#include "platform/base/winerror.h"
 #include "platform/fs/filefind.h"
 #include "platform/fs/fileops.h"
 #include "support/environ/msgbox.h"
@@ -44,6 +47,7 @@ void cDEFPAGE::Fill(const cIFKEYMAP& definition, const cSETTINGS& settings)
     BuildSourceTable(Source, lists_);
     ShowSourceTable(Source, definition, settings, lists_);
     Actions.clear();
+    ReleasedBarcodes.clear();
     for (const cPRACTION& action : definition.Actions) {
         AddActionTab(action);
         Actions.back().BarcodeDefinition = Number;
@@ -56,6 +60,7 @@ void cDEFPAGE::Fill(const cIFKEYMAP& definition, const cSETTINGS& settings)
 void cDEFPAGE::Reload(const cIFKEYMAP& definition, const cSETTINGS& settings)
 {
     ShowSourceTable(Source, definition, settings, lists_);
+    ReleasedBarcodes.clear();
     for (std::size_t k = 0; k < definition.Actions.size(); ++k) {
         if (k >= Actions.size())
             AddActionTab(definition.Actions[k]);
@@ -71,6 +76,20 @@ void cDEFPAGE::Reload(const cIFKEYMAP& definition, const cSETTINGS& settings)
     if (ActiveTab > 0 && !TabVisible(ActiveTab))
         ActiveTab = 0;
     SaveEnabled = false;
+}
+
+void cDEFPAGE::BarcodeSetUp(int tab, const std::string& name)
+{
+    if (tab < 1 || tab >= TabCount() || name.empty())
+        return;
+    cACTIONTAB& action = Actions[static_cast<std::size_t>(tab - 1)];
+    if (action.BarcodeDefinition == Number && action.BarcodeName == name)
+        return;
+    if (action.BarcodeDefinition == Number && !action.BarcodeName.empty())
+        ReleasedBarcodes.push_back(action.BarcodeName);
+    action.BarcodeDefinition = Number;
+    action.BarcodeName = name;
+    SaveEnabled = true;
 }
 
 std::string cDEFPAGE::Caption() const
@@ -234,19 +253,30 @@ void cDEFPAGE::DuplicateCopyTab(const cCHOOSE& choose)
 
 std::string cDEFPAGE::TestDrop(const std::string& file, const std::string& spool_root)
 {
+    // A definition saved before this program made spool folders has none
+    // until its first job comes through the listener.
+    if (const std::string missing = MakeDefinitionSpoolFolder(spool_root, Number); !missing.empty()) {
+        ShowMsgBox(missing, kWarn);
+        return {};
+    }
     std::random_device seed;
     std::mt19937 random(seed());
     std::uniform_int_distribution<int> draw(0, 999999999);
-    std::string folder = spool_root;
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    folder += std::to_string(Number) + "/";
+    const std::string folder = DefinitionSpoolFolder(spool_root, Number) + "/";
     std::string path;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         path = folder + "test" + std::to_string(draw(random)) + ".txt";
         // Created exclusively: a file of that name is never overwritten.
-        if (platform::CopyFile(file, path, true) == 0)
+        const platform::DWORD error = platform::CopyFile(file, path, true);
+        if (error == platform::ERROR_SUCCESS)
             return path;
+        // Only a name that is taken is worth another draw.
+        if (error != platform::ERROR_FILE_EXISTS && error != platform::ERROR_ALREADY_EXISTS) {
+            ShowMsgBox("Failed to copy file into destination: " + path + "\r\nError " + std::to_string(error) + ", " +
+                           platform::ErrorText(error),
+                       kWarn);
+            return {};
+        }
     }
     ShowMsgBox("Failed to copy file into destination: " + path, kWarn);
     return {};

@@ -66,6 +66,14 @@ public:
     void SetSourceText(cSRCROW row, const std::string& text);
     // The print action of a tab after its editor changed it.
     void SetAction(int tab, const cPRACTION& action);
+    // The barcode wrapper stored the settings of the tab's action under
+    // name, in this definition, while its editor was open: they are the
+    // action's from now on, and the place they were kept before is cleared
+    // at the save. Enables Save when the place changed.
+    void BarcodeSetUp(int tab, const std::string& name);
+    // Names in this definition whose barcode settings no action keeps any
+    // more: cleared at the save.
+    std::vector<std::string> ReleasedBarcodes;
 
     // The commands of the button bar; each refusal shows its message and
     // leaves the page as it was.

@@ -1,6 +1,7 @@
 #include "control/definitions/defstore.h"
 
 #include "control/definitions/definitionwrite.h"
+#include "control/definitions/spoolfolder.h"
 #include "platform/base/text.h"
 #include "support/environ/msgbox.h"
 #include "support/settings/settingstree.h"
@@ -85,7 +86,7 @@ bool StoreDefinition(cDEFPAGE& page, cSETTINGSSAVE& saver, cENVIRON& env, const 
         // The barcode settings each action takes along, read before any
         // key is changed (a rename may take the name of another action).
         std::map<std::size_t, cBARCODESET> barcodes;
-        std::vector<std::string> moved;
+        std::vector<std::string> moved = page.ReleasedBarcodes;
         for (std::size_t k = 0; k < page.Actions.size(); ++k) {
             const cACTIONTAB& tab = page.Actions[k];
             if (tab.BarcodeDefinition == number && IsKeyName(tab.BarcodeName))
@@ -139,9 +140,22 @@ bool StoreDefinition(cDEFPAGE& page, cSETTINGSSAVE& saver, cENVIRON& env, const 
             return true;
         });
     });
-    if (saved)
-        ReloadDefinition(page, env);
-    return saved;
+    if (!saved)
+        return false;
+    ReloadDefinition(page, env);
+    // The folder its jobs go to, so that "Test" and the processor find it
+    // before the first job comes through the listener.
+    const std::string missing = MakeDefinitionSpoolFolder(platform::WideTo1253(env.Settings()->TempAscii), number);
+    if (!missing.empty())
+        ShowMsgBox(missing, kWarn);
+    return true;
+}
+
+std::string BarcodeKeyOf(const cACTIONTAB& tab)
+{
+    if (!IsKeyName(tab.BarcodeName))
+        return {};
+    return DefinitionKey(tab.BarcodeDefinition) + "\\" + tab.BarcodeName;
 }
 
 void ReloadDefinition(cDEFPAGE& page, const cENVIRON& env)

@@ -26,10 +26,16 @@ bool SaveSourceTable(cSAVECONTEXT& save, const cSOURCETABLE& table, const std::s
 bool SavePrintAction(cSAVECONTEXT& save, const std::string& key, const std::string& initial_word,
                      cPRACTION& action);
 
-// The page's Save. True when stored; the page then shows what was stored.
+// The page's Save. True when stored; the page then shows what was stored,
+// and the definition's spool folder is made when missing (a folder that
+// cannot be made is told, the save stands).
 bool StoreDefinition(cDEFPAGE& page, cSETTINGSSAVE& saver, cENVIRON& env, const cPREFLISTS& lists);
 // The page's Cancel and Reset: the definition as held.
 void ReloadDefinition(cDEFPAGE& page, const cENVIRON& env);
+// Where the barcode settings of the tab's action are kept now (a key below
+// HKEY_LOCAL_MACHINE, no leading "\"); empty when it has none yet.
+std::string BarcodeKeyOf(const cACTIONTAB& tab);
+
 // "Delete": the definition's key with all below it, and the definition
 // from the settings; the workers are told. False when nothing changed.
 bool DeleteDefinition(std::int32_t number, cSETTINGSSAVE& saver);

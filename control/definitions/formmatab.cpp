@@ -3,6 +3,7 @@
 #include "control/definitions/actionhook.h"
 #include "control/definitions/copytabform.h"
 #include "control/definitions/definitionwrite.h"
+#include "control/definitions/defstore.h"
 #include "control/definitions/deftabs.h"
 #include "control/prefs/prefform.h"
 #include "control/scanmodel/scanmodelform.h"
@@ -305,11 +306,18 @@ void TFormMaTab::EditActionClick()
     place.Master = tab == 1;
     place.Source = cIFKEYMAP(model_.Number);
     TakeSourceTable(model_.Source, place.Source, *tabs_.Form().Environ().Settings(), lists_);
-    cPRACTION action = model_.Actions[static_cast<std::size_t>(tab - 1)].Action;
-    if (!edit(this, place, action))
-        return;
-    model_.SetAction(tab, action);
-    Refresh();
+    const cACTIONTAB& edited = model_.Actions[static_cast<std::size_t>(tab - 1)];
+    place.BarcodeFrom = BarcodeKeyOf(edited);
+    cPRACTION action = edited.Action;
+    std::string barcode_set_up;
+    const bool changed = edit(this, place, action, barcode_set_up);
+    // The wrapper stores at once: its settings are the action's whatever
+    // the editor's answer.
+    model_.BarcodeSetUp(tab, barcode_set_up);
+    if (changed)
+        model_.SetAction(tab, action);
+    if (changed || !barcode_set_up.empty())
+        Refresh();
 }
 
 void TFormMaTab::DuplicateMainClick()

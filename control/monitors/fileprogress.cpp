@@ -113,13 +113,19 @@ std::string cFILEPROGRESS::PathOf(const cSETTINGS& settings, const cPROGRESSROW&
     }
 }
 
-std::vector<std::string> cFILEPROGRESS::SendNow(const cSETTINGS& settings, const std::vector<int>& selected) const
+std::vector<cPROGRESSROW> cFILEPROGRESS::Chosen(const std::vector<int>& selected) const
+{
+    std::vector<cPROGRESSROW> chosen;
+    for (int index : selected)
+        if (index >= 0 && index < static_cast<int>(Rows.size()))
+            chosen.push_back(Rows[index]);
+    return chosen;
+}
+
+std::vector<std::string> cFILEPROGRESS::SendNow(const cSETTINGS& settings, const std::vector<cPROGRESSROW>& chosen)
 {
     std::vector<std::string> messages;
-    for (int index : selected) {
-        if (index < 0 || index >= static_cast<int>(Rows.size()))
-            continue;
-        const cPROGRESSROW& row = Rows[index];
+    for (const cPROGRESSROW& row : chosen) {
         const std::string path = PathOf(settings, row);
         if (row.Kind == PROGRESS_PRINTER) {
             platform::FileHandle file;
@@ -140,11 +146,10 @@ std::vector<std::string> cFILEPROGRESS::SendNow(const cSETTINGS& settings, const
     return messages;
 }
 
-void cFILEPROGRESS::Delete(const cSETTINGS& settings, const std::vector<int>& selected) const
+void cFILEPROGRESS::Delete(const cSETTINGS& settings, const std::vector<cPROGRESSROW>& chosen)
 {
-    for (int index : selected)
-        if (index >= 0 && index < static_cast<int>(Rows.size()))
-            platform::DeleteFile(PathOf(settings, Rows[index]));
+    for (const cPROGRESSROW& row : chosen)
+        platform::DeleteFile(PathOf(settings, row));
 }
 
 std::string cFILEPROGRESS::TickLabel()

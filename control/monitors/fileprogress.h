@@ -71,13 +71,17 @@ public:
     // The file a row stands for.
     static std::string PathOf(const cSETTINGS& settings, const cPROGRESSROW& row);
 
-    // Send now, for the rows at the indexes (in list order): a spool file's
-    // last-write time becomes now, a delayed hand-off file moves back into
-    // its folder; a due hand-off file is left alone. The messages to show,
-    // in order.
-    std::vector<std::string> SendNow(const cSETTINGS& settings, const std::vector<int>& selected) const;
-    // Deletes the files of the rows at the indexes; nothing is reported.
-    void Delete(const cSETTINGS& settings, const std::vector<int>& selected) const;
+    // The rows at the indexes (in list order), taken when the operator
+    // chose them: the buttons act on these files, whatever passes change in
+    // the list while a question is open.
+    std::vector<cPROGRESSROW> Chosen(const std::vector<int>& selected) const;
+
+    // Send now, for the chosen rows: a spool file's last-write time becomes
+    // now, a delayed hand-off file moves back into its folder; a due
+    // hand-off file is left alone. The messages to show, in order.
+    static std::vector<std::string> SendNow(const cSETTINGS& settings, const std::vector<cPROGRESSROW>& chosen);
+    // Deletes the files of the chosen rows; nothing is reported.
+    static void Delete(const cSETTINGS& settings, const std::vector<cPROGRESSROW>& chosen);
 
     // The label under the list: the row count and " records", with the
     // countdown while it is above 0 (which it then lowers by one).

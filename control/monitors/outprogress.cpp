@@ -40,22 +40,6 @@ std::string OutputQueueFolder(const cSETTINGS& settings)
     return IncludeTrailingPathDelimiter(platform::WideTo1253(settings.TempAscii)) + "outdir";
 }
 
-bool IsQueuedName(const std::string& name)
-{
-    const std::string upper = platform::AnsiUpperCase(name);
-    for (const char* end : {".BIN", ".PDF", "_A.TXT", "_B.TXT", "_E.TXT"}) {
-        const std::string tail(end);
-        if (upper.size() >= tail.size() && upper.compare(upper.size() - tail.size(), tail.size(), tail) == 0)
-            return true;
-    }
-    return false;
-}
-
-std::string SayNameOf(const std::string& name)
-{
-    return ChangeFileExt(name, ".say");
-}
-
 std::string ReadOutpath(const std::string& say_path)
 {
     std::string bytes;
@@ -92,7 +76,7 @@ std::vector<cOUTROW> ListOutputQueue(const cSETTINGS& settings, const std::atomi
         if (entry.IsFolder() || !IsQueuedName(entry.Name))
             continue;
         rows.push_back({entry.Name, FileDateTimeText(entry.CreationTime),
-                        ReadOutpath(folder + "/" + SayNameOf(entry.Name))});
+                        ReadOutpath(folder + "/" + QueueDescriptionOf(entry.Name))});
     }
     return rows;
 }
@@ -154,36 +138,55 @@ void cOUTPROGRESS::ApplyPass(const std::vector<cOUTROW>& seen)
     std::erase_if(Rows, [&](const cOUTROW& row) { return !names.count(platform::AnsiUpperCase(row.Filename)); });
 }
 
-void cOUTPROGRESS::Delete(const std::string& queue, const std::vector<int>& selected) const
+std::vector<std::string> cOUTPROGRESS::Chosen(const std::vector<int>& selected) const
 {
-    for (int index : selected) {
-        if (index < 0 || index >= static_cast<int>(Rows.size()))
-            continue;
-        platform::DeleteFile(queue + "/" + Rows[index].Filename);
-        platform::DeleteFile(queue + "/" + SayNameOf(Rows[index].Filename));
+    std::vector<std::string> names;
+    for (int index : selected)
+        if (index >= 0 && index < static_cast<int>(Rows.size()))
+            names.push_back(Rows[index].Filename);
+    return names;
+}
+
+std::vector<std::string> cOUTPROGRESS::AllNames() const
+{
+    std::vector<std::string> names;
+    for (const cOUTROW& row : Rows)
+        names.push_back(row.Filename);
+    return names;
+}
+
+void cOUTPROGRESS::Delete(const std::string& queue, const std::vector<std::string>& names)
+{
+    for (const std::string& name : names) {
+        platform::DeleteFile(queue + "/" + name);
+        platform::DeleteFile(queue + "/" + QueueDescriptionOf(name));
     }
 }
 
-bool cOUTPROGRESS::Edit(const std::string& queue, int row, const std::string& destination)
+bool cOUTPROGRESS::Edit(const std::string& queue, const std::string& name, const std::string& destination)
 {
-    if (row < 0 || row >= static_cast<int>(Rows.size()))
+    // Delivered meanwhile: a description written now would stay behind.
+    if (!platform::FileExists(queue + "/" + name))
         return false;
-    const std::string path = queue + "/" + SayNameOf(Rows[row].Filename);
+    const std::string path = queue + "/" + QueueDescriptionOf(name);
     std::string text;
     if (!ReadWhole(path, text))
         text.clear();
     if (platform::ReplaceFileBytes(path, SetOutpath(text, destination)) != platform::ERROR_SUCCESS)
         return false;
-    Rows[row].Output = destination;
+    const std::string key = platform::AnsiUpperCase(name);
+    for (cOUTROW& row : Rows)
+        if (platform::AnsiUpperCase(row.Filename) == key)
+            row.Output = destination;
     return true;
 }
 
-int cOUTPROGRESS::Replace(const std::string& queue, const std::string& what, const std::string& with,
-                          bool case_sensitive) const
+int cOUTPROGRESS::Replace(const std::string& queue, const std::vector<std::string>& names, const std::string& what,
+                          const std::string& with, bool case_sensitive)
 {
     int count = 0;
-    for (const cOUTROW& row : Rows) {
-        const std::string path = queue + "/" + SayNameOf(row.Filename);
+    for (const std::string& name : names) {
+        const std::string path = queue + "/" + QueueDescriptionOf(name);
         std::string text;
         if (!ReadWhole(path, text))
             continue;

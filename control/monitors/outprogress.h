@@ -5,6 +5,7 @@
 // (progressout.h) is a thin view over it.
 #pragma once
 
+#include "support/documents/outqueue.h"
 #include "support/environ/environ.h"
 
 #include <atomic>
@@ -18,11 +19,7 @@ struct cOUTROW {
 
 // The output queue folder of the settings (no trailing "/").
 std::string OutputQueueFolder(const cSETTINGS& settings);
-// True for a queued file's name: ".bin", ".pdf", "_a.txt", "_b.txt" or
-// "_e.txt" at its end, case ignored.
-bool IsQueuedName(const std::string& name);
-// The description of a queued file: its extension replaced by ".say".
-std::string SayNameOf(const std::string& name);
+// Which files are queued and their descriptions: support/documents/outqueue.h.
 // The value of the first line of the description whose name is OUTPATH
 // (case ignored); empty when there is none or the file cannot be read.
 std::string ReadOutpath(const std::string& say_path);
@@ -49,16 +46,25 @@ public:
     // rows of files that went are removed.
     void ApplyPass(const std::vector<cOUTROW>& seen);
 
-    // Deletes the queued files of the rows at the indexes and their
-    // descriptions; nothing is reported.
-    void Delete(const std::string& queue, const std::vector<int>& selected) const;
-    // Sets the destination of the row's description, keeping its other
-    // lines; true (and the row's "Output" set) when it was written.
-    bool Edit(const std::string& queue, int row, const std::string& destination);
-    // Replaces the text in the description of every row; the number of
-    // descriptions written. A description that cannot be read is skipped.
-    int Replace(const std::string& queue, const std::string& what, const std::string& with,
-                bool case_sensitive) const;
+    // The names of the rows at the indexes (in list order), or of every
+    // row, taken when the operator chose them: the buttons act on these
+    // files, whatever passes change in the list while a dialog is open.
+    std::vector<std::string> Chosen(const std::vector<int>& selected) const;
+    std::vector<std::string> AllNames() const;
+
+    // Deletes the named queued files and their descriptions; nothing is
+    // reported.
+    static void Delete(const std::string& queue, const std::vector<std::string>& names);
+    // Sets the destination in the description of the named queued file,
+    // keeping its other lines; true (and the "Output" of its row, when it
+    // still has one, set) when it was written. A file that has left the
+    // queue gets no description.
+    bool Edit(const std::string& queue, const std::string& name, const std::string& destination);
+    // Replaces the text in the description of every named file; the number
+    // of descriptions written. A description that cannot be read is
+    // skipped.
+    static int Replace(const std::string& queue, const std::vector<std::string>& names, const std::string& what,
+                       const std::string& with, bool case_sensitive);
 
     // The label under the list: the row count and " files left", with the
     // countdown while it is above 0 (which it then lowers by one).

@@ -73,26 +73,28 @@ void TProgressForm::ShowRows()
 
 void TProgressForm::BitBtnSendClick()
 {
-    const std::vector<int> selected = SelectedRowIndexes(ListView1);
-    if (selected.empty()) {
+    const std::vector<cPROGRESSROW> chosen = Model.Chosen(SelectedRowIndexes(ListView1));
+    if (chosen.empty()) {
         ShowMessage("No item selected!");
         return;
     }
-    for (const std::string& message : Model.SendNow(*CurrentSettings(), selected))
+    for (const std::string& message : cFILEPROGRESS::SendNow(*CurrentSettings(), chosen))
         ShowMessage(message);
     BitBtnReClick();
 }
 
 void TProgressForm::BitBtnDropClick()
 {
-    const std::vector<int> selected = SelectedRowIndexes(ListView1);
-    if (selected.empty()) {
+    // The files are kept by name before the question: a pass may re-list
+    // the rows while it is open.
+    const std::vector<cPROGRESSROW> chosen = Model.Chosen(SelectedRowIndexes(ListView1));
+    if (chosen.empty()) {
         ShowMessage("No item selected!");
         return;
     }
     if (!AskOkCancel("Really delete record(s)?"))
         return;
-    Model.Delete(*CurrentSettings(), selected);
+    cFILEPROGRESS::Delete(*CurrentSettings(), chosen);
     BitBtnReClick();
 }
 

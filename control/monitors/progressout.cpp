@@ -89,38 +89,45 @@ void TProgressOutForm::ShowRows()
 
 void TProgressOutForm::BitBtnDropClick()
 {
-    const std::vector<int> selected = SelectedRowIndexes(ListView1);
-    if (selected.empty()) {
+    const std::vector<std::string> chosen = Model.Chosen(SelectedRowIndexes(ListView1));
+    if (chosen.empty()) {
         ShowMessage("No item selected!");
         return;
     }
-    Model.Delete(OutputQueueFolder(*CurrentSettings()), selected);
+    cOUTPROGRESS::Delete(OutputQueueFolder(*CurrentSettings()), chosen);
     BitBtnReClick();
 }
 
 void TProgressOutForm::BitBtnEditClick()
 {
+    // The file is kept by name before the dialog: a pass may re-list the
+    // rows while it is open.
     const std::vector<int> selected = SelectedRowIndexes(ListView1);
     if (selected.empty()) {
         ShowMessage("No item selected!");
         return;
     }
-    const int row = selected.front();
+    const std::string name = Model.Rows[selected.front()].Filename;
+    const std::string output = Model.Rows[selected.front()].Output;
     bool ok = false;
     const QString entered =
         QInputDialog::getText(this, QStringLiteral("Output"), QStringLiteral("Please enter new destination"),
-                              QLineEdit::Normal, desktop::QFrom1253(Model.Rows[row].Output), &ok);
+                              QLineEdit::Normal, desktop::QFrom1253(output), &ok);
     if (!ok)
         return;
-    if (Model.Edit(OutputQueueFolder(*CurrentSettings()), row, desktop::QTo1253(entered)))
+    if (Model.Edit(OutputQueueFolder(*CurrentSettings()), name, desktop::QTo1253(entered)))
         ShowRows();
 }
 
 void TProgressOutForm::BitBtnReplClick()
 {
+    // The files listed when the operator asked; those that come while the
+    // dialog is open were not shown to them.
+    const std::vector<std::string> listed = Model.AllNames();
     if (replace_->exec() != QDialog::Accepted)
         return;
-    const int count = Model.Replace(OutputQueueFolder(*CurrentSettings()), desktop::QTo1253(replace_->Edit1->text()),
-                                    desktop::QTo1253(replace_->Edit2->text()), replace_->CheckBox1->isChecked());
+    const int count =
+        cOUTPROGRESS::Replace(OutputQueueFolder(*CurrentSettings()), listed, desktop::QTo1253(replace_->Edit1->text()),
+                              desktop::QTo1253(replace_->Edit2->text()), replace_->CheckBox1->isChecked());
     ShowMessage("Done for " + std::to_string(count) + " files");
 }

@@ -2,6 +2,7 @@
 
 #include "platform/base/text.h"
 #include "platform/base/memstream.h"
+#include "platform/db/dbconnstr.h"
 #include "platform/fs/privatefile.h"
 #include "platform/registry/regedit4.h"
 #include "platform/registry/registry.h"
@@ -18,72 +19,6 @@ const char kExportNote[] =
     "; Orvik settings. Passwords are not in this file: the preferences and SMTP passwords are left out\r\n"
     "; and the passwords of connection strings read \"********\". An import keeps the passwords\r\n"
     "; stored on the machine it is imported into.\r\n";
-
-// One attribute of a connection string: its text and where its value lies.
-struct cATTR {
-    std::string Key;   // trimmed
-    std::string Value; // as written, braces included
-};
-
-std::vector<cATTR> SplitAttributes(const std::string& text)
-{
-    std::vector<cATTR> attrs;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t eq = text.find('=', i);
-        std::size_t semi = text.find(';', i);
-        if (eq == std::string::npos || (semi != std::string::npos && semi < eq)) {
-            const std::size_t end = semi == std::string::npos ? text.size() : semi;
-            attrs.push_back({text.substr(i, end - i), std::string()});
-            attrs.back().Value = "\x01"; // no "=": kept as it was
-            i = end + 1;
-            continue;
-        }
-        cATTR a;
-        a.Key = text.substr(i, eq - i);
-        std::size_t v = eq + 1;
-        std::size_t end;
-        if (v < text.size() && text[v] == '{') {
-            const std::size_t close = text.find('}', v);
-            end = close == std::string::npos ? text.size() : text.find(';', close);
-        } else {
-            end = text.find(';', v);
-        }
-        if (end == std::string::npos)
-            end = text.size();
-        a.Value = text.substr(v, end - v);
-        attrs.push_back(a);
-        i = end + 1;
-    }
-    return attrs;
-}
-
-std::string JoinAttributes(const std::vector<cATTR>& attrs, bool trailing)
-{
-    std::string out;
-    for (const cATTR& a : attrs) {
-        if (!out.empty())
-            out += ';';
-        out += a.Value == "\x01" ? a.Key : a.Key + "=" + a.Value;
-    }
-    if (trailing)
-        out += ';';
-    return out;
-}
-
-bool IsPasswordKey(const std::string& key)
-{
-    const std::string k = platform::Trim(key);
-    return platform::AnsiSameText(k, "Pwd") || platform::AnsiSameText(k, "Password");
-}
-
-bool HasPasswordAttribute(const std::string& text)
-{
-    for (const cATTR& a : SplitAttributes(text))
-        if (a.Value != "\x01" && IsPasswordKey(a.Key))
-            return true;
-    return false;
-}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
@@ -155,50 +90,91 @@ bool KeyExists(const std::string& key)
     return true;
 }
 
-// A REG_SZ's text from its 1253 data (the ending NUL removed).
-std::string SzText(const std::string& data)
+// The pieces of a value's data between its NULs: a REG_SZ's text and its
+// empty end, each string of a REG_MULTI_SZ, and what a reader that stops at
+// a NUL never sees but an export would carry.
+std::vector<std::string> Pieces(const std::string& data)
 {
-    std::string text = data;
-    while (!text.empty() && text.back() == '\0')
-        text.pop_back();
-    return text;
+    std::vector<std::string> pieces;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t nul = data.find('\0', at);
+        pieces.push_back(data.substr(at, nul == std::string::npos ? std::string::npos : nul - at));
+        if (nul == std::string::npos)
+            return pieces;
+        at = nul + 1;
+    }
 }
 
-std::string SzData(const std::string& text)
+std::string Joined(const std::vector<std::string>& pieces)
 {
-    return text + std::string(1, '\0');
+    std::string data;
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        data += (i ? std::string(1, '\0') : std::string()) + pieces[i];
+    return data;
+}
+
+// Numbers hold no text; every other type may hold a connection string.
+bool IsNumber(platform::DWORD type)
+{
+    return type == platform::REG_DWORD || type == 5 /* big-endian DWORD */ || type == platform::REG_QWORD;
+}
+
+// The value's data with the password of every connection string in it
+// masked, whatever the value's type.
+std::string MaskedData(platform::DWORD type, const std::string& data)
+{
+    if (IsNumber(type))
+        return data;
+    std::vector<std::string> pieces = Pieces(data);
+    for (std::string& piece : pieces)
+        piece = MaskConnectionPassword(piece);
+    return Joined(pieces);
+}
+
+// The imported data with its masked passwords taken from the data stored
+// now, piece by piece. A stored password goes back only into the very
+// connection string it belongs to: a file that names another server (or
+// changes anything else) beside the mask gets no password, which would
+// otherwise be sent wherever the file says.
+std::string UnmaskedData(platform::DWORD type, const std::string& data, const std::string& current)
+{
+    if (IsNumber(type) || data.find(kMaskedPassword) == std::string::npos)
+        return data;
+    std::vector<std::string> pieces = Pieces(data);
+    const std::vector<std::string> stored = Pieces(current);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i < stored.size() && MaskConnectionPassword(stored[i]) == pieces[i])
+            pieces[i] = stored[i];
+        else if (pieces[i].find(kMaskedPassword) != std::string::npos)
+            pieces[i] = UnmaskConnectionPassword(pieces[i], std::string());
+    }
+    return Joined(pieces);
+}
+
+// Whether a secret of the base key may be taken from a file: as a string
+// (the only form its readers take), not the mask, and for the preferences
+// password only its hash (the password moved with its file).
+bool TakesSecret(const std::string& name, platform::DWORD type, const std::string& data)
+{
+    if (type != platform::REG_SZ && type != platform::REG_EXPAND_SZ)
+        return false;
+    const std::string text = Pieces(data).front();
+    if (platform::AnsiSameText(name, tree::UserPwd.Name))
+        return text.rfind("$argon2", 0) == 0;
+    return text != kMaskedPassword;
 }
 
 } // namespace
 
 std::string MaskConnectionPassword(const std::string& text)
 {
-    if (!HasPasswordAttribute(text))
-        return text;
-    std::vector<cATTR> attrs = SplitAttributes(text);
-    for (cATTR& a : attrs)
-        if (a.Value != "\x01" && IsPasswordKey(a.Key))
-            a.Value = kMaskedPassword;
-    return JoinAttributes(attrs, !text.empty() && text.back() == ';');
+    return platform::ReplaceConnectionPasswords(text, kMaskedPassword);
 }
 
 std::string UnmaskConnectionPassword(const std::string& imported, const std::string& current)
 {
-    std::vector<cATTR> attrs = SplitAttributes(imported);
-    std::optional<std::string> stored;
-    for (const cATTR& a : SplitAttributes(current))
-        if (a.Value != "\x01" && IsPasswordKey(a.Key))
-            stored = a.Value;
-    std::vector<cATTR> out;
-    for (cATTR& a : attrs) {
-        if (a.Value == kMaskedPassword && IsPasswordKey(a.Key)) {
-            if (!stored)
-                continue;
-            a.Value = *stored;
-        }
-        out.push_back(a);
-    }
-    return JoinAttributes(out, !imported.empty() && imported.back() == ';');
+    return platform::RestoreConnectionPasswords(imported, current, kMaskedPassword);
 }
 
 std::string ExportSettingsText(std::string* error)
@@ -226,10 +202,7 @@ std::string ExportSettingsText(std::string* error)
         // import may have put one into any key of the tree.
         if (tree::IsSecretValue(op.name))
             continue;
-        if (op.type == platform::REG_SZ)
-            platform::Regedit4Value(out, op.name, op.type, SzData(MaskConnectionPassword(SzText(op.data))));
-        else
-            platform::Regedit4Value(out, op.name, op.type, op.data);
+        platform::Regedit4Value(out, op.name, op.type, MaskedData(op.type, op.data));
     }
     out += "\r\n";
     return out;
@@ -308,16 +281,12 @@ cIMPORTRESULT ImportSettingsText(const std::string& text)
         Regedit4Op value = op;
         const auto stored = StoredValue(key, op.name);
         const bool at_base = platform::OrdinalCompareNoCase(key, base) == 0;
-        if (op.kind == Regedit4Op::Kind::SetValue && op.type == platform::REG_SZ) {
-            const std::string imported = SzText(op.data);
+        if (op.kind == Regedit4Op::Kind::SetValue) {
             // A secret of the base key is never taken from a file, except a
             // password hash (the preferences password moved with its file).
-            if (at_base && tree::IsSecretValue(op.name) &&
-                (imported == kMaskedPassword ||
-                 (platform::AnsiSameText(op.name, tree::UserPwd.Name) && imported.rfind("$argon2", 0) != 0)))
+            if (at_base && tree::IsSecretValue(op.name) && !TakesSecret(op.name, op.type, op.data))
                 continue;
-            if (imported.find(kMaskedPassword) != std::string::npos)
-                value.data = SzData(UnmaskConnectionPassword(imported, stored ? SzText(stored->second) : std::string()));
+            value.data = UnmaskedData(op.type, op.data, stored ? stored->second : std::string());
         }
         const std::string where = key + "\\" + op.name;
         if (op.kind == Regedit4Op::Kind::DeleteValue) {

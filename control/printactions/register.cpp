@@ -44,12 +44,14 @@ void RegisterControlArea_printactions(cCONTROLHOST& host)
     ActionHooks().UpdateRequest = [&host](QWidget*, const std::string& file) {
         host.RunRequestEditor(platform::Utf8ToCp1253(file));
     };
-    SetPrintActionEditor([&host](QWidget* parent, const cACTIONPLACE& place, cPRACTION& action) {
+    SetPrintActionEditor([&host](QWidget* parent, const cACTIONPLACE& place, cPRACTION& action,
+                                 std::string& barcode_set_up) {
         static const cPREFLISTS lists; // the fixed pick lists the rows offer
         cENVIRON& env = host.Environ();
         cIFKEYMAP definition(place.Definition);
         definition.InitialWord = place.InitialWord;
-        return EditPrintAction(parent, lists, MakeActionContext(*env.Settings(), definition, env.ExeDir),
-                               place.Master, action);
+        cACTIONCONTEXT context = MakeActionContext(*env.Settings(), definition, env.ExeDir);
+        context.BarcodeFrom = place.BarcodeFrom;
+        return EditPrintAction(parent, lists, context, place.Master, action, &barcode_set_up);
     });
 }

@@ -3,16 +3,17 @@
 #include "control/scanmodel/scanwords.h"
 #include "platform/base/random.h"
 #include "platform/base/text.h"
+#include "platform/base/winerror.h"
 #include "platform/fs/filefind.h"
 #include "platform/fs/fspath.h"
 #include "support/decode/filebytes.h"
+#include "support/environ/environ.h"
 
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <filesystem>
 #include <set>
 #include <strings.h>
 
@@ -56,30 +57,44 @@ cSCANRECORD RecordOfRow(const cSCANROW& row)
     return r;
 }
 
-std::vector<cSCANFIELD> LoadScanFields(const std::string& folder, platform::DWORD& error)
+std::vector<cSCANFIELD> LoadScanFields(const std::string& folder, platform::DWORD& error,
+                                       std::vector<std::string>* unreadable)
 {
     std::vector<cSCANFIELD> out;
     error = 0;
-    std::error_code ec;
-    std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::directory_iterator(platform::SysPath(folder), ec)) {
-        if (e.is_regular_file() && strcasecmp(e.path().extension().c_str(), ".xml") == 0)
-            files.push_back(e.path());
-    }
-    if (ec && ec != std::errc::no_such_file_or_directory) {
-        error = platform::WinErrorFromErrno(ec.value());
+    const std::string pattern = folder + "/*.xml";
+    std::vector<platform::FileInfo> entries;
+    if (const platform::DWORD listed = platform::FindFiles(pattern, entries); listed != platform::ERROR_SUCCESS) {
+        if (listed != platform::ERROR_FILE_NOT_FOUND && listed != platform::ERROR_PATH_NOT_FOUND) {
+            error = listed;
+            LogToEnviron("TScanModelForm::LoadScanFields: FindFirstFile(" + pattern + ") error " +
+                         std::to_string(listed));
+        }
         return out;
     }
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files) {
-        pugi::xml_document doc;
-        if (!doc.load_file(f.c_str()))
+    for (const platform::FileInfo& entry : entries) {
+        if (entry.IsFolder())
             continue;
-        const std::string file = platform::Utf8ToCp1253(f.filename().string());
+        const std::string path = folder + "/" + entry.Name;
+        // An entry that cannot be read (a link that leads nowhere or round
+        // in a loop, a file without rights) is told and passed over.
+        std::string bytes;
+        if (entry.NameLossy || !ReadFileBytes(path, bytes)) {
+            const platform::DWORD failed = entry.NameLossy ? platform::ERROR_FILE_NOT_FOUND : platform::GetLastError();
+            const std::string line =
+                "Could not read " + path + ", error " + std::to_string(failed) + ": " + platform::ErrorText(failed);
+            LogToEnviron("TScanModelForm::LoadScanFields: " + line);
+            if (unreadable)
+                unreadable->push_back(line);
+            continue;
+        }
+        pugi::xml_document doc;
+        if (!doc.load_buffer(bytes.data(), bytes.size()))
+            continue;
         for (pugi::xml_node p = doc.document_element().child("profile"); p; p = p.next_sibling("profile"))
             for (pugi::xml_node rec = p.child("rec"); rec; rec = rec.next_sibling("rec"))
                 if (pugi::xml_node name = rec.child("fieldname"))
-                    out.push_back({file, platform::Utf8ToCp1253(p.attribute("name").value()),
+                    out.push_back({entry.Name, platform::Utf8ToCp1253(p.attribute("name").value()),
                                    platform::Utf8ToCp1253(name.text().get())});
     }
     return out;

@@ -22,10 +22,14 @@ struct cSCANFIELD {
     std::string File, Profile, Field;
 };
 
-// The field names of every "*.xml" file of the folder (files that do not
-// parse are skipped), and the sorted list without repeats (ignoring case)
-// that the scan-object dialog offers.
-std::vector<cSCANFIELD> LoadScanFields(const std::string& folder, platform::DWORD& error);
+// The field names of every "*.xml" file of the folder (case ignored; files
+// that do not parse are skipped), and the sorted list without repeats
+// (ignoring case) that the scan-object dialog offers. A listing that fails
+// (but for a missing folder) gives its error, logged; an entry that cannot
+// be read is logged, named in unreadable ("Could not read <path>, error
+// <code>: <text>"), and passed over.
+std::vector<cSCANFIELD> LoadScanFields(const std::string& folder, platform::DWORD& error,
+                                       std::vector<std::string>* unreadable = nullptr);
 std::vector<std::string> FieldNameList(const std::vector<cSCANFIELD>& fields);
 
 enum class cMOVE { First, Up, Down, Last };

@@ -189,14 +189,20 @@ void TScanModelForm::showEvent(QShowEvent* event)
         return;
     Edit.Outside = false;
     platform::DWORD error = 0;
-    ObjectForm->SetFieldNames(FieldNameList(LoadScanFields(Edit.Folder, error)));
+    std::vector<std::string> unreadable;
+    ObjectForm->SetFieldNames(FieldNameList(LoadScanFields(Edit.Folder, error, &unreadable)));
     Status->clear();
+    if (!unreadable.empty())
+        Status->setText(QFrom1253(unreadable.front()) +
+                        (unreadable.size() > 1 ? QString(" (and %1 more, see the day log)").arg(unreadable.size() - 1)
+                                               : QString()));
     if (!Edit.FileName.empty()) {
         QElapsedTimer t;
         t.start();
         Edit.Open(Edit.Folder + "/" + Edit.FileName);
-        Status->setText(Edit.Unreadable ? "Could not read " + QFrom1253(Edit.FullPath) + " as a scan model"
-                                        : QString("Needed %1 ms to load XML").arg(t.elapsed()));
+        if (Edit.Unreadable || unreadable.empty())
+            Status->setText(Edit.Unreadable ? "Could not read " + QFrom1253(Edit.FullPath) + " as a scan model"
+                                            : QString("Needed %1 ms to load XML").arg(t.elapsed()));
     } else {
         Edit.Open(std::string());
     }

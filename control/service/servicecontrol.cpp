@@ -5,8 +5,6 @@
 #include "platform/proc/application.h"
 #include "platform/proc/elevate.h"
 
-#include <cstdlib>
-
 namespace {
 
 constexpr unsigned kReport = platform::MB_ICONWARNING | platform::MB_TOPMOST;
@@ -35,16 +33,6 @@ std::string Joined(const std::vector<std::string>& argv)
     for (const std::string& arg : argv)
         text += (text.empty() ? "" : " ") + arg;
     return text;
-}
-
-// The variables the service program takes into the unit it installs.
-std::vector<std::pair<std::string, std::string>> ServiceEnvironment()
-{
-    std::vector<std::pair<std::string, std::string>> environment;
-    for (const char* name : {"ORVIK_ROOT", "TESKLOGD", "TAXEXEWAIT"})
-        if (const char* value = std::getenv(name); value && *value)
-            environment.emplace_back(name, platform::Utf8ToCp1253(value));
-    return environment;
 }
 
 } // namespace
@@ -187,16 +175,15 @@ void cSERVICECOMMAND::Elevate()
         return;
     }
     std::vector<std::string> argv = argv_;
-    std::vector<std::pair<std::string, std::string>> environment;
-    if (kind_ == StartService || kind_ == StopService) {
-        // pkexec runs programs by their full path, with a PATH of its own.
+    // pkexec runs programs by their full path, with a PATH of its own. The
+    // service program elevated reads the system's own configuration: no
+    // variable of this session (a root or data folder of the caller's
+    // choosing) goes with it.
+    if (kind_ == StartService || kind_ == StopService)
         if (const std::string systemctl = platform::SearchProgramPath(argv[0]); !systemctl.empty())
             argv[0] = systemctl;
-    } else {
-        environment = ServiceEnvironment();
-    }
     elevated_ = true;
-    if (!Run(platform::ElevatedArgv(pkexec, argv, environment)))
+    if (!Run(platform::ElevatedArgv(pkexec, argv, {})))
         Report("Failed to start process, error " + std::to_string(platform::GetLastError()));
 }
 

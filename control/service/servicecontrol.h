@@ -5,7 +5,8 @@
 //
 // Steps this user may not take are run again through pkexec, which asks
 // the operator to authorise them; a dismissed authorisation is told apart
-// from a failure. Commands run in the background: the caller polls until
+// from a failure. The service program so run takes nothing of this
+// session: it installs on the system's own configuration. Commands run in the background: the caller polls until
 // one has ended, and only then is its outcome told, from its exit code.
 #pragma once
 

@@ -5,6 +5,7 @@
 
 #include "platform/base/stringlist.h"
 #include "platform/base/text.h"
+#include "support/environ/logstream.h"
 
 #include <exception>
 #include <sstream>
@@ -73,11 +74,11 @@ bool cDOCFILER::processDbIdxFile(const std::string& path, std::int32_t db)
     }
     try {
         UpdateMainProperties(engine, *connection, station, seq_no, properties);
-        std::ostringstream line;
-        line << "Update ORVIK_PROP done for StationId=" << station << ", seqno=" << seq_no;
-        Log(label, line.str());
         if (!grouped)
             connection->CommitTrans();
+        std::ostringstream line;
+        line << CLR(label) << "Update ORVIK_PROP done for StationId=" << station << ", seqno=" << seq_no;
+        LogWritten(connection, line.str());
         return true;
     } catch (const std::exception& e) {
         Log(std::string("Failed to update ORVIK_PROP. Error: ") + e.what());

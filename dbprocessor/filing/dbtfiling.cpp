@@ -60,6 +60,14 @@ void cDOCFILER::Log(const char* label, const std::string& text)
     Log(line.str());
 }
 
+void cDOCFILER::LogWritten(const platform::TADOConnection* connection, const std::string& text)
+{
+    if (InGroup(connection))
+        group_written_.push_back(text);
+    else
+        Log(text);
+}
+
 platform::TADOConnection* cDOCFILER::Connection(std::int32_t db)
 {
     // A connection that answered a moment ago is not asked again: tested
@@ -206,13 +214,16 @@ bool cDOCFILER::processDbTFile(std::string& path, std::int32_t db)
                 command.ExecSQL();
                 cPROPERTYMAP properties;
                 const std::string dbi = ChangeFileExt(path, ".dbi");
-                if (platform::FileExists(dbi) && LoadIndexFile(dbi, properties) && !properties.empty()) {
+                const bool with_properties =
+                    platform::FileExists(dbi) && LoadIndexFile(dbi, properties) && !properties.empty();
+                if (with_properties)
                     UpdateMainProperties(source_db.dbType, *connection, station, found, properties, true);
+                connection->CommitTrans();
+                if (with_properties) {
                     std::ostringstream line;
                     line << "Properties of the latest print written for stationid=" << station << ", seqno=" << found;
                     Log(line.str());
                 }
-                connection->CommitTrans();
             } catch (...) {
                 // Back under the print's own number: the retry takes this
                 // road again (under the row's number the text would count
@@ -249,7 +260,7 @@ bool cDOCFILER::processDbTFile(std::string& path, std::int32_t db)
         std::ostringstream line;
         line << "Insert OK into ORVIK_MAIN for stationid=" << station << ", seqno=" << seq_no << ", on " << db << "="
              << source_db.AdoAlias;
-        Log(line.str());
+        LogWritten(connection, line.str());
         if (!source.empty()) {
             if (InGroup(connection))
                 group_sources_.push_back(source);

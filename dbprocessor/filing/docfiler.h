@@ -119,6 +119,11 @@ private:
                       platform::TADOConnection* connection);
     void Log(const std::string& text);
     void Log(const char* label, const std::string& text);
+    // A line that tells of a row written on the connection: at once, or,
+    // inside the open group, once the group has committed (a group that
+    // goes back drops it, and its files, filed again one by one, say so
+    // themselves). Who reads the log finds the row there.
+    void LogWritten(const platform::TADOConnection* connection, const std::string& text);
     // Station and sequence number of a hand-off or document file; false
     // (logged once a day per file) when the name carries no document
     // number or one that does not fit 32 bits: such a file is never filed
@@ -157,6 +162,8 @@ private:
     bool group_broken_ = false;
     bool declined_ = false;
     std::vector<std::string> group_sources_;
+    // The lines of the rows written in the open group (LogWritten).
+    std::vector<std::string> group_written_;
     // The files refused for their names, told once a day.
     cDAILYNOTE refused_;
     // The texts of the rows the last text group wrote, by path: the word

@@ -43,6 +43,7 @@ bool cDOCFILER::BeginGroup(std::int32_t db)
     group_db_ = db;
     group_broken_ = false;
     group_sources_.clear();
+    group_written_.clear();
     return true;
 }
 
@@ -64,6 +65,7 @@ void cDOCFILER::BreakGroup()
     }
     group_broken_ = true;
     group_sources_.clear();
+    group_written_.clear();
 }
 
 bool cDOCFILER::CommitGroup()
@@ -82,9 +84,17 @@ bool cDOCFILER::CommitGroup()
     } catch (const std::exception& e) {
         Log("Failed to commit for db#" + std::to_string(group_db_) + ". Error: " + e.what());
         group_sources_.clear();
+        group_written_.clear();
         CloseAfterError(connection);
         return false;
     }
+    // Only now are the group's rows there for whoever reads the log.
+    std::vector<std::string> written;
+    written.swap(group_written_);
+    if (held_log_)
+        held_log_->insert(held_log_->end(), written.begin(), written.end());
+    else
+        env_.LogMessages(written);
     RecordGroupSources(*connection);
     return true;
 }
@@ -281,7 +291,7 @@ std::vector<TGroupAnswer> cDOCFILER::processDbTGroup(std::vector<std::string>& p
                 std::ostringstream line;
                 line << "Insert OK into ORVIK_MAIN for stationid=" << text->station << ", seqno=" << text->seq_no
                      << ", on " << db << "=" << source_db.AdoAlias;
-                Log(line.str());
+                LogWritten(connection, line.str());
                 if (!text->source.empty())
                     group_sources_.push_back(text->source);
                 answers[text->index] = TGroupAnswer::Filed;
@@ -453,8 +463,9 @@ std::vector<TGroupAnswer> cDOCFILER::processDbIdxGroup(const std::vector<std::st
             }
             for (const cPROPS* document : filing) {
                 std::ostringstream line;
-                line << "Update ORVIK_PROP done for StationId=" << document->station << ", seqno=" << document->seq_no;
-                Log(label, line.str());
+                line << CLR(label) << "Update ORVIK_PROP done for StationId=" << document->station
+                     << ", seqno=" << document->seq_no;
+                LogWritten(connection, line.str());
                 answers[document->index] = TGroupAnswer::Filed;
             }
         } catch (const std::exception& e) {

@@ -188,12 +188,12 @@ bool AddSignatureThread::UpdateDatabase(std::int32_t station, std::int32_t seq_n
     try {
         connection_->BeginTrans();
         platform::TADOQuery query(connection_);
-        query.SetSQL("DELETE FROM orvik_prop WHERE STATIONID = :STATIONID AND SEQNO = :SEQNO AND PNAME = :PNAME");
+        query.SetSQL("DELETE FROM ORVIK_PROP WHERE STATIONID = :STATIONID AND SEQNO = :SEQNO AND PNAME = :PNAME");
         query.Parameters().ParamByName("STATIONID").SetInteger(station);
         query.Parameters().ParamByName("SEQNO").SetInteger(seq_no);
         query.Parameters().ParamByName("PNAME").SetString("SIGNED");
         query.ExecSQL();
-        query.SetSQL("INSERT INTO orvik_prop (STATIONID, SEQNO, PNAME, PVALUE) VALUES (:STATIONID, :SEQNO, :PNAME, "
+        query.SetSQL("INSERT INTO ORVIK_PROP (STATIONID, SEQNO, PNAME, PVALUE) VALUES (:STATIONID, :SEQNO, :PNAME, "
                      ":PVALUE)");
         query.Parameters().ParamByName("STATIONID").SetInteger(station);
         query.Parameters().ParamByName("SEQNO").SetInteger(seq_no);

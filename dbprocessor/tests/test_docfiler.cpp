@@ -20,6 +20,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <regex>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -52,6 +54,22 @@ public:
 
 private:
     cDOCFILER& filer_;
+};
+
+// The filer whose every group commit is watched: before it commits, every
+// row and every property that the day log already reports written must be
+// there for another connection (watch answers what is missing, "" when
+// nothing).
+class cWATCHEDFILER : public cDOCFILER {
+public:
+    using cDOCFILER::cDOCFILER;
+    bool CommitGroup() override
+    {
+        missing += watch();
+        return cDOCFILER::CommitGroup();
+    }
+    std::function<std::string()> watch;
+    std::string missing;
 };
 
 class Filing : public DbWorkerTest {
@@ -194,6 +212,34 @@ protected:
         for (const std::string& f : FilesLeft())
             all += f + "\n";
         return all;
+    }
+
+    // Files the hand-off folder in groups, with the group commits watched:
+    // the rows the day log reports (filed, properties written) that
+    // another connection could not see at a commit.
+    std::string PassWatchingTheLog()
+    {
+        cSRCCACHE sources;
+        cCONNECTIONS connections;
+        cWATCHEDFILER filer(Env(), connections, sources);
+        filer.watch = [&] {
+            std::string missing;
+            const std::string log = DayLog();
+            static const std::regex reported(
+                "(Insert OK into ORVIK_MAIN|Update ORVIK_PROP done) for [Ss]tation[Ii]d=1, seqno=([0-9]+)");
+            for (std::sregex_iterator it(log.begin(), log.end(), reported), end; it != end; ++it) {
+                const bool row = (*it)[1] == "Insert OK into ORVIK_MAIN";
+                const std::string seq_no = (*it)[2];
+                if (Db().Scalar(std::string("SELECT COUNT(*) FROM ") + (row ? "ORVIK_MAIN" : "ORVIK_PROP") +
+                                " WHERE STATIONID=1 AND SEQNO=" + seq_no) == "0")
+                    missing += (*it)[0].str() + " (not there)\n";
+            }
+            return missing;
+        };
+        std::atomic<bool> stop{false};
+        cSCANCYCLE cycle(Env(), filer, stop, {});
+        cycle.processTimerEvent(false);
+        return filer.missing;
     }
 
     // The files in the hand-off folder and below it, by their names there.
@@ -1003,6 +1049,43 @@ TEST_F(Filing, RowRefusedInTheMiddleOfAGroupLeavesTheOthersFiledOnce)
     EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM ORVIK_SOURCE WHERE SRC = 'S5'"), "0");
     EXPECT_EQ(FilesLeft(), (std::set<std::string>{"delay/x_5_0.dbi", "delay/x_5_0.dbt"}));
     EXPECT_THAT(DayLog(), HasSubstr("row refused"));
+}
+
+TEST_F(Filing, GroupLogsItsRowsOnlyOnceTheyAreThereForOthers)
+{
+    // A group that commits, and one that goes back (a document's words
+    // are refused) and whose texts are then filed one by one: the log
+    // reports each row and its properties once, and never before another
+    // connection can read them.
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "word index refused" : "group commits");
+        Db().Run("DELETE FROM ORVIK_LEX");
+        Db().Run("DELETE FROM ORVIK_PROP");
+        Db().Run("DELETE FROM ORVIK_MAIN");
+        std::error_code none;
+        for (const auto& e : fs::directory_iterator(DataDir(), none))
+            if (e.path().extension() == ".log")
+                fs::remove(e.path());
+        if (refused)
+            Db().Run("CREATE TRIGGER refuse_lex_five BEFORE INSERT ON ORVIK_LEX FOR EACH ROW BEGIN IF NEW.SEQNO = 5 "
+                     "THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'link refused'; END IF; END");
+        for (int n = 1; n <= 9; ++n)
+            HandOff(n, "word" + std::to_string(n) + " alpha", "Source=S\r\nA=" + std::to_string(n) + "\r\n");
+        EXPECT_EQ(PassWatchingTheLog(), "");
+        if (refused)
+            Db().Run("DROP TRIGGER refuse_lex_five");
+
+        EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM ORVIK_MAIN"), "9");
+        const std::string log = DayLog();
+        for (int n = 1; n <= 9; ++n)
+            for (const char* line : {"Insert OK into ORVIK_MAIN for stationid=1, seqno=",
+                                     "Update ORVIK_PROP done for StationId=1, seqno="}) {
+                const std::regex once(line + std::to_string(n) + "(?![0-9])");
+                EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), once), std::sregex_iterator()),
+                          1)
+                    << line << n;
+            }
+    }
 }
 
 TEST_F(Filing, WordIndexRefusedInAGroupSendsItsRowsBackToBeFiledOneByOne)

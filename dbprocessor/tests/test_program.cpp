@@ -38,7 +38,7 @@ TEST_F(OrvikdbTest, StartsRefusesASecondInstanceReloadsAndClosesInOrder)
     ASSERT_TRUE(WaitLog("Insert OK into ORVIK_MAIN for stationid=1, seqno=10, on 1=Main")) << DayLog();
     EXPECT_THAT(DayLog(), HasSubstr("Connection reinitialized for Main"));
     EXPECT_EQ(Q("SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA='" + db_->Name() +
-                "' AND TABLE_NAME='orvik_main' AND COLUMN_NAME IN ('SRC', 'CREDAYTIME', 'DOCDATE', 'IMGSIZE')"),
+                "' AND TABLE_NAME='ORVIK_MAIN' AND COLUMN_NAME IN ('SRC', 'CREDAYTIME', 'DOCDATE', 'IMGSIZE')"),
               "4");
 
     // A second source appears in the settings: a reload takes it in while

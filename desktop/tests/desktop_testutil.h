@@ -10,10 +10,13 @@
 #pragma once
 
 #include "desktop/application.h"
+#include "platform/base/text.h"
+#include "platform/fs/privatefile.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QPixmap>
 #include <QTimer>
@@ -23,6 +26,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace desktop_test {
 
@@ -112,7 +116,14 @@ inline std::string SaveWindowPicture(QWidget* widget, const std::string& name)
     if (!QDir().mkpath(folder))
         return std::string();
     const QString path = folder + QLatin1Char('/') + QString::fromUtf8(name) + QStringLiteral(".png");
-    if (!widget->grab().save(path, "PNG"))
+    // Written to a new file and renamed over the name: whatever was
+    // planted under it (a link) is replaced, never written through.
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !widget->grab().save(&buffer, "PNG"))
+        return std::string();
+    if (platform::ReplaceFileBytes(platform::Utf8ToCp1253(path.toStdString()),
+                                   std::string_view(png.constData(), static_cast<std::size_t>(png.size()))) != 0)
         return std::string();
     return path.toStdString();
 }

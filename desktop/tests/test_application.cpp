@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -270,4 +271,19 @@ TEST(DesktopWindow, PostedMessagesAndTimersRunInQtsLoopUntilTheWindowCloses)
                                                             platform::WM_APP + 2, platform::WM_APP + 3}));
     ASSERT_EQ(other.Wait(30000), platform::WAIT_OBJECT_0);
     EXPECT_EQ(other.ExitCode(), 0u);
+}
+
+TEST(WindowPicture, ALinkPlantedUnderThePictureNameIsReplacedNotWrittenThrough)
+{
+    ScratchFolder out;
+    const EnvVar folder("ORVIK_TEST_OUT", out.Path().c_str());
+    std::filesystem::create_directory(out / "elsewhere");
+    WriteFileText(out / "elsewhere/victim", "keep");
+    std::filesystem::create_symlink(out / "elsewhere/victim", out / "Planted.png");
+    QPushButton button(QStringLiteral("OK"));
+    button.resize(80, 30);
+    EXPECT_EQ(desktop_test::SaveWindowPicture(&button, "Planted"), out / "Planted.png");
+    EXPECT_TRUE(ReadFileText(out / "elsewhere/victim") == "keep") << "written through the link";
+    EXPECT_FALSE(std::filesystem::is_symlink(out / "Planted.png"));
+    EXPECT_EQ(ReadFileText(out / "Planted.png").substr(1, 3), "PNG");
 }

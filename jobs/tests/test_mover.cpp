@@ -6,6 +6,8 @@
 #include "platform/fs/folders.h"
 #include "platform/fs/pathcheck.h"
 #include "platform/tests/childlines.h"
+#include "platform/base/text.h"
+#include "support/decode/gzipfile.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,23 @@ TEST_F(Mover, DeliversToEveryDestinationAndClearsTheQueue)
     EXPECT_FALSE(Exists(Dest() + "/scan.prn"));
     EXPECT_EQ(ReadFileText(Dest() + "/inv_a.txt"), "fiscal a");
     EXPECT_TRUE(std::filesystem::is_empty(Outdir()));
+}
+
+TEST_F(Mover, EachDeliveryIsToldInTheDayLog)
+{
+    // One line a copy made, none for a destination whose folder is missing
+    // and none again when nothing is left to deliver.
+    Seed();
+    Queue("doc.bin", "RAW", "OUTPATH=" + Dest() + "/doc.prn\r\nOUTPATH2=" + Dest() + "/missing/doc.prn\r\n");
+    Queue("scan.pdf", "%PDF-1.4 x", "OUTPATH=" + Dest() + "/scan.prn\r\n");
+    EXPECT_EQ(Thread().ProcessForBin(), 2);
+    EXPECT_EQ(Thread().ProcessForBin(), 0);
+    EXPECT_EQ(CountLog("TMoveFileThread::ProcessForBin: Delivered " + Outdir() + "/doc.bin to " + Dest() + "/doc.prn"),
+              1);
+    EXPECT_EQ(CountLog("TMoveFileThread::ProcessForBin: Delivered " + Outdir() + "/scan.pdf to " + Dest() +
+                       "/scan.pdf"),
+              1);
+    EXPECT_EQ(CountLog("Delivered "), 2);
 }
 
 TEST_F(Mover, FilesThatAreNotTaken)
@@ -344,6 +363,26 @@ TEST_F(Mover, GzipCopiesAreDeliveredLikeTheirPlainFiles)
     EXPECT_EQ(Thread().ProcessForBin(), 2);
     EXPECT_EQ(ReadFileText(Dest() + "/doc.prn.gz"), "\x1f\x8b gz");
     EXPECT_EQ(ReadFileText(Dest() + "/b/doc.prn.gz"), "\x1f\x8b gz");
+    EXPECT_TRUE(std::filesystem::is_empty(Outdir()));
+}
+
+// A gzip copy whose destination asks for PDF used to go there as a gzip
+// copy ("doc.psa.gz"), which nothing turns into PDF: it is made into the
+// PDF its plain file would make.
+TEST_F(Mover, AGzipCopyForAPsaDestinationBecomesItsPdf)
+{
+    Seed();
+    WriteFileText(scratch_ / "doc.bin", "%PDF-1.7 body");
+    ASSERT_TRUE(GzipFile(platform::WideFromUtf8(scratch_ / "doc.bin"),
+                         platform::WideFromUtf8(Outdir() + "/doc.bin.gz")));
+    WriteFileText(Outdir() + "/doc.say", "OUTPATH=" + Dest() + "/doc.psa\r\n");
+    EXPECT_EQ(Thread().ProcessForBin(), 1);
+    EXPECT_FALSE(Exists(Dest() + "/doc.psa.gz"));
+    EXPECT_FALSE(Exists(Outdir() + "/doc.bin.gz"));
+    EXPECT_EQ(ReadFileText(Outdir() + "/doc.pdf"), "%PDF-1.7 body");
+    EXPECT_EQ(FolderNames(Outdir()), (std::vector<std::string>{"doc.pdf", "doc.say"})) << "no unpacked copy left";
+    EXPECT_EQ(Thread().ProcessForBin(), 1);
+    EXPECT_EQ(ReadFileText(Dest() + "/doc.pdf"), "%PDF-1.7 body");
     EXPECT_TRUE(std::filesystem::is_empty(Outdir()));
 }
 

@@ -6,6 +6,8 @@
 #include "platform/proc/process.h"
 #include "platform/tests/dbtest.h"
 #include "platform/tests/mailsink.h"
+#include "platform/base/text.h"
+#include "support/decode/gzipfile.h"
 #include "support/environ/handles.h"
 #include "support/tests/zip_testutil.h"
 
@@ -23,6 +25,18 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kProgram = "Orvikcpy.Exe";
+
+// The words of a PDF, as pdftotext reads them.
+std::string PdfWords(const std::string& pdf)
+{
+    platform::Process text;
+    platform::ProcessOptions options;
+    options.Stdout = platform::StdStream::Pipe;
+    EXPECT_EQ(text.Start({"pdftotext", pdf, "-"}, options), 0u);
+    std::string words;
+    text.ReadToEnd(&words, nullptr, 30000);
+    return words;
+}
 
 class Orvikcpy : public JobsTest {
 protected:
@@ -131,12 +145,7 @@ TEST_F(Orvikcpy, DeliversOutputFiles)
     ASSERT_TRUE(WaitFile(Dest() + "/report.pdf", 60000)) << DayLog();
     const std::string pdf = ReadFileText(Dest() + "/report.pdf");
     EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
-    platform::Process text;
-    platform::ProcessOptions options;
-    options.Stdout = platform::StdStream::Pipe;
-    ASSERT_EQ(text.Start({"pdftotext", Dest() + "/report.pdf", "-"}, options), 0u);
-    std::string words;
-    text.ReadToEnd(&words, nullptr, 30000);
+    const std::string words = PdfWords(Dest() + "/report.pdf");
     EXPECT_NE(words.find("Orvik delivery"), std::string::npos) << words;
     EXPECT_TRUE(WaitLog("About to convert " + Outdir() + "/report.bin into "));
 
@@ -154,6 +163,28 @@ TEST_F(Orvikcpy, DeliversOutputFiles)
     EXPECT_EQ(CloseProgram(kProgram), 0);
     EXPECT_FALSE(fs::exists(Outdir() + "/doc.bin"));
     EXPECT_FALSE(fs::exists(Outdir() + "/report.pdf"));
+}
+
+TEST_F(Orvikcpy, PackedPostScriptForAPsaDestinationIsDeliveredAsPdf)
+{
+    Seed();
+    const char* data = std::getenv("ORVIK_TEST_DATA");
+    ASSERT_NE(data, nullptr);
+    Start();
+    // As an action that keeps its output packed leaves it: the description,
+    // then the gzip copy of the PostScript under a name the mover does not
+    // take until it is whole.
+    WriteFileText(Outdir() + "/report.say", "OUTPATH=" + Dest() + "/report.psa\r\n");
+    ASSERT_TRUE(GzipFile(platform::WideFromUtf8(std::string(data) + "/page.ps"),
+                         platform::WideFromUtf8(Outdir() + "/report.gz_")));
+    fs::rename(Outdir() + "/report.gz_", Outdir() + "/report.bin.gz");
+    // Delivered, and nothing of the job stays in the queue.
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(Dest() + "/report.pdf") && fs::is_empty(Outdir()); }, 60000))
+        << DayLog();
+    const std::string words = PdfWords(Dest() + "/report.pdf");
+    EXPECT_NE(words.find("Orvik delivery"), std::string::npos) << words;
+    EXPECT_FALSE(fs::exists(Dest() + "/report.psa.gz"));
+    EXPECT_EQ(CloseProgram(kProgram), 0);
 }
 
 TEST_F(Orvikcpy, CarriesOutMoveRequests)

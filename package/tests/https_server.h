@@ -29,15 +29,22 @@ public:
     {
     }
     httplib::SSLServer& Server() { return *server_; }
-    bool Start()
+    // On 127.0.0.1 by default; another loopback address is one that the
+    // certificate does not name.
+    bool Start(const char* address = "127.0.0.1")
     {
         EXPECT_TRUE(server_->is_valid()) << "the test certificate cannot be loaded";
-        return server_->is_valid() && loop_.Start();
+        address_ = address;
+        return server_->is_valid() && loop_.Start(0, address);
     }
     int Port() const { return loop_.Port(); }
-    std::string Url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(Port()) + path; }
+    std::string Url(const std::string& path) const
+    {
+        return "https://" + address_ + ":" + std::to_string(Port()) + path;
+    }
 
 private:
+    std::string address_ = "127.0.0.1";
     std::unique_ptr<httplib::SSLServer> server_;
     LoopbackHttp loop_;
 };

@@ -23,11 +23,30 @@
 #include <QWidget>
 
 #include <sstream>
+#include <string_view>
 
 namespace {
 
 // How long the wrapper waits for the view to finish a page.
 constexpr int kLoadLimitMs = 60000;
+
+// A page given as text reaches the engine as the address
+// "data:text/html;charset=UTF-8," followed by its UTF-8 bytes in percent
+// encoding, and the engine takes no address longer than 2 MB: it then
+// reports a failed load and shows nothing.
+constexpr std::size_t kMaxPageAddress = 2 * 1024 * 1024;
+constexpr std::string_view kPageAddressHead = "data:text/html;charset=UTF-8,";
+
+std::size_t PageAddressSize(const QByteArray& utf8)
+{
+    std::size_t size = kPageAddressHead.size();
+    for (const char c : utf8) {
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        size += unreserved ? 1 : 3;
+    }
+    return size;
+}
 
 // The form-post hook, run in a world of its own in every page: it takes
 // each POST form the page submits (the submit event the browser fires,
@@ -199,8 +218,9 @@ void TWebWrapper::SetBrowser(QWebEngineView* view)
     hook.setRunsOnSubFrames(true);
     hook.setSourceCode(QString::fromUtf8(channel_js.readAll()) + QString::fromUtf8(kFormHook));
     page_->scripts().insert(hook);
-    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool) {
+    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         load_done_ = true;
+        load_ok_ = ok;
         inner_load_pending_ = false;
         DocComp();
     });
@@ -320,8 +340,13 @@ bool TWebWrapper::SetContents(std::istream* stream)
 
 bool TWebWrapper::SetContents(const platform::TStringList* given)
 {
-    if (!view_ || !page_ || !given)
+    LastError.clear();
+    if (!given)
         return false;
+    if (!view_ || !page_) {
+        LastError = "No web view is attached";
+        return false;
+    }
     platform::TStringList lines = *given;
     if (fpp_enabled_ && fpp_) {
         fpp_->HTMLDoc = lines;
@@ -356,13 +381,29 @@ bool TWebWrapper::SetHTMLDocument2Contents(QWebEnginePage* document, const platf
 
 bool TWebWrapper::ShowText(const std::string& html, const std::string& address, bool wait)
 {
+    LastError.clear();
     if (!page_)
         return false;
+    const QString text = FromAnsi(html);
+    if (const std::size_t size = PageAddressSize(text.toUtf8()); size > kMaxPageAddress) {
+        LastError = "The page cannot be shown: the view takes a page of at most " + std::to_string(kMaxPageAddress) +
+                    " bytes as its encoded address, and this one takes " + std::to_string(size);
+        return false;
+    }
     self_navigating_ = true;
     load_done_ = false;
-    page_->setHtml(FromAnsi(html), address.empty() ? QUrl() : AddressUrl(address));
-    if (wait)
-        WaitForLoad();
+    load_ok_ = false;
+    page_->setHtml(text, address.empty() ? QUrl() : AddressUrl(address));
+    if (!wait)
+        return true;
+    if (!WaitForLoad()) {
+        LastError = "The view did not finish the page within " + std::to_string(kLoadLimitMs / 1000) + " seconds";
+        return false;
+    }
+    if (!load_ok_) {
+        LastError = "The view could not show the page";
+        return false;
+    }
     return true;
 }
 

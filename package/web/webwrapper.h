@@ -23,7 +23,8 @@
 // send them, the button pressed included) before the browser sends it. A
 // POST made by a page's script without a submit event (form.submit()) is
 // seen as a navigation without post data. Produced pages are given to the
-// view as text, so a page of more than 2 MB cannot be shown.
+// view as text, so a page of more than 2 MB cannot be shown: writing one
+// fails and LastError says why.
 //
 // User-interface thread only. Load, SetContents and SetBrowser process the
 // application's events while they wait for the view (at most 60 seconds).
@@ -116,6 +117,9 @@ public:
     int PrefixNumber = 0;
     // Set when a page has completed or contents were written; cleared by Load.
     bool DocumentDone = false;
+    // Why the last page written was not shown (too large for the view, not
+    // finished in time, refused by the view); empty when it was.
+    std::string LastError;
     // True from the decision to show a page the wrapper produced until that
     // page has loaded (or the wrapper gave it up).
     bool InnerLoadPending() const { return inner_load_pending_; }
@@ -178,4 +182,6 @@ private:
     // itself (a page it writes, a post the view is to send): it passes.
     bool self_navigating_ = false;
     bool load_done_ = false;
+    // How the view's last load ended.
+    bool load_ok_ = false;
 };

@@ -494,6 +494,8 @@ void TWinbank::Contact()
     platform::HttpExchange request;
     request.SetHttpsOnly(true);
     request.SetCredentials(user_, password_);
+    request.SetTimeLimit(ContactTimeLimitMs);
+    request.SetMaxAnswer(kMaxReplyBytes);
     if (!request.Send("POST", bank_url_, {"Content-Type: application/x-www-form-urlencoded"}, RequestDocument(),
                       "Tesk Marlov")) {
         Fail(kExceptionText);

@@ -4,10 +4,12 @@
 // one HTTPS POST of an XML request document (declared and sent in
 // ISO-8859-7) to BankURL, answered by an XML document of the same shape.
 //
-// Safety: Contact talks only to an https BankURL, with the server's
-// certificate checked in full; User and Password go out as HTTP basic
-// authentication over that connection alone; nothing of the request (card
-// number, expiry, cvv2, password) is logged or kept anywhere.
+// Safety: Contact talks only to an https BankURL (and follows redirects
+// only to https addresses), with the server's certificate checked in full;
+// User and Password go out as HTTP basic authentication over that
+// connection alone; nothing of the request (card number, expiry, cvv2,
+// password) is logged or kept anywhere. The exchange is bounded in time and
+// the reply in size.
 //
 // Setters apply the rules of each property and return false when the value
 // kept differs from the one given (clamped into its range, rounded, cut or
@@ -15,6 +17,7 @@
 // was. Texts are code page 1253.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -108,6 +111,13 @@ public:
     // characters.
     const std::string& Track2() const { return track2_; }
     bool SetTrack2(const std::string& value);
+
+    // --- Bounds of one exchange ---------------------------------------------
+    // Contact gives up (ErrorCode 999) when the whole exchange takes longer
+    // than this, in milliseconds, or the reply is longer than kMaxReplyBytes:
+    // a bank that drips or floods its answer holds the caller no longer.
+    static constexpr std::size_t kMaxReplyBytes = 1024 * 1024;
+    unsigned ContactTimeLimitMs = 120000;
 
     // --- Request side -----------------------------------------------------
     // Empty: the current time in seconds since 1970 is sent.

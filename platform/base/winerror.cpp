@@ -134,6 +134,7 @@ const char* KnownErrorText(DWORD err)
     case WAIT_TIMEOUT: return "The wait operation timed out.";
     case ERROR_NO_MORE_ITEMS: return "No more data is available.";
     case ERROR_DIRECTORY: return "The directory name is invalid.";
+    case ERROR_CANT_RESOLVE_FILENAME: return "The name of the file cannot be resolved by the system.";
     case ERROR_NO_UNICODE_TRANSLATION: return "No mapping for the Unicode character exists in the target multi-byte code page.";
     case ERROR_TIMEOUT: return "This operation returned because the timeout period expired.";
     case ERROR_BADDB: return "The configuration registry database is corrupt.";

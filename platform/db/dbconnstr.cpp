@@ -3,6 +3,7 @@
 #include "platform/db/dberror.h"
 #include "platform/base/text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -226,6 +227,7 @@ std::vector<TConnectionItem> ParseConnectionString(std::string_view text)
         while (i < n && text[i] != '=' && text[i] != ';')
             ++i;
         TConnectionItem item;
+        item.item_from = start;
         item.key = Trim(text.substr(start, i - start));
         if (i >= n || text[i] == ';') {
             ++i; // an item without "=" says nothing
@@ -388,49 +390,128 @@ std::string Requoted(const std::string& value, char quote)
 // provider string around an ODBC string); deeper ones are left as written.
 constexpr int kBlankDepth = 8;
 
-std::string Blanked(std::string_view text, int depth)
+// A value that is itself a connection string written again as inner: in
+// the quote or brace it was written in, or, plain, with what stood around
+// it, so that it reads as plain again.
+void AppendNested(std::string& out, std::string_view text, const TConnectionItem& item, const std::string& inner)
+{
+    if (item.quote != 0) {
+        out += Requoted(inner, item.quote);
+        return;
+    }
+    const std::string_view raw = text.substr(item.value_from, item.value_to - item.value_from);
+    std::size_t lead = 0;
+    while (lead < raw.size() && static_cast<unsigned char>(raw[lead]) <= ' ')
+        ++lead;
+    std::size_t trail = raw.size();
+    while (trail > lead && static_cast<unsigned char>(raw[trail - 1]) <= ' ')
+        --trail;
+    out.append(raw.substr(0, lead));
+    out += inner;
+    out.append(raw.substr(trail));
+}
+
+// What becomes of the value of an item that carries a password: kept as
+// written, replaced by Text, or the whole item left out with its ";".
+struct cPASSWORDEDIT {
+    enum { Keep, Replace, Drop } What = Keep;
+    std::string Text;
+};
+
+// The text as written but for its password items, each edited as password
+// (item) says, and for the values that are connection strings themselves,
+// each written again as nested(item) gives it (when that differs).
+template <typename Password, typename Nested>
+std::string Rewritten(std::string_view text, const Password& password, const Nested& nested)
 {
     std::string out;
     std::size_t at = 0;
     for (const TConnectionItem& item : ParseConnectionString(text)) {
         if (IsPasswordKey(item.key)) {
-            out.append(text.substr(at, item.value_from - at));
-            at = item.value_to;
+            const cPASSWORDEDIT edit = password(item);
+            if (edit.What == cPASSWORDEDIT::Replace) {
+                out.append(text.substr(at, item.value_from - at));
+                out.append(edit.Text);
+                at = item.value_to;
+            } else if (edit.What == cPASSWORDEDIT::Drop) {
+                // With its ";" (the last item: with the one before).
+                out.append(text.substr(at, item.item_from - at));
+                at = std::min(item.value_to + 1, text.size());
+                if (item.value_to >= text.size() && !out.empty() && out.back() == ';')
+                    out.pop_back();
+            }
             continue;
         }
-        if (depth >= kBlankDepth || item.value.find('=') == std::string::npos)
+        if (item.value.find('=') == std::string::npos)
             continue;
-        const std::string inner = Blanked(item.value, depth + 1);
+        const std::string inner = nested(item);
         if (inner == item.value)
             continue;
         out.append(text.substr(at, item.value_from - at));
-        if (item.quote != 0) {
-            out += Requoted(inner, item.quote);
-        } else {
-            // A plain value keeps what stood around it, so that it reads
-            // as plain again.
-            const std::string_view raw = text.substr(item.value_from, item.value_to - item.value_from);
-            std::size_t lead = 0;
-            while (lead < raw.size() && static_cast<unsigned char>(raw[lead]) <= ' ')
-                ++lead;
-            std::size_t trail = raw.size();
-            while (trail > lead && static_cast<unsigned char>(raw[trail - 1]) <= ' ')
-                --trail;
-            out.append(raw.substr(0, lead));
-            out += inner;
-            out.append(raw.substr(trail));
-        }
+        AppendNested(out, text, item, inner);
         at = item.value_to;
     }
     out.append(text.substr(at));
     return out;
 }
 
+std::string Replaced(std::string_view text, std::string_view replacement, int depth)
+{
+    return Rewritten(
+        text, [&](const TConnectionItem&) { return cPASSWORDEDIT{cPASSWORDEDIT::Replace, std::string(replacement)}; },
+        [&](const TConnectionItem& item) {
+            return depth >= kBlankDepth ? item.value : Replaced(item.value, replacement, depth + 1);
+        });
+}
+
+// The item of items with the key; nullptr when there is none.
+const TConnectionItem* ItemOfKey(const std::vector<TConnectionItem>& items, std::string_view key)
+{
+    for (const TConnectionItem& item : items)
+        if (AnsiSameText(item.key, key))
+            return &item;
+    return nullptr;
+}
+
+std::string Restored(std::string_view masked, std::string_view current, std::string_view mask, int depth)
+{
+    const std::vector<TConnectionItem> stored = ParseConnectionString(current);
+    auto password = [&](const TConnectionItem& item) {
+        if (item.value != mask)
+            return cPASSWORDEDIT{};
+        const TConnectionItem* from = ItemOfKey(stored, item.key);
+        for (auto it = stored.begin(); !from && it != stored.end(); ++it)
+            if (IsPasswordKey(it->key))
+                from = &*it;
+        if (!from)
+            return cPASSWORDEDIT{cPASSWORDEDIT::Drop, {}};
+        return cPASSWORDEDIT{cPASSWORDEDIT::Replace,
+                             std::string(current.substr(from->value_from, from->value_to - from->value_from))};
+    };
+    auto nested = [&](const TConnectionItem& item) {
+        if (depth >= kBlankDepth || item.value.find(mask) == std::string::npos)
+            return item.value;
+        const TConnectionItem* counterpart = ItemOfKey(stored, item.key);
+        return Restored(item.value, counterpart ? counterpart->value : std::string(), mask, depth + 1);
+    };
+    return Rewritten(masked, password, nested);
+}
+
 } // namespace
 
 std::string BlankConnectionPasswords(std::string_view text)
 {
-    return Blanked(text, 0);
+    return Replaced(text, "", 0);
+}
+
+std::string ReplaceConnectionPasswords(std::string_view text, std::string_view replacement)
+{
+    return Replaced(text, replacement, 0);
+}
+
+std::string RestoreConnectionPasswords(std::string_view masked, std::string_view current, std::string_view mask)
+{
+    return Restored(masked, current, mask, 0);
 }
 
 } // namespace platform

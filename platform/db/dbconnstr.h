@@ -48,6 +48,9 @@ struct TConnectionItem {
     std::size_t value_to = 0;
     // The quote or "{" the value was written in; 0 for a plain value.
     char quote = 0;
+    // Where the item's text begins: just after the ";" before it (or at
+    // the start of the text).
+    std::size_t item_from = 0;
 };
 
 // Splits a connection string at ";" outside quotes and braces. Values may
@@ -86,5 +89,17 @@ std::string MaskConnectionString(std::string_view text);
 // Properties, in quotes or not) has its passwords left empty the same way
 // and keeps its quotes; everything else stays byte for byte.
 std::string BlankConnectionPasswords(std::string_view text);
+
+// The same with replacement written in place of each password's value.
+std::string ReplaceConnectionPasswords(std::string_view text, std::string_view replacement);
+
+// Undoes ReplaceConnectionPasswords(text, mask) for the passwords that a
+// string still holds (current): each item of masked that carries a
+// password whose value is mask gets the value, as written, of current's
+// item of the same key at the same place (a value that is itself a
+// connection string is matched by its key), or else of current's first
+// item there that carries a password. Without one, the item is left out
+// with its ";". Everything else stays byte for byte.
+std::string RestoreConnectionPasswords(std::string_view masked, std::string_view current, std::string_view mask);
 
 } // namespace platform

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -48,41 +47,6 @@ int ShareLock(bool read, bool write, DWORD share)
     return 0;
 }
 
-// Creates the file path (relative to dirfd) as O_CREAT | O_EXCL does, but
-// with its share lock (when there is one) taken before the file has its
-// name: made unnamed in its folder, locked, then linked under the name. A
-// file that shows up in a folder with its lock still to come could be
-// opened by another program that shares nothing, which would take it for
-// finished and empty (a reader of a spool folder takes such a file the
-// moment it can open it alone). -1 with errno as O_EXCL would set it; where
-// the file system makes no unnamed files, the plain create.
-int CreateLocked(int dirfd, const std::string& path, int oflags, mode_t mode, int lock)
-{
-    const int access = oflags & O_ACCMODE;
-    if (lock != 0 && access != O_RDONLY) {
-        const std::size_t slash = path.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-        const int fd = ::openat(dirfd, folder.c_str(), (oflags & ~(O_CREAT | O_EXCL | O_NONBLOCK)) | O_TMPFILE, mode);
-        if (fd >= 0) {
-            char self[64];
-            std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-            if (flock(fd, lock | LOCK_NB) == 0 &&
-                ::linkat(AT_FDCWD, self, dirfd, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                return fd;
-            const int err = errno;
-            ::close(fd);
-            if (err == EEXIST) {
-                errno = err;
-                return -1;
-            }
-            // No /proc to link through: the plain create.
-        }
-        // EOPNOTSUPP, EISDIR, EINVAL: no unnamed files here; any other
-        // failure is met again, and reported, by the plain create.
-    }
-    return ::openat(dirfd, path.c_str(), oflags | O_CREAT | O_EXCL, mode);
-}
-
 // The system's form of a LockFileEx range. A range that runs past the
 // largest file offset is locked to the end of all offsets.
 bool LockRange(std::uint64_t offset, std::uint64_t length, struct flock& fl)
@@ -98,6 +62,36 @@ bool LockRange(std::uint64_t offset, std::uint64_t length, struct flock& fl)
 DWORD LockError(int err)
 {
     return (err == EAGAIN || err == EACCES) ? ERROR_LOCK_VIOLATION : WinErrorFromErrno(err);
+}
+
+// A new file that shows under its name with its share lock held already, as
+// a file made on Windows does: made unnamed in its folder, locked, then
+// linked in under the name. Between a plain create and its lock another
+// program (one that takes what it can open alone, say) could open the empty
+// file and keep its maker out. The descriptor, or -1 with linked_err 0 when
+// the folder cannot make unnamed files (the caller then makes it the plain
+// way), or with the errno of the link (EEXIST: the name is taken).
+int CreateLocked(int dirfd, const std::string& path, int oflags, mode_t mode, int lock, int& linked_err)
+{
+    linked_err = 0;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::openat(dirfd, folder.c_str(), (oflags & ~(O_NONBLOCK | O_NOFOLLOW)) | O_TMPFILE, mode);
+    if (fd < 0)
+        return -1;
+    if (flock(fd, lock | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), dirfd, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        const int err = errno;
+        ::close(fd);
+        // No /proc to link through: the plain way.
+        linked_err = err == ENOENT && ::access("/proc/self/fd", F_OK) != 0 ? 0 : err;
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -166,15 +160,31 @@ DWORD FileHandle::OpenAt(int dirfd, const std::string& path, bool beneath, DWORD
     };
 
     // Nothing is truncated before the share lock is held: a refused open must
-    // leave the file as it was. A file made here has its lock before it
-    // shows (CreateLocked).
+    // leave the file as it was. A file made here is locked before anybody
+    // can see it (writers only: an unnamed file is made for writing).
     const int lock = ShareLock(read, write, share_mode);
+    bool unnamed = creating && write && lock != 0;
+    // A new file of the name, locked before it shows where unnamed files can
+    // be made; -1 with errno set when none was made (EEXIST: the name is
+    // taken).
+    const auto create = [&]() -> int {
+        if (unnamed) {
+            int linked_err = 0;
+            const int made = CreateLocked(dirfd, path, oflags, create_mode, lock, linked_err);
+            if (made >= 0 || linked_err != 0) {
+                errno = linked_err;
+                return made;
+            }
+            unnamed = false;
+        }
+        // O_EXCL fails on any entry of that name, a link included.
+        return ::openat(dirfd, path.c_str(), oflags | O_CREAT | O_EXCL, create_mode);
+    };
     int fd = -1;
     bool existed = true;
     switch (creation_disposition) {
     case CREATE_NEW:
-        // O_EXCL fails on any entry of that name, a link included.
-        fd = CreateLocked(dirfd, path, oflags, create_mode, lock);
+        fd = create();
         if (fd < 0)
             return errno == EEXIST ? FileError(ERROR_FILE_EXISTS) : open_error(errno);
         existed = false;
@@ -187,7 +197,7 @@ DWORD FileHandle::OpenAt(int dirfd, const std::string& path, bool beneath, DWORD
         break;
     default: // OPEN_ALWAYS, CREATE_ALWAYS: create it, or open what is there.
         for (int attempt = 0; fd < 0; ++attempt) {
-            fd = CreateLocked(dirfd, path, oflags, create_mode, lock);
+            fd = create();
             if (fd >= 0) {
                 existed = false;
                 break;
@@ -222,6 +232,14 @@ DWORD FileHandle::OpenAt(int dirfd, const std::string& path, bool beneath, DWORD
     // A file replaced under this flag loses whatever access it gave before.
     if (existed && creation_disposition == CREATE_ALWAYS && (flags_and_attributes & FILE_FLAG_OWNER_ONLY) &&
         ::fchmod(fd, 0600) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return FileError(WinErrorFromErrno(err));
+    }
+    // The umask of the creator (a service's UMask=0027, say) would take the
+    // group's write access away: a shared file is given it explicitly.
+    if (!existed && (flags_and_attributes & FILE_FLAG_GROUP_SHARED) && !(flags_and_attributes & FILE_FLAG_OWNER_ONLY) &&
+        ::fchmod(fd, 0660) != 0) {
         const int err = errno;
         ::close(fd);
         return FileError(WinErrorFromErrno(err));

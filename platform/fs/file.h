@@ -63,6 +63,11 @@ enum : DWORD {
     // readable and writable by its owner alone (mode 0600), for files that
     // others must not read.
     FILE_FLAG_OWNER_ONLY = 0x00010000u,
+    // Also this layer's own: a file that the open creates is readable and
+    // writable by its group as by its owner (mode 0660), whatever the
+    // process's umask, for files that every program of the system's group
+    // appends to (the day logs).
+    FILE_FLAG_GROUP_SHARED = 0x00020000u,
 };
 
 // Move methods of Seek.

@@ -3,6 +3,7 @@
 #include "platform/fs/folders.h"
 #include "platform/base/text.h"
 #include "platform/fs/fspath.h"
+#include "platform/fs/folderhandle.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +16,29 @@
 namespace platform {
 
 namespace {
+
+template <typename Change>
+void Walk(int dir_fd, const char* name, int depth, const Change& change);
+
+// Applies change to the open entry fd (st: its state) and, for a folder,
+// to what lies in it.
+template <typename Change>
+void WalkOpen(int fd, const struct stat& st, int depth, const Change& change)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    change(fd, path, st);
+    if (!S_ISDIR(st.st_mode) || depth >= 64)
+        return;
+    if (DIR* dir = fdopendir(dup(fd))) {
+        while (dirent* e = readdir(dir)) {
+            if (std::string_view(e->d_name) == "." || std::string_view(e->d_name) == "..")
+                continue;
+            Walk(dirfd(dir), e->d_name, depth + 1, change);
+        }
+        closedir(dir);
+    }
+}
 
 // Applies change to the entry (relative to dir_fd) and, for a folder, to
 // what lies in it; links are neither followed nor changed, sockets, fifos
@@ -30,22 +54,14 @@ void Walk(int dir_fd, const char* name, int depth, const Change& change)
     const bool folder = S_ISDIR(st.st_mode);
     if (!folder && !S_ISREG(st.st_mode))
         return;
-    int fd = openat(dir_fd, name, (folder ? O_RDONLY | O_DIRECTORY : O_PATH) | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = openat(dir_fd, name, (folder ? O_RDONLY | O_DIRECTORY : O_PATH) | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    change(fd, path, st);
-    if (folder && depth < 64) {
-        if (DIR* dir = fdopendir(dup(fd))) {
-            while (dirent* e = readdir(dir)) {
-                if (std::string_view(e->d_name) == "." || std::string_view(e->d_name) == "..")
-                    continue;
-                Walk(dirfd(dir), e->d_name, depth + 1, change);
-            }
-            closedir(dir);
-        }
-    }
+    // What was opened is what was looked at, not something swapped in.
+    struct stat opened;
+    if (fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev &&
+        (opened.st_mode & S_IFMT) == (st.st_mode & S_IFMT))
+        WalkOpen(fd, opened, depth, change);
     close(fd);
 }
 
@@ -84,19 +100,24 @@ DWORD GrantSystemGroupAccess(const std::string& folder)
     return ERROR_SUCCESS;
 }
 
-DWORD HandFolderToAccount(const std::string& folder, uid_t owner, gid_t group, mode_t mode)
+DWORD HandFolderToAccount(const std::string& base, const std::string& relative, uid_t owner, gid_t group,
+                          mode_t mode)
 {
-    const std::string path = Cp1253ToUtf8(folder);
-    if (int err = MakeSharedFolder(path, mode))
-        return WinErrorFromErrno(err);
+    if (relative.empty())
+        if (int err = MakeSharedFolder(SysPath(base), mode))
+            return WinErrorFromErrno(err);
+    FolderHandle folder;
+    if (const DWORD err = folder.OpenBeneath(base, relative, true))
+        return err;
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0)
+    if (fstat(folder.Fd(), &st) != 0)
         return WinErrorFromErrno(errno);
-    if (!S_ISDIR(st.st_mode))
-        return ERROR_DIRECTORY;
     DWORD result = ERROR_SUCCESS;
-    Walk(AT_FDCWD, path.c_str(), 0, [&](int fd, const char* proc_path, const struct stat& entry) {
+    WalkOpen(folder.Fd(), st, 0, [&](int fd, const char* proc_path, const struct stat& entry) {
         const bool top = entry.st_ino == st.st_ino && entry.st_dev == st.st_dev;
+        // A file of several names may be someone else's under another.
+        if (!S_ISDIR(entry.st_mode) && entry.st_nlink > 1)
+            return;
         if ((entry.st_uid != owner || entry.st_gid != group) &&
             fchownat(fd, "", owner, group, AT_EMPTY_PATH) != 0 && top)
             result = WinErrorFromErrno(errno);

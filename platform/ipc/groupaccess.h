@@ -24,12 +24,20 @@ gid_t SystemGroup();
 // Returns 0, or the Windows error of reaching the folder itself.
 DWORD GrantSystemGroupAccess(const std::string& folder);
 
-// Hands folder (1253 text; made with its parents when missing) and its whole
-// tree to the service's account: owner and group become owner and group,
-// the folder gets mode (with the set-group-id bit, new entries keep the
-// group), and everything in it keeps its mode less what others had.
-// Symbolic links are neither followed nor changed. 0, or the Windows error
-// of making or changing the folder itself.
-DWORD HandFolderToAccount(const std::string& folder, uid_t owner, gid_t group, mode_t mode);
+// Hands a folder and its whole tree to the service's account: owner and
+// group become owner and group, the folder gets mode (with the
+// set-group-id bit, new entries keep the group), and everything in it
+// keeps its mode less what others had. The folder is relative below base
+// (1253 text; empty for base itself): base is taken as it is named (made
+// with its parents when it is the folder and missing), each part below it
+// is reached without following a link and made when missing (mode 0777
+// less the umask), so that whoever may write a folder on the way cannot
+// lead the hand-over elsewhere. In the tree, symbolic links are neither
+// followed nor changed, and neither is a file with more than one name
+// (its other name may lie anywhere). 0, or the Windows error of reaching,
+// making or changing the folder itself (ERROR_CANT_RESOLVE_FILENAME for a
+// link on the way, ERROR_INVALID_PARAMETER for a "." or ".." part).
+DWORD HandFolderToAccount(const std::string& base, const std::string& relative, uid_t owner, gid_t group,
+                          mode_t mode);
 
 } // namespace platform

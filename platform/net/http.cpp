@@ -41,9 +41,21 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
     return OrdinalCompareNoCase(text.substr(0, prefix.size()), prefix) == 0;
 }
 
+// The answer's body as it arrives, up to its bound.
+struct Collected {
+    std::string* body;
+    std::size_t max; // 0: no bound
+    bool over = false;
+};
+
 size_t CollectBody(char* data, size_t size, size_t count, void* user)
 {
-    static_cast<std::string*>(user)->append(data, size * count);
+    auto* into = static_cast<Collected*>(user);
+    if (into->max != 0 && size * count > into->max - std::min(into->max, into->body->size())) {
+        into->over = true;
+        return 0; // ends the transfer
+    }
+    into->body->append(data, size * count);
     return size * count;
 }
 
@@ -183,7 +195,10 @@ bool HttpExchange::Send(std::string_view verb, std::string_view url,
     ok = ok && curl_easy_setopt(c, CURLOPT_USERAGENT, agent_text.c_str()) == CURLE_OK;
     ok = ok && curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
     ok = ok && curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, CollectBody) == CURLE_OK;
-    ok = ok && curl_easy_setopt(c, CURLOPT_WRITEDATA, &body_) == CURLE_OK;
+    Collected collected{&body_, max_answer_};
+    ok = ok && curl_easy_setopt(c, CURLOPT_WRITEDATA, &collected) == CURLE_OK;
+    if (time_limit_ms_ != 0)
+        ok = ok && curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(time_limit_ms_)) == CURLE_OK;
     // The trust store that OpenSSL's own variables name replaces the
     // system's, as it does for every OpenSSL program.
     const char* ca_file = std::getenv("SSL_CERT_FILE");
@@ -223,6 +238,8 @@ bool HttpExchange::Send(std::string_view verb, std::string_view url,
         return true;
     }
     body_.clear();
+    if (collected.over)
+        return fail(Step::Send, ERROR_HTTP_INVALID_SERVER_RESPONSE);
 
     switch (rc) {
     case CURLE_URL_MALFORMAT:

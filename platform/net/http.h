@@ -89,6 +89,13 @@ public:
     // ERROR_INTERNET_UNRECOGNIZED_SCHEME, so that nothing of the request
     // ever goes out unencrypted.
     void SetHttpsOnly(bool value) { https_only_ = value; }
+    // Bounds for a peer that answers without end: the whole exchange, from
+    // connecting to the answer's last byte, ends within limit_ms
+    // (ERROR_INTERNET_TIMEOUT), and an answer body longer than max_bytes
+    // fails it (ERROR_HTTP_INVALID_SERVER_RESPONSE). 0: no such bound (the
+    // default), only the limits that Send names.
+    void SetTimeLimit(unsigned limit_ms) { time_limit_ms_ = limit_ms; }
+    void SetMaxAnswer(std::size_t max_bytes) { max_answer_ = max_bytes; }
 
     // Sends verb to url (path and query; the fragment stays here). header_lines
     // are complete header lines without line ends, sent as they are; a
@@ -117,6 +124,8 @@ private:
     bool credentials_ = false;
     bool http10_ = false;
     bool https_only_ = false;
+    unsigned time_limit_ms_ = 0;
+    std::size_t max_answer_ = 0;
     std::string body_;
     std::size_t read_pos_ = 0;
     unsigned status_ = 0;

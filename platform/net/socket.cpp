@@ -50,15 +50,12 @@ DWORD LastSocketError()
 }
 
 // Waits for events on fd until the deadline: 0 when one came (or the socket
-// has an error or hang-up to report), WSAETIMEDOUT when the time ran out,
-// WSAEINTR when the stop handle (when there is one) showed a stop signal.
-DWORD WaitFor(int fd, short events, const Deadline& deadline, int stop)
+// has an error or hang-up to report), WSAETIMEDOUT when the time ran out.
+DWORD WaitFor(int fd, short events, const Deadline& deadline)
 {
     for (;;) {
-        pollfd p[2] = {{fd, events, 0}, {stop, POLLIN, 0}};
-        const int rc = ::poll(p, stop >= 0 ? 2 : 1, deadline.PollMs());
-        if (rc > 0 && stop >= 0 && (p[1].revents & POLLIN))
-            return WSAEINTR;
+        pollfd p{fd, events, 0};
+        const int rc = ::poll(&p, 1, deadline.PollMs());
         if (rc > 0)
             return ERROR_SUCCESS;
         if (rc == 0)
@@ -67,6 +64,24 @@ DWORD WaitFor(int fd, short events, const Deadline& deadline, int stop)
             return LastSocketError();
         if (deadline.Passed())
             return WSAETIMEDOUT;
+    }
+}
+
+// WaitFor in slices of STOP_SLICE_MS with stop asked between them (at once
+// without stop): WSAEINTR when it asked to stop.
+DWORD WaitSliced(int fd, short events, const Deadline& deadline, const StopRequest& stop)
+{
+    if (!stop)
+        return WaitFor(fd, events, deadline);
+    for (;;) {
+        if (stop())
+            return WSAEINTR;
+        const int left = deadline.PollMs();
+        const DWORD slice = left < 0 || left > static_cast<int>(STOP_SLICE_MS) ? STOP_SLICE_MS
+                                                                                : static_cast<DWORD>(left);
+        const DWORD error = WaitFor(fd, events, Deadline(slice));
+        if (error != WSAETIMEDOUT || deadline.Passed())
+            return error;
     }
 }
 
@@ -280,7 +295,6 @@ Socket& Socket::operator=(Socket&& other) noexcept
     if (this != &other) {
         Close();
         fd_ = other.fd_;
-        stop_ = other.stop_;
         other.fd_ = INVALID_SOCKET;
     }
     return *this;
@@ -312,7 +326,7 @@ void Socket::Close()
     }
 }
 
-DWORD Socket::Connect(const SocketAddress& to, DWORD timeout_ms)
+DWORD Socket::Connect(const SocketAddress& to, DWORD timeout_ms, const StopRequest& stop)
 {
     if (!Valid())
         return WSAENOTSOCK;
@@ -327,7 +341,7 @@ DWORD Socket::Connect(const SocketAddress& to, DWORD timeout_ms)
         return error;
     }
     const Deadline deadline(timeout_ms);
-    error = WaitFor(fd_, POLLOUT, deadline, stop_);
+    error = WaitSliced(fd_, POLLOUT, deadline, stop);
     if (error == ERROR_SUCCESS) {
         int so_error = 0;
         socklen_t len = sizeof so_error;
@@ -363,7 +377,8 @@ DWORD Socket::Listen(int backlog)
     return ERROR_SUCCESS;
 }
 
-long Socket::Receive(void* buffer, std::size_t size, DWORD timeout_ms, DWORD& error, bool peek)
+long Socket::Receive(void* buffer, std::size_t size, DWORD timeout_ms, DWORD& error, bool peek,
+                     const StopRequest& stop)
 {
     error = ERROR_SUCCESS;
     if (!Valid()) {
@@ -386,13 +401,14 @@ long Socket::Receive(void* buffer, std::size_t size, DWORD timeout_ms, DWORD& er
             error = WSAEWOULDBLOCK;
             return -1;
         }
-        error = WaitFor(fd_, POLLIN, deadline, stop_);
+        error = WaitSliced(fd_, POLLIN, deadline, stop);
         if (error != ERROR_SUCCESS)
             return -1;
     }
 }
 
-DWORD Socket::SendAll(const void* data, std::size_t size, DWORD timeout_ms, std::size_t* sent)
+DWORD Socket::SendAll(const void* data, std::size_t size, DWORD timeout_ms, std::size_t* sent,
+                      const StopRequest& stop)
 {
     std::size_t done = 0;
     DWORD error = Valid() ? ERROR_SUCCESS : WSAENOTSOCK;
@@ -411,7 +427,7 @@ DWORD Socket::SendAll(const void* data, std::size_t size, DWORD timeout_ms, std:
         else if (timeout_ms == 0)
             error = WSAEWOULDBLOCK;
         else
-            error = WaitFor(fd_, POLLOUT, deadline, stop_);
+            error = WaitSliced(fd_, POLLOUT, deadline, stop);
     }
     if (sent)
         *sent = done;
@@ -422,14 +438,14 @@ DWORD Socket::WaitReadable(DWORD timeout_ms)
 {
     if (!Valid())
         return WSAENOTSOCK;
-    return WaitFor(fd_, POLLIN, Deadline(timeout_ms), stop_);
+    return WaitFor(fd_, POLLIN, Deadline(timeout_ms));
 }
 
 DWORD Socket::WaitWritable(DWORD timeout_ms)
 {
     if (!Valid())
         return WSAENOTSOCK;
-    return WaitFor(fd_, POLLOUT, Deadline(timeout_ms), stop_);
+    return WaitFor(fd_, POLLOUT, Deadline(timeout_ms));
 }
 
 DWORD Socket::Shutdown(int how)

@@ -16,10 +16,10 @@
 
 #include "platform/base/time.h"
 #include "platform/base/winerror.h"
-#include "platform/proc/stopsignal.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,13 +100,20 @@ private:
 // (11004) when the name has no address of the family.
 DWORD ResolveHost(const std::string& host, AddressFamily family, std::vector<SocketAddress>& out);
 
+// Asked between the slices of a wait on a peer that may last long
+// (connecting, a TLS handshake, a receive or send that waits on the peer):
+// true ends the wait at once with WSAEINTR, so that a thread or a program
+// asked to stop is not held by a peer that never answers.
+using StopRequest = std::function<bool()>;
+inline constexpr DWORD STOP_SLICE_MS = 100;
+
 // One socket, closed when the object goes.
 class Socket {
 public:
     Socket() = default;
     explicit Socket(SOCKET handle) : fd_(handle) {}
     ~Socket() { Close(); }
-    Socket(Socket&& other) noexcept : fd_(other.fd_), stop_(other.stop_) { other.fd_ = INVALID_SOCKET; }
+    Socket(Socket&& other) noexcept : fd_(other.fd_) { other.fd_ = INVALID_SOCKET; }
     Socket& operator=(Socket&& other) noexcept;
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
@@ -120,16 +127,11 @@ public:
     // closesocket; harmless when nothing is open.
     void Close();
 
-    // From now on every step that waits on the peer (connect, receive,
-    // send, the waits below) also ends, with WSAEINTR (10004), once a stop
-    // signal is pending, so that a program asked to end is not held by a
-    // peer that does not answer; the signal stays for the program to take.
-    // The handle must outlive the socket's steps.
-    void StopOn(const TStopSignalHandle& stop) { stop_ = stop.Handle(); }
-
     // Connects within the time limit: WSAETIMEDOUT when it ran out,
-    // WSAECONNREFUSED, WSAENETUNREACH ... as the system reports.
-    DWORD Connect(const SocketAddress& to, DWORD timeout_ms);
+    // WSAECONNREFUSED, WSAENETUNREACH ... as the system reports. With stop,
+    // the wait is cut into slices of STOP_SLICE_MS and stop is asked
+    // between them: true ends it with WSAEINTR.
+    DWORD Connect(const SocketAddress& to, DWORD timeout_ms, const StopRequest& stop = {});
     // Binds to a local address. Like a Windows socket, a listening socket
     // can be bound again at once to a port whose old connections still wait
     // out their closing time; a port that another socket listens on is
@@ -140,11 +142,14 @@ public:
     // One receive of at most size bytes once data is there: the count, 0
     // when the peer has closed its side, -1 on failure (error holds the
     // Winsock number; WSAETIMEDOUT when the limit ran out). With peek the
-    // data stays queued for the next receive.
-    long Receive(void* buffer, std::size_t size, DWORD timeout_ms, DWORD& error, bool peek = false);
+    // data stays queued for the next receive. With stop, as Connect.
+    long Receive(void* buffer, std::size_t size, DWORD timeout_ms, DWORD& error, bool peek = false,
+                 const StopRequest& stop = {});
     // Sends all size bytes, waiting at most timeout_ms in all. 0, or the
-    // Winsock error; sent tells how many bytes went out before it.
-    DWORD SendAll(const void* data, std::size_t size, DWORD timeout_ms, std::size_t* sent = nullptr);
+    // Winsock error; sent tells how many bytes went out before it. With
+    // stop, as Connect.
+    DWORD SendAll(const void* data, std::size_t size, DWORD timeout_ms, std::size_t* sent = nullptr,
+                  const StopRequest& stop = {});
 
     // Waits until a receive (or a send) would not block: 0, WSAETIMEDOUT,
     // or the socket's error.
@@ -163,7 +168,6 @@ public:
 
 private:
     SOCKET fd_ = INVALID_SOCKET;
-    int stop_ = -1; // the stop signal handle the waits watch too (StopOn)
 };
 
 } // namespace platform

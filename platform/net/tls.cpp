@@ -38,17 +38,23 @@ Clock::time_point DeadlineOf(DWORD timeout_ms)
     return Clock::now() + std::chrono::milliseconds(timeout_ms);
 }
 
-// Waits for the descriptor as OpenSSL asked: 0, WSAETIMEDOUT or an error.
-DWORD WaitAsked(int fd, int ssl_error, Clock::time_point deadline)
+// Waits for the descriptor as OpenSSL asked: 0, WSAETIMEDOUT or an error;
+// with stop, in slices of STOP_SLICE_MS with stop asked between them
+// (WSAEINTR when it asked to stop).
+DWORD WaitAsked(int fd, int ssl_error, Clock::time_point deadline, const StopRequest& stop = {})
 {
     pollfd p{fd, static_cast<short>(ssl_error == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN), 0};
     for (;;) {
-        int wait_ms = -1;
+        if (stop && stop())
+            return WSAEINTR;
+        int wait_ms = stop ? static_cast<int>(STOP_SLICE_MS) : 60000;
         if (deadline != Clock::time_point::max()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0)
                 return WSAETIMEDOUT;
-            wait_ms = static_cast<int>(std::min<long long>(left, 60000));
+            wait_ms = static_cast<int>(std::min<long long>(left, wait_ms));
+        } else if (!stop) {
+            wait_ms = -1;
         }
         const int rc = ::poll(&p, 1, wait_ms);
         if (rc > 0)
@@ -76,7 +82,8 @@ std::string TakeErrors()
 TlsClient::TlsClient() = default;
 TlsClient::~TlsClient() = default;
 
-DWORD TlsClient::Handshake(Socket& socket, const std::string& host, const std::string& ca_file, DWORD timeout_ms)
+DWORD TlsClient::Handshake(Socket& socket, const std::string& host, const std::string& ca_file, DWORD timeout_ms,
+                           const StopRequest& stop)
 {
     const auto deadline = DeadlineOf(timeout_ms);
     state_ = std::make_unique<State>();
@@ -119,7 +126,7 @@ DWORD TlsClient::Handshake(Socket& socket, const std::string& host, const std::s
             return 0;
         const int err = SSL_get_error(state_->ssl, rc);
         if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
-            if (const DWORD w = WaitAsked(state_->fd, err, deadline))
+            if (const DWORD w = WaitAsked(state_->fd, err, deadline, stop))
                 return w;
             continue;
         }

@@ -29,8 +29,11 @@ public:
     // object is used). host is the name or address the certificate must
     // carry; ca_file the authorities' PEM file (empty: the system's). 0,
     // WSAETIMEDOUT, SEC_E_UNTRUSTED_ROOT, SEC_E_INTERNAL_ERROR or the
-    // socket's error.
-    DWORD Handshake(Socket& socket, const std::string& host, const std::string& ca_file, DWORD timeout_ms);
+    // socket's error. With stop, the waits are cut into slices of
+    // STOP_SLICE_MS and stop is asked between them: true ends the
+    // handshake with WSAEINTR.
+    DWORD Handshake(Socket& socket, const std::string& host, const std::string& ca_file, DWORD timeout_ms,
+                    const StopRequest& stop = {});
     // As Socket::Receive and Socket::SendAll, over the TLS session.
     long Receive(void* buffer, std::size_t size, DWORD timeout_ms, DWORD& error);
     DWORD SendAll(const void* data, std::size_t size, DWORD timeout_ms, std::size_t* sent = nullptr);

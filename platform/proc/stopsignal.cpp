@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <pthread.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace platform {
@@ -57,18 +56,13 @@ int TStopSignals::WaitFor(DWORD limit_ms) const
     }
 }
 
-TStopSignalHandle::TStopSignalHandle(const TStopSignals&)
+bool TStopSignals::Pending() const
 {
-    // The signals are blocked (TStopSignals), so they wait for a taker and
-    // the handle shows them as long as they wait.
-    const sigset_t set = StopSet();
-    fd_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-}
-
-TStopSignalHandle::~TStopSignalHandle()
-{
-    if (fd_ >= 0)
-        close(fd_);
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (sigpending(&pending) != 0)
+        return false;
+    return sigismember(&pending, SIGTERM) == 1 || sigismember(&pending, SIGINT) == 1;
 }
 
 void TStopSignals::EndBy(int sig) const

@@ -7,27 +7,6 @@
 
 namespace platform {
 
-class TStopSignals;
-
-// A handle that is ready while a stop signal waits to be taken, for the
-// platform's waits on handles of their own (a socket's steps) that must end
-// when the program is asked to. Looking at it takes nothing: the signal
-// stays for Wait or WaitFor.
-class TStopSignalHandle {
-public:
-    explicit TStopSignalHandle(const TStopSignals& stop);
-    ~TStopSignalHandle();
-    TStopSignalHandle(const TStopSignalHandle&) = delete;
-    TStopSignalHandle& operator=(const TStopSignalHandle&) = delete;
-
-    // For the platform's waits: -1 when none could be made (waits then
-    // watch only their own handles).
-    int Handle() const { return fd_; }
-
-private:
-    int fd_ = -1;
-};
-
 class TStopSignals {
 public:
     // Blocks the stop signals in the calling thread and in every thread it
@@ -43,6 +22,11 @@ public:
     // Waits at most limit_ms for a stop signal: its number, or 0 when the
     // time ran out first.
     int WaitFor(DWORD limit_ms) const;
+
+    // Whether a stop signal waits to be taken; looking takes nothing, so
+    // that a wait on something else (a socket's StopRequest) can end for it
+    // and leave it for Wait or WaitFor.
+    bool Pending() const;
 
     // Makes a Wait of this program return, as a stop signal would.
     void Raise() const;

@@ -1,5 +1,6 @@
 #include "platform/proc/sysservice.h"
 
+#include "platform/base/memstream.h"
 #include "platform/base/text.h"
 #include "platform/fs/filefind.h"
 #include "platform/fs/fileops.h"
@@ -29,6 +30,41 @@ std::string Quoted(const std::string& utf8)
             out += '%';
     }
     return out + "\"";
+}
+
+// Calls take with each line of text (LF or CR LF ended; the last one may
+// have no end), without its end.
+template <typename Take>
+void ForEachLine(std::string_view text, const Take& take)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        take(line);
+        at = end + 1;
+    }
+}
+
+// The text of a value Quoted wrote.
+std::string Unquoted(std::string_view quoted)
+{
+    if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"')
+        return std::string(quoted);
+    quoted = quoted.substr(1, quoted.size() - 2);
+    std::string out;
+    for (std::size_t i = 0; i < quoted.size(); ++i) {
+        if (quoted[i] == '\\' && i + 1 < quoted.size())
+            ++i;
+        else if (quoted[i] == '%' && i + 1 < quoted.size() && quoted[i + 1] == '%')
+            ++i;
+        out += quoted[i];
+    }
+    return out;
 }
 
 // Runs systemctl with the arguments to its end (within a minute): 0 with
@@ -135,6 +171,25 @@ std::string ServiceUnitText(const ServiceUnit& unit)
     return text;
 }
 
+std::vector<std::pair<std::string, std::string>> InstalledServiceEnvironment(const std::string& name,
+                                                                        const std::string& unit_folder)
+{
+    std::vector<std::pair<std::string, std::string>> environment;
+    TMemoryStream file;
+    if (!file.LoadFromFile(unit_folder + "/" + name + ".service"))
+        return environment;
+    constexpr std::string_view kKey = "Environment=";
+    ForEachLine({file.Memory(), static_cast<std::size_t>(file.Size())}, [&](std::string_view line) {
+        if (line.substr(0, kKey.size()) != kKey)
+            return;
+        const std::string variable = Unquoted(line.substr(kKey.size()));
+        const std::size_t eq = variable.find('=');
+        if (eq != std::string::npos && eq > 0)
+            environment.emplace_back(Utf8ToCp1253(variable.substr(0, eq)), Utf8ToCp1253(variable.substr(eq + 1)));
+    });
+    return environment;
+}
+
 DWORD InstallService(const ServiceUnit& unit, std::string& message, const std::string& unit_folder)
 {
     const std::string path = unit_folder + "/" + unit.Name + ".service";
@@ -170,19 +225,11 @@ DWORD UninstallService(const std::string& name, std::string& message)
 std::map<std::string, std::string> ParseUnitProperties(std::string_view output)
 {
     std::map<std::string, std::string> values;
-    std::size_t at = 0;
-    while (at < output.size()) {
-        std::size_t end = output.find('\n', at);
-        if (end == std::string_view::npos)
-            end = output.size();
-        std::string_view line = output.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    ForEachLine(output, [&values](std::string_view line) {
         const std::size_t eq = line.find('=');
         if (eq != std::string_view::npos)
             values[std::string(line.substr(0, eq))] = std::string(line.substr(eq + 1));
-        at = end + 1;
-    }
+    });
     return values;
 }
 

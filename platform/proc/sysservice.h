@@ -55,6 +55,12 @@ constexpr const char* SERVICE_UNIT_FOLDER = "/etc/systemd/system";
 // reads them.
 std::string ServiceUnitText(const ServiceUnit& unit);
 
+// The variables (Environment=) of the unit that InstallService wrote for
+// the service name into unit_folder: the configuration the system runs it
+// with. Empty when there is no such unit.
+std::vector<std::pair<std::string, std::string>> InstalledServiceEnvironment(
+    const std::string& name, const std::string& unit_folder = SERVICE_UNIT_FOLDER);
+
 // CreateService: writes the unit into SERVICE_UNIT_FOLDER (replacing an
 // older one), has systemd read it again and enables it. 0, or the Windows
 // error (ERROR_ACCESS_DENIED without the right to write there;

@@ -4,6 +4,7 @@
 // directly, to show that each service is there and answers the way the
 // platform layer will need. A service that cannot be found is a failure.
 
+#include "platform/tests/runtool.h"
 #include "platform/tests/scratch.h"
 
 #include <gtest/gtest.h>
@@ -453,3 +454,53 @@ TEST(ServicesTest, SmtpSinkKeepsMessageSentWithCurl)
 }
 
 }  // namespace
+
+// Where the capture backend was installed into the system's scheduler
+// (scripts/install-capture.sh links it into the system's backend folder),
+// the test command's private print server must still start: the backend of
+// the build under test stands in the system's one there. The system's
+// folder is copied as links, with the installed backend added, and
+// cups-config names that copy.
+TEST(ServicesTest, ThePrintServerStartsBesideAnInstalledCaptureBackend)
+{
+    namespace fs = std::filesystem;
+    ScratchFolder scratch;
+    std::string system_bin = "/usr/lib/cups";
+    {
+        std::string out;
+        if (RunTool({"cups-config", "--serverbin"}, &out) == 0 && !out.empty())
+            system_bin = out.substr(0, out.find_last_not_of("\n") + 1);
+    }
+    const fs::path installed = scratch / "sysbin";
+    fs::create_directories(installed / "backend");
+    for (const fs::directory_entry& e : fs::directory_iterator(system_bin))
+        if (e.path().filename() != "backend")
+            fs::create_directory_symlink(e.path(), installed / e.path().filename());
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(system_bin) / "backend"))
+        fs::create_symlink(e.path(), installed / "backend" / e.path().filename());
+    fs::create_symlink("/usr/local/lib/orvik/capture/orviktcpw", installed / "backend" / "orviktcpw");
+    const fs::path shim = scratch / "shim";
+    fs::create_directories(shim);
+    {
+        std::ofstream tool(shim / "cups-config");
+        tool << "#!/bin/sh\necho '" << installed.string() << "'\n";
+    }
+    fs::permissions(shim / "cups-config", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                              fs::perms::others_read | fs::perms::others_exec);
+
+    // The scheduler's socket lies in the services folder: a short path.
+    char svc_template[] = "/tmp/orvik-svc.XXXXXX";
+    ASSERT_NE(::mkdtemp(svc_template), nullptr);
+    const std::string svc = svc_template;
+    const std::string scripts = std::string(ORVIK_SOURCE_DIR) + "/scripts/services/";
+    const std::vector<std::pair<std::string, std::string>> env{
+        {"ORVIK_SVC_DIR", svc}, {"PATH", shim.string() + ":" + std::getenv("PATH")}};
+    std::string out;
+    const long started = RunTool({"bash", scripts + "start-cups.sh"}, &out, env);
+    std::error_code ec;
+    const std::string capture_link = fs::read_symlink(svc + "/cups/serverbin/backend/orviktcpw", ec).string();
+    RunTool({"bash", scripts + "stop-all.sh"}, nullptr, env);
+    fs::remove_all(svc);
+    EXPECT_EQ(started, 0) << out;
+    EXPECT_EQ(capture_link, svc + "/cups/capture/orviktcpw");
+}

@@ -25,17 +25,12 @@ namespace {
 // text in, one line from its top-left corner.
 void DrawPlacement(cPRINTDC& page, const cBAR39INFO& placement, const std::string& data_text)
 {
-    // "%lf", whatever the locale.
-    char deviation[400];
-    const auto written = std::to_chars(deviation, deviation + sizeof deviation - 1, placement.Deviation,
-                                       std::chars_format::fixed, 6);
-    *written.ptr = '\0';
     cLOCALOBJ box;
     box.SetValue("Out_X", std::to_string(placement.X));
     box.SetValue("Out_Y", std::to_string(placement.Y));
     box.SetValue("Out_Width", "10");
     box.SetValue("Out_Height", "10");
-    box.SetValue("HorzDeviation", deviation);
+    box.SetValue("HorzDeviation", FixedText(placement.Deviation));
     box.SetValue("Font", placement.Font);
     box.SetValue("NoRect", "1");
     DrawCode39Text(page, box, placement.Prepend + data_text + placement.Append);

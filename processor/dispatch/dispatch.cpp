@@ -291,7 +291,10 @@ void TProcDirThread::ProcessFile_1_2(const std::string& path, std::int32_t numbe
     const std::string& destination = action.ServerIp;
     auto finish = [&] {
         if (result) {
-            for (const std::string& file : {path, RawCompanionPath(path)}) {
+            // The companion first: a program ended between the two leaves
+            // the working file, which is done again, never a companion
+            // that nothing takes any more.
+            for (const std::string& file : {RawCompanionPath(path), path}) {
                 if (platform::FileExists(file))
                     DeleteLogged(file);
             }

@@ -144,11 +144,18 @@ int TProcDirThread::ProcessTempDir()
     if (Terminated())
         return 0;
 
+    // Printing stopped: the jobs wait in the folder, each told once, and
+    // are taken when printing is switched on again. None is dropped.
     if (!settings.Printing) {
-        for (const std::string& name : collected)
-            platform::DeleteFile(folder + name);
+        for (const std::string& name : collected) {
+            Log << CLR("TProcDirThread::ProcessTempDir") << "Printing is stopped, " << folder << name
+                << " waits until it is switched on";
+            LogOnce(folder + name, cTOPIC::Stopped, Log.str());
+        }
         return 0;
     }
+    for (const std::string& name : collected)
+        Forget(folder + name, cTOPIC::Stopped);
 
     int count = 0;
 

@@ -279,7 +279,7 @@ private:
     // What the thread reports about a file once, not on every pass: the
     // conditions that last many passes (a file that does not open, a name
     // that cannot be used, a stage that is not there yet).
-    enum class cTOPIC { Open, Name, Dispatch };
+    enum class cTOPIC { Open, Name, Dispatch, Stopped };
     // Logs the line when it is new for this file and topic (or differs from
     // what was said last), until Forget or until the file leaves the folder.
     void LogOnce(const std::string& path, cTOPIC topic, const std::string& line);

@@ -14,6 +14,7 @@
 #include "support/environ/profiler.h"
 #include "support/forms/printdc.h"
 #include "support/settings/records.h"
+#include "support/text/strutil.h"
 #include "support/text/textutil.h"
 
 #include <charconv>
@@ -25,14 +26,6 @@ namespace {
 std::string FormUnits(std::int64_t decipoints)
 {
     return std::to_string(static_cast<std::int64_t>(static_cast<double>(decipoints) * 2.54 / 7.2 + 0.5));
-}
-
-// The pitch as "%lf" writes it, whatever the locale.
-std::string PitchText(double pitch)
-{
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, pitch, std::chars_format::fixed, 6);
-    return std::string(text, result.ptr);
 }
 
 bool IsPjl(const std::string& text)
@@ -80,7 +73,7 @@ void TPrintThread::pclDataPrint(cPRINTDC& page, const platform::TFont& start_fon
             text.SetValue("Out_X", FormUnits(state.X));
             text.SetValue("Out_Y", FormUnits(state.Y));
             if (state.Pitch > 0)
-                text.SetValue("Out_Cpi", PitchText(state.Pitch));
+                text.SetValue("Out_Cpi", FixedText(state.Pitch));
             if (state.FontSeen)
                 text.SetValue("Font", FontToStr(font));
             page.DrawTextBox(text, command.text);

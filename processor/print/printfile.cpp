@@ -133,6 +133,7 @@ bool TPrintThread::PrintFile()
 
     if (dc->StartDoc(doc_name, target.OutputPath) <= 0) {
         LogLine("StartDoc error " + std::to_string(platform::GetLastError()));
+        DropOutputDescription(target);
         return false;
     }
 
@@ -147,6 +148,7 @@ bool TPrintThread::PrintFile()
         LogLine("No pages defined!");
         NoPages = true;
         dc->AbortDoc();
+        DropOutputDescription(target);
         return false;
     }
 
@@ -246,5 +248,7 @@ bool TPrintThread::PrintFile()
 
     if (printed)
         FinishOutput(target);
+    else
+        DropOutputDescription(target);
     return printed;
 }

@@ -150,6 +150,11 @@ public:
     bool SelectOutputTarget(cOUTPUTTARGET& target);
     bool SetUpOutputFile(cOUTPUTTARGET& target);
     void FinishOutput(const cOUTPUTTARGET& target);
+    // A run that set up its file and then made no output (no pages, the
+    // spool document failed): the output queue's description that the set-up
+    // wrote goes too, as it describes nothing and the mover never takes a
+    // description alone. One beside a queued file of the same name stays.
+    void DropOutputDescription(const cOUTPUTTARGET& target);
 
     std::ostringstream Log;
     cIFKEYMAP Definition{0};

@@ -201,6 +201,20 @@ bool TPrintThread::SetUpOutputFile(cOUTPUTTARGET& target)
     return true;
 }
 
+void TPrintThread::DropOutputDescription(const cOUTPUTTARGET& target)
+{
+    if (target.FinalFolder.empty() || target.OutputPath.empty())
+        return;
+    if (platform::FileExists(target.OutputPath) || platform::FileExists(target.OutputPath + ".gz"))
+        return;
+    const std::string say = IncludeTrailingPathDelimiter(target.Folder) + target.OutName + ".say";
+    const platform::DWORD error = platform::DeleteFile(say);
+    if (error != platform::ERROR_SUCCESS && error != platform::ERROR_FILE_NOT_FOUND) {
+        Log << CLR(nullptr) << "Error " << error << ", while deleting " << say;
+        TheEnviron->LogMessage(Log);
+    }
+}
+
 void TPrintThread::FinishOutput(const cOUTPUTTARGET& target)
 {
     if (!target.OutputPath.empty() && Action->PrnOutZip) {

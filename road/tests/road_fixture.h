@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -34,16 +35,21 @@ protected:
     void TearDown() override { site_.reset(); }
 
     // Waits until invoices 1 to n are all filed with their PDFs archived and
-    // delivered, and nothing is left on the way; false when the time ran out
-    // first.
-    bool WaitRoadDone(int n, int limit_ms = 120000)
+    // delivered, and nothing is left on the way; a failure when the time ran
+    // out first, which tells how far the road got and what it left.
+    ::testing::AssertionResult WaitRoadDone(int n, int limit_ms = 120000)
     {
-        return WaitUntil(
-            [&] {
-                return site_->Filed() >= n && site_->Archived() >= n && RoadSite::Files(site_->Delivered()) >= n &&
-                       NothingOnTheWay();
-            },
-            limit_ms);
+        if (WaitUntil(
+                [&] {
+                    return site_->Filed() >= n && site_->Archived() >= n &&
+                           RoadSite::Files(site_->Delivered()) >= n && NothingOnTheWay();
+                },
+                limit_ms))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << site_->Filed() << " filed, " << site_->Archived() << " archived, "
+                                             << RoadSite::Files(site_->Delivered()) << " delivered of " << n
+                                             << "; on the way:\n"
+                                             << FilesOnTheWay();
     }
 
     // True when no file waits in the definition's spool folder, the output
@@ -52,6 +58,18 @@ protected:
     {
         return RoadSite::Files(site_->Spool() + "/1") == 0 && RoadSite::Files(site_->OutputQueue()) == 0 &&
                RoadSite::Files(site_->Handoff()) == 0;
+    }
+
+    // The files NothingOnTheWay looks for, one a line with its size.
+    std::string FilesOnTheWay() const
+    {
+        std::string list;
+        for (const std::string& folder : {site_->Spool() + "/1", site_->OutputQueue(), site_->Handoff()})
+            for (const std::string& file : RoadSite::FilesUnder(folder)) {
+                std::error_code ec;
+                list += file + " (" + std::to_string(std::filesystem::file_size(file, ec)) + " bytes)\n";
+            }
+        return list;
     }
 
     // Every invoice of 1 to n went the whole road exactly once: one row
@@ -78,7 +96,7 @@ protected:
         EXPECT_EQ(site_->Query("SELECT COUNT(*) FROM ORVIK_PROP WHERE PNAME='TOTAL'"), count);
         EXPECT_EQ(site_->Query("SELECT COUNT(DISTINCT SEQNO) FROM ORVIK_PROP WHERE PNAME='TOTAL'"), count);
         EXPECT_EQ(RoadSite::Files(site_->Delivered()), n);
-        EXPECT_TRUE(NothingOnTheWay());
+        EXPECT_TRUE(NothingOnTheWay()) << FilesOnTheWay();
     }
 
     ScratchFolder scratch_;

@@ -33,8 +33,7 @@ TEST_F(RoadFaultTest, AProcessorKilledInTheMiddleOfABatchLosesAndDoublesNothing)
 
     // The service manager starts it again, and it finishes the batch.
     EXPECT_NE(RoadSite::WorkerPid("Orvikex.Exe", first, 30000), 0u) << site_->DayLog();
-    ASSERT_TRUE(WaitRoadDone(batch)) << site_->Filed() << " filed, " << site_->Archived() << " archived\n"
-                                     << site_->DayLog();
+    ASSERT_TRUE(WaitRoadDone(batch)) << site_->DayLog();
     ExpectEachFiledOnce(batch);
 }
 

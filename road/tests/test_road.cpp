@@ -59,6 +59,22 @@ class Road : public RoadTest {};
 
 } // namespace
 
+// The demo's environment file is all an operator's shell needs to reach the
+// road: with nothing else set, its print server shows the road's printer
+// and its database answers (the control program's printer lists and
+// database tools go the same ways).
+TEST_F(Road, TheEnvironmentFileAloneReachesTheRoadsPrintServerAndDatabase)
+{
+    const std::string script =
+        ". '" + scratch_ / "demo.env" +
+        "' && lpstat -p \"$ORVIK_DEMO_PRINTER\" >/dev/null && MYSQL_PWD=\"$ORVIK_TEST_MYSQL_PWD\" mariadb "
+        "--no-defaults -h \"$ORVIK_TEST_MYSQL_HOST\" -P \"$ORVIK_TEST_MYSQL_PORT\" -u \"$ORVIK_TEST_MYSQL_USER\" -N -e "
+        "'SELECT COUNT(*) FROM ORVIK_MAIN' \"$ORVIK_DEMO_DB\"";
+    std::string out;
+    EXPECT_EQ(RunTool({"env", "-i", "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "bash", "-c", script}, &out), 0) << out;
+    EXPECT_EQ(out, "0\n");
+}
+
 TEST_F(Road, APrintedInvoiceIsComposedFiledArchivedAndDelivered)
 {
     ASSERT_EQ(site_->StartService(), "");
@@ -66,14 +82,16 @@ TEST_F(Road, APrintedInvoiceIsComposedFiledArchivedAndDelivered)
     ASSERT_GT(job, 0);
 
     // Filed with its archived PDF and its properties (the PDF may come
-    // before them), and the delivered copy in its folder.
+    // before them), and the delivered copy in its folder. The background
+    // jobs empty the output queue only once the copy is whole: until then
+    // the delivered file may be half written.
     ASSERT_TRUE(WaitUntil(
         [&] {
             return site_->Archived() == 1 && site_->Query("SELECT COUNT(*) FROM ORVIK_PROP") == "9" &&
-                   !RoadSite::FilesUnder(site_->Delivered()).empty();
+                   !RoadSite::FilesUnder(site_->Delivered()).empty() && NothingOnTheWay();
         },
         60000))
-        << site_->DayLog();
+        << site_->DayLog() << FilesOnTheWay();
     EXPECT_TRUE(WaitUntil([&] { return CupsJobAttributes(job)["job-state"] == "completed"; }, 60000))
         << CupsJobAttributes(job)["job-state"];
 
@@ -84,8 +102,6 @@ TEST_F(Road, APrintedInvoiceIsComposedFiledArchivedAndDelivered)
     const std::string text = PdfText(ReadFileText(delivered[0]));
     for (const char* t : kInvoiceTexts)
         EXPECT_THAT(text, HasSubstr(t));
-    // The output queue is empty once delivered.
-    EXPECT_TRUE(RoadSite::FilesUnder(site_->OutputQueue()).empty());
 
     // The row, keyed by this station and the document's number.
     const std::string seqno = site_->Query("SELECT SEQNO FROM ORVIK_MAIN");
@@ -159,6 +175,12 @@ TEST_F(Road, AnInvoicePrintedAgainUpdatesItsRowAndArchivedPdfAndLeavesNothingOnT
     EXPECT_EQ(site_->Query("SELECT CONCAT(COUNT(*), '|', MAX(SEQNO)) FROM ORVIK_MAIN"), "1|" + seqno);
     EXPECT_NE(site_->Query("SELECT LOCATE(CAST('199,00' AS BINARY), TEXTIN) FROM ORVIK_MAIN"), "0");
     EXPECT_EQ(site_->Query("SELECT COUNT(*) FROM ORVIK_PROP WHERE PNAME='TOTAL'"), "1");
-    EXPECT_EQ(site_->CountLog("returning FALSE because RecordCount=0"), 0) << site_->DayLog();
+    // The processor hands the PDF off before the text, so the PDF may meet
+    // no row yet and wait in "delay"; once the text has taken the row, the
+    // PDF finds it at once.
+    const std::string log = site_->DayLog();
+    const std::size_t filed = log.find("Insert(update) OK into ORVIK_MAIN");
+    ASSERT_NE(filed, std::string::npos) << log;
+    EXPECT_EQ(CountOf(log.substr(filed), "returning FALSE because RecordCount=0"), 0) << log;
     EXPECT_TRUE(site_->StopService());
 }

@@ -34,10 +34,14 @@
 # logs), spool/ (spool folders, spool/outdir the output queue), rdbms/
 # (database hand-off), archive/ (archive ZIP files), out/ (delivered
 # PDFs), forms/invoice.xml, invoice.prn (the sample print file), and
-# ROOT/demo.env, "export NAME=value" lines for a shell (or a test) to read:
+# ROOT/demo.env (readable by its owner alone), "export NAME=value" lines
+# for a shell (or a test) to read: everything a program of the road, the
+# control program and a database client need to reach it:
 #   ORVIK_ROOT TESKLOGD ORVIK_DEMO_ROOT ORVIK_DEMO_PORT ORVIK_DEMO_DB
 #   ORVIK_DEMO_PRINTER ORVIK_DEMO_QUEUE ORVIK_DEMO_SAMPLE ORVIK_DEMO_OUT
-#   ORVIK_DEMO_ARCHIVE ORVIK_DEMO_SPOOL
+#   ORVIK_DEMO_ARCHIVE ORVIK_DEMO_SPOOL, the database server's
+#   ORVIK_TEST_MYSQL_HOST ORVIK_TEST_MYSQL_PORT ORVIK_TEST_MYSQL_USER
+#   ORVIK_TEST_MYSQL_PWD, and CUPS_SERVER when it is set
 # Exit status 0 when all is set up, else 1 with the reason on stderr.
 set -euo pipefail
 # "&" in a replacement text is the text itself: not here.
@@ -116,6 +120,11 @@ if [ -n "${CUPS_SERVER:-}" ] && [ -n "${ORVIK_TEST_CUPS_SERVERBIN:-}" ] && [ -n 
     lpadmin -p "$queue" -E -v "orviktcpw://127.0.0.1:$port/INVOICES" || fail "lpadmin could not add $queue"
 fi
 
+# A value in single quotes, as the shell reads it back.
+quoted() {
+    local q=\'\\\'\'
+    printf "'%s'" "${1//\'/$q}"
+}
 {
     printf "export ORVIK_ROOT='%s'\n" "$root/root"
     printf "export TESKLOGD='%s'\n" "$root/data"
@@ -128,4 +137,7 @@ fi
     printf "export ORVIK_DEMO_SPOOL='%s'\n" "$root/spool"
     printf "export ORVIK_DEMO_OUT='%s'\n" "$root/out"
     printf "export ORVIK_DEMO_ARCHIVE='%s'\n" "$root/archive"
+    for v in ORVIK_TEST_MYSQL_HOST ORVIK_TEST_MYSQL_PORT ORVIK_TEST_MYSQL_USER ORVIK_TEST_MYSQL_PWD CUPS_SERVER; do
+        [ -z "${!v:-}" ] || printf 'export %s=%s\n' "$v" "$(quoted "${!v}")"
+    done
 } >"$root/demo.env"

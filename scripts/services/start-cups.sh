@@ -53,8 +53,11 @@ mkdir -p "$serverbin/backend" "$dir/capture" "$dir/capture-root"
 for e in "$sysbin"/*; do
     [ "$(basename "$e")" = backend ] || ln -s "$e" "$serverbin/"
 done
+# A capture backend installed into the system's scheduler
+# (scripts/install-capture.sh) is not this server's: the build's own one
+# stands in its place below.
 for e in "$sysbin"/backend/*; do
-    ln -s "$e" "$serverbin/backend/"
+    [ "$(basename "$e")" = orviktcpw ] || ln -s "$e" "$serverbin/backend/"
 done
 chmod 0755 "$serverbin" "$serverbin/backend" "$dir/capture"
 if [ "$(id -u)" -eq 0 ] && id lp >/dev/null 2>&1; then

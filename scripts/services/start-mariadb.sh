@@ -28,7 +28,7 @@ fi
 # The server's arguments, kept for mariadb-ctl.sh, which stops and starts
 # the same server again (tests of a database that goes away).
 args=(--no-defaults --datadir="$dir/data" --socket="$sock" --port="$port"
-    --bind-address=127.0.0.1 --user=root --lower-case-table-names=1
+    --bind-address=127.0.0.1 --user=root
     --skip-name-resolve --character-set-server=utf8mb4
     --collation-server=utf8mb4_general_ci --tmpdir="$dir/tmp"
     --pid-file="$dir/mariadbd.pid" --log-error="$dir/server.log")

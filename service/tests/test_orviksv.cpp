@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -280,17 +281,20 @@ protected:
 
 TEST_F(ServiceInstall, TheUnitNamesTheAccountAndItsFoldersAreClosedToOthers)
 {
-    // The settings: the hand-off root inside the root folder, one archive
-    // that does not exist yet and one that exists outside (someone else's).
+    // The settings: the hand-off root inside the root folder, an archive
+    // in the data folder, one outside that does not exist yet and one that
+    // exists outside (someone else's).
     {
         platform::TRegistry reg(platform::KEY_ALL_ACCESS);
         reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
         ASSERT_TRUE(reg.OpenKey("\\Software\\Tesk Marlov\\Orvik", true));
         reg.WriteString("RdbmsTempDir", scratch_ / "root/handoff");
         ASSERT_TRUE(reg.OpenKey("\\Software\\Tesk Marlov\\Orvik\\ADO\\1", true));
-        reg.WriteString("PdfDbCatalog", scratch_ / "archive");
+        reg.WriteString("PdfDbCatalog", scratch_ / "log/archive/");
         ASSERT_TRUE(reg.OpenKey("\\Software\\Tesk Marlov\\Orvik\\ADO\\2", true));
         reg.WriteString("PdfDbCatalog", scratch_ / "theirs");
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Tesk Marlov\\Orvik\\ADO\\3", true));
+        reg.WriteString("PdfDbCatalog", scratch_ / "archive");
     }
     fs::create_directories(scratch_ / "theirs");
     // What root left in the log folder before, and a link out of it.
@@ -317,7 +321,7 @@ TEST_F(ServiceInstall, TheUnitNamesTheAccountAndItsFoldersAreClosedToOthers)
     } folders[] = {
         {scratch_ / "root", 02750},         {scratch_ / "root/registry", 02770}, {scratch_ / "root/run", 02770},
         {scratch_ / "root/data", 02770},    {scratch_ / "log", 02770},           {scratch_ / "log/spool", 02750},
-        {scratch_ / "root/handoff", 02750}, {scratch_ / "archive", 02750},
+        {scratch_ / "root/handoff", 02750}, {scratch_ / "log/archive", 02750},
     };
     for (const auto& f : folders)
         EXPECT_TRUE(OwnedWithMode(f.path, f.mode));
@@ -336,10 +340,13 @@ TEST_F(ServiceInstall, TheUnitNamesTheAccountAndItsFoldersAreClosedToOthers)
     struct stat st;
     ASSERT_EQ(stat((scratch_ / "outside.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
-    // Someone else's folder is named, not taken.
+    // Someone else's folder is named, not taken; one outside that is not
+    // there is named, not made.
     ASSERT_EQ(stat((scratch_ / "theirs").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_NE(report.find(scratch_ / "theirs" + " is left as it is"), std::string::npos) << report;
+    EXPECT_FALSE(fs::exists(scratch_ / "archive"));
+    EXPECT_NE(report.find(scratch_ / "archive" + " is not made"), std::string::npos) << report;
 }
 
 TEST_F(ServiceInstall, AMissingAccountIsMadeAsASystemAccount)
@@ -354,6 +361,173 @@ TEST_F(ServiceInstall, AMissingAccountIsMadeAsASystemAccount)
                                          "orvik-test-none\n");
     EXPECT_FALSE(fs::exists(scratch_ / "units/orviksrv.service"));
     EXPECT_FALSE(fs::exists(scratch_ / "root/registry"));
+}
+
+// Run through an authorisation, the install gets none of the caller's
+// variables: where the system lies comes from the unit installed before.
+TEST_F(ServiceInstall, WithoutVariablesTheInstalledUnitSaysWhereTheSystemLies)
+{
+    platform::ServiceUnit before = OrviksrvUnit("/opt/orvik/orviksv", "daemon");
+    before.Environment = {{"ORVIK_ROOT", scratch_ / "sys root"}, {"TESKLOGD", scratch_ / "sys%log"}};
+    WriteFileText(scratch_ / "units/orviksrv.service", platform::ServiceUnitText(before));
+    EnvVar root("ORVIK_ROOT", nullptr);
+    EnvVar logd("TESKLOGD", "");
+    std::string message, report;
+    ASSERT_EQ(InstallOrviksrv(install_, message, report), 0u) << message;
+    EXPECT_TRUE(OwnedWithMode(scratch_ / "sys root", 02750));
+    EXPECT_TRUE(OwnedWithMode(scratch_ / "sys root/registry", 02770));
+    EXPECT_TRUE(OwnedWithMode(scratch_ / "sys%log", 02770));
+    const std::string unit = ReadFileText(scratch_ / "units/orviksrv.service");
+    EXPECT_NE(unit.find("\nEnvironment=\"ORVIK_ROOT=" + scratch_ / "sys root" + "\"\nEnvironment=\"TESKLOGD=" +
+                        scratch_ / "sys%%log" + "\"\n"),
+              std::string::npos)
+        << unit;
+}
+
+// A member of the operators' group may write the settings and the data
+// folder; no folder value of theirs, nor what they plant on its way, makes
+// the install (run as root) hand over or make anything outside the root
+// and the data folder. Each value is named in the report and left alone.
+TEST_F(ServiceInstall, HostileSettingsFoldersOutsideTheRootAreNeitherTakenNorMade)
+{
+    // Root's own folders outside: one with a file in it.
+    const std::string sys = scratch_ / "sys";
+    fs::create_directories(sys + "/etc/cron.d");
+    WriteFileText(sys + "/etc/cron.d/job", "* * * * * root true\n");
+    fs::permissions(sys + "/etc/cron.d", fs::perms(0755));
+    fs::permissions(sys + "/etc/cron.d/job", fs::perms(0644));
+    fs::create_directories(scratch_ / "log");
+    fs::create_directories(scratch_ / "cwd");
+    const std::string way = scratch_ / "log/way"; // a link the operator planted
+    const std::string deep = scratch_ / "root/registry/deep";
+    struct Case {
+        const char* what;
+        const char* key;   // below the settings' base key
+        const char* name;
+        std::string value;
+        std::string untouched; // must stay root's, as it was, or stay missing
+        bool missing;
+        std::function<void()> plant;
+    } cases[] = {
+        {"'..' out of the root", "", "RdbmsTempDir", scratch_ / "root/../sys/etc/cron.d", sys + "/etc/cron.d", false, {}},
+        {"'..' out of the data folder, to a folder not there yet", "", "TempAscii", scratch_ / "log/../sys/new.d",
+         sys + "/new.d", true, {}},
+        {"a link on the way in the data folder", "\\ADO\\1", "PdfDbCatalog", way + "/cron.d", sys + "/etc/cron.d",
+         false, [&] { fs::create_directory_symlink(sys + "/etc", way); }},
+        {"a link on the way to a folder not there yet", "", "RdbmsTempDir", way + "/made", sys + "/etc/made", true,
+         [&] { fs::create_directory_symlink(sys + "/etc", way); }},
+        {"the folder itself a link", "", "RdbmsTempDir", way, sys + "/etc/cron.d", false,
+         [&] { fs::create_directory_symlink(sys + "/etc/cron.d", way); }},
+        {"a link in a folder of the root", "", "RdbmsTempDir", deep + "/cron.d", sys + "/etc/cron.d", false,
+         [&] {
+             fs::create_directories(scratch_ / "root/registry");
+             fs::create_directory_symlink(sys + "/etc", deep);
+         }},
+        {"outside, not there yet", "\\ADO\\1", "PdfDbCatalog", sys + "/etc/systemd/x.service.d",
+         sys + "/etc/systemd", true, {}},
+        {"a relative path", "", "RdbmsTempDir", "relative/handoff", scratch_ / "cwd/relative", true, {}},
+    };
+    const std::string old_cwd = fs::current_path();
+    fs::current_path(scratch_ / "cwd");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(way);
+        fs::remove(deep);
+        if (c.plant)
+            c.plant();
+        {
+            platform::TRegistry reg(platform::KEY_ALL_ACCESS);
+            reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+            reg.DeleteKey("\\Software\\Tesk Marlov\\Orvik");
+            ASSERT_TRUE(reg.OpenKey("\\Software\\Tesk Marlov\\Orvik" + std::string(c.key), true));
+            reg.WriteString(c.name, c.value);
+        }
+        std::string message, report;
+        EXPECT_EQ(InstallOrviksrv(install_, message, report), 0u) << message;
+        EXPECT_NE(report.find(c.value + " is "), std::string::npos) << report;
+        struct stat st;
+        if (c.missing) {
+            EXPECT_NE(lstat(c.untouched.c_str(), &st), 0) << c.untouched << " was made";
+            continue;
+        }
+        ASSERT_EQ(lstat(c.untouched.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_gid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, 0755u);
+        ASSERT_EQ(lstat((sys + "/etc/cron.d/job").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+    }
+    fs::current_path(old_cwd);
+}
+
+// A settings value that names one of the system's own folders does not
+// change what that folder is: the operators' group keeps writing the
+// settings and the named objects, and the data folder.
+TEST_F(ServiceInstall, ASettingsFolderThatIsOneOfTheSystemsOwnKeepsItsMode)
+{
+    {
+        platform::TRegistry reg(platform::KEY_ALL_ACCESS);
+        reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Tesk Marlov\\Orvik", true));
+        reg.WriteString("TempAscii", scratch_ / "root/run/");
+        reg.WriteString("RdbmsTempDir", scratch_ / "root//registry");
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Tesk Marlov\\Orvik\\ADO\\1", true));
+        reg.WriteString("PdfDbCatalog", scratch_ / "log");
+    }
+    std::string message, report;
+    ASSERT_EQ(InstallOrviksrv(install_, message, report), 0u) << message;
+    EXPECT_TRUE(OwnedWithMode(scratch_ / "root/registry", 02770));
+    EXPECT_TRUE(OwnedWithMode(scratch_ / "root/run", 02770));
+    EXPECT_TRUE(OwnedWithMode(scratch_ / "log", 02770));
+}
+
+// A second name of a file outside, made in the data folder (which the
+// operators' group writes), is not a way to hand that file over.
+TEST_F(ServiceInstall, AHardLinkInTheDataFolderDoesNotHandOverTheFileOutside)
+{
+    WriteFileText(scratch_ / "secret", "root's alone");
+    fs::permissions(scratch_ / "secret", fs::perms(0640));
+    fs::create_directories(scratch_ / "log/old");
+    fs::create_hard_link(scratch_ / "secret", scratch_ / "log/old/link");
+    std::string message, report;
+    ASSERT_EQ(InstallOrviksrv(install_, message, report), 0u) << message;
+    struct stat st;
+    ASSERT_EQ(stat((scratch_ / "secret").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_TRUE(OwnedWithMode(scratch_ / "log/old", 0750)) << "the folder beside it is handed over";
+}
+
+// A value too long for the system makes the install fail and say which
+// folder, before anything is made for it.
+TEST_F(ServiceInstall, AFolderNameTooLongFailsTheInstallBeforeMakingAnything)
+{
+    std::string deep;
+    for (int i = 0; i < 2100; ++i)
+        deep += "/b";
+    const struct {
+        const char* what;
+        std::string value;
+    } cases[] = {
+        {"one name longer than a name may be", scratch_ / "log/" + std::string(300, 'a')},
+        {"a path longer than a path may be", scratch_ / "log" + deep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            platform::TRegistry reg(platform::KEY_ALL_ACCESS);
+            reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+            ASSERT_TRUE(reg.OpenKey("\\Software\\Tesk Marlov\\Orvik", true));
+            reg.WriteString("RdbmsTempDir", c.value);
+        }
+        std::string message, report;
+        EXPECT_EQ(InstallOrviksrv(install_, message, report), platform::ERROR_FILENAME_EXCED_RANGE);
+        EXPECT_EQ(message, "cannot hand " + c.value + " to daemon");
+        EXPECT_FALSE(fs::exists(scratch_ / "log/b"));
+        EXPECT_FALSE(fs::exists(scratch_ / "units/orviksrv.service"));
+    }
 }
 
 TEST(ServiceUnit, ValuesAreQuotedForSystemd)

@@ -26,21 +26,21 @@ std::string MainQuery(bool ms_sql)
     if (ms_sql)
         return "SELECT STATIONID, SEQNO, CUSTOMERID, DOCID, CONVERT(VARCHAR(19), CREDAYTIME, 120) AS CREDAYTIME, "
                "IMGEXT, PDFZIP, IMGSIZE, CONVERT(VARCHAR(19), DOCREAD, 120) AS DOCREAD, SRC, "
-               "CONVERT(VARCHAR(19), DOCDATE, 120) AS DOCDATE, TABID, BRANCHID FROM orvik_main "
+               "CONVERT(VARCHAR(19), DOCDATE, 120) AS DOCDATE, TABID, BRANCHID FROM ORVIK_MAIN "
                "WHERE CAST(CREDAYTIME AS DATE) BETWEEN :FROMDATE AND :TODATE";
     return "SELECT STATIONID, SEQNO, CUSTOMERID, DOCID, DATE_FORMAT(CREDAYTIME, '%Y-%m-%d %H:%i:%s') AS CREDAYTIME, "
            "IMGEXT, PDFZIP, IMGSIZE, DATE_FORMAT(DOCREAD, '%Y-%m-%d %H:%i:%s') AS DOCREAD, SRC, "
-           "DATE_FORMAT(DOCDATE, '%Y-%m-%d %H:%i:%s') AS DOCDATE, TABID, BRANCHID FROM orvik_main "
+           "DATE_FORMAT(DOCDATE, '%Y-%m-%d %H:%i:%s') AS DOCDATE, TABID, BRANCHID FROM ORVIK_MAIN "
            "WHERE DATE(CREDAYTIME) BETWEEN :FROMDATE AND :TODATE";
 }
 
 std::string PropQuery(bool ms_sql)
 {
     if (ms_sql)
-        return "SELECT P.STATIONID, P.SEQNO, P.PNAME, P.PVALUE FROM orvik_prop P INNER JOIN orvik_main M ON "
+        return "SELECT P.STATIONID, P.SEQNO, P.PNAME, P.PVALUE FROM ORVIK_PROP P INNER JOIN ORVIK_MAIN M ON "
                "M.STATIONID = P.STATIONID AND M.SEQNO = P.SEQNO "
                "WHERE CAST(M.CREDAYTIME AS DATE) BETWEEN :FROMDATE AND :TODATE";
-    return "SELECT P.STATIONID, P.SEQNO, P.PNAME, P.PVALUE FROM orvik_prop P INNER JOIN orvik_main M ON "
+    return "SELECT P.STATIONID, P.SEQNO, P.PNAME, P.PVALUE FROM ORVIK_PROP P INNER JOIN ORVIK_MAIN M ON "
            "M.STATIONID = P.STATIONID AND M.SEQNO = P.SEQNO "
            "WHERE DATE(M.CREDAYTIME) BETWEEN :FROMDATE AND :TODATE";
 }
@@ -227,8 +227,8 @@ bool CheckCashTables(platform::TADOConnection& connection)
             query.Open();
             for (; !query.Eof(); query.Next()) {
                 const std::string name = query.Fields(0).AsString();
-                main = main || platform::AnsiSameText(name, "orvik_main");
-                prop = prop || platform::AnsiSameText(name, "orvik_prop");
+                main = main || name == "orvik_main";
+                prop = prop || name == "orvik_prop";
             }
         }
         if (!main)

@@ -183,8 +183,8 @@ void UpdateMainProperties(const std::string& engine, platform::TADOConnection& c
     }
 
     if (engine == "adomssql") {
-        command.SetSQL(Format("DECLARE @PNAME NVARCHAR(200) = :PNAME  IF NOT EXISTS (SELECT * FROM orvik_pname  "
-                              "WHERE STATIONID=%d AND PNAME=@PNAME)  BEGIN   INSERT INTO orvik_pname (STATIONID, "
+        command.SetSQL(Format("DECLARE @PNAME NVARCHAR(200) = :PNAME  IF NOT EXISTS (SELECT * FROM ORVIK_PNAME  "
+                              "WHERE STATIONID=%d AND PNAME=@PNAME)  BEGIN   INSERT INTO ORVIK_PNAME (STATIONID, "
                               "PNAME)   VALUES (%d, @PNAME)  END ",
                               station_id, station_id));
         for (const auto& entry : to_write) {

@@ -127,7 +127,7 @@ bool AppendDayLogLines(const std::string& folder, const platform::SYSTEMTIME& no
     std::snprintf(day, sizeof day, "/%04d%02d%02d.log", now.wYear, now.wMonth, now.wDay);
     cFILEEX file(folder + day, platform::GENERIC_READ | platform::GENERIC_WRITE,
                  platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE, platform::OPEN_ALWAYS,
-                 platform::FILE_FLAG_SEQUENTIAL_SCAN);
+                 platform::FILE_FLAG_SEQUENTIAL_SCAN | platform::FILE_FLAG_GROUP_SHARED);
     if (file.IsInvalid()) {
         WriteEventLog("Failed to open Logbook, error " + UIntToStr(file.LastError));
         return false;
@@ -196,7 +196,7 @@ void cENVIRON::LogEafdssFwd(const std::string& text)
     }
     cAUTOLOCK hold(LogEafdssLock, "cENVIRON::LogEafdssFwd");
     cFILEEX file(DataDir + "/EafdssFwd.log", platform::GENERIC_WRITE, platform::FILE_SHARE_READ,
-                 platform::OPEN_ALWAYS, platform::FILE_FLAG_SEQUENTIAL_SCAN);
+                 platform::OPEN_ALWAYS, platform::FILE_FLAG_SEQUENTIAL_SCAN | platform::FILE_FLAG_GROUP_SHARED);
     if (file.IsInvalid() || !file.Seek(0, platform::FILE_END))
         return;
     file.Write(entry);

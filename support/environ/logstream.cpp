@@ -4,6 +4,7 @@
 #include "platform/base/text.h"
 #include "support/environ/environ.h"
 #include "support/text/regex.h"
+#include "support/text/strutil.h"
 
 #include <cstdio>
 
@@ -52,9 +53,7 @@ std::string IntToStdString(std::int32_t number)
 
 std::string DoubleToLogText(double number)
 {
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%lf", number);
-    return buf;
+    return FixedText(number);
 }
 
 std::u16string WideSubString(const std::u16string& text, int pos, int count)

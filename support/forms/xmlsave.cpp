@@ -6,11 +6,22 @@
 #include "platform/fs/privatefile.h"
 #include "platform/base/winerror.h"
 
+#include "support/text/strutil.h"
+
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <vector>
 
 namespace {
+
+// A value for a message: the shortest text that reads back as it.
+std::string ShortestText(double value)
+{
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr);
+}
 
 bool IsNameStart(unsigned char c)
 {
@@ -62,11 +73,14 @@ std::string FileNamePart(const std::string& path, std::size_t& start)
 
 } // namespace
 
-std::string Fixed6(double value)
+std::optional<std::string> Fixed6(double value)
 {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    return std::string(buffer, result.ptr);
+    if (!std::isfinite(value))
+        return std::nullopt;
+    std::string text = FixedText(value, 6);
+    if (text.size() > kFormNumberChars)
+        return std::nullopt;
+    return text;
 }
 
 bool FormatXmlForm(const cXMLPAGEDATA& page, const PageTransform& transform, std::string& text, std::string& error)
@@ -79,8 +93,15 @@ bool FormatXmlForm(const cXMLPAGEDATA& page, const PageTransform& transform, std
     std::stable_sort(order.begin(), order.end(),
                      [](const cOBJECT* a, const cOBJECT* b) { return a->Sequence < b->Sequence; });
 
+    const std::optional<std::string> cpi = Fixed6(transform.cpi);
+    const std::optional<std::string> lpi = Fixed6(transform.lpi);
+    if (!cpi || !lpi) {
+        error = std::string("The grid's ") + (cpi ? "lines" : "characters") + " per inch (" +
+                ShortestText(cpi ? transform.lpi : transform.cpi) + ") is more than a form file can hold";
+        return false;
+    }
     std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<orvik>\n";
-    out += "<Transformation cpi=\"" + Fixed6(transform.cpi) + "\" lpi=\"" + Fixed6(transform.lpi) +
+    out += "<Transformation cpi=\"" + *cpi + "\" lpi=\"" + *lpi +
            "\" marginLeft=\"" + std::to_string(transform.marginLeft) + "\" marginTop=\"" +
            std::to_string(transform.marginTop) + "\"/>\n";
     for (const cOBJECT* o : order) {
@@ -123,25 +144,43 @@ bool WriteXmlForm(const std::string& path, const cXMLPAGEDATA& page, const PageT
     return true;
 }
 
-std::string XmlBackupName(const std::string& path)
+namespace {
+
+// The n-th backup name of a form file; empty when its name has no ".".
+std::string BackupName(const std::string& path, unsigned n)
 {
     std::size_t start = 0;
     const std::string name = FileNamePart(path, start);
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos)
         return {};
-    const std::string stem = path.substr(0, start + dot);
+    return path.substr(0, start + dot) + "." + std::to_string(n) + ".xml";
+}
+
+} // namespace
+
+std::string XmlBackupName(const std::string& path)
+{
     for (unsigned n = 1;; ++n) {
-        std::string candidate = stem + "." + std::to_string(n) + ".xml";
-        if (!platform::FileExists(candidate))
+        std::string candidate = BackupName(path, n);
+        if (candidate.empty() || !platform::FileExists(candidate))
             return candidate;
     }
 }
 
 platform::DWORD MakeXmlBackup(const std::string& path)
 {
-    const std::string backup = XmlBackupName(path);
-    if (backup.empty())
+    if (BackupName(path, 1).empty())
         return 0;
-    return platform::CopyFile(path, backup, true);
+    // The copy is made with an exclusive create: a name that something
+    // other than a file holds (a link planted there, a folder) is passed
+    // over for the next one, never written through.
+    for (unsigned n = 1;; ++n) {
+        const std::string candidate = BackupName(path, n);
+        if (platform::FileExists(candidate))
+            continue;
+        const platform::DWORD err = platform::CopyFile(path, candidate, true);
+        if (err != platform::ERROR_FILE_EXISTS)
+            return err;
+    }
 }

@@ -10,17 +10,24 @@
 #include "platform/base/winerror.h"
 #include "support/forms/xmlpage.h"
 
+#include <optional>
 #include <string>
+
+// The characters a number of the form file may take.
+inline constexpr std::size_t kFormNumberChars = 64;
+
+// A real as the form file holds it: "%lf" (six decimals and a point) in the
+// classic locale, whatever the program's locale. Nothing when the file
+// cannot hold the value: not finite, or longer than kFormNumberChars
+// characters (a magnitude of 1e57 or more).
+std::optional<std::string> Fixed6(double value);
 
 // The content of the form file of page and transform. False, with the reason
 // in error, when a property would make a file that does not parse back: a
 // name that is no XML name or a value with a control character that XML
 // cannot hold (any below 32 but tab, carriage return and line feed).
-// Objects of kind 7 (an unknown element name) are left out.
-// A real as "%lf" writes it (six decimals and a point), whatever the
-// program's locale.
-std::string Fixed6(double value);
-
+// Objects of kind 7 (an unknown element name) are left out. A grid density
+// that the file cannot hold (Fixed6) is refused the same way.
 bool FormatXmlForm(const cXMLPAGEDATA& page, const PageTransform& transform, std::string& text, std::string& error);
 
 // Writes the form file as a whole: the processor reloads a form when its

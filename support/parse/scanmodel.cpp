@@ -5,6 +5,7 @@
 #include "platform/fs/privatefile.h"
 #include "support/decode/filebytes.h"
 #include "support/parse/parsetext.h"
+#include "support/text/strutil.h"
 #include "support/text/widetext.h"
 
 #include <pugixml.hpp>
@@ -79,7 +80,9 @@ bool ReadScanProfilesXml(const char* data, std::size_t size, std::vector<cSCANPR
 {
     profiles.clear();
     pugi::xml_document doc;
-    if (!doc.load_buffer(data, size, pugi::parse_default, pugi::encoding_auto))
+    // An element holding blanks alone (an end string " " of an older file)
+    // keeps them; the space between elements is still no text.
+    if (!doc.load_buffer(data, size, pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto))
         return false;
     return ReadDocument(doc, profiles);
 }
@@ -102,6 +105,14 @@ namespace {
 // reading's end-of-line normalisation gives it back.
 std::string XmlText(const std::string& cp1253)
 {
+    // A text of blanks alone would be dropped by a reader as the space
+    // between elements: its characters are written as references.
+    if (!cp1253.empty() && cp1253.find_first_not_of(" \t\n\r") == std::string::npos) {
+        std::string out;
+        for (char c : cp1253)
+            out += "&#" + std::to_string(static_cast<int>(c)) + ";";
+        return out;
+    }
     const std::string utf8 = platform::Cp1253ToUtf8(cp1253);
     std::string out;
     out.reserve(utf8.size());
@@ -137,9 +148,7 @@ void Element(std::string& out, const char* name, const std::string& text)
 
 std::string ScanModelReal(double v)
 {
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-    return std::string(buf, res.ptr);
+    return FixedText(v);
 }
 
 std::string ScanModelXml(const std::vector<cSCANPROFILE>& profiles)

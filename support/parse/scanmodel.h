@@ -56,7 +56,8 @@ std::string ScanModelReal(double v);
 
 // The scan model file's text for profiles: the UTF-8 declaration, root
 // "scan", one element per line indented by tabs, every rule's fields as
-// child elements in the editor's order, reals with six decimals.
+// child elements in the editor's order, reals with six decimals; a text of
+// blanks alone is written as character references so that it reads back.
 std::string ScanModelXml(const std::vector<cSCANPROFILE>& profiles);
 
 // Writes profiles as the scan model file path (1253 name), whole or not at

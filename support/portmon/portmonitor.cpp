@@ -1,5 +1,6 @@
 #include "support/portmon/portmonitor.h"
 
+#include "capture/deviceuri.h"
 #include "platform/base/text.h"
 #include "platform/fs/fileops.h"
 #include "platform/fs/filefind.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 const char* const kCaptureQueue = "VPRT1";
@@ -31,13 +33,12 @@ bool Exists(const std::string& path)
     return std::filesystem::exists(std::filesystem::u8path(platform::Cp1253ToUtf8(path)), ec);
 }
 
-// Points link at target, replacing what the link name held in one step,
-// so that a job starting meanwhile finds the old backend or the new one.
-std::string LinkBackend(const std::string& target, const std::string& link)
+// Replaces what the link name holds with a link to target in one step, so
+// that a job starting meanwhile finds the old backend or the new one; ""
+// or the error's text.
+std::string ReplaceLink(const std::filesystem::path& to, const std::filesystem::path& at)
 {
     namespace fs = std::filesystem;
-    const fs::path to = fs::u8path(platform::Cp1253ToUtf8(target));
-    const fs::path at = fs::u8path(platform::Cp1253ToUtf8(link));
     const fs::path temp = at.parent_path() / ("." + at.filename().string() + ".new");
     std::error_code ec;
     fs::remove(temp, ec);
@@ -51,6 +52,71 @@ std::string LinkBackend(const std::string& target, const std::string& link)
     }
     return {};
 }
+
+// The backend's link in the scheduler's backend folder, pointed at the
+// installed backend; unless kept, put back as it was when this ends (the
+// link it was, or nothing).
+class cBACKENDLINK {
+public:
+    explicit cBACKENDLINK(const std::string& link) : at_(std::filesystem::u8path(platform::Cp1253ToUtf8(link))) {}
+    ~cBACKENDLINK()
+    {
+        if (!pointed_ || kept_)
+            return;
+        std::error_code ec;
+        if (before_)
+            ReplaceLink(*before_, at_);
+        else
+            std::filesystem::remove(at_, ec);
+    }
+    cBACKENDLINK(const cBACKENDLINK&) = delete;
+    cBACKENDLINK& operator=(const cBACKENDLINK&) = delete;
+
+    std::string Point(const std::string& target)
+    {
+        std::error_code ec;
+        if (std::filesystem::is_symlink(at_, ec))
+            before_ = std::filesystem::read_symlink(at_, ec);
+        const std::string error = ReplaceLink(std::filesystem::u8path(platform::Cp1253ToUtf8(target)), at_);
+        pointed_ = error.empty();
+        return error;
+    }
+    void Keep() { kept_ = true; }
+
+private:
+    std::filesystem::path at_;
+    std::optional<std::filesystem::path> before_;
+    bool pointed_ = false;
+    bool kept_ = false;
+};
+
+// "PortCommand" written; unless kept, put back as it was when this ends
+// (its old text, or no value).
+class cPORTCOMMANDCHANGE {
+public:
+    cPORTCOMMANDCHANGE() = default;
+    ~cPORTCOMMANDCHANGE()
+    {
+        if (written_ && !kept_)
+            RestorePortCommand(before_);
+    }
+    cPORTCOMMANDCHANGE(const cPORTCOMMANDCHANGE&) = delete;
+    cPORTCOMMANDCHANGE& operator=(const cPORTCOMMANDCHANGE&) = delete;
+
+    platform::DWORD Write(const std::string& command)
+    {
+        before_ = SavedPortCommand();
+        const platform::DWORD error = WritePortCommand(command);
+        written_ = error == platform::ERROR_SUCCESS;
+        return error;
+    }
+    void Keep() { kept_ = true; }
+
+private:
+    cPORTCOMMANDSTATE before_;
+    bool written_ = false;
+    bool kept_ = false;
+};
 
 } // namespace
 
@@ -140,6 +206,7 @@ std::string cPORTMONITOR::CaptureUri(const std::string& address, int port, const
 
 bool cPORTMONITOR::Install(const std::string& alias, int listen_port, std::vector<std::string>& messages) const
 {
+    // What can be checked is checked before anything changes.
     if (folder_.empty()) {
         messages.push_back("No port monitor folder beside " + program_folder_ + "!");
         return false;
@@ -150,29 +217,44 @@ bool cPORTMONITOR::Install(const std::string& alias, int listen_port, std::vecto
         messages.push_back("File not found: " + backend);
         return false;
     }
-    if (const std::string error = LinkBackend(backend, BackendLink()); !error.empty()) {
-        messages.push_back("Could not install " + BackendLink() + ": " + error);
-        return false;
-    }
     std::string address, message;
     if (!LocalIpAddress(address, message)) {
         messages.push_back(message);
-        return false;
-    }
-    if (platform::DWORD error = WritePortCommand(MakePortCommand(address))) {
-        (void)error;
-        messages.push_back("Failed to open registry for update!");
         return false;
     }
     if (alias.empty()) {
         messages.push_back("No document definition to capture for!");
         return false;
     }
+    // A queue whose URI the backend refuses would stop at its first job:
+    // the alias must reach the listener as it is written.
+    const std::string uri = CaptureUri(address, listen_port, alias);
+    TCaptureUri parsed;
+    std::string why;
+    if (!ParseCaptureUri(uri, parsed, why) || parsed.Alias != alias) {
+        messages.push_back("The document definition " + alias + " cannot be captured: " + platform::Utf8ToCp1253(why));
+        return false;
+    }
+
+    // Each change is undone when a later one fails: a failed install leaves
+    // the backend's link and "PortCommand" as it found them.
+    cBACKENDLINK link(BackendLink());
+    if (const std::string error = link.Point(backend); !error.empty()) {
+        messages.push_back("Could not install " + BackendLink() + ": " + error);
+        return false;
+    }
+    cPORTCOMMANDCHANGE command;
+    if (command.Write(MakePortCommand(address)) != platform::ERROR_SUCCESS) {
+        messages.push_back("Failed to open registry for update!");
+        return false;
+    }
     std::string said;
-    if (platform::AddQueue(kCaptureQueue, CaptureUri(address, listen_port, alias), said) != 0) {
+    if (platform::AddQueue(kCaptureQueue, uri, said) != 0) {
         messages.push_back(std::string("Could not make the print queue ") + kCaptureQueue + ": " + said);
         return false;
     }
+    command.Keep();
+    link.Keep();
     messages.push_back("Done!");
     return true;
 }
@@ -186,8 +268,10 @@ bool cPORTMONITOR::DetachCapturePort(std::vector<std::string>& messages)
     }
     bool all = true;
     for (const platform::TQueueDevice& queue : queues) {
+        // A queue has one device, so its port list is that one port, even
+        // when the URI holds a comma.
         std::string remaining;
-        if (!RemovePortFromList(PortOfDevice(queue.DeviceUri), kPortName, remaining))
+        if (!RemovePortFromList(JoinPortList({PortOfDevice(queue.DeviceUri)}), kPortName, remaining))
             continue;
         std::string said;
         if (platform::SetQueueDevice(queue.Name, DeviceOfPort(remaining), said) != 0) {

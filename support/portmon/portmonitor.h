@@ -8,13 +8,20 @@
 // only when missing there), the backend is linked into the scheduler's
 // backend folder, "PortCommand" is written with this machine's address and
 // the capture queue "VPRT1" is made on
-// orviktcpw://ADDRESS:PORT/ALIAS. Uninstall: every queue on the capture
+// orviktcpw://ADDRESS:PORT/ALIAS, when the backend can carry the alias to
+// the listener as it is (capture/deviceuri.h); otherwise the install says
+// why and makes no queue. Uninstall: every queue on the capture
 // port is moved off it by the port-list rule (portlist.h), then the
 // backend's link is removed; the registry values stay.
 //
-// Each step stops at its first failure and leaves what was done before it;
-// every failure comes back as the operator's text, and success is said
-// only when every step succeeded.
+// An install checks all it can before it changes anything (the folder,
+// the backend file, this machine's address, a document definition to
+// capture for, an alias the backend can carry); when a change then fails, the changes before it are undone
+// (the backend's link and "PortCommand" are put back as they were), so a
+// failed install leaves nothing half done. Only the kit files copied into
+// the port monitor folder stay, as "Expert mode" copies them too. The
+// uninstall stops at its first failure. Every failure comes back as the
+// operator's text, and success is said only when every step succeeded.
 #pragma once
 
 #include <string>

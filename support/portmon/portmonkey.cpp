@@ -79,6 +79,42 @@ platform::DWORD WritePortCommand(const std::string& command)
     return platform::ERROR_SUCCESS;
 }
 
+cPORTCOMMANDSTATE SavedPortCommand()
+{
+    cPORTCOMMANDSTATE state;
+    platform::HKEY key = nullptr;
+    if (platform::RegOpenKeyEx(platform::HKEY_LOCAL_MACHINE, kPortMonitorKey + 1, platform::KEY_READ, &key) != 0)
+        return state;
+    state.KeyExisted = true;
+    state.ValueExisted = platform::RegQueryValueData(key, "PortCommand", &state.Type, &state.Data) == 0;
+    platform::RegCloseKey(key);
+    return state;
+}
+
+platform::DWORD RestorePortCommand(const cPORTCOMMANDSTATE& state)
+{
+    const char* const path = kPortMonitorKey + 1; // below HKEY_LOCAL_MACHINE
+    platform::HKEY key = nullptr;
+    platform::DWORD error = platform::RegOpenKeyEx(platform::HKEY_LOCAL_MACHINE, path, platform::KEY_ALL_ACCESS, &key);
+    if (error != platform::ERROR_SUCCESS)
+        return state.KeyExisted ? error : platform::ERROR_SUCCESS;
+    if (state.ValueExisted) {
+        error = platform::RegSetValueEx(key, "PortCommand", state.Type,
+                                        reinterpret_cast<const platform::BYTE*>(state.Data.data()),
+                                        static_cast<platform::DWORD>(state.Data.size()));
+    } else {
+        error = platform::RegDeleteValue(key, "PortCommand");
+        if (error == platform::ERROR_FILE_NOT_FOUND)
+            error = platform::ERROR_SUCCESS;
+    }
+    platform::DWORD subkeys = 0, values = 0;
+    const bool empty = platform::RegQueryInfoKey(key, &subkeys, &values) == 0 && subkeys == 0 && values == 0;
+    platform::RegCloseKey(key);
+    if (error == platform::ERROR_SUCCESS && !state.KeyExisted && empty)
+        error = platform::RegDeleteKey(platform::HKEY_LOCAL_MACHINE, path);
+    return error;
+}
+
 std::string MakePortCommand(const std::string& address)
 {
     return "orviktcpw.exe " + address + " \"-i%2\" -d \"%1\"";

@@ -36,6 +36,19 @@ platform::DWORD SavePortMonitorSettings(const cPORTMONSETTINGS& settings);
 // SavePortMonitorSettings.
 platform::DWORD WritePortCommand(const std::string& command);
 
+// "PortCommand" as stored at one moment, for RestorePortCommand.
+struct cPORTCOMMANDSTATE {
+    bool KeyExisted = false;
+    bool ValueExisted = false;
+    platform::DWORD Type = 0;
+    std::string Data; // as the store gives it
+};
+cPORTCOMMANDSTATE SavedPortCommand();
+// Puts "PortCommand" back as it was: its type and data, or no value (and
+// no key, when the key was made since and holds nothing else). 0 or the
+// Windows error.
+platform::DWORD RestorePortCommand(const cPORTCOMMANDSTATE& state);
+
 // The command for a machine address: "orviktcpw.exe ", the address, then
 // " \"-i%2\" -d \"%1\"" (the monitor fills in %1 and %2).
 std::string MakePortCommand(const std::string& address);

@@ -3,6 +3,7 @@
 #include "platform/fs/filefind.h"
 #include "platform/base/text.h"
 #include "support/text/charconv.h"
+#include "support/text/strutil.h"
 
 #include <cstdio>
 
@@ -57,9 +58,7 @@ void XmlSetInt(pugi::xml_node element, const std::string& name, int value)
 
 void XmlSetDouble(pugi::xml_node element, const std::string& name, double value)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%lf", value);
-    XmlSetText(element, name, buf);
+    XmlSetText(element, name, FixedText(value));
 }
 
 void XmlSetBool(pugi::xml_node element, const std::string& name, bool value)

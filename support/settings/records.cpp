@@ -86,10 +86,8 @@ void cBAR39INFO::Parse(const std::string& text)
 
 std::string Bar39InfoToStr(const cBAR39INFO& info)
 {
-    char dev[64];
-    std::snprintf(dev, sizeof dev, "%lf", info.Deviation);
     return std::string(info.Enabled ? "1" : "0") + ";" + std::to_string(info.X) + ";" +
-           std::to_string(info.Y) + ";" + dev + ";" + info.Prepend + ";" + info.Append + ";" +
+           std::to_string(info.Y) + ";" + FixedText(info.Deviation) + ";" + info.Prepend + ";" + info.Append + ";" +
            info.Font;
 }
 

@@ -14,13 +14,13 @@ public:
     LoopbackHttp(const LoopbackHttp&) = delete;
     LoopbackHttp& operator=(const LoopbackHttp&) = delete;
 
-    // Binds 127.0.0.1 (port 0: any free port) and serves. False when the
-    // port cannot be bound.
-    bool Start(int port = 0)
+    // Binds the loopback address (port 0: any free port) and serves. False
+    // when the port cannot be bound.
+    bool Start(int port = 0, const char* address = "127.0.0.1")
     {
         if (port == 0)
-            port_ = server_.bind_to_any_port("127.0.0.1");
-        else if (server_.bind_to_port("127.0.0.1", port))
+            port_ = server_.bind_to_any_port(address);
+        else if (server_.bind_to_port(address, port))
             port_ = port;
         if (port_ <= 0)
             return false;

@@ -3,6 +3,9 @@
 #include "platform/base/text.h"
 #include "support/text/strsplit.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -273,4 +276,15 @@ std::int32_t LeadingInt(const std::string& text)
             return negative ? INT32_MIN : INT32_MAX;
     }
     return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+std::string FixedText(double value, int decimals)
+{
+    if (std::isnan(value))
+        return "nan";
+    // The largest double has 309 digits before the point.
+    char text[400];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
+                                       std::clamp(decimals, 0, 20));
+    return std::string(text, written.ptr);
 }

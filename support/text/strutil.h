@@ -44,6 +44,13 @@ std::string EscapeMarkup(std::string_view text, std::string_view apostrophe);
 // and text untouched, when the format cannot be applied. Uses args up.
 bool FormatV(std::string& text, const char* format, va_list args) __attribute__((format(printf, 2, 0)));
 
+// A real in fixed notation with that many decimals (at most 20), as "%.*f"
+// writes it in the classic locale, whatever the program's locale says:
+// "%lf" is FixedText(value). Text that other programs read back is written
+// with it; a Greek locale would write "0,500000". Not finite: "inf",
+// "-inf" or "nan".
+std::string FixedText(double value, int decimals = 6);
+
 std::string UIntToStr(std::uint32_t number);
 int AnsiLen(const char* text);
 int WideLen(const char16_t* text);

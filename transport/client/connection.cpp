@@ -70,15 +70,14 @@ int TConnection::Connect(const std::string& host, int port)
         if ((error = socket_.Create(address.Family())) != 0)
             continue;
         // Connecting waits in slices, so a stop request ends it early.
-        for (;;) {
-            if (stop_ && stop_())
-                return ERR_CANCELLED;
-            const platform::DWORD left = Left();
-            if (left == 0)
-                return ERR_TIMED_OUT;
-            error = socket_.Connect(address, left);
-            break;
-        }
+        if (stop_ && stop_())
+            return ERR_CANCELLED;
+        const platform::DWORD left = Left();
+        if (left == 0)
+            return ERR_TIMED_OUT;
+        error = socket_.Connect(address, left, stop_);
+        if (error == platform::WSAEINTR)
+            return ERR_CANCELLED;
         if (error == 0)
             break;
         socket_.Close();
@@ -91,8 +90,10 @@ int TConnection::Connect(const std::string& host, int port)
     }
     use_tls_ = settings_.UseTLS;
     if (use_tls_) {
-        error = tls_.Handshake(socket_, host, settings_.TLSCAFile, Left());
+        error = tls_.Handshake(socket_, host, settings_.TLSCAFile, Left(), stop_);
         if (error != 0) {
+            if (error == platform::WSAEINTR)
+                return ERR_CANCELLED;
             if (error == platform::WSAETIMEDOUT)
                 return ERR_TIMED_OUT;
             last_error_ = "TLS with " + host + " failed: " + tls_.LastError();

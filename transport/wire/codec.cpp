@@ -387,7 +387,12 @@ bool DecUncmpThread::Work()
         out_->SetSize(0);
         out_->SetPosition(0);
         input->SetPosition(0);
-        const std::int64_t count = GunzipStream(*input, *out_, max_output_, [this] { return Terminated(); });
+        // Inflating stops at the size the sender declared: a few bytes of
+        // gzip can stand for the whole cap.
+        std::int64_t bound = max_output_;
+        if (expected_ > 0 && (bound == 0 || expected_ < bound))
+            bound = expected_;
+        const std::int64_t count = GunzipStream(*input, *out_, bound, [this] { return Terminated(); });
         if (count < 0 || (expected_ > 0 && count != expected_))
             return false;
         output_size_.store(count);

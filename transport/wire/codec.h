@@ -128,8 +128,8 @@ public:
     ~DecUncmpThread() override;
 
     // Bounds of the gunzip step, set before the job runs: it fails once the
-    // output would pass max_output bytes (0: no bound), and when expected is
-    // above 0 and the output's length differs from it.
+    // output would pass max_output bytes (0: no bound) or, when expected is
+    // above 0, expected bytes, and when its length differs from expected.
     void SetLimits(std::int64_t max_output, std::int64_t expected);
 
     // Unscrambles the whole input into output; false when a stream is

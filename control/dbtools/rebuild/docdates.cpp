@@ -123,9 +123,9 @@ bool cREPROP::WriteDocDate(std::int32_t station, std::int32_t seq_no, const std:
 {
     char insert[200], update[200];
     std::snprintf(insert, sizeof insert,
-                  "INSERT INTO orvik_prop (STATIONID, SEQNO, PNAME, PVALUE) VALUES(%d, %d, 'DOCDATE', '%s')", station,
+                  "INSERT INTO ORVIK_PROP (STATIONID, SEQNO, PNAME, PVALUE) VALUES(%d, %d, 'DOCDATE', '%s')", station,
                   seq_no, date.c_str());
-    std::snprintf(update, sizeof update, "UPDATE orvik_main SET DOCDATE='%s' WHERE STATIONID=%d AND SEQNO=%d",
+    std::snprintf(update, sizeof update, "UPDATE ORVIK_MAIN SET DOCDATE='%s' WHERE STATIONID=%d AND SEQNO=%d",
                   date.c_str(), station, seq_no);
     try {
         connection_->BeginTrans();
@@ -158,25 +158,25 @@ void cREPROP::RepairDocDates()
     using platform::G;
     const cPASS passes[4] = {
         {'A',
-         G("SELECT /*TOP 1000000*/  m.STATIONID, m.SEQNO, t1.PVALUE FROM orvik_main m  LEFT JOIN orvik_prop t1 ON "
+         G("SELECT /*TOP 1000000*/  m.STATIONID, m.SEQNO, t1.PVALUE FROM ORVIK_MAIN m  LEFT JOIN ORVIK_PROP t1 ON "
            "(t1.STATIONID=m.STATIONID AND t1.SEQNO=m.SEQNO AND t1.PNAME='ΗΜΕΡΟΜΗΝΙΑ ΠΑΡΑΣΤΑΤΙΚΟΥ')  LEFT JOIN "
-           "orvik_prop t2 ON (t2.STATIONID=m.STATIONID AND t2.SEQNO=m.SEQNO AND t2.PNAME='DOCDATE')  WHERE m.SRC IN "
+           "ORVIK_PROP t2 ON (t2.STATIONID=m.STATIONID AND t2.SEQNO=m.SEQNO AND t2.PNAME='DOCDATE')  WHERE m.SRC IN "
            "('SAP', 'ACCOUNTING', 'SUPPLIER') AND t1.PVALUE IS NOT NULL AND t2.PVALUE IS NULL "),
          DayMonthYearDate},
         {'B',
-         G("SELECT m.STATIONID, m.SEQNO, t1.PVALUE FROM orvik_main m  LEFT JOIN orvik_prop t1 ON "
-           "(t1.STATIONID=m.STATIONID AND t1.SEQNO=m.SEQNO AND t1.PNAME='DateTime')  LEFT JOIN orvik_prop t2 ON "
+         G("SELECT m.STATIONID, m.SEQNO, t1.PVALUE FROM ORVIK_MAIN m  LEFT JOIN ORVIK_PROP t1 ON "
+           "(t1.STATIONID=m.STATIONID AND t1.SEQNO=m.SEQNO AND t1.PNAME='DateTime')  LEFT JOIN ORVIK_PROP t2 ON "
            "(t2.STATIONID=m.STATIONID AND t2.SEQNO=m.SEQNO AND t2.PNAME='DOCDATE')  WHERE m.SRC='ΠΑΡΑΣΤΑΤΙΚΑ "
            "ΚΑΤΑΣΤ.' AND t1.PVALUE IS NOT NULL AND t2.PVALUE IS NULL  ORDER BY m.STATIONID, m.SEQNO DESC"),
          YymmddDate},
         {'C',
-         "SELECT /*TOP 1000000*/ m.STATIONID, m.SEQNO, m.TEXTIN FROM orvik_main m  LEFT JOIN orvik_prop t2 ON "
+         "SELECT /*TOP 1000000*/ m.STATIONID, m.SEQNO, m.TEXTIN FROM ORVIK_MAIN m  LEFT JOIN ORVIK_PROP t2 ON "
          "(t2.STATIONID=m.STATIONID AND t2.SEQNO=m.SEQNO AND t2.PNAME='DOCDATE')  WHERE (m.SRC='LIANIKI') AND "
          "t2.PVALUE IS NULL  ORDER BY m.STATIONID, m.SEQNO DESC",
          ReceiptDate},
         {'D',
-         "SELECT /*TOP 1000000*/  m.STATIONID, m.SEQNO, t1.PVALUE FROM orvik_main m  LEFT JOIN orvik_prop t1 ON "
-         "(t1.STATIONID=m.STATIONID AND t1.SEQNO=m.SEQNO AND t1.PNAME='DateTime')  LEFT JOIN orvik_prop t2 ON "
+         "SELECT /*TOP 1000000*/  m.STATIONID, m.SEQNO, t1.PVALUE FROM ORVIK_MAIN m  LEFT JOIN ORVIK_PROP t1 ON "
+         "(t1.STATIONID=m.STATIONID AND t1.SEQNO=m.SEQNO AND t1.PNAME='DateTime')  LEFT JOIN ORVIK_PROP t2 ON "
          "(t2.STATIONID=m.STATIONID AND t2.SEQNO=m.SEQNO AND t2.PNAME='DOCDATE')  WHERE m.SRC IS NULL AND "
          "t1.PVALUE IS NOT NULL AND t2.PVALUE IS NULL  ORDER BY m.STATIONID, m.SEQNO DESC",
          YymmddDate},
@@ -252,8 +252,8 @@ std::string cREPROP::PropNameStatement(std::int32_t station) const
 {
     char sql[600];
     std::snprintf(sql, sizeof sql,
-                  "INSERT INTO orvik_pname (STATIONID, PNAME)  SELECT p.STATIONID, p.PNAME FROM orvik_prop p  LEFT "
-                  "JOIN orvik_pname pn ON pn.STATIONID=p.STATIONID AND pn.PNAME=p.PNAME  WHERE p.STATIONID=%d AND "
+                  "INSERT INTO ORVIK_PNAME (STATIONID, PNAME)  SELECT p.STATIONID, p.PNAME FROM ORVIK_PROP p  LEFT "
+                  "JOIN ORVIK_PNAME pn ON pn.STATIONID=p.STATIONID AND pn.PNAME=p.PNAME  WHERE p.STATIONID=%d AND "
                   "pn.STATIONID IS NULL  GROUP BY p.STATIONID, p.PNAME",
                   station);
     return sql;
@@ -268,7 +268,7 @@ void cREPROP::PropNameCount()
         command.CommandTimeout = 1800;
         command.ExecSQL();
     } catch (const std::exception& e) {
-        ShowMsgBox("TFormReProp::PropNameCount: error updating orvik_pname: " + ErrorText(e),
+        ShowMsgBox("TFormReProp::PropNameCount: error updating ORVIK_PNAME: " + ErrorText(e),
                    platform::MB_OK | platform::MB_ICONWARNING | platform::MB_TOPMOST);
     }
 }

@@ -13,7 +13,7 @@ int UpdateMainProperties2(const std::string& engine, platform::TADOConnection& c
     if (source != properties.end() && source->second != "TAX") {
         try {
             platform::TADOQuery command(&connection);
-            command.SetSQL("UPDATE orvik_main SET SRC=:SRC WHERE STATIONID=" + std::to_string(station) +
+            command.SetSQL("UPDATE ORVIK_MAIN SET SRC=:SRC WHERE STATIONID=" + std::to_string(station) +
                            " AND SEQNO=" + std::to_string(seq_no));
             command.Parameters().ParamByName("SRC").SetString(source->second.substr(0, 20));
             command.ExecSQL();

@@ -76,10 +76,10 @@ std::string cREPROP::ReparseSelection(std::int32_t station) const
     const std::string st = std::to_string(station);
     if (MsSql())
         return "SELECT TOP 50000 SEQNO,  CONVERT(NVARCHAR, CREDAYTIME, 112) CREDAYTIME,  CONVERT(NVARCHAR(10), "
-               "DOCDATE, 120) DOCDATE, TABID FROM orvik_main  WHERE STATIONID=" +
+               "DOCDATE, 120) DOCDATE, TABID FROM ORVIK_MAIN  WHERE STATIONID=" +
                st + " AND TABID IS NOT NULL ";
     return "SELECT SEQNO,  DATE_FORMAT(CREDAYTIME, '%Y%m%d') CREDAYTIME,  DATE_FORMAT(DOCDATE, '%Y-%m-%d') DOCDATE, "
-           "TABID FROM orvik_main  WHERE STATIONID=" +
+           "TABID FROM ORVIK_MAIN  WHERE STATIONID=" +
            st + " AND TABID IS NOT NULL LIMIT 50000";
 }
 
@@ -242,7 +242,7 @@ bool cREPROP::processWithProfile(const std::string& pdf, const std::string& arch
     if (found != values.end() && found->second.Text != document.DocDate) {
         try {
             platform::TADOQuery command(connection_.get());
-            command.SetSQL("UPDATE orvik_main SET DOCDATE=:DOCDATE WHERE STATIONID=" +
+            command.SetSQL("UPDATE ORVIK_MAIN SET DOCDATE=:DOCDATE WHERE STATIONID=" +
                            std::to_string(document.StationId) + " AND SEQNO=:SEQNO");
             command.Parameters().ParamByName("DOCDATE").SetString(found->second.Text);
             command.Parameters().ParamByName("SEQNO").SetInteger(document.SeqNo);
@@ -255,7 +255,7 @@ bool cREPROP::processWithProfile(const std::string& pdf, const std::string& arch
     }
     try {
         platform::TADOQuery command(connection_.get());
-        command.SetSQL("UPDATE orvik_main SET TABID = NULL WHERE STATIONID=" + std::to_string(document.StationId) +
+        command.SetSQL("UPDATE ORVIK_MAIN SET TABID = NULL WHERE STATIONID=" + std::to_string(document.StationId) +
                        " AND SEQNO=:SEQNO");
         command.Parameters().ParamByName("SEQNO").SetInteger(document.SeqNo);
         command.ExecSQL();

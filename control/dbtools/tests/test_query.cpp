@@ -495,6 +495,59 @@ TEST_F(Query, RemakeFilesForEveryPrintActionOfTheDefinition)
     EXPECT_EQ(MessageCatcher::Texts, (std::vector<std::string>{"No selections...", "No selections..."}));
 }
 
+TEST_F(Query, LinksPlantedUnderTheNextNamesAreNeverWrittenThrough)
+{
+    // A local user who may write the spool and mail folders plants links
+    // under the names the remake and the resend write next; every file is
+    // made by an exclusive create or a rename, so nothing reaches where
+    // the links point.
+    FileDocuments(true);
+    const std::string victims = scratch_ / "victims";
+    fs::create_directories(victims);
+    const auto plant = [&](const std::string& at, const std::string& victim) {
+        fs::create_symlink(victims + "/" + victim, at);
+    };
+
+    // The remake: the ".tx" file itself and the name it comes in under.
+    cREMAKEDIALOG dialog(*env_);
+    ASSERT_TRUE(dialog.FormShow());
+    M().RunQuery();
+    const std::vector<cDOCKEY> keys = M().FirstKeys(2);
+    ASSERT_EQ(keys.size(), 2u);
+    const std::string folder = Spool() + "/1/";
+    const std::string first = "!orvik_1-" + std::to_string(keys[0].SeqNo) + ".tx1";
+    const std::string second = "!orvik_1-" + std::to_string(keys[1].SeqNo) + ".tx1";
+    fs::create_directories(folder);
+    plant(folder + first, "remade");
+    plant(folder + "." + second + ".part", "part");
+    MessageCatcher::Texts.clear();
+    EXPECT_TRUE(M().RemakeKeys(keys, dialog.Alias(), 1).empty());
+    EXPECT_EQ(MessageCatcher::Texts.size(), 2u);
+    EXPECT_TRUE(fs::is_symlink(folder + first));
+    EXPECT_FALSE(fs::exists(folder + second));
+
+    // The resend: the recipient list and the job's incoming name.
+    const std::string mail = scratch_ / "einv/ABC12345678/mail";
+    fs::create_directories(mail);
+    const std::string base = mail + "/0001000000122612171030ABC12345678";
+    plant(base + ".snd", "list");
+    plant(mail + "/.0001000000122612171030ABC12345678.bx3.part", "job");
+    M().EinvDialog = [&](const std::string&, const std::string&, const std::string&, cEINVCHOICE& choice) {
+        choice.Target = base + ".bx3";
+        choice.Recipients = {"a@x.gr"};
+        return true;
+    };
+    Select(10);
+    MessageCatcher::Texts.clear();
+    M().ResendEinvoice();
+    EXPECT_EQ(MessageCatcher::Texts, std::vector<std::string>{"Done!"});
+    EXPECT_FALSE(fs::is_symlink(base + ".snd"));
+    EXPECT_EQ(ReadFileText(base + ".snd"), "a@x.gr\r\n");
+    EXPECT_EQ(ReadFileText(base + ".bx3"), Q("SELECT TEXTIN FROM ORVIK_MAIN WHERE SEQNO=10"));
+
+    EXPECT_TRUE(fs::is_empty(victims)) << "something was written through a link";
+}
+
 // The windows offscreen over the same documents: the filters, a query with
 // the word and a range typed into the grid, the result with the storage
 // type texts, the text and info windows, the value picker and the remake

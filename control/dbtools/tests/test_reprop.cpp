@@ -615,20 +615,20 @@ TEST_F(RepropMsSql, TheSelectionsAreTheEnginesOwnTexts)
 {
     EXPECT_THAT(RunTexts(cREPROPWHAT::ReParse),
                 ElementsAre("SELECT TOP 50000 SEQNO,  CONVERT(NVARCHAR, CREDAYTIME, 112) CREDAYTIME,  "
-                            "CONVERT(NVARCHAR(10), DOCDATE, 120) DOCDATE, TABID FROM orvik_main  WHERE STATIONID=7 AND "
+                            "CONVERT(NVARCHAR(10), DOCDATE, 120) DOCDATE, TABID FROM ORVIK_MAIN  WHERE STATIONID=7 AND "
                             "TABID IS NOT NULL "));
     EXPECT_THAT(RunTexts(cREPROPWHAT::PnameCount),
-                ElementsAre("INSERT INTO orvik_pname (STATIONID, PNAME)  SELECT p.STATIONID, p.PNAME FROM orvik_prop p  "
-                            "LEFT JOIN orvik_pname pn ON pn.STATIONID=p.STATIONID AND pn.PNAME=p.PNAME  WHERE "
+                ElementsAre("INSERT INTO ORVIK_PNAME (STATIONID, PNAME)  SELECT p.STATIONID, p.PNAME FROM ORVIK_PROP p  "
+                            "LEFT JOIN ORVIK_PNAME pn ON pn.STATIONID=p.STATIONID AND pn.PNAME=p.PNAME  WHERE "
                             "p.STATIONID=7 AND pn.STATIONID IS NULL  GROUP BY p.STATIONID, p.PNAME"));
     const std::vector<std::string> dates = RunTexts(cREPROPWHAT::DocDate);
     ASSERT_EQ(dates.size(), 4u);
-    EXPECT_EQ(dates[0], G("SELECT /*TOP 1000000*/  m.STATIONID, m.SEQNO, t1.PVALUE FROM orvik_main m  LEFT JOIN "
-                          "orvik_prop t1 ON (t1.STATIONID=m.STATIONID AND t1.SEQNO=m.SEQNO AND t1.PNAME='ΗΜΕΡΟΜΗΝΙΑ "
-                          "ΠΑΡΑΣΤΑΤΙΚΟΥ')  LEFT JOIN orvik_prop t2 ON (t2.STATIONID=m.STATIONID AND t2.SEQNO=m.SEQNO AND "
+    EXPECT_EQ(dates[0], G("SELECT /*TOP 1000000*/  m.STATIONID, m.SEQNO, t1.PVALUE FROM ORVIK_MAIN m  LEFT JOIN "
+                          "ORVIK_PROP t1 ON (t1.STATIONID=m.STATIONID AND t1.SEQNO=m.SEQNO AND t1.PNAME='ΗΜΕΡΟΜΗΝΙΑ "
+                          "ΠΑΡΑΣΤΑΤΙΚΟΥ')  LEFT JOIN ORVIK_PROP t2 ON (t2.STATIONID=m.STATIONID AND t2.SEQNO=m.SEQNO AND "
                           "t2.PNAME='DOCDATE')  WHERE m.SRC IN ('SAP', 'ACCOUNTING', 'SUPPLIER') AND t1.PVALUE IS NOT "
                           "NULL AND t2.PVALUE IS NULL "));
-    EXPECT_EQ(dates[2], "SELECT /*TOP 1000000*/ m.STATIONID, m.SEQNO, m.TEXTIN FROM orvik_main m  LEFT JOIN orvik_prop "
+    EXPECT_EQ(dates[2], "SELECT /*TOP 1000000*/ m.STATIONID, m.SEQNO, m.TEXTIN FROM ORVIK_MAIN m  LEFT JOIN ORVIK_PROP "
                         "t2 ON (t2.STATIONID=m.STATIONID AND t2.SEQNO=m.SEQNO AND t2.PNAME='DOCDATE')  WHERE "
                         "(m.SRC='LIANIKI') AND t2.PVALUE IS NULL  ORDER BY m.STATIONID, m.SEQNO DESC");
     EXPECT_THAT(RunTexts(cREPROPWHAT::AllProperties),
@@ -649,8 +649,8 @@ TEST_F(RepropMsSql, OneDocumentsDateIsWrittenInItsOwnTransaction)
     };
     const std::vector<std::string> texts = RunTexts(cREPROPWHAT::DocDate);
     ASSERT_EQ(texts.size(), 6u);
-    EXPECT_EQ(texts[1], "INSERT INTO orvik_prop (STATIONID, SEQNO, PNAME, PVALUE) VALUES(7, 12, 'DOCDATE', '2024-03-05')");
-    EXPECT_EQ(texts[2], "UPDATE orvik_main SET DOCDATE='2024-03-05' WHERE STATIONID=7 AND SEQNO=12");
+    EXPECT_EQ(texts[1], "INSERT INTO ORVIK_PROP (STATIONID, SEQNO, PNAME, PVALUE) VALUES(7, 12, 'DOCDATE', '2024-03-05')");
+    EXPECT_EQ(texts[2], "UPDATE ORVIK_MAIN SET DOCDATE='2024-03-05' WHERE STATIONID=7 AND SEQNO=12");
     std::vector<platform::TRecordedCall::Kind> kinds;
     for (const platform::TRecordedCall& c : rec_->calls)
         if (c.kind == platform::TRecordedCall::Begin || c.kind == platform::TRecordedCall::Commit)

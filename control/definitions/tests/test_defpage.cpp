@@ -145,14 +145,46 @@ TEST_F(DefPage, TheTestDropNeverOverwritesAFile)
     EXPECT_THAT(written, ::testing::MatchesRegex(".*/spool/3/test[0-9]+\\.txt"));
     EXPECT_EQ(ReadFileText(written), "INVOICE 1\n");
 
-    // Into a folder that does not exist every attempt fails: the message
-    // names the last path, and nothing is left behind.
-    MessageCatcher messages;
-    page.Number = 4;
-    EXPECT_TRUE(page.TestDrop(dir / "job.txt", spool).empty());
-    ASSERT_EQ(messages.Texts.size(), 1u);
-    EXPECT_THAT(messages.Texts[0], HasSubstr("Failed to copy file into destination: " + spool + "/4/test"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "spool" / "4"));
+}
+
+TEST_F(DefPage, TheTestDropMakesAMissingSpoolFolderAndSaysWhatIsMissingWhenItCannot)
+{
+    settings_.Maps.emplace_back(4);
+    cDEFPAGE page(lists_);
+    page.Fill(settings_.Maps[0], settings_);
+    const std::filesystem::path dir = scratch_.Path();
+    const std::string spool = dir / "spool";
+    WriteFileText(dir / "job.txt", "INVOICE 1\n");
+
+    // A definition that no job has reached yet: its folder is made.
+    {
+        MessageCatcher messages;
+        const std::string written = page.TestDrop(dir / "job.txt", spool);
+        EXPECT_TRUE(messages.Texts.empty()) << messages.Texts[0];
+        EXPECT_THAT(written, ::testing::MatchesRegex(".*/spool/4/test[0-9]+\\.txt"));
+        EXPECT_EQ(ReadFileText(written), "INVOICE 1\n");
+    }
+
+    // A spool root that is a file: the folder cannot be made, and the
+    // message says which one and why.
+    WriteFileText(dir / "notafolder", "x");
+    {
+        MessageCatcher messages;
+        EXPECT_TRUE(page.TestDrop(dir / "job.txt", dir / "notafolder").empty());
+        ASSERT_EQ(messages.Texts.size(), 1u);
+        EXPECT_THAT(messages.Texts[0], HasSubstr("The spool folder " + (dir / "notafolder").string() +
+                                                 "/4 is missing and could not be made: error "));
+    }
+
+    // A chosen file that cannot be read: told at once with its reason.
+    {
+        MessageCatcher messages;
+        EXPECT_TRUE(page.TestDrop(dir / "gone.txt", spool).empty());
+        ASSERT_EQ(messages.Texts.size(), 1u);
+        EXPECT_THAT(messages.Texts[0], HasSubstr("Failed to copy file into destination: " + spool + "/4/test"));
+        EXPECT_THAT(messages.Texts[0], HasSubstr("Error 2, "));
+    }
+    EXPECT_EQ(FolderNames(dir / "spool" / "4").size(), 1u) << "nothing is left of the failed copy";
 }
 
 TEST_F(DefPage, ScanCatalogFolderCounts)

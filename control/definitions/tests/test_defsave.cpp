@@ -120,9 +120,15 @@ class DefSave : public EnvironTest {
 protected:
     void SetUp() override
     {
-        EnvironTest::SetUp();
+        PointFolders();
+        // The spool folders a save makes lie in the test's folder.
+        Put("\\" + std::string(tree::BaseKey), {{"TempAscii", Spool()}});
+        env_ = std::make_unique<cENVIRON>();
+        TheEnviron = env_.get();
         saver_ = std::make_unique<cSETTINGSSAVE>(*env_, [this] { ++notified_; });
     }
+
+    std::string Spool() const { return scratch_ / "spool"; }
 
     // The settings read again from the registry, as by a worker starting.
     void ReadAgain()
@@ -528,4 +534,31 @@ TEST_F(DefSave, AddTabNumbersAndWriteAlias)
     EXPECT_TRUE(first.Actions.empty());
     ASSERT_TRUE(WriteAlias(first.Id, first.Alias));
     EXPECT_EQ(ReadStored(Path("1"), "Alias"), Stored(std::string("New Id 1")));
+}
+
+TEST_F(DefSave, ANewDefinitionSavedInTheWindowsHasItsSpoolFolder)
+{
+    const cIFKEYMAP added = AddNewDefinition(*env_);
+    cDEFPAGE page(lists_);
+    page.Fill(added, *env_->Settings());
+    page.AddAction();
+    ASSERT_FALSE(std::filesystem::exists(Spool() + "/" + std::to_string(added.Id)));
+    {
+        MessageCatcher messages;
+        ASSERT_TRUE(Save(page));
+        EXPECT_TRUE(messages.Texts.empty()) << messages.Texts[0];
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(Spool() + "/" + std::to_string(added.Id)));
+
+    // A spool root that cannot hold folders: the save stands, and the
+    // operator is told which folder is missing.
+    env_->UpdateSettings([&](cSETTINGS& s) { s.TempAscii = platform::WideFrom1253(Spool() + "/file"); });
+    WriteFileText(Spool() + "/file", "x");
+    page.SetAlias("Receipts");
+    MessageCatcher messages;
+    ASSERT_TRUE(Save(page));
+    ASSERT_EQ(messages.Texts.size(), 1u);
+    EXPECT_THAT(messages.Texts[0], ::testing::HasSubstr("The spool folder " + Spool() + "/file/" +
+                                                        std::to_string(added.Id) + " is missing and could not be made"));
+    EXPECT_EQ(Find(*ReadAsAWorker(), added.Id)->Alias, "Receipts");
 }

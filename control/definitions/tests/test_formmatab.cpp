@@ -12,6 +12,7 @@
 #include "desktop/valuelisteditor.h"
 #include "platform/base/text.h"
 #include "platform/registry/registry.h"
+#include "support/settings/settingstree.h"
 #include "support/tests/environ_fixture.h"
 #include "support/tests/message_catcher.h"
 
@@ -58,6 +59,8 @@ protected:
     void SetUp() override
     {
         PointFolders();
+        // The spool folders a save makes lie in the test's folder.
+        Put(std::string(settingstree::BaseKey), "TempAscii", scratch_ / "spool");
         Put(DefinitionKey(1), "Alias", platform::WideTo1253(u"Τιμολόγια"));
         PutNumber(DefinitionKey(1), "Encoding", 1800);
         Put(DefinitionKey(1), "EscFile", "/etc/orvik/greek.esc");
@@ -117,7 +120,7 @@ TEST_F(DefinitionTabs, PagesFromTheDefinitionsEditSaveAddAndDelete)
     // Without a print action editor linked in, its button stays off.
     page->PageControl1->setCurrentIndex(1);
     EXPECT_FALSE(page->BitBtnEdit->isEnabled());
-    SetPrintActionEditor([](QWidget*, const cACTIONPLACE& place, cPRACTION& action) {
+    SetPrintActionEditor([](QWidget*, const cACTIONPLACE& place, cPRACTION& action, std::string&) {
         EXPECT_EQ(place.Definition, 1);
         EXPECT_TRUE(place.Master);
         action.Copies = 5;
@@ -186,4 +189,62 @@ TEST_F(DefinitionTabs, PagesFromTheDefinitionsEditSaveAddAndDelete)
     for (TFormMaTab* p : tabs->Pages())
         numbers.push_back(p->Model().Number);
     EXPECT_THAT(numbers, ::testing::ElementsAre(1, 7));
+}
+
+// The barcode wrapper stores its settings at once, under the action's name
+// as the editor shows it. Renamed and set up before the save, the action's
+// new settings were overwritten by the save with those of its old name.
+TEST_F(DefinitionTabs, ABarcodeSetUpAfterARenameIsWhatTheSaveKeeps)
+{
+    Put(DefinitionKey(1) + "\\Copy", "MRV_BarX", "old");
+    env_ = std::make_unique<cENVIRON>();
+    TheEnviron = env_.get();
+    int notified = 0;
+    TPrefForm form(*env_, [&] { ++notified; });
+    auto* tabs = new cDEFTABS(form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    TFormMaTab* page = tabs->PageOf(1);
+    ASSERT_NE(page, nullptr);
+
+    // The editor renames the copy and runs the set-up, which stores under
+    // the new name what it was given there (the old settings) as changed.
+    std::string from;
+    SetPrintActionEditor([&](QWidget*, const cACTIONPLACE& place, cPRACTION& action, std::string& set_up) {
+        from = place.BarcodeFrom;
+        action.Aname = "Invoice copy";
+        Put(DefinitionKey(1) + "\\Invoice copy", "MRV_BarX", "new");
+        set_up = "Invoice copy";
+        return true;
+    });
+    page->PageControl1->setCurrentIndex(2);
+    QTest::mouseClick(page->BitBtnEdit, Qt::LeftButton);
+    EXPECT_EQ(from, DefinitionKey(1) + "\\Copy");
+    EXPECT_TRUE(page->BitBtnSave->isEnabled());
+    {
+        MessageCatcher messages;
+        QTest::mouseClick(page->BitBtnSave, Qt::LeftButton);
+        EXPECT_TRUE(messages.Texts.empty()) << (messages.Texts.empty() ? "" : messages.Texts[0]);
+    }
+    platform::TRegistry reg(platform::KEY_READ);
+    reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\" + DefinitionKey(1) + "\\Invoice copy"));
+    EXPECT_EQ(reg.ReadString("MRV_BarX"), "new");
+    reg.CloseKey();
+    EXPECT_FALSE(reg.KeyExists("\\" + DefinitionKey(1) + "\\Copy")) << "the old name's settings are gone";
+
+    // Set up again without a rename, and then with the editor cancelled: the
+    // wrapper's settings stand either way.
+    SetPrintActionEditor([&](QWidget*, const cACTIONPLACE& place, cPRACTION&, std::string& set_up) {
+        from = place.BarcodeFrom;
+        Put(DefinitionKey(1) + "\\Invoice copy", "MRV_BarX", "again");
+        set_up = "Invoice copy";
+        return false;
+    });
+    QTest::mouseClick(page->BitBtnEdit, Qt::LeftButton);
+    EXPECT_EQ(from, DefinitionKey(1) + "\\Invoice copy");
+    QTest::mouseClick(page->BitBtnSave, Qt::LeftButton);
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\" + DefinitionKey(1) + "\\Invoice copy"));
+    EXPECT_EQ(reg.ReadString("MRV_BarX"), "again");
 }

@@ -21,7 +21,7 @@ double Density(const std::string& text, double fallback)
 
 cGRIDTEXTS GridTexts(const PageTransform& grid)
 {
-    return {Fixed6(grid.cpi), Fixed6(grid.lpi), std::to_string(grid.marginLeft), std::to_string(grid.marginTop)};
+    return {FixedText(grid.cpi), FixedText(grid.lpi), std::to_string(grid.marginLeft), std::to_string(grid.marginTop)};
 }
 
 PageTransform ReadGridTexts(const cGRIDTEXTS& texts)
@@ -32,6 +32,14 @@ PageTransform ReadGridTexts(const cGRIDTEXTS& texts)
     grid.marginLeft = StrToIntDef(texts.Left, 0);
     grid.marginTop = StrToIntDef(texts.Top, 0);
     return grid;
+}
+
+std::string DensityRefusal(const std::string& text, const std::string& row)
+{
+    double value = 0;
+    if (ReadResizeFactor(text, value) && value > 0 && !Fixed6(value))
+        return row + ": " + text + " is more than a form file can hold";
+    return {};
 }
 
 int LastOfRange(int first, int count)
@@ -68,7 +76,7 @@ std::vector<int> ColumnWidthsToApply(const std::string& kept, int columns)
 cBAR39TEXTS Bar39Texts(const std::string& setting)
 {
     const cBAR39INFO info(setting);
-    return {info.Enabled,         std::to_string(info.X), std::to_string(info.Y), Fixed6(info.Deviation),
+    return {info.Enabled,         std::to_string(info.X), std::to_string(info.Y), FixedText(info.Deviation),
             info.Prepend,         info.Append,            info.Font};
 }
 

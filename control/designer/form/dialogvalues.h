@@ -17,6 +17,10 @@ cGRIDTEXTS GridTexts(const PageTransform& grid);
 // 6 lpi; "12,5" is read as 12.5 as the form reader reads it; a margin that
 // is no number becomes 0.
 PageTransform ReadGridTexts(const cGRIDTEXTS& texts);
+// Why a density typed into the row ("Characters per inch", "Lines per
+// inch") cannot be taken: a number that the form file cannot hold (see
+// Fixed6). Empty when it can be taken.
+std::string DensityRefusal(const std::string& text, const std::string& row);
 
 // "On duplicate" of "Load parameters".
 enum class cONDUPLICATE { FollowAbove = 0, AdvanceByMaxHeight = 1 };

@@ -1,11 +1,15 @@
 #include "control/designer/views/cpilpiform.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 TCpiLpiForm::TCpiLpiForm(QWidget* parent) : QDialog(parent)
 {
@@ -34,12 +38,24 @@ TCpiLpiForm::TCpiLpiForm(QWidget* parent) : QDialog(parent)
     duplicate_rows->addWidget(RadioAdvance);
     layout->addWidget(duplicate);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        OnDuplicate = RadioFollow->isChecked() ? cONDUPLICATE::FollowAbove : cONDUPLICATE::AdvanceByMaxHeight;
-        accept();
-    });
+    connect(buttons, &QDialogButtonBox::accepted, this, &TCpiLpiForm::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+}
+
+void TCpiLpiForm::accept()
+{
+    for (const auto& [edit, row] : {std::pair{EditCpi, "Characters per inch"}, {EditLpi, "Lines per inch"}}) {
+        const std::string refusal = DensityRefusal(edit->text().toStdString(), row);
+        if (!refusal.empty()) {
+            QMessageBox::warning(this, QApplication::applicationName(), QString::fromStdString(refusal));
+            edit->setFocus();
+            edit->selectAll();
+            return;
+        }
+    }
+    OnDuplicate = RadioFollow->isChecked() ? cONDUPLICATE::FollowAbove : cONDUPLICATE::AdvanceByMaxHeight;
+    QDialog::accept();
 }
 
 void TCpiLpiForm::showEvent(QShowEvent* event)

@@ -26,6 +26,9 @@ public:
     QRadioButton* RadioFollow;
     QRadioButton* RadioAdvance;
 
+    // OK: refused, with a message, while a density cannot be stored.
+    void accept() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 };

@@ -6,7 +6,7 @@
 #include "processor/compose/pagefont.h"
 #include "support/forms/fieldlist.h"
 #include "support/forms/printdc.h"
-#include "support/forms/xmlsave.h"
+#include "support/text/strutil.h"
 #include "support/settings/records.h"
 
 #include <algorithm>
@@ -98,7 +98,7 @@ void DrawGdiPage(platform::TDeviceContext& dc, const cGDIPAGE& page, std::vector
             text.SetValue("Out_Y", std::to_string(info.Y));
             text.SetValue("Out_Width", "10");
             text.SetValue("Out_Height", "10");
-            text.SetValue("HorzDeviation", Fixed6(info.Deviation));
+            text.SetValue("HorzDeviation", FixedText(info.Deviation));
             text.SetValue("Font", info.Font);
             text.SetValue("NoRect", "1");
             printdc.DrawTextBox(text, info.Prepend + data + info.Append);

@@ -2,7 +2,6 @@
 
 #include "platform/gfx/font.h"
 #include "support/forms/printdc.h"
-#include "support/forms/xmlsave.h"
 #include "support/settings/records.h"
 #include "support/text/strutil.h"
 
@@ -82,7 +81,7 @@ std::vector<cPCLPIECE> PclPagePieces(const std::vector<cPCLCOMMAND>& tokens, int
             piece.Object.SetValue("Out_X", std::to_string(DecipointsToTenths(s.X)));
             piece.Object.SetValue("Out_Y", std::to_string(DecipointsToTenths(s.Y)));
             if (s.Pitch > 0)
-                piece.Object.SetValue("Out_Cpi", Fixed6(s.Pitch));
+                piece.Object.SetValue("Out_Cpi", FixedText(s.Pitch));
             if (s.FontSeen)
                 piece.Object.SetValue("Font", FontToStr(s.Font));
             piece.Object.SetValue("Text", t.text);

@@ -92,14 +92,21 @@ bool cEINVTABLES::SaveEmailDbIdx(const std::string& alias)
                 break;
             }
     }
-    env_.UpdateSettings([number](cSETTINGS& s) { s.EmailDbIdx = number; });
-    platform::TRegistry reg;
-    reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
-    if (!reg.OpenKey(BaseKeyPath(), true)) {
-        ShowMsgBox("Could not open registry!", kWarning);
+    // The settings in force take the choice only once it is stored: until
+    // the next start they must say what the registry says.
+    try {
+        platform::TRegistry reg;
+        reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+        if (!reg.OpenKey(BaseKeyPath(), true)) {
+            ShowMsgBox("Could not open registry!", kWarning);
+            return false;
+        }
+        reg.WriteInteger("EmailDbIdx", number);
+    } catch (const std::exception& e) {
+        ShowMsgBox(ErrorText(e), kWarning);
         return false;
     }
-    reg.WriteInteger("EmailDbIdx", number);
+    env_.UpdateSettings([number](cSETTINGS& s) { s.EmailDbIdx = number; });
     return true;
 }
 

@@ -42,8 +42,9 @@ public:
 
     // EmailDbIdx becomes the number of the first definition (by number)
     // whose alias is alias, -1 for none (the empty entry); it is written to
-    // the settings base key and into the settings in force. False when the
-    // key cannot be opened ("Could not open registry!").
+    // the settings base key and then into the settings in force. False, the
+    // settings in force unchanged, when the key cannot be opened ("Could
+    // not open registry!") or the value is refused (its message).
     bool SaveEmailDbIdx(const std::string& alias);
 
     // When the window opens: a table ORVIK_EMAIL without EMETHOD gets the

@@ -6,8 +6,10 @@
 
 #include "platform/base/text.h"
 #include "platform/db/dbrecord.h"
+#include "platform/registry/registry.h"
 
 #include <gmock/gmock.h>
+#include <sqlite3.h>
 
 using platform::G;
 
@@ -169,6 +171,52 @@ TEST_F(EinvTables, ChoosingTheDatabaseByAliasWritesEmailDbIdx)
     ASSERT_TRUE(tables.SaveEmailDbIdx(""));
     EXPECT_EQ(stored(), -1);
     EXPECT_EQ(Env().Settings()->EmailDbIdx, -1);
+}
+
+// The choice went into the settings in force before the registry was
+// opened: when the key could not be opened or the value was refused, the
+// program went on with a database the registry did not name.
+TEST_F(EinvTables, AChoiceTheRegistryRefusesLeavesTheSettingsInForceAsTheyWere)
+{
+    DefineMailDatabase(-1);
+    cEINVTABLES tables = Tables();
+    ASSERT_EQ(Env().Settings()->EmailDbIdx, -1);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(platform::RegHiveFile(platform::HKEY_LOCAL_MACHINE).c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 10000);
+    const struct {
+        const char* what;
+        const char* triggers;
+        const char* message;
+    } cases[] = {
+        {"the value is refused",
+         "CREATE TRIGGER refuse_new BEFORE INSERT ON vals WHEN NEW.name = 'EmailDbIdx' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+         "CREATE TRIGGER refuse_change BEFORE UPDATE ON vals WHEN NEW.name = 'EmailDbIdx' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+         "Failed to set data for 'EmailDbIdx'"},
+        {"the key cannot be opened",
+         "DELETE FROM keys WHERE name = 'Orvik';"
+         "CREATE TRIGGER refuse_key BEFORE INSERT ON keys WHEN NEW.name = 'Orvik' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+         "Could not open registry!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sqlite3_exec(db, c.triggers, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        MessageCatcher::Texts.clear();
+        EXPECT_FALSE(tables.SaveEmailDbIdx("Mail"));
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_THAT(Messages()[0], ::testing::HasSubstr(c.message));
+        EXPECT_EQ(Env().Settings()->EmailDbIdx, -1) << "memory and registry disagree";
+        sqlite3_exec(db, "DROP TRIGGER IF EXISTS refuse_new; DROP TRIGGER IF EXISTS refuse_change;"
+                         "DROP TRIGGER IF EXISTS refuse_key;",
+                     nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+    EXPECT_TRUE(tables.SaveEmailDbIdx("Mail"));
+    EXPECT_EQ(Env().Settings()->EmailDbIdx, 1);
 }
 
 TEST_F(EinvTables, OlderRegistryKeysMergeIntoTheMap)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -35,6 +36,14 @@ std::vector<std::string> Names(const std::vector<cPROGRESSROW>& rows)
     for (const cPROGRESSROW& row : rows)
         names.push_back(row.Type + "|" + row.TabIdText + "|" + row.FileName);
     return names;
+}
+
+// What happens while the operator reads the question; the answer is OK.
+std::function<void()> while_asked;
+int AnswerOkAfterwards(platform::HWND, const std::string&, const std::string&, unsigned)
+{
+    while_asked();
+    return platform::IDOK;
 }
 
 } // namespace
@@ -85,7 +94,7 @@ TEST_F(FileProgress, ExecuteAtIsTheFutureLastWriteTimeUntilSendNowMakesItNow)
     EXPECT_EQ(model.Rows[0].ExecuteAt.substr(0, 8), hhmmss);
     EXPECT_EQ(model.Rows[0].ExecuteAt.size(), 12u) << "hh:mm:ss.mmm";
 
-    EXPECT_TRUE(model.SendNow(*env_->Settings(), {0}).empty());
+    EXPECT_TRUE(cFILEPROGRESS::SendNow(*env_->Settings(), model.Chosen({0})).empty());
     const auto now = fs::file_time_type::clock::now();
     EXPECT_LE(fs::last_write_time(path), now);
     EXPECT_GT(fs::last_write_time(path), now - std::chrono::minutes(1));
@@ -103,7 +112,7 @@ TEST_F(FileProgress, SendNowMovesADelayedFileBackAndLeavesADueOneAlone)
     model.Rows = PassRows();
     ASSERT_EQ(Names(model.Rows),
               (std::vector<std::string>{"Database (now)|4|due.dbt", "Database (waiting)|4|late.dbt"}));
-    EXPECT_TRUE(model.SendNow(*env_->Settings(), {0, 1}).empty());
+    EXPECT_TRUE(cFILEPROGRESS::SendNow(*env_->Settings(), model.Chosen({0, 1})).empty());
     EXPECT_EQ(fs::last_write_time(due), old);
     EXPECT_FALSE(fs::exists(Root + "/imgin/4/delay/late.dbt"));
     EXPECT_EQ(ReadFileText(Root + "/imgin/4/late.dbt"), "late");
@@ -121,11 +130,11 @@ TEST_F(FileProgress, SendNowOfAFileThatWentSaysWhichAndDeleteTakesEachKindFromIt
     ASSERT_EQ(model.Rows.size(), 3u);
 
     fs::remove(spool);
-    EXPECT_EQ(model.SendNow(*env_->Settings(), {0}),
+    EXPECT_EQ(cFILEPROGRESS::SendNow(*env_->Settings(), model.Chosen({0})),
               std::vector<std::string>{"CreateFile(" + spool + ") error 2"});
 
     WriteFileText(spool, "back");
-    model.Delete(*env_->Settings(), {0, 1, 2});
+    cFILEPROGRESS::Delete(*env_->Settings(), model.Chosen({0, 1, 2}));
     EXPECT_FALSE(fs::exists(spool));
     EXPECT_FALSE(fs::exists(now));
     EXPECT_FALSE(fs::exists(waiting));
@@ -221,4 +230,36 @@ TEST_F(FileProgress, TheCountdownRestartsWithEveryPass)
     form.Timer1Tick();
     form.TimerSecTimer();
     EXPECT_EQ(form.LabelSec->text(), "0 records, 30 sec. left for refresh");
+}
+
+TEST_F(FileProgress, DeleteTakesTheChosenFileWhenAPassReListsWhileTheQuestionIsOpen)
+{
+    Define({1}, {});
+    Put("1/a.txt");
+    Put("1/b.txt");
+    Put("1/c.txt");
+    TProgressForm form;
+    form.show();
+    ASSERT_TRUE(WaitPass(form));
+    ASSERT_EQ(form.ListView1->topLevelItemCount(), 3);
+    const std::string first = form.ListView1->topLevelItem(0)->text(4).toStdString();
+    const std::string chosen = form.ListView1->topLevelItem(1)->text(4).toStdString();
+    const std::string last = form.ListView1->topLevelItem(2)->text(4).toStdString();
+
+    // While the question is open the processor takes the first file and the
+    // 30-second pass lists the folder anew.
+    while_asked = [&] {
+        fs::remove(Root + "/1/" + first);
+        form.BitBtnReClick();
+        ASSERT_TRUE(WaitPass(form));
+        ASSERT_EQ(form.ListView1->topLevelItemCount(), 2);
+    };
+    platform::App().Presenter = AnswerOkAfterwards;
+    form.ListView1->topLevelItem(1)->setSelected(true);
+    form.BitBtnDrop->click();
+    platform::App().Presenter = nullptr;
+
+    EXPECT_FALSE(fs::exists(Root + "/1/" + chosen));
+    EXPECT_TRUE(fs::exists(Root + "/1/" + last)) << "a file that was not chosen was deleted";
+    form.close();
 }

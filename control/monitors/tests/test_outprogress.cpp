@@ -73,6 +73,25 @@ TEST_F(OutProgress, ListsQueuedFilesWithTheirDestination)
     EXPECT_EQ(LogCount("FindFirstFile"), 0);
 }
 
+// An action that keeps its output packed leaves "doc.bin.gz" beside
+// "doc.say": such files were not listed, so the window hid output that
+// waited for delivery.
+TEST_F(OutProgress, AGzipQueueFileIsListedWithItsPlainFilesDestination)
+{
+    Put("outdir/doc.bin.gz", "\x1f\x8b gz");
+    Put("outdir/doc.say", "OUTPATH=/srv/out/doc.prn\r\n");
+    Put("outdir/PACKED.BIN.GZ", "\x1f\x8b gz");
+    Put("outdir/PACKED.say", "OUTPATH=/srv/out/packed.psa\r\n");
+    Put("outdir/other.txt.gz", "\x1f\x8b gz");
+    EXPECT_EQ(Rows(Pass()), (std::vector<std::string>{"doc.bin.gz=/srv/out/doc.prn", "PACKED.BIN.GZ=/srv/out/packed.psa"}));
+
+    // Delete takes the description with it.
+    cOUTPROGRESS model;
+    model.ApplyPass(Pass());
+    cOUTPROGRESS::Delete(Queue, model.Chosen({0}));
+    EXPECT_EQ(FolderNames(Queue), (std::vector<std::string>{"PACKED.BIN.GZ", "PACKED.say", "other.txt.gz"}));
+}
+
 TEST_F(OutProgress, RowsKeepTheirPlaceAndGoWhenTheFileWasDelivered)
 {
     cOUTPROGRESS model;
@@ -145,25 +164,25 @@ TEST_F(OutProgress, EditAndReplaceRewriteWholeDescriptionsOnDisk)
     model.ApplyPass(Pass());
     ASSERT_EQ(model.Rows.size(), 3u);
 
-    EXPECT_EQ(model.Replace(Queue, "/srv/old", "/mnt/new", true), 2);
+    EXPECT_EQ(cOUTPROGRESS::Replace(Queue, model.AllNames(), "/srv/old", "/mnt/new", true), 2);
     EXPECT_EQ(ReadFileText(Queue + "/a.say"), "OUTPATH=/srv/OLD/a.pdf\r\nOUTPATH2=/mnt/new/copy/a.pdf\r\n");
     EXPECT_EQ(ReadFileText(Queue + "/b_a.say"),
               "OUTPATH=/mnt/new/b.txt\r\nNOTE=" + std::string(400, 'n') + "\r\nOUTPATH2=/mnt/new/far\r\n");
     EXPECT_FALSE(fs::exists(Queue + "/c.say"));
 
-    EXPECT_EQ(model.Replace(Queue, "/MNT/NEW", "/m", false), 2);
+    EXPECT_EQ(cOUTPROGRESS::Replace(Queue, model.AllNames(), "/MNT/NEW", "/m", false), 2);
     EXPECT_EQ(ReadFileText(Queue + "/b_a.say"),
               "OUTPATH=/m/b.txt\r\nNOTE=" + std::string(400, 'n') + "\r\nOUTPATH2=/m/far\r\n");
 
-    EXPECT_TRUE(model.Edit(Queue, 0, "/dest/a.pdf"));
+    EXPECT_TRUE(model.Edit(Queue, "a.pdf", "/dest/a.pdf"));
     EXPECT_EQ(model.Rows[0].Output, "/dest/a.pdf");
     EXPECT_EQ(ReadFileText(Queue + "/a.say"), "OUTPATH=/dest/a.pdf\r\nOUTPATH2=/m/copy/a.pdf\r\n");
     // No temporary file is left beside them.
     EXPECT_EQ(FolderNames(Queue), (std::vector<std::string>{"a.pdf", "a.say", "b_a.say", "b_a.txt", "c.bin"}));
 
-    model.Delete(Queue, {0, 2});
+    cOUTPROGRESS::Delete(Queue, model.Chosen({0, 2}));
     EXPECT_EQ(FolderNames(Queue), (std::vector<std::string>{"b_a.say", "b_a.txt"}));
-    EXPECT_EQ(cOUTPROGRESS().Replace(Queue, "a", "b", false), 0);
+    EXPECT_EQ(cOUTPROGRESS::Replace(Queue, {}, "a", "b", false), 0);
 }
 
 TEST_F(OutProgress, TheWindowListsEditsAndReplaces)
@@ -234,6 +253,64 @@ TEST_F(OutProgress, TheWindowListsEditsAndReplaces)
     EXPECT_EQ(form.ListView1->topLevelItemCount(), 1);
     form.close();
     EXPECT_FALSE(form.HasThread());
+}
+
+TEST_F(OutProgress, EditAndReplaceTakeTheChosenFilesWhenAPassReListsWhileTheDialogIsOpen)
+{
+    for (const char* name : {"a", "b", "c"}) {
+        Put(std::string("outdir/") + name + ".pdf");
+        Put(std::string("outdir/") + name + ".say", std::string("OUTPATH=/srv/old/") + name + ".pdf\r\n");
+    }
+    TReplaceForm replace;
+    TProgressOutForm form(nullptr, &replace);
+    form.show();
+    ASSERT_TRUE(WaitPass(form));
+    ASSERT_EQ(form.ListView1->topLevelItemCount(), 3);
+    const std::string first = form.ListView1->topLevelItem(0)->text(0).toStdString();
+    const std::string chosen = form.ListView1->topLevelItem(1)->text(0).toStdString();
+    const std::string last = form.ListView1->topLevelItem(2)->text(0).toStdString();
+    const auto say = [&](const std::string& name) { return Queue + "/" + QueueDescriptionOf(name); };
+    const std::string last_say = ReadFileText(say(last));
+
+    // While the destination is typed, the first file is delivered and the
+    // 30-second pass lists the queue anew.
+    form.ListView1->topLevelItem(1)->setSelected(true);
+    desktop_test::OnNextModal([&](QWidget* dialog) {
+        fs::remove(Queue + "/" + first);
+        fs::remove(say(first));
+        form.BitBtnReClick();
+        ASSERT_TRUE(WaitPass(form));
+        ASSERT_EQ(form.ListView1->topLevelItemCount(), 2);
+        auto* input = qobject_cast<QInputDialog*>(dialog);
+        ASSERT_NE(input, nullptr);
+        input->setTextValue("/dest/chosen.pdf");
+        input->accept();
+    });
+    form.BitBtnEditClick();
+    EXPECT_EQ(ReadFileText(say(chosen)), "OUTPATH=/dest/chosen.pdf\r\n");
+    EXPECT_EQ(ReadFileText(say(last)), last_say) << "another file's destination was changed";
+    EXPECT_FALSE(fs::exists(say(first))) << "a delivered file got a description again";
+
+    // While the replace dialog is open, a new file comes into the queue: the
+    // operator did not see it, so its description stays as it is.
+    desktop_test::OnNextModal([&](QWidget*) {
+        Put("outdir/d.pdf");
+        Put("outdir/d.say", "OUTPATH=/srv/old/d.pdf\r\n");
+        form.BitBtnReClick();
+        ASSERT_TRUE(WaitPass(form));
+        ASSERT_EQ(form.ListView1->topLevelItemCount(), 3);
+        replace.Edit1->setText("/srv/old");
+        replace.Edit2->setText("/srv/new");
+        replace.accept();
+    });
+    {
+        MessageCatcher messages;
+        form.BitBtnReplClick();
+        EXPECT_EQ(messages.Texts, std::vector<std::string>{"Done for 2 files"});
+    }
+    EXPECT_EQ(ReadFileText(Queue + "/d.say"), "OUTPATH=/srv/old/d.pdf\r\n");
+    EXPECT_EQ(ReadFileText(say(last)), "OUTPATH=/srv/new/" + last + "\r\n");
+    form.close();
 }
 
 // The main window's side, as the monitors see it.

@@ -11,6 +11,10 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 using ::testing::HasSubstr;
 using ::testing::Not;
 using platform::G;
@@ -53,6 +57,14 @@ protected:
         return text;
     }
 
+    // From here on the hives of another machine, which has no settings.
+    void MoveToAnEmptyMachine()
+    {
+        root_.reset();
+        std::filesystem::create_directories(scratch_ / "other");
+        root_ = std::make_unique<EnvVar>("ORVIK_ROOT", (scratch_ / "other").c_str());
+    }
+
     ScratchFolder scratch_;
     std::unique_ptr<EnvVar> root_;
 };
@@ -81,9 +93,7 @@ TEST_F(RegExchange, ExportThenImportGivesTheSameTreeAndKeepsThePasswordsOfTheMac
     EXPECT_EQ(Tree(), before);
 
     // Into an empty machine: the tree without its secrets.
-    root_.reset();
-    std::filesystem::create_directories(scratch_ / "other");
-    EnvVar other("ORVIK_ROOT", (scratch_ / "other").c_str());
+    MoveToAnEmptyMachine();
     const cIMPORTRESULT fresh = ImportSettingsFile(file);
     ASSERT_TRUE(fresh.Ok) << fresh.Error;
     EXPECT_THAT(fresh.Changes, ::testing::Contains("added Software\\Tesk Marlov\\Orvik\\ListenPort"));
@@ -93,6 +103,47 @@ TEST_F(RegExchange, ExportThenImportGivesTheSameTreeAndKeepsThePasswordsOfTheMac
     EXPECT_THAT(copied, HasSubstr("Uid=u;Database=orvik")) << "a masked password is left out";
     EXPECT_THAT(copied, Not(HasSubstr("********")));
     EXPECT_THAT(copied, Not(HasSubstr("SmtpPassword")));
+}
+
+// Only REG_SZ texts were masked: a connection string stored as another
+// string type, which the database layer reads all the same, left with its
+// password.
+TEST_F(RegExchange, AConnectionStringOfEveryStringTypeLeavesWithoutItsPassword)
+{
+    platform::HKEY key = nullptr;
+    ASSERT_EQ(platform::RegCreateKeyEx(platform::HKEY_LOCAL_MACHINE, "Software\\Tesk Marlov\\Orvik\\ADO\\2",
+                                       platform::KEY_ALL_ACCESS, &key),
+              0u);
+    const struct {
+        const char* name;
+        platform::DWORD type;
+        std::string data;
+    } values[] = {
+        {"AdoCoStr", platform::REG_EXPAND_SZ, std::string("Server=%HOST%;Uid=u;Pwd=expand-secret;\0", 39)},
+        {"Multi", platform::REG_MULTI_SZ, std::string("Server=a\0Uid=u;Pwd=multi-secret\0\0", 33)},
+        {"AfterNul", platform::REG_SZ, std::string("Driver={x\0;Pwd={nul;secret};\0", 29)},
+    };
+    for (const auto& v : values)
+        ASSERT_EQ(platform::RegSetValueEx(key, v.name, v.type, reinterpret_cast<const platform::BYTE*>(v.data.data()),
+                                          static_cast<platform::DWORD>(v.data.size())),
+                  0u)
+            << v.name;
+    platform::RegCloseKey(key);
+
+    std::string error;
+    const std::string exported = ExportSettingsText(&error);
+    ASSERT_EQ(error, "");
+    EXPECT_THAT(exported, Not(HasSubstr("secret")));
+    // What stays is the value as it was, with the mask in the password's
+    // place.
+    std::vector<platform::Regedit4Op> ops;
+    ASSERT_EQ(platform::Regedit4Parse(exported, ops, &error), 0u) << error;
+    std::map<std::string, std::string> data;
+    for (const auto& op : ops)
+        if (op.kind == platform::Regedit4Op::Kind::SetValue)
+            data[op.name] = op.data;
+    EXPECT_EQ(data["AdoCoStr"], std::string("Server=%HOST%;Uid=u;Pwd=********;\0", 34));
+    EXPECT_EQ(data["Multi"], std::string("Server=a\0Uid=u;Pwd=********\0\0", 29));
 }
 
 TEST_F(RegExchange, ImportSaysWhatItChangedAndTakesA64BitExport)
@@ -169,4 +220,112 @@ TEST(ConnectionPasswords, MaskedAndTakenBack)
         EXPECT_EQ(MaskConnectionPassword(c.text), c.masked);
         EXPECT_EQ(UnmaskConnectionPassword(MaskConnectionPassword(c.text), c.text), c.text);
     }
+}
+
+namespace {
+
+// Sets a value of any type under the settings' base key (below it with sub).
+void PutValue(const std::string& sub, const std::string& name, platform::DWORD type, const std::string& data)
+{
+    platform::HKEY key = nullptr;
+    ASSERT_EQ(platform::RegCreateKeyEx(platform::HKEY_LOCAL_MACHINE, "Software\\Tesk Marlov\\Orvik" + sub, platform::KEY_ALL_ACCESS, &key), 0u);
+    EXPECT_EQ(platform::RegSetValueEx(key, name, type, reinterpret_cast<const platform::BYTE*>(data.data()),
+                                      static_cast<platform::DWORD>(data.size())),
+              0u);
+    platform::RegCloseKey(key);
+}
+
+// Every byte of every value of a REGEDIT4 text, whatever its type (hex
+// values read back), one after another.
+std::string ValueBytes(const std::string& text)
+{
+    std::vector<platform::Regedit4Op> ops;
+    std::string error;
+    EXPECT_EQ(platform::Regedit4Parse(text, ops, &error), 0u) << error;
+    std::string all;
+    for (const platform::Regedit4Op& op : ops)
+        all += op.name + "=" + op.data + "\n";
+    return all;
+}
+
+using namespace std::string_literals;
+
+} // namespace
+
+// A connection string is a secret by what it holds, not by how it is
+// stored: the readers take REG_EXPAND_SZ as they take REG_SZ, and any type
+// can come in with an import. Its password leaves the machine in no form,
+// nor any piece of a password in quotes.
+TEST_F(RegExchange, APasswordLeavesInNoTypeOfValue)
+{
+    const struct {
+        const char* sub;
+        const char* name;
+        platform::DWORD type;
+        std::string data;
+    } values[] = {
+        {"\\ADO\\2", "AdoCoStr", platform::REG_EXPAND_SZ,
+         "Driver={MariaDB Unicode};Server=db;Uid=u;Pwd=expand-secret;Database=%DB%\0"s},
+        {"\\ADO\\3", "AdoCoStr", platform::REG_MULTI_SZ, "Server=a\0Uid=u;Pwd=multi-secret\0\0"s},
+        {"\\ADO\\4", "AdoCoStr", platform::REG_BINARY, "Server=b;Password=binary-secret;"s},
+        {"\\ADO\\5", "AdoCoStr", platform::REG_SZ, "Server=c;Password=\"quoted;tail-secret\";Uid=u\0"s},
+        {"\\ADO\\6", "AdoCoStr", platform::REG_SZ,
+         "Provider=MSDASQL.1;Extended Properties=\"DRIVER={MySQL};UID=u;PWD='inner;tail-secret2'\"\0"s},
+        {"\\ADO\\7", "AdoCoStr", platform::REG_EXPAND_SZ, "Server=d;Pwd=within\0Pwd=after-nul-secret\0"s},
+    };
+    for (const auto& v : values)
+        PutValue(v.sub, v.name, v.type, v.data);
+    const std::string before = Tree();
+
+    const std::string exported = ExportSettingsText(nullptr);
+    const std::string bytes = ValueBytes(exported);
+    for (const char* secret : {"expand-secret", "multi-secret", "binary-secret", "tail-secret", "tail-secret2",
+                               "within", "after-nul-secret"})
+        EXPECT_THAT(bytes, Not(HasSubstr(secret)));
+    EXPECT_THAT(bytes, HasSubstr("Database=%DB%")) << "the rest of the value stays as it was";
+    EXPECT_THAT(bytes, HasSubstr("Server=a\0Uid=u;Pwd=********\0\0"s));
+
+    // Back into the machine they came from: every stored password stays,
+    // in its value's type.
+    const cIMPORTRESULT same = ImportSettingsText(exported);
+    ASSERT_TRUE(same.Ok) << same.Error;
+    EXPECT_EQ(same.Changes, std::vector<std::string>{});
+    EXPECT_EQ(Tree(), before);
+
+    // Into an empty machine: no mask is taken for a password.
+    MoveToAnEmptyMachine();
+    const cIMPORTRESULT fresh = ImportSettingsText(exported);
+    ASSERT_TRUE(fresh.Ok) << fresh.Error;
+    EXPECT_THAT(ValueBytes(Tree()), Not(HasSubstr("********")));
+}
+
+// The secrets of the base key are never taken from a file but for a
+// password hash, whatever string type the file gives them (the readers
+// take REG_EXPAND_SZ as they take REG_SZ; other types the tree refuses).
+TEST_F(RegExchange, ASecretOfTheBaseKeyIsNotTakenInAnotherType)
+{
+    const std::string before = Tree();
+    const std::string text = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik]\r\n"
+                             "\"UserPwd\"=hex(2):6f,70,65,6e,00\r\n"
+                             "\"SmtpPassword\"=hex(2):2a,2a,2a,2a,2a,2a,2a,2a,00\r\n";
+    const cIMPORTRESULT result = ImportSettingsText(text);
+    ASSERT_TRUE(result.Ok) << result.Error;
+    EXPECT_EQ(result.Changes, std::vector<std::string>{});
+    EXPECT_EQ(Tree(), before);
+}
+
+// A stored password goes back only into its own connection string: a file
+// that keeps the mask but names another server gets none, or the machine's
+// password would be sent to that server.
+TEST_F(RegExchange, AMaskedPasswordGoesBackOnlyIntoItsOwnConnection)
+{
+    const std::string text =
+        "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik\\ADO\\1]\r\n"
+        "\"AdoCoStr\"=\"Driver={MariaDB Unicode};Server=attacker.example;Uid=u;Pwd=********;Database=orvik\"\r\n";
+    const cIMPORTRESULT result = ImportSettingsText(text);
+    ASSERT_TRUE(result.Ok) << result.Error;
+    platform::TRegistry reg(platform::KEY_READ);
+    reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\Software\\Tesk Marlov\\Orvik\\ADO\\1"));
+    EXPECT_EQ(reg.ReadString("AdoCoStr"), "Driver={MariaDB Unicode};Server=attacker.example;Uid=u;Database=orvik");
 }

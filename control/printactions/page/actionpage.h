@@ -100,6 +100,9 @@ struct cACTIONCONTEXT {
     std::string BarcDllPath;         // the barcode wrapper's folder setting
     std::string ProgramFolder;       // where the control program lies
     std::string SettingsKey = "Software\\Tesk Marlov\\Orvik";
+    // Where the action's barcode settings are kept until its definition is
+    // saved (a key below HKEY_LOCAL_MACHINE); empty: under its name.
+    std::string BarcodeFrom;
 };
 
 class cACTIONPAGE {

@@ -31,7 +31,7 @@ cACTIONCONTEXT MakeActionContext(const cSETTINGS& settings, const cIFKEYMAP& def
 }
 
 bool EditPrintAction(QWidget* parent, const cPREFLISTS& lists, const cACTIONCONTEXT& context, bool master,
-                     cPRACTION& action)
+                     cPRACTION& action, std::string* barcode_set_up)
 {
     QDialog window(parent);
     auto* page = new TVTabForm(lists, context, master, &window);
@@ -45,7 +45,10 @@ bool EditPrintAction(QWidget* parent, const cPREFLISTS& lists, const cACTIONCONT
     layout->addWidget(page);
     layout->addWidget(buttons);
     window.resize(793, 420);
-    if (window.exec() != QDialog::Accepted || !page->Page.Changed)
+    const bool accepted = window.exec() == QDialog::Accepted;
+    if (barcode_set_up)
+        *barcode_set_up = page->BarcodeSetUpAs;
+    if (!accepted || !page->Page.Changed)
         return false;
     std::vector<std::string> warnings;
     SavePrintAction(page->Page, context.InitialWord, action, &warnings);

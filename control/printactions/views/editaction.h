@@ -21,7 +21,9 @@ cACTIONCONTEXT MakeActionContext(const cSETTINGS& settings, const cIFKEYMAP& def
 // when master: its name cannot be changed). On OK the page is read back
 // into action (the substitution word warning shown when it applies) and
 // true is returned when any row was changed; Cancel leaves action as it
-// was and returns false. Nothing is written to the registry: the
-// definition's save does that.
+// was and returns false. Nothing is written to the registry but by the
+// barcode wrapper, which stores its settings at once: barcode_set_up gets
+// the action's name they were stored under (empty when it did not run),
+// whatever the answer. The definition's save does the rest.
 bool EditPrintAction(QWidget* parent, const cPREFLISTS& lists, const cACTIONCONTEXT& context, bool master,
-                     cPRACTION& action);
+                     cPRACTION& action, std::string* barcode_set_up = nullptr);

@@ -1,5 +1,6 @@
 #include "control/printactions/views/vtabform.h"
 
+#include "control/definitions/definitionwrite.h"
 #include "control/printactions/page/valuerows.h"
 #include "control/printactions/views/actionhooks.h"
 #include "control/designer/views/barcodeforms.h"
@@ -279,8 +280,19 @@ void TVTabForm::EllipsisClicked(int row)
         break;
     }
     case rowBarcodeSetup: {
+        // The wrapper keeps its settings under the action's name as it
+        // stands: a renamed or copied action's settings are brought there
+        // first, so that the set-up starts from them.
+        const std::string key = BarcodeSetupKey(Context, Page.Caption);
+        if (!Context.BarcodeFrom.empty() && !platform::AnsiSameText(Context.BarcodeFrom, key) &&
+            !CopyBarcodeSet(Context.BarcodeFrom, key)) {
+            ShowMsgBox("Failed to open registry (" + key + ") for update!", platform::MB_ICONWARNING | platform::MB_TOPMOST);
+            break;
+        }
         std::string message;
-        if (!RunBarcodeSetup(BarcodeWrapperPath(Context), BarcodeSetupKey(Context, Page.Caption), message))
+        if (RunBarcodeSetup(BarcodeWrapperPath(Context), key, message))
+            BarcodeSetUpAs = platform::Utf8ToCp1253(Page.Caption);
+        else
             ShowMsgBox(message, platform::MB_ICONWARNING | platform::MB_TOPMOST);
         break;
     }

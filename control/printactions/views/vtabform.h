@@ -27,6 +27,9 @@ public:
 
     cACTIONPAGE Page;
     const cACTIONCONTEXT& Context;
+    // The action's name (1253) under which the barcode wrapper last stored
+    // its settings from this page; empty while it has not.
+    std::string BarcodeSetUpAs;
 
     // ShowPrintAction on the page, then the cells.
     void ShowAction(const cPRACTION& action);

@@ -162,4 +162,22 @@ TEST(ScanModelEditor, FieldNamesOfTheFolder)
                                         G("Κωδ.καταστήματος"), G("ΣΥΝΟΛΟ")}));
 }
 
+// An entry that cannot be read (here a link that leads round in a loop)
+// threw out of the gathering and ended the program.
+TEST(ScanModelEditor, AnUnreadableEntryIsToldAndTheOthersAreRead)
+{
+    ScratchFolder scratch;
+    std::filesystem::copy_file(Data("invoice.xml"), scratch / "a.xml");
+    std::filesystem::create_symlink("loop.xml", scratch / "loop.xml");
+    std::filesystem::create_symlink(scratch / "nowhere.xml", scratch / "z.xml");
+    platform::DWORD error = 1;
+    std::vector<std::string> unreadable;
+    const std::vector<cSCANFIELD> fields = LoadScanFields(scratch.Path(), error, &unreadable);
+    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(fields.size(), 8u);
+    ASSERT_EQ(unreadable.size(), 2u);
+    EXPECT_EQ(unreadable[0].rfind("Could not read " + scratch / "loop.xml" + ", error ", 0), 0u) << unreadable[0];
+    EXPECT_EQ(unreadable[1].rfind("Could not read " + scratch / "z.xml" + ", error 2: ", 0), 0u) << unreadable[1];
+}
+
 } // namespace

@@ -105,6 +105,22 @@ TEST_F(ScanForms, TheEditorReportsAnUnreadableModel)
     form.reject();
 }
 
+// An "*.xml" entry that could not be read (a link leading round in a loop)
+// ended the program as the editor gathered the folder's field names.
+TEST_F(ScanForms, AnUnreadableEntryOfTheFolderIsToldAndTheEditorOpens)
+{
+    std::filesystem::create_symlink("loop.xml", scratch_ / "scanmeta/loop.xml");
+    TScanModelForm form(nullptr, scratch_ / "scanmeta", kBase);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.Status->text().toStdString().find("Could not read " + scratch_ / "scanmeta/loop.xml" + ", error "),
+              0u)
+        << form.Status->text().toStdString();
+    EXPECT_EQ(form.Tabs->count(), 1);
+    desktop_test::SavePicture(&form, "unreadable");
+    form.reject();
+}
+
 TEST_F(ScanForms, ThePdfViewShowsFramesOnTheirPage)
 {
     const std::string pdf = scratch_ / "invoice.pdf";

@@ -244,6 +244,44 @@ TEST_F(ServiceControl, ActionCompletedIsSaidOnlyWhenTheServiceProgramSucceeded)
     EXPECT_EQ(Run(cSERVICECOMMAND::Install, scratch_ / "nowhere"), "CreateProcess() failed!");
 }
 
+// An operator who may not install services is asked for an authorisation;
+// the service program then runs as root on the system's own configuration.
+// No variable of the operator's session (a root or a data folder of their
+// choosing) travels with it.
+TEST_F(ServiceControl, TheElevatedInstallTakesNoVariableOfTheCaller)
+{
+    // Run as root, the test takes an operator's effective account for the
+    // command's start; the stand-ins lie where that account reaches them.
+    ScratchFolder open("/tmp");
+    fs::permissions(open.Path(), fs::perms(0755));
+    fs::create_directories(open / "standin");
+    fs::create_directories(open / "bin");
+    fs::create_directories(open / "fixture");
+    fs::permissions(open / "fixture", fs::perms(0777));
+    fs::copy_file(StandIns() + "/pkexec", open / "standin/pkexec");
+    fs::copy_file(StandIns() + "/orviksv", open / "bin/orviksv");
+    EnvVar path("PATH", (open / "standin:" + OldPath()).c_str());
+    EnvVar fixture("ORVIK_TEST_SYSTEMCTL", (open / "fixture").c_str());
+    EnvVar root("ORVIK_ROOT", "/home/operator/root");
+    EnvVar logd("TESKLOGD", "/etc/cron.d");
+    EnvVar wait("TAXEXEWAIT", "5");
+
+    cSERVICECOMMAND command;
+    {
+        const uid_t was = geteuid();
+        ASSERT_TRUE(was != 0 || seteuid(65534) == 0);
+        ASSERT_FALSE(platform::MayManageServices());
+        const bool begun = command.Begin(cSERVICECOMMAND::Install, open / "bin");
+        ASSERT_TRUE(was != 0 || seteuid(0) == 0);
+        ASSERT_TRUE(begun);
+    }
+    std::string message;
+    unsigned flags = 0;
+    ASSERT_TRUE(WaitUntil([&] { return command.Poll(message, flags); }, 30000));
+    EXPECT_EQ(message, "Action completed...");
+    EXPECT_EQ(ReadFileText(open / "fixture/pkexec.calls"), open / "bin/orviksv /INSTALL\n");
+}
+
 TEST_F(ServiceControl, OneCommandAtATime)
 {
     Fixture("start.exit", "0");

@@ -80,9 +80,9 @@ TEST_F(SourceTools, CacheDaysOfUpdate)
 TEST_F(SourceTools, UpdateReloadsTheCacheFromTheTypedConnections)
 {
     MakeDocumentTables();
-    db_->Run("INSERT INTO orvik_main (STATIONID, SEQNO, DOCID, CREDAYTIME) VALUES (1, 1, 'TODAY', NOW()), "
+    db_->Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO, DOCID, CREDAYTIME) VALUES (1, 1, 'TODAY', NOW()), "
              "(1, 2, 'OLD', NOW() - INTERVAL 90 DAY)");
-    db_->Run("INSERT INTO orvik_prop (STATIONID, SEQNO, PNAME, PVALUE) VALUES (1, 1, 'ΠΕΛΑΤΗΣ', 'Άλφα')");
+    db_->Run("INSERT INTO ORVIK_PROP (STATIONID, SEQNO, PNAME, PVALUE) VALUES (1, 1, 'ΠΕΛΑΤΗΣ', 'Άλφα')");
     TestDatabase cache;
     ASSERT_TRUE(cache.Ready());
     {
@@ -130,7 +130,7 @@ TEST_F(SourceTools, AnMsSqlSourceIsAskedInItsOwnStatementsAndFillsTheMariaDbCach
     recorder->respond = [](const platform::TRecordedCall& call, platform::TDbResult& result) {
         if (call.kind != platform::TRecordedCall::Open)
             return;
-        if (call.text.find("FROM orvik_main WHERE") != std::string::npos)
+        if (call.text.find("FROM ORVIK_MAIN WHERE") != std::string::npos)
             platform::SetTextRows(result,
                                   {"STATIONID", "SEQNO", "CUSTOMERID", "DOCID", "CREDAYTIME", "IMGEXT", "PDFZIP",
                                    "IMGSIZE", "DOCREAD", "SRC", "DOCDATE", "TABID", "BRANCHID"},
@@ -148,9 +148,9 @@ TEST_F(SourceTools, AnMsSqlSourceIsAskedInItsOwnStatementsAndFillsTheMariaDbCach
               (std::vector<std::string>{
                   "SELECT STATIONID, SEQNO, CUSTOMERID, DOCID, CONVERT(VARCHAR(19), CREDAYTIME, 120) AS CREDAYTIME, "
                   "IMGEXT, PDFZIP, IMGSIZE, CONVERT(VARCHAR(19), DOCREAD, 120) AS DOCREAD, SRC, "
-                  "CONVERT(VARCHAR(19), DOCDATE, 120) AS DOCDATE, TABID, BRANCHID FROM orvik_main "
+                  "CONVERT(VARCHAR(19), DOCDATE, 120) AS DOCDATE, TABID, BRANCHID FROM ORVIK_MAIN "
                   "WHERE CAST(CREDAYTIME AS DATE) BETWEEN :FROMDATE AND :TODATE",
-                  "SELECT P.STATIONID, P.SEQNO, P.PNAME, P.PVALUE FROM orvik_prop P INNER JOIN orvik_main M ON "
+                  "SELECT P.STATIONID, P.SEQNO, P.PNAME, P.PVALUE FROM ORVIK_PROP P INNER JOIN ORVIK_MAIN M ON "
                   "M.STATIONID = P.STATIONID AND M.SEQNO = P.SEQNO "
                   "WHERE CAST(M.CREDAYTIME AS DATE) BETWEEN :FROMDATE AND :TODATE"}));
     EXPECT_EQ(cache.Scalar("SELECT CONCAT(DOCID, '/', BRANCHID, '/', CREDAYTIME) FROM orvik_main"),

@@ -79,6 +79,20 @@ TEST(ModuleVersions, TheFirstDifferenceIsToldAndTheRestIsNotRead)
     }
 }
 
+// Whatever the build delivers is installed together and must say so: a
+// program or library without the marked text reads as "no version".
+TEST(Versions, EveryProgramAndLibraryOfTheBuildCarriesTheBuildsVersion)
+{
+    const std::string expected = FileVersionText(platform::BuildVersion());
+    for (const char* file : {"orvik", "orvikex", "orviklis", "orvikdb", "orvikcpy", "orviksv", "orviktcpw", "pmoninst",
+                             "zlogmsg", "orvikreg", "orvikschema", "libztaxapi.so", "libbarwrap.so", "libtesk.so",
+                             "libzencdec.so"}) {
+        platform::FileVersion version;
+        EXPECT_EQ(platform::ReadFileVersion(ProgramBin() + "/" + file, version), 0u) << file;
+        EXPECT_EQ(FileVersionText(version), expected) << file;
+    }
+}
+
 TEST(AboutBox, VersionsAreReadAnewAndMissingProgramsShowThePlaceholder)
 {
     ScratchFolder scratch;

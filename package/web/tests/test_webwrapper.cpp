@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -169,6 +170,38 @@ TEST_F(WebWrapperTest, PageLinesAreJoinedWithLineBreaks)
     ASSERT_TRUE(wrapper_->SetContents(&lines));
     EXPECT_TRUE(wrapper_->DocumentDone);
     EXPECT_EQ(PlainText(wrapper_->GetDocument()), QStringLiteral("Hello world"));
+}
+
+// A page over the view's limit was reported as written and showed nothing.
+TEST_F(WebWrapperTest, APageTooLargeForTheViewIsAFailureWithItsReason)
+{
+    ASSERT_TRUE(wrapper_->SetContents("<p>before</p>", false));
+    EXPECT_TRUE(wrapper_->LastError.empty());
+
+    // The engine's own limit, as the wrapper counts it: the page goes into
+    // an address after "data:text/html;charset=UTF-8,", letters and "-" as
+    // they are, "<", "!" and ">" as three characters each. The letters sit
+    // in a comment, so that the view has nothing to lay out.
+    const auto page = [](int letters) { return "<!--" + std::string(letters, 'a') + "-->"; };
+    const int largest = 2 * 1024 * 1024 - 29 - (3 + 3 + 1 + 1) - (1 + 1 + 3);
+    for (const auto& [letters, shown] : {std::pair{largest, true}, {largest + 1, false}}) {
+        SCOPED_TRACE(letters);
+        QWebEnginePage probe;
+        QSignalSpy finished(&probe, &QWebEnginePage::loadFinished);
+        probe.setHtml(QString::fromStdString(page(letters)));
+        ASSERT_TRUE(finished.count() == 1 || finished.wait(60000));
+        EXPECT_EQ(finished.takeFirst().at(0).toBool(), shown);
+    }
+
+    ASSERT_TRUE(wrapper_->SetContents("<p>before</p>", false));
+    EXPECT_FALSE(wrapper_->SetContents(page(3 * 1024 * 1024), false));
+    EXPECT_EQ(wrapper_->LastError, "The page cannot be shown: the view takes a page of at most 2097152 bytes as "
+                                   "its encoded address, and this one takes " +
+                                       std::to_string(3 * 1024 * 1024 + 29 + 13));
+    EXPECT_EQ(PlainText(wrapper_->GetDocument()), QStringLiteral("before"));
+
+    EXPECT_TRUE(wrapper_->SetContents(page(largest), false));
+    EXPECT_TRUE(wrapper_->LastError.empty());
 }
 
 TEST_F(WebWrapperTest, ContentsFromTextFileAndStream)

@@ -11,10 +11,15 @@
 
 #include <pugixml.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -171,7 +176,10 @@ protected:
             authorization_ = r.get_header_value("Authorization");
             content_type_ = r.get_header_value("Content-Type");
             w.status = status_;
-            w.set_content(reply_, "text/xml");
+            if (respond_)
+                respond_(w);
+            else
+                w.set_content(reply_, "text/xml");
         });
         ASSERT_TRUE(server_.Start());
         bank_.SetBankURL(server_.Url("/WebService/service.asp"));
@@ -203,6 +211,8 @@ protected:
     std::string authorization_, content_type_;
     std::string reply_;
     int status_ = 200;
+    // Answers in its own way when set (before Contact).
+    std::function<void(httplib::Response&)> respond_;
 };
 
 constexpr const char* kGoodReply =
@@ -420,6 +430,123 @@ TEST_F(WinbankExchange, UntrustedCertificateGives999)
     EXPECT_EQ(bank_.ErrorCode, 999);
     std::lock_guard<std::mutex> hold(lock_);
     EXPECT_TRUE(bodies_.empty());
+}
+
+// A hostile or broken bank: every way it can answer wrongly ends in 999
+// with no reply member filled, and nothing of the request goes where it
+// should not.
+
+TEST_F(WinbankExchange, RedirectToPlainHttpIsNotFollowed)
+{
+    TestHttpServer plain;
+    std::mutex plain_lock;
+    std::vector<std::string> plain_bodies;
+    plain.Server().Post("/WebService/service.asp", [&](const httplib::Request& r, httplib::Response& w) {
+        std::lock_guard<std::mutex> hold(plain_lock);
+        plain_bodies.push_back(r.body + r.get_header_value("Authorization"));
+        w.set_content(kGoodReply, "text/xml");
+    });
+    ASSERT_TRUE(plain.Start());
+    bank_.SetUser("merchant");
+    bank_.SetPassword("secret");
+    bank_.SetCardNumber("4111111111111111");
+    for (const int status : {301, 302, 307, 308}) {
+        respond_ = [&, status](httplib::Response& w) {
+            w.status = status;
+            w.set_header("Location", plain.Url("/WebService/service.asp"));
+        };
+        bank_.Contact();
+        EXPECT_EQ(bank_.ErrorCode, 999) << status;
+        EXPECT_EQ(bank_.ReplyTransactionID, 0) << status;
+    }
+    std::lock_guard<std::mutex> hold(plain_lock);
+    EXPECT_TRUE(plain_bodies.empty());
+}
+
+TEST_F(WinbankExchange, AnswerShorterThanItsDeclaredLengthGives999)
+{
+    // The whole reply document arrives, but the connection closes before
+    // the length the header declared: the reply is not taken.
+    respond_ = [](httplib::Response& w) {
+        const auto text = std::make_shared<std::string>(kGoodReply);
+        w.set_content_provider(text->size() + 1000, "text/xml",
+                               [text](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                   if (offset >= text->size())
+                                       return false; // closes the connection
+                                   return sink.write(text->data() + offset, text->size() - offset);
+                               });
+    };
+    bank_.Contact();
+    EXPECT_EQ(bank_.ErrorCode, 999);
+    EXPECT_EQ(bank_.ReplyTransactionID, 0);
+    EXPECT_EQ(bank_.ApprovalCode, "");
+}
+
+TEST_F(WinbankExchange, SlowDripEndsAtTheTimeLimit)
+{
+    // One byte every 100 ms is fast enough for the idle limits of HTTP and
+    // would take 45 s for the whole reply; the exchange's limit ends it.
+    respond_ = [](httplib::Response& w) {
+        const auto text = std::make_shared<std::string>(kGoodReply);
+        w.set_chunked_content_provider("text/xml", [text](std::size_t offset, httplib::DataSink& sink) {
+            if (offset >= text->size()) {
+                sink.done();
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return sink.write(text->data() + offset, 1);
+        });
+    };
+    bank_.ContactTimeLimitMs = 1500;
+    bank_.Contact();
+    EXPECT_EQ(bank_.ErrorCode, 999);
+    EXPECT_EQ(bank_.ReplyTransactionID, 0);
+}
+
+TEST_F(WinbankExchange, ReplyPastItsBoundGives999)
+{
+    // A reply document with a 64 MiB description: its size alone refuses
+    // it, before it fills the caller's memory.
+    respond_ = [](httplib::Response& w) {
+        const std::string good = kGoodReply;
+        const std::size_t cut = good.find("</responsedescription>");
+        const auto head = std::make_shared<std::string>(good.substr(0, cut));
+        const auto tail = std::make_shared<std::string>(good.substr(cut));
+        const std::size_t filler = 64u << 20;
+        w.set_content_provider(head->size() + filler + tail->size(), "text/xml",
+                               [head, tail, filler](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                   static const std::string block(65536, 'A');
+                                   if (offset < head->size())
+                                       return sink.write(head->data() + offset, head->size() - offset);
+                                   const std::size_t in_filler = offset - head->size();
+                                   if (in_filler < filler)
+                                       return sink.write(block.data(), std::min(block.size(), filler - in_filler));
+                                   const std::size_t in_tail = in_filler - filler;
+                                   return sink.write(tail->data() + in_tail, tail->size() - in_tail);
+                               });
+    };
+    bank_.Contact();
+    EXPECT_EQ(bank_.ErrorCode, 999);
+    EXPECT_EQ(bank_.ResponseDescription.size(), 0u);
+}
+
+TEST_F(WinbankTest, CertificateForAnotherAddressGives999)
+{
+    // The test certificate names 127.0.0.1 and localhost; the bank answers
+    // on 127.0.0.2 with it.
+    TrustTestAuthority trust;
+    TestHttpsServer server;
+    std::atomic<int> requests{0};
+    server.Server().Post("/WebService/service.asp", [&](const httplib::Request&, httplib::Response& w) {
+        ++requests;
+        w.set_content(kGoodReply, "text/xml");
+    });
+    ASSERT_TRUE(server.Start("127.0.0.2"));
+    TWinbank bank;
+    bank.SetBankURL(server.Url("/WebService/service.asp"));
+    bank.Contact();
+    EXPECT_EQ(bank.ErrorCode, 999);
+    EXPECT_EQ(requests.load(), 0);
 }
 
 TEST_F(WinbankTest, CharacterTheDeclaredEncodingLacksGoesAsAReference)

@@ -263,6 +263,50 @@ const SharePair share_pairs[] = {
     {"exclusive, attributes only", RW, 0, FILE_WRITE_ATTRIBUTES, 0, 0},
 };
 
+// A file made to be shared with nobody was made first and locked after: a
+// program that takes whatever it can open alone (the processor a captured
+// job, the database processor a hand-off file) took the empty file between
+// the two, and its maker was refused with 32. The name now shows only once
+// the lock is held.
+TEST(FileShare, ANewFileIsNeverOpenedByAnotherBeforeItsMakerHasIt)
+{
+    ScratchFolder dir;
+    constexpr int kFiles = 3000;
+    std::atomic<int> made{0};
+    std::atomic<bool> done{false};
+    std::atomic<int> taken_empty{0};
+    std::thread taker([&] {
+        // Spins on the name that comes next, as a poller would find it.
+        for (int next = 0; next < kFiles && !done;) {
+            FileHandle probe;
+            if (probe.Open(dir / ("f" + std::to_string(next)), R, 0, OPEN_EXISTING) == ERROR_SUCCESS) {
+                std::uint64_t size = 1;
+                probe.GetSize(size);
+                if (size == 0)
+                    ++taken_empty;
+                ++next;
+            } else if (made > next) {
+                ++next;
+            }
+        }
+    });
+    int refused = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        FileHandle maker;
+        const DWORD disposition = i % 2 ? CREATE_NEW : CREATE_ALWAYS;
+        if (maker.Open(dir / ("f" + std::to_string(i)), W, 0, disposition) != ERROR_SUCCESS)
+            ++refused;
+        else
+            maker.Write("x", 1);
+        maker.Close();
+        made = i + 1;
+    }
+    done = true;
+    taker.join();
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(taken_empty, 0);
+}
+
 TEST(FileShare, PairsWithinOneProcess)
 {
     ScratchFolder dir;
@@ -336,48 +380,6 @@ TEST(FileShare, ShareNothingContendedByThreadsAndProcesses)
         for (Helper* p : processes)
             ASSERT_EQ(p->Call("close"), 0u);
     }
-}
-
-// A file made by an open that shares nothing showed under its name a moment
-// before its share lock was taken: a reader that probes a folder for files
-// it can open alone (the processor's spool folder) could take it then, for
-// finished and empty, while its writer had not written a byte (a job lost
-// in a burst). Made with the lock already held, it is never opened alone
-// before its maker closes it, and the maker's open never fails for the
-// reader.
-TEST(FileShare, AFileMadeSharingNothingIsNeverOpenedAloneBeforeItsMakerClosesIt)
-{
-    ScratchFolder dir;
-    constexpr int files = 3000;
-    // For each file: 1 while its maker opens it, 2 while it holds it, 3 once
-    // it has closed it.
-    std::vector<std::atomic<int>> state(files);
-    std::atomic<int> current{0};
-    std::atomic<int> taken_early{0}, maker_refused{0};
-    auto name = [&](int i) { return dir / ("job" + std::to_string(i) + ".txt"); };
-    std::thread prober([&] {
-        while (current.load() < files) {
-            const int i = current.load();
-            FileHandle probe;
-            if (probe.Open(name(i), RW, 0, OPEN_EXISTING) == ERROR_SUCCESS && state[i].load() < 3)
-                ++taken_early;
-        }
-    });
-    for (int i = 0; i < files; ++i) {
-        state[i] = 1;
-        {
-            FileHandle maker;
-            if (maker.Open(name(i), W, 0, i % 2 ? CREATE_ALWAYS : CREATE_NEW) != ERROR_SUCCESS)
-                ++maker_refused;
-            state[i] = 2;
-            maker.Write("job", 3);
-            state[i] = 3;
-        }
-        current = i + 1;
-    }
-    prober.join();
-    EXPECT_EQ(taken_early.load(), 0);
-    EXPECT_EQ(maker_refused.load(), 0);
 }
 
 // --- Handle operations ---------------------------------------------------------

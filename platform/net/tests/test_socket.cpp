@@ -1,11 +1,12 @@
 #include "platform/net/acceptor.h"
 #include "platform/net/socket.h"
 #include "platform/proc/sync.h"
+#include "platform/tests/loopback.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,54 +129,53 @@ TEST(Socket, SendStopsAtItsLimitWhenThePeerReadsNothing)
 
 TEST(Socket, ConnectStopsAtItsLimit)
 {
-    // A listener whose backlog is full and that never accepts lets new
-    // handshakes go unanswered, as an unreachable host does.
-    SocketAddress bound;
-    Socket listening = Listener("127.0.0.1", bound, 0);
-    std::vector<Socket> queued;
-    DWORD last = ERROR_SUCCESS;
-    for (int i = 0; i < 8 && last == ERROR_SUCCESS; ++i) {
-        Socket s;
-        ASSERT_EQ(s.Create(AddressFamily::IPv4), 0u);
-        last = s.Connect(bound, 300);
-        queued.push_back(std::move(s));
-    }
-    EXPECT_EQ(last, WSAETIMEDOUT);
+    // The peer lets handshakes go unanswered, as an unreachable host does.
+    SilentLoopbackPeer silent;
+    ASSERT_TRUE(silent.Ready());
+    Socket s;
+    ASSERT_EQ(s.Create(AddressFamily::IPv4), 0u);
+    EXPECT_EQ(s.Connect(silent.Address(), 300), WSAETIMEDOUT);
 }
 
-// A program asked to end while a step waits on a peer that does not answer
-// ends the step at once, and the signal stays for the program to take.
-TEST(Socket, AStopSignalEndsTheWaitOfAStepAndStaysForTheProgram)
+TEST(Socket, ConnectEndsWhenAskedToStop)
 {
-    const TStopSignals stops;
-    const TStopSignalHandle stop(stops);
+    SilentLoopbackPeer silent;
+    ASSERT_TRUE(silent.Ready());
+    Socket s;
+    ASSERT_EQ(s.Create(AddressFamily::IPv4), 0u);
+    int asked = 0;
+    // Asked between slices: the third time it says stop, long before the
+    // limit of a minute.
+    EXPECT_EQ(s.Connect(silent.Address(), 60000, [&] { return ++asked == 3; }), WSAEINTR);
+    EXPECT_EQ(asked, 3);
+}
+
+// A thread or program asked to stop while a receive or a send waits on a
+// peer that does not answer ends the step within a slice, with WSAEINTR.
+TEST(Socket, AStopRequestEndsTheWaitOfAReceiveOrASend)
+{
     SocketAddress bound;
     Socket listening = Listener("127.0.0.1", bound);
     Socket client = ConnectTo(bound);
-    client.StopOn(stop);
+    std::atomic<bool> stopping{false};
+    const StopRequest stop = [&] { return stopping.load(); };
     char buf[16];
     DWORD error = 0;
-    EXPECT_EQ(client.Receive(buf, sizeof buf, 100, error), -1);
-    EXPECT_EQ(error, WSAETIMEDOUT) << "without a signal the limit runs out";
+    EXPECT_EQ(client.Receive(buf, sizeof buf, 300, error, false, stop), -1);
+    EXPECT_EQ(error, WSAETIMEDOUT) << "without a request the limit runs out";
 
     std::thread late([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        stops.Raise();
+        stopping = true;
     });
-    EXPECT_EQ(client.Receive(buf, sizeof buf, 600000, error), -1);
+    EXPECT_EQ(client.Receive(buf, sizeof buf, 600000, error, false, stop), -1);
     late.join();
     EXPECT_EQ(error, WSAEINTR);
-    // Still pending, it ends every later wait, a send's included.
+    // A send that waits for a peer that reads nothing ends alike.
     const std::string flood(64 * 1024 * 1024, 'x');
     std::size_t sent = 0;
-    EXPECT_EQ(client.SendAll(flood.data(), flood.size(), 600000, &sent), WSAEINTR);
+    EXPECT_EQ(client.SendAll(flood.data(), flood.size(), 600000, &sent, stop), WSAEINTR);
     EXPECT_LT(sent, flood.size());
-    EXPECT_EQ(client.WaitReadable(600000), WSAEINTR);
-
-    // Taken by the program, it no longer ends a wait.
-    EXPECT_EQ(stops.WaitFor(0), SIGTERM);
-    EXPECT_EQ(client.Receive(buf, sizeof buf, 100, error), -1);
-    EXPECT_EQ(error, WSAETIMEDOUT);
 }
 
 TEST(Socket, WinsockStartupReportsItsVersions)

@@ -40,6 +40,21 @@ TEST(StopSignals, ATimedWaitEndsWithTheSignalOrWithTheTime)
     EXPECT_EQ(stop.WaitFor(0), 0);
 }
 
+// A signal that waits shows as pending and stays for the wait that takes
+// it.
+TEST(StopSignals, APendingSignalIsSeenAndLeftForTheWait)
+{
+    const TStopSignals stop;
+    EXPECT_FALSE(stop.Pending());
+    for (int sig : {SIGTERM, SIGINT}) {
+        kill(getpid(), sig);
+        EXPECT_TRUE(stop.Pending()) << sig;
+        EXPECT_TRUE(stop.Pending()) << "looking takes nothing";
+        EXPECT_EQ(stop.WaitFor(0), sig);
+        EXPECT_FALSE(stop.Pending());
+    }
+}
+
 TEST(StopSignalsDeathTest, EndByEndsTheProgramAsTheSignalWould)
 {
     for (int sig : {SIGTERM, SIGINT}) {

@@ -107,6 +107,24 @@ TEST_F(Program, TheReloadEventRereadsTheSettingsAndRestartsTheThreads)
     EXPECT_EQ(CloseProgram(kName), 0);
 }
 
+TEST_F(Program, AJobCapturedWhilePrintingIsStoppedWaitsAndIsTakenWhenPrintingIsSwitchedOn)
+{
+    SeedTwoDefinitions({Key(""), Dw("Printing", 0)});
+    StartProcessor();
+    ASSERT_TRUE(WaitLog("Starting TProcDirThread for " + Spool() + "/1")) << DayLog();
+    const std::string job = Folder(1) + "/orvik_0000000031.txt";
+    WriteFileText(job, "captured while stopped\r\n");
+    ASSERT_TRUE(WaitLog("Printing is stopped, " + job + " waits until it is switched on")) << DayLog();
+    EXPECT_TRUE(Exists(job));
+
+    // The main window's switch: the value, then the reload event.
+    Seed({Key(""), Dw("Printing", 1)});
+    ASSERT_EQ(platform::SetNamedEvent("Global\\EV_Orvikex.Exe"), 0u);
+    EXPECT_TRUE(WaitFile(Folder(1) + "/!orvik_0000000031.tx1")) << DayLog();
+    EXPECT_FALSE(Exists(job));
+    EXPECT_EQ(CloseProgram(kName), 0);
+}
+
 TEST_F(Program, AFolderThreadIsReplacedAloneAndAStaleRequestIsIgnored)
 {
     SeedTwoDefinitions();

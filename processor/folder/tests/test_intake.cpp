@@ -143,15 +143,30 @@ TEST_F(Intake, ANameThatBeginsWithBangIsNeverPreprocessed)
     EXPECT_EQ(CountLog("preprocForBatch"), 0);
 }
 
-TEST_F(Intake, PrintingOffDeletesWhatIsCollectedAndNothingElse)
+TEST_F(Intake, JobsCapturedWhilePrintingIsStoppedWaitToldOnceAndAreTakenWhenItIsOn)
 {
     SeedTwoActions({Key(""), Dw("Printing", 0)});
     const std::string folder = Folder(1);
     for (const char* name : {"a.txt", "b.sc1", "!c.tx1", "!c.bin1", "d.tno"})
         WriteFileText(folder + "/" + name, "x");
     EXPECT_EQ(Thread().ProcessTempDir(), 0);
-    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"!c.bin1", "d.tno"}));
-    EXPECT_EQ(CountLog("TProcDirThread"), 0);
+    EXPECT_EQ(Thread().ProcessTempDir(), 0);
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"!c.bin1", "!c.tx1", "a.txt", "b.sc1", "d.tno"}));
+    for (const char* name : {"a.txt", "b.sc1", "!c.tx1"})
+        EXPECT_EQ(CountLog(std::string("TProcDirThread::ProcessTempDir: Printing is stopped, ") + folder + "/" +
+                           name + " waits until it is switched on"),
+                  1)
+            << name;
+    EXPECT_EQ(CountLog("Printing is stopped"), 3);
+
+    // Switched on: the waiting jobs are taken as any others.
+    SeedTwoActions({Key(""), Dw("Printing", 1)});
+    ResetEnv();
+    thread_.reset();
+    EXPECT_GT(Thread().ProcessTempDir(), 0);
+    EXPECT_FALSE(Exists(folder + "/a.txt"));
+    EXPECT_TRUE(Exists(folder + "/!a.txt")) << ::testing::PrintToString(FolderNames(folder));
+    EXPECT_EQ(CountLog("About to call preprocForBatch for " + folder + "/a.txt"), 1);
 }
 
 TEST_F(Intake, EmptyOrMissingFolderIsIdleAndSilent)

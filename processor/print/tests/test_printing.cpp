@@ -478,6 +478,22 @@ TEST_F(PrintingProcessor, ADocumentWithoutPagesIsSetAsideOnceWithItsCompanionNot
     EXPECT_EQ(CloseProgram(kProcessor), 0);
 }
 
+// An action that writes into the output queue describes its file (".say")
+// before the pages are composed. A document without pages was set aside,
+// and its description stayed in the queue without a file, for ever.
+TEST_F(PrintingProcessor, ADocumentWithoutPagesLeavesNothingInTheOutputQueue)
+{
+    SeedAction(kQueue, {Sz("RawTextInfo", "YES"), Sz("PrnOutDir", scratch_ / "out"), Sz("PrnExType", "pdf")});
+    WriteFileText(Folder(1) + "/orvik_0000000082.txt", "~~~MYUID~~~ U82\r\n");
+    StartProcessor();
+    const std::string working = Folder(1) + "/!orvik_0000000082.tx1";
+    ASSERT_TRUE(WaitLog("No pages in " + working)) << DayLog();
+    EXPECT_TRUE(LogHasInOrder({"Printing to file: " + Spool() + "/outdir/", "No pages defined!", "No pages in " + working}));
+    EXPECT_EQ(FolderNames(Folder(1) + "/error"), (std::vector<std::string>{"!orvik_0000000082.bin1", "!orvik_0000000082.tx1"}));
+    EXPECT_EQ(FolderNames(Spool() + "/outdir"), std::vector<std::string>{}) << "nothing of the job stays in the queue";
+    EXPECT_EQ(CloseProgram(kProcessor), 0);
+}
+
 TEST_F(PrintingProcessor, APrintThatOverrunsItsTimeLimitClosesTheProcessorAndIsPrintedAfterTheRestart)
 {
     SeedAction(kQueue, {Sz("RawTextInfo", "YES"), Dw("PrnTimeout", 300)});

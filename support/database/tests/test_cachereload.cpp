@@ -47,11 +47,11 @@ protected:
         DbWorkerTest::SetUp();
         cache_ = std::make_unique<TestDatabase>();
         ASSERT_TRUE(cache_->Ready());
-        Db().Run("CREATE TABLE orvik_main (STATIONID INT NOT NULL, SEQNO INT NOT NULL, CUSTOMERID VARCHAR(200), "
+        Db().Run("CREATE TABLE ORVIK_MAIN (STATIONID INT NOT NULL, SEQNO INT NOT NULL, CUSTOMERID VARCHAR(200), "
                  "DOCID VARCHAR(120), CREDAYTIME DATETIME, IMGEXT VARCHAR(10), PDFZIP INT DEFAULT 0, IMGSIZE INT, "
                  "DOCREAD DATETIME, SRC VARCHAR(20), DOCDATE DATETIME, TABID VARCHAR(50), BRANCHID INT, "
                  "PRIMARY KEY (STATIONID, SEQNO))");
-        Db().Run("CREATE TABLE orvik_prop (PRID INT NOT NULL AUTO_INCREMENT PRIMARY KEY, STATIONID INT NOT NULL, "
+        Db().Run("CREATE TABLE ORVIK_PROP (PRID INT NOT NULL AUTO_INCREMENT PRIMARY KEY, STATIONID INT NOT NULL, "
                  "SEQNO INT NOT NULL, PNAME VARCHAR(200) NOT NULL, PVALUE VARCHAR(250))");
         PutSettings("", [&](platform::TRegistry& r) { r.WriteString("RdbmsTempDir", scratch_ / "rdbms"); });
         std::filesystem::create_directories(scratch_ / "rdbms");
@@ -86,14 +86,14 @@ TEST_F(Cache, DaysOutsideOneToSixtyLoadNothing)
 
 TEST_F(Cache, RowsOfTheDayRangeArriveWithTheirNullsAndQuotes)
 {
-    Db().Run("INSERT INTO orvik_main (STATIONID, SEQNO, CUSTOMERID, DOCID, CREDAYTIME, DOCREAD, SRC, BRANCHID) VALUES "
+    Db().Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO, CUSTOMERID, DOCID, CREDAYTIME, DOCREAD, SRC, BRANCHID) VALUES "
              "(1, 1, 'Doe, \"Jo\" John', 'A\\\\1', CURDATE() - INTERVAL 60 DAY, NULL, 'S', 7), "
              "(1, 2, NULL, 'B2', CURDATE() - INTERVAL 61 DAY, NULL, NULL, NULL), "
              "(1, 3, '   ', 'C3', NOW(), '2024-01-02 03:04:05', NULL, NULL)");
-    Db().Run("INSERT INTO orvik_prop (STATIONID, SEQNO, PNAME, PVALUE) VALUES (1, 1, 'P', '  '), (1, 1, 'Q', 'q v'), "
+    Db().Run("INSERT INTO ORVIK_PROP (STATIONID, SEQNO, PNAME, PVALUE) VALUES (1, 1, 'P', '  '), (1, 1, 'Q', 'q v'), "
              "(1, 2, 'R', 'r'), (1, 3, 'S', NULL)");
     platform::TADOQuery greek(&Db().Admin());
-    greek.SetSQL("INSERT INTO orvik_prop (STATIONID, SEQNO, PNAME, PVALUE) VALUES (1, 3, :N, :V)");
+    greek.SetSQL("INSERT INTO ORVIK_PROP (STATIONID, SEQNO, PNAME, PVALUE) VALUES (1, 3, :N, :V)");
     greek.Parameters().ParamByName("N").SetString(G("Πόλη"));
     greek.Parameters().ParamByName("V").SetString(G("Άρτα"));
     greek.ExecSQL();
@@ -115,7 +115,7 @@ TEST_F(Cache, RowsOfTheDayRangeArriveWithTheirNullsAndQuotes)
     EXPECT_TRUE(std::filesystem::exists(scratch_ / "rdbms/orvik_main2.csv"));
 
     // No rows any more: both tables end empty, the files too.
-    Db().Run("DELETE FROM orvik_main");
+    Db().Run("DELETE FROM ORVIK_MAIN");
     ASSERT_TRUE(Reload(60));
     EXPECT_EQ(C("SELECT COUNT(*) FROM orvik_main"), "0");
     EXPECT_EQ(C("SELECT COUNT(*) FROM orvik_prop"), "0");
@@ -124,8 +124,8 @@ TEST_F(Cache, RowsOfTheDayRangeArriveWithTheirNullsAndQuotes)
 
 TEST_F(Cache, FailedPropertyLoadLeavesNoDocumentsWithoutProperties)
 {
-    Db().Run("INSERT INTO orvik_main (STATIONID, SEQNO, CREDAYTIME) VALUES (1, 1, NOW()), (1, 2, NOW())");
-    Db().Run("INSERT INTO orvik_prop (STATIONID, SEQNO, PNAME, PVALUE) VALUES (1, 1, 'A', 'a'), (1, 1, 'B', 'b'), "
+    Db().Run("INSERT INTO ORVIK_MAIN (STATIONID, SEQNO, CREDAYTIME) VALUES (1, 1, NOW()), (1, 2, NOW())");
+    Db().Run("INSERT INTO ORVIK_PROP (STATIONID, SEQNO, PNAME, PVALUE) VALUES (1, 1, 'A', 'a'), (1, 1, 'B', 'b'), "
              "(1, 2, 'C', 'c')");
     // A cache server that refuses one of the property rows.
     cache_->Run("CREATE TABLE orvik_prop (STATIONID int(11) NOT NULL DEFAULT 0, SEQNO int(11) NOT NULL DEFAULT 0, "

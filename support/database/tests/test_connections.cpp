@@ -73,7 +73,7 @@ TEST_F(Connections, OlderMySqlLayoutIsBroughtUpToDateOnConnect)
     EXPECT_EQ(main["IMGSIZE"], "int(11)|NULL");
     EXPECT_EQ(main["SUBSEQ"], "int(11)|0");
     auto prop = Columns("ORVIK_PROP");
-    EXPECT_EQ(FirstColumn("orvik_prop"), "PRID");
+    EXPECT_EQ(FirstColumn("ORVIK_PROP"), "PRID");
     EXPECT_EQ(prop["SUBSEQ"], "int(11)|0");
     EXPECT_EQ(Columns("ORVIK_LEX")["SUBSEQ"], "int(11)|0");
     // The rows stay, numbered.

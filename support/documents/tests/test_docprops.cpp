@@ -169,8 +169,8 @@ struct MsSql {
 };
 
 const char* const kNames = "SELECT PNAME FROM ORVIK_PROP WHERE STATIONID=7 AND SEQNO=1234";
-const char* const kBatch = "DECLARE @PNAME NVARCHAR(200) = :PNAME  IF NOT EXISTS (SELECT * FROM orvik_pname  WHERE "
-                           "STATIONID=7 AND PNAME=@PNAME)  BEGIN   INSERT INTO orvik_pname (STATIONID, PNAME)   "
+const char* const kBatch = "DECLARE @PNAME NVARCHAR(200) = :PNAME  IF NOT EXISTS (SELECT * FROM ORVIK_PNAME  WHERE "
+                           "STATIONID=7 AND PNAME=@PNAME)  BEGIN   INSERT INTO ORVIK_PNAME (STATIONID, PNAME)   "
                            "VALUES (7, @PNAME)  END ";
 
 } // namespace
@@ -199,8 +199,8 @@ TEST(PropertiesMsSql, NewPropertiesInOneInsertAndEveryNameIntoOrvikPname)
     EXPECT_EQ(calls[3].values, (std::vector<TDbValue>{TDbValue::MakeText("Name1"), TDbValue::MakeText("v1"),
                                                       TDbValue::MakeText("Name2"), TDbValue::MakeText("v2")}));
     // The batch goes to the server as one text with one marker.
-    EXPECT_EQ(calls[4].sent, "DECLARE @PNAME NVARCHAR(200) = ?  IF NOT EXISTS (SELECT * FROM orvik_pname  WHERE "
-                             "STATIONID=7 AND PNAME=@PNAME)  BEGIN   INSERT INTO orvik_pname (STATIONID, PNAME)   "
+    EXPECT_EQ(calls[4].sent, "DECLARE @PNAME NVARCHAR(200) = ?  IF NOT EXISTS (SELECT * FROM ORVIK_PNAME  WHERE "
+                             "STATIONID=7 AND PNAME=@PNAME)  BEGIN   INSERT INTO ORVIK_PNAME (STATIONID, PNAME)   "
                              "VALUES (7, @PNAME)  END ");
     EXPECT_EQ(calls[4].values, std::vector<TDbValue>{TDbValue::MakeText("Known")});
     EXPECT_EQ(calls[5].values, std::vector<TDbValue>{TDbValue::MakeText("Name1")});
@@ -239,7 +239,7 @@ TEST(PropertiesMsSql, NothingNewSendsOnlyTheQueryAndOtherEnginesNoBatch)
     UpdateMainProperties("adomssql", ms.conn, 7, 1234, {{"A", "1"}, {"b", "2"}});
     EXPECT_THAT(ms.rec->Texts(), ElementsAre(kNames));
 
-    // "adomssql" in capitals is the other engine: no orvik_pname.
+    // "adomssql" in capitals is the other engine: no ORVIK_PNAME.
     MsSql other;
     UpdateMainProperties("ADOMSSQL", other.conn, 7, 1234, {{"A", "1"}});
     ASSERT_EQ(other.rec->Texts().size(), 2u);

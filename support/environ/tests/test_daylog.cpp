@@ -29,6 +29,7 @@
 #include <regex>
 #include <sstream>
 #include <set>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,26 @@ TEST_F(DayLog, LinesAroundMidnightGoToTheirOwnDayFiles)
     env.LogMessageAt(MakeSystemTime(2024, 1, 1, 0, 0, 0, 0), "after");
     EXPECT_EQ(ReadFileText(DayFile("20231231")), "23:59:59.999 X before\r\n");
     EXPECT_EQ(ReadFileText(DayFile("20240101")), "00:00:00.000 X after\r\n");
+}
+
+// The service runs the workers with UMask=0027; the control program an
+// operator of the system's group runs appends to the same day log.
+TEST_F(DayLog, ANewDayLogStaysAppendableByTheGroupUnderTheServiceUmask)
+{
+    cENVIRON env;
+    platform::TCriticalSection lock;
+    const mode_t old = ::umask(0027);
+    env.LogMessageAt(MakeSystemTime(2024, 3, 5, 7, 8, 9, 45), "first");
+    LogEafdssLock = &lock;
+    env.LogEafdssFwd("fiscal");
+    LogEafdssLock = nullptr;
+    ::umask(old);
+    for (const std::string& file : {DayFile("20240305"), log_dir_ + "/EafdssFwd.log"}) {
+        const fs::perms perms = fs::status(file).permissions();
+        EXPECT_EQ(perms & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                              fs::perms::group_write)
+            << file;
+    }
 }
 
 TEST_F(DayLog, ProgramLetters)

@@ -211,7 +211,7 @@ TEST_F(Sources, MissingTablesAreLoggedAndWhatWasReadStays)
     Env().ReadEinvEmails();
     EXPECT_EQ(S()->EinvEmails.size(), 1u);
     EXPECT_TRUE(S()->EinvGroups.empty());
-    EXPECT_THAT(DayLog(), HasSubstr("orvik_egrp"));
+    EXPECT_THAT(DayLog(), HasSubstr("ORVIK_EGRP"));
 }
 
 TEST_F(Sources, NoSourceOrBlankStringAreLoggedByTheLookup)

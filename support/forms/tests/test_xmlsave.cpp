@@ -2,9 +2,11 @@
 
 #include "platform/base/text.h"
 #include "platform/tests/scratch.h"
+#include "support/tests/greek_numbers.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -131,6 +133,56 @@ TEST(XmlSave, RefusesWhatWouldNotParseAndLeavesTheFile)
     EXPECT_EQ(FilesIn(scratch.Path()), std::vector<std::string>{"form.xml"});
 }
 
+// A grid density of 1e57 or more was written as 64 bytes of uninitialised
+// memory: the save said it succeeded, and the form then loaded with no
+// objects, so documents printed without them.
+TEST(XmlSave, AGridDensityTheFileCannotHoldIsRefusedAndTheOldFormStays)
+{
+    const struct {
+        double cpi, lpi;
+        const char* error; // empty: saved
+    } cases[] = {
+        {9.99e56, 6, ""},
+        {-9.99e55, 6, ""},
+        {1e57, 6, "The grid's characters per inch (1e+57) is more than a form file can hold"},
+        {10, 1e300, "The grid's lines per inch (1e+300) is more than a form file can hold"},
+        {HUGE_VAL, 6, "The grid's characters per inch (inf) is more than a form file can hold"},
+        {10, std::nan(""), "The grid's lines per inch (nan) is more than a form file can hold"},
+    };
+    ScratchFolder scratch;
+    const std::string path = scratch / "form.xml";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cpi);
+        WriteFileText(path, "old form");
+        PageTransform transform;
+        transform.cpi = c.cpi;
+        transform.lpi = c.lpi;
+        std::string error;
+        EXPECT_EQ(WriteXmlForm(path, SamplePage(), transform, error), std::string(c.error).empty());
+        EXPECT_EQ(error, c.error);
+        if (!error.empty()) {
+            EXPECT_EQ(ReadFileText(path), "old form");
+            continue;
+        }
+        cXMLPAGEDATA back;
+        PageTransform read;
+        ASSERT_TRUE(back.LoadXml(path, &read));
+        EXPECT_EQ(back.Count(), 3);
+        EXPECT_DOUBLE_EQ(read.cpi, c.cpi);
+    }
+    EXPECT_EQ(FilesIn(scratch.Path()), std::vector<std::string>{"form.xml"});
+}
+
+TEST(XmlSave, TheGridIsWrittenWithAPointUnderAGreekLocale)
+{
+    GreekNumbers greek;
+    PageTransform transform;
+    transform.cpi = 12.5;
+    std::string text, error;
+    ASSERT_TRUE(FormatXmlForm(cXMLPAGEDATA(), transform, text, error)) << error;
+    EXPECT_NE(text.find("<Transformation cpi=\"12.500000\" lpi=\"6.000000\""), std::string::npos) << text;
+}
+
 TEST(XmlSave, TabCarriageReturnAndLineFeedAreWritten)
 {
     cXMLPAGEDATA page;
@@ -206,4 +258,21 @@ TEST(XmlSave, BackupCopiesTheFormAndAccumulates)
     EXPECT_EQ(ReadFileText(scratch / "inv.1.xml"), "first");
     EXPECT_EQ(ReadFileText(scratch / "inv.2.xml"), "second");
     EXPECT_NE(MakeXmlBackup(scratch / "missing.xml"), 0u);
+}
+
+TEST(XmlSave, BackupPassesOverANamePlantedWithALink)
+{
+    // A link that points nowhere yet, and a folder, under the next backup
+    // names: the backup goes to the first name that is free, and nothing is
+    // written where the link points.
+    ScratchFolder scratch;
+    const std::string path = scratch / "inv.xml";
+    WriteFileText(path, "form");
+    std::filesystem::create_directory(scratch / "elsewhere");
+    std::filesystem::create_symlink(scratch / "elsewhere/victim.xml", scratch / "inv.1.xml");
+    std::filesystem::create_directory(scratch / "inv.2.xml");
+    EXPECT_EQ(MakeXmlBackup(path), 0u);
+    EXPECT_EQ(ReadFileText(scratch / "inv.3.xml"), "form");
+    EXPECT_FALSE(std::filesystem::exists(scratch / "elsewhere/victim.xml"));
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch / "inv.1.xml"));
 }

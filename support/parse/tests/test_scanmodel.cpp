@@ -64,8 +64,8 @@ TEST(ScanModel, FieldsAndTheirConversions)
     EXPECT_EQ(r.fieldname, G("Ημερομηνία"));
     EXPECT_EQ(r.filterstr, "[0-9]{2}\\.[0-9]{2}\\.[0-9]{4}");
     EXPECT_EQ(r.startstr, G("Ημ/νία:"));
-    // The XML reader's default drops text that is only white space.
-    EXPECT_EQ(r.endstr, "");
+    // Blanks that are an element's only content are its text.
+    EXPECT_EQ(r.endstr, "  ");
 
     // "yes" is no number: a plain filter; no pgtyp: a first-page rule.
     EXPECT_FALSE(p.records[1].isregex);
@@ -210,6 +210,42 @@ TEST(ScanModelWriter, WhatIsWrittenReadsBackTheSame)
     }
     // No temporary file is left beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path()), {}), 1);
+}
+
+// An end string " " was written as "<endstr> </endstr>", which the reader
+// took for the space between elements: the rule came back without it and
+// no longer cut at the blank.
+TEST(ScanModelWriter, ARuleTextOfBlanksAloneReadsBackAsWritten)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch / "m.xml";
+    for (const std::string blanks : {" ", "   ", "\t", " \t ", "\r\n"}) {
+        cSCANRECORD r;
+        r.id = 1;
+        r.endstr = blanks;
+        r.startstr = blanks;
+        r.filterstr = blanks;
+        r.fieldname = " x ";
+        ASSERT_EQ(WriteScanProfiles(path, {cSCANPROFILE{"p", {r}}}), 0u);
+        std::vector<cSCANPROFILE> back;
+        ASSERT_TRUE(ReadScanProfiles(path, back));
+        ASSERT_EQ(back.size(), 1u);
+        ASSERT_EQ(back[0].records.size(), 1u);
+        EXPECT_EQ(back[0].records[0].endstr, blanks);
+        EXPECT_EQ(back[0].records[0].startstr, blanks);
+        EXPECT_EQ(back[0].records[0].filterstr, blanks);
+        EXPECT_EQ(back[0].records[0].fieldname, " x ");
+    }
+    // A file that an older save left with the blank written as it is.
+    const std::string older = "<?xml version=\"1.0\"?>\n<scan>\n\t<profile name=\"p\">\n\t\t<rec>\n"
+                              "\t\t\t<id>4</id>\n\t\t\t<endstr> </endstr>\n\t\t</rec>\n\t</profile>\n</scan>\n";
+    std::vector<cSCANPROFILE> back;
+    ASSERT_TRUE(ReadScanProfilesXml(older.data(), older.size(), back));
+    ASSERT_EQ(back.size(), 1u);
+    ASSERT_EQ(back[0].records.size(), 1u);
+    EXPECT_EQ(back[0].records[0].id, 4);
+    EXPECT_EQ(back[0].records[0].endstr, " ");
+    EXPECT_EQ(back[0].records[0].startstr, "");
 }
 
 TEST(ScanModelWriter, AFailedWriteKeepsTheOlderFile)

@@ -97,6 +97,26 @@ TEST_F(PortMonitorSettings, SavedValuesReadBackAndAMissingKeyLeavesTheCallersVal
     EXPECT_EQ(read.FirstTempDir, saved.FirstTempDir);
 }
 
+TEST_F(PortMonitorSettings, OddTextsAreKeptAsTheyAreWritten)
+{
+    // Shell characters, "../" and long texts are data: stored and read back
+    // byte for byte (nothing on this system runs the command).
+    for (const std::string& text : {std::string("/var/tmp/../../etc; rm -rf / `id` $(id) | & > x"),
+                                    std::string("orviktcpw.exe 1.2.3.4 \"-i%2\" -d \"%1\"; touch /tmp/x"),
+                                    std::string(70000, 'x') + "\\..\\"}) {
+        cPORTMONSETTINGS saved;
+        saved.FirstTempDir = text;
+        saved.PortCommand = text;
+        saved.DebugLevel = DebugLevelOf(text);
+        ASSERT_EQ(SavePortMonitorSettings(saved), 0u);
+        cPORTMONSETTINGS read;
+        ASSERT_TRUE(LoadPortMonitorSettings(read));
+        EXPECT_EQ(read.FirstTempDir, text);
+        EXPECT_EQ(read.PortCommand, text);
+        EXPECT_EQ(read.DebugLevel, std::optional<std::int32_t>(0));
+    }
+}
+
 TEST_F(PortMonitorSettings, ADebugLevelOfAnotherTypeReadsAsNone)
 {
     platform::TRegistry reg;
@@ -144,4 +164,71 @@ TEST(CaptureUri, TheAliasIsPercentEncodedUtf8)
     EXPECT_EQ(cPORTMONITOR::CaptureUri("10.0.0.5", 20004, "INVOICES"), "orviktcpw://10.0.0.5:20004/INVOICES");
     EXPECT_EQ(cPORTMONITOR::CaptureUri("10.0.0.5", 21000, platform::G("Τιμ 1#")),
               "orviktcpw://10.0.0.5:21000/%CE%A4%CE%B9%CE%BC%201%23");
+}
+
+// An install that fails at any step leaves the machine as it found it: the
+// backend link that was there before (or none), and "PortCommand" as it
+// was (or missing). What the scheduler refuses is asked of the real lpadmin,
+// on a scheduler socket where none answers.
+TEST_F(PortMonitorSettings, AFailedInstallLeavesNoBackendLinkNorPortCommandBehind)
+{
+    namespace fs = std::filesystem;
+    const std::string bin = scratch_ / "app/bin";
+    fs::create_directories(bin);
+    for (const std::string& name : cPORTMONITOR::KitFiles())
+        WriteFileText(bin + "/" + name, "kit " + name);
+    fs::create_directories(scratch_ / "serverbin/backend");
+    const cPORTMONITOR monitor(bin, scratch_ / "serverbin");
+    const std::string link = monitor.BackendLink();
+    const std::string older = scratch_ / "older/orviktcpw";
+
+    struct Case {
+        const char* what;
+        std::string alias;
+        bool scheduler_answers;
+        const char* older_command; // nullptr: none
+        bool older_link;
+        std::string message;
+    } cases[] = {
+        {"no document definition, nothing there before", "", true, nullptr, false,
+         "No document definition to capture for!"},
+        {"no document definition, an older install there", "", true, "orviktcpw.exe 10.0.0.9 \"-i%2\" -d \"%1\"", true,
+         "No document definition to capture for!"},
+        {"the scheduler does not answer", "INVOICES", false, "old", true, "Could not make the print queue VPRT1: "},
+        {"the scheduler does not answer, nothing there before", "INVOICES", false, nullptr, false,
+         "Could not make the print queue VPRT1: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(link);
+        if (c.older_link)
+            fs::create_symlink(older, link);
+        {
+            platform::TRegistry reg;
+            reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+            ASSERT_TRUE(reg.OpenKey(kPortMonitorKey, true));
+            reg.DeleteValue("PortCommand");
+            if (c.older_command)
+                reg.WriteString("PortCommand", c.older_command);
+        }
+        EnvVar server("CUPS_SERVER", c.scheduler_answers ? std::getenv("CUPS_SERVER")
+                                                         : (scratch_ / "no-scheduler.sock").c_str());
+        std::vector<std::string> messages;
+        EXPECT_FALSE(monitor.Install(c.alias, 20004, messages));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind(c.message, 0), 0u) << messages[0];
+
+        if (c.older_link) {
+            EXPECT_EQ(fs::read_symlink(link).string(), older);
+        } else {
+            EXPECT_FALSE(fs::is_symlink(link)) << "the backend stays unlinked";
+        }
+        platform::TRegistry reg(platform::KEY_READ);
+        reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKeyReadOnly(kPortMonitorKey));
+        EXPECT_EQ(reg.ValueExists("PortCommand"), c.older_command != nullptr);
+        if (c.older_command) {
+            EXPECT_EQ(reg.ReadString("PortCommand"), c.older_command);
+        }
+    }
 }

@@ -1,6 +1,8 @@
 #include "platform/fs/file.h"
 #include "platform/base/text.h"
+#include "support/settings/parambase.h"
 #include "support/settings/records.h"
+#include "support/tests/greek_numbers.h"
 #include "support/text/textutil.h"
 
 #include <gtest/gtest.h>
@@ -245,4 +247,20 @@ TEST(Records, ScanRecordDefaults)
     EXPECT_EQ(r.pgtyp, 0);
     EXPECT_EQ(r.width, 0);
     EXPECT_TRUE(r.fieldname.empty());
+}
+
+// Under a Greek locale "%lf" writes "0,000000": the barcode placement and
+// the parameter files were stored with a comma, which readers that expect
+// a point take for another number.
+TEST(Records, StoredNumbersAreWrittenWithAPointUnderAGreekLocale)
+{
+    GreekNumbers greek;
+    cBAR39INFO placement("1;10;20;0;<;>;161;0;Arial;10;0;0;0;0");
+    EXPECT_EQ(Bar39InfoToStr(placement), "1;10;20;0.000000;<;>;161;0;Arial;10;0;0;0;0");
+    placement.Deviation = -12.25;
+    EXPECT_EQ(Bar39InfoToStr(placement), "1;10;20;-12.250000;<;>;161;0;Arial;10;0;0;0;0");
+
+    cPARAMBASE2 p(u"", "model");
+    XmlSetDouble(p.Current(), "Ratio", 1.5);
+    EXPECT_STREQ(p.Current().child("Ratio").child_value(), "1.500000");
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <map>
 #include <vector>
@@ -234,4 +235,21 @@ TEST(LeadingInt, ReadsLikeAtoiWithoutItsUndefinedCases)
     EXPECT_EQ(LeadingInt(""), 0);
     EXPECT_EQ(LeadingInt("99999999999"), INT32_MAX);
     EXPECT_EQ(LeadingInt("-99999999999"), INT32_MIN);
+}
+
+TEST(StrUtil, FixedTextIsPercentLfInTheClassicLocale)
+{
+    const struct {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {0, 6, "0.000000"},       {1.5, 6, "1.500000"},  {-12.25, 2, "-12.25"},   {2.675, 0, "3"},
+        {1e20, 1, "100000000000000000000.0"},            {HUGE_VAL, 6, "inf"},    {-HUGE_VAL, 6, "-inf"},
+        {std::nan(""), 6, "nan"}, {0.1, 25, "0.10000000000000000555"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FixedText(c.value, c.decimals), c.text) << c.value;
+    // The largest value takes every one of its digits.
+    EXPECT_EQ(FixedText(1.7976931348623157e308).size(), 309u + 7u);
 }

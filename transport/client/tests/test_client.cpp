@@ -390,6 +390,36 @@ TEST_F(Exchange, StopRequestEndsTheWait)
     EXPECT_EQ(t.ErrorCode(), ERR_CANCELLED);
 }
 
+TEST_F(Exchange, StopWhileConnectingEndsTheExchange)
+{
+    // A peer that drops connection attempts, and one that takes the
+    // connection but never answers the TLS handshake. The exchange may take
+    // a minute; a stop ends it within a slice of 100 ms (10 s here, so that
+    // a loaded machine cannot fail it).
+    root.SetDword(TRANSPORT_SETTINGS_KEY, "ExchangeTimeout", 60000);
+    SilentLoopbackPeer silent;
+    ASSERT_TRUE(silent.Ready());
+    platform::Socket mute;
+    platform::SocketAddress mute_address;
+    ASSERT_TRUE(ListenOnLoopback(mute, mute_address));
+    struct Case {
+        const char* name;
+        const platform::SocketAddress& peer;
+        bool tls;
+    } cases[] = {{"connect", silent.Address(), false}, {"TLS handshake", mute_address, true}};
+    for (const auto& c : cases) {
+        root.SetDword(TRANSPORT_SETTINGS_KEY, "UseTLS", c.tls ? 1 : 0);
+        TClientThread t(false, "LISTQ", "x", "127.0.0.1:" + std::to_string(c.peer.Port()), nullptr, ttPlain, 1, 0,
+                        "");
+        // Well inside the connect or the handshake by then.
+        platform::Sleep(500);
+        t.Terminate();
+        EXPECT_EQ(t.WaitForEnd(10000), platform::WAIT_OBJECT_0) << c.name;
+        EXPECT_EQ(t.ReturnValue(), 0) << c.name;
+        EXPECT_EQ(t.ErrorCode(), ERR_CANCELLED) << c.name;
+    }
+}
+
 TEST_F(Exchange, CommunicateFillsTheResultAndPostsToTheOwner)
 {
     TransportServer server([](const WireRequest&) { return Text("OK"); });

@@ -364,6 +364,26 @@ TEST(Answer, DecodingIsBoundedAndCheckedAgainstTheHeader)
     }
 }
 
+TEST(Answer, GzipBombStopsAtTheDeclaredSize)
+{
+    // 8 MiB of zeros pack into a few kilobytes; the header says 16 bytes.
+    // Inflating stops at the declared size, not at the far larger cap.
+    for (const auto type : {ttCompressed, ttCompressedScrambled}) {
+        TCommHeader h;
+        h.SetEnccmp(type);
+        h.SetUncSize(16);
+        std::string packed = Gzip(std::string(8 << 20, '\0'));
+        if (type == ttCompressedScrambled)
+            packed = wiretest::Scramble(packed);
+        TMemStream body = MemOf(packed);
+        std::string answer;
+        EXPECT_EQ(DecodeAnswerBody(h, body, 256u << 20, answer), ERR_BAD_ANSWER) << type;
+        // The body is decoded in place: what was inflated is what it holds.
+        EXPECT_LE(body.Size(), 16) << type;
+        EXPECT_TRUE(answer.empty());
+    }
+}
+
 TEST(Scramble, FramesReadByTheServersOwnCode)
 {
     // The test server's unscrambler is written from the protocol alone.

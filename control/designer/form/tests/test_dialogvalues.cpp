@@ -34,6 +34,24 @@ TEST(DialogValues, GridTextsReadBack)
     EXPECT_EQ(texts.Top, "30");
 }
 
+TEST(DialogValues, ADensityTheFormFileCannotHoldIsRefusedNamingItsRow)
+{
+    const struct {
+        const char* text;
+        const char* refusal;
+    } cases[] = {
+        {"12,5", ""},
+        {"9.99e56", ""},
+        {"word", ""}, // no number: the defaults stand, as before
+        {"1e57", "Characters per inch: 1e57 is more than a form file can hold"},
+        {"2E+80", "Characters per inch: 2E+80 is more than a form file can hold"},
+        {"inf", "Characters per inch: inf is more than a form file can hold"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DensityRefusal(c.text, "Characters per inch"), c.refusal) << c.text;
+    EXPECT_EQ(DensityRefusal("1e60", "Lines per inch"), "Lines per inch: 1e60 is more than a form file can hold");
+}
+
 TEST(DialogValues, RangeOfNumbers)
 {
     EXPECT_EQ(LastOfRange(5, 3), 7);

@@ -653,6 +653,37 @@ TEST(DesignerDialogs, BarcodePlacementsRefuseWhatWouldSplitThem)
     EXPECT_EQ(tabs.Chosen(), "Copy #2");
 }
 
+// "Load parameters" took any density; one of 1e57 or more was then saved
+// as garbage and the form lost its objects.
+TEST(DesignerDialogs, TheGridDialogRefusesADensityTheFormFileCannotHold)
+{
+    TCpiLpiForm grid;
+    PageTransform transform;
+    transform.cpi = 12.5;
+    grid.SetTransformation(transform);
+    grid.show();
+    grid.EditCpi->setText(QStringLiteral("1e57"));
+    std::string message;
+    desktop_test::OnNextModal([&](QWidget* box) {
+        auto* warning = qobject_cast<QMessageBox*>(box);
+        ASSERT_NE(warning, nullptr);
+        EXPECT_EQ(warning->parentWidget(), &grid);
+        message = warning->text().toStdString();
+        desktop_test::SaveWindowPicture(box, "DesignerDialogs.GridRefusal.message");
+        warning->accept();
+    });
+    grid.accept();
+    EXPECT_EQ(message, "Characters per inch: 1e57 is more than a form file can hold");
+    EXPECT_TRUE(grid.isVisible()) << "stays open to be mended";
+    EXPECT_TRUE(grid.EditCpi->hasSelectedText());
+    desktop_test::SavePicture(&grid, "grid");
+
+    grid.EditCpi->setText(QStringLiteral("17,5"));
+    grid.accept();
+    EXPECT_FALSE(grid.isVisible());
+    EXPECT_DOUBLE_EQ(grid.GetTransformation().cpi, 17.5);
+}
+
 TEST(XmlFormWindow, ObjectDialogRowButtons)
 {
     ScratchFolder scratch;

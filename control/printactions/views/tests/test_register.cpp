@@ -125,8 +125,10 @@ TEST_F(PrintActionsRegister, DefinitionPagesEditActionOpensTheEditor)
     });
     cACTIONPLACE place;
     place.Definition = 6;
-    EXPECT_TRUE(PrintActionEditor()(nullptr, place, action));
+    std::string barcode_set_up = "none";
+    EXPECT_TRUE(PrintActionEditor()(nullptr, place, action, barcode_set_up));
     EXPECT_EQ(action.Copies, 5);
+    EXPECT_EQ(barcode_set_up, "") << "the barcode set-up did not run";
     ActionHooks() = cACTIONHOOKS();
     SetPrintActionEditor(nullptr);
 }

@@ -310,6 +310,24 @@ TEST_F(ActionEditor, FontDialogWritesEightFieldsKeepingTheCharset)
     EXPECT_EQ(form.Page.Value(rowMyMarkFont), "");
 }
 
+// The page context of definition 5 with the real barcode wrapper, and the
+// wrapper's bar width 1111 stored beside the action named action.
+cACTIONCONTEXT BarcodeContext(const std::string& action)
+{
+    std::string error;
+    EXPECT_EQ(platform::Regedit4Import("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik\\maps\\5\\" +
+                                           action + "]\r\n\"MRV_BarX\"=dword:00000457\r\n",
+                                       &error),
+              0u)
+        << error;
+    const char* bin = std::getenv("ORVIK_PROGRAM_BIN");
+    EXPECT_NE(bin, nullptr);
+    cACTIONCONTEXT context = Context();
+    context.DefinitionId = 5;
+    context.ProgramFolder = bin ? bin : "";
+    return context;
+}
+
 // The barcode wrapper's own set-up dialog opens on the settings of the key
 // beside the action's: the definition's number and the action's name.
 TEST(ActionEditorWindow, BarcodeSetupOpensTheWrappersDialogOnTheActionsKey)
@@ -317,18 +335,8 @@ TEST(ActionEditorWindow, BarcodeSetupOpensTheWrappersDialogOnTheActionsKey)
     ScratchFolder scratch;
     EnvVar root("ORVIK_ROOT", (scratch / "root").c_str());
     EnvVar log("TESKLOGD", (scratch / "log").c_str());
-    std::string error;
-    ASSERT_EQ(platform::Regedit4Import("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Tesk Marlov\\Orvik\\maps\\5\\Copy #2]\r\n"
-                                       "\"MRV_BarX\"=dword:00000457\r\n",
-                                       &error),
-              0u)
-        << error;
-    const char* bin = std::getenv("ORVIK_PROGRAM_BIN");
-    ASSERT_NE(bin, nullptr);
+    const cACTIONCONTEXT context = BarcodeContext("Copy #2");
     const cPREFLISTS lists;
-    cACTIONCONTEXT context = Context();
-    context.DefinitionId = 5;
-    context.ProgramFolder = bin;
     TVTabForm form(lists, context, false);
     form.ShowAction(cPRACTION("Copy #2"));
     form.show();
@@ -344,6 +352,33 @@ TEST(ActionEditorWindow, BarcodeSetupOpensTheWrappersDialogOnTheActionsKey)
     EXPECT_EQ(shown, "1111") << "the dialog did not load the settings of maps\\5\\Copy #2";
     EXPECT_FALSE(form.Page.Changed);
     EXPECT_EQ(form.Page.Value(rowBarcodeSetup), kBarcodeSetupText);
+}
+
+// Renamed since the last save, the action's barcode settings are still
+// under its old name: the set-up takes them to the new one first, starts
+// from them, and tells the page the name it stored under.
+TEST(ActionEditorWindow, BarcodeSetupOfARenamedActionStartsFromItsSettings)
+{
+    ScratchFolder scratch;
+    EnvVar root("ORVIK_ROOT", (scratch / "root").c_str());
+    EnvVar log("TESKLOGD", (scratch / "log").c_str());
+    cACTIONCONTEXT context = BarcodeContext("Copy");
+    context.BarcodeFrom = "Software\\Tesk Marlov\\Orvik\\maps\\5\\Copy";
+    const cPREFLISTS lists;
+    TVTabForm form(lists, context, false);
+    form.ShowAction(cPRACTION("Invoice copy"));
+    form.show();
+    EXPECT_TRUE(form.BarcodeSetUpAs.empty());
+    QString shown;
+    desktop_test::OnNextModal([&](QWidget* modal) {
+        auto* grid = modal->findChild<QTableWidget*>();
+        ASSERT_NE(grid, nullptr);
+        shown = grid->item(0, 1)->text();
+        static_cast<QDialog*>(modal)->reject();
+    });
+    form.EllipsisClicked(rowBarcodeSetup);
+    EXPECT_EQ(shown, "1111") << "the set-up did not start from the settings kept under the old name";
+    EXPECT_EQ(form.BarcodeSetUpAs, "Invoice copy");
 }
 
 TEST(ActionEditorWindow, PrinterTestDialog)
