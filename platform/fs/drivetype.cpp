@@ -52,11 +52,9 @@ bool IsLocalDrive(const std::string& path)
             return !IsRemoteOrOptical(static_cast<unsigned long>(fs.f_type));
         if (errno != ENOENT && errno != ENOTDIR)
             return false;
+        // p starts with "/", so the root is left at the end.
         const std::size_t slash = p.find_last_of('/');
-        if (slash == 0 || slash == std::string::npos)
-            p = "/";
-        else
-            p.erase(slash);
+        p.erase(slash == 0 ? 1 : slash);
     }
 }
 

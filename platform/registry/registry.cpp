@@ -328,10 +328,20 @@ DWORD Hive::Open(const std::string& file, std::shared_ptr<Hive>& out)
         return WinErrorFromErrno(errno);
     }
 
+    // The settings folder is the system group's to write, and root opens the
+    // hive too (the service's install): a link planted in the hive's place,
+    // or in the place of the files SQLite keeps beside it, would have that
+    // open write wherever it points.
+    for (const char* beside : {"", "-wal", "-shm", "-journal"}) {
+        struct stat entry{};
+        if (lstat((file + beside).c_str(), &entry) == 0 && S_ISLNK(entry.st_mode))
+            return ERROR_CANT_RESOLVE_FILENAME;
+    }
+
     std::shared_ptr<Hive> hive(new Hive);
     hive->pid_ = getpid();
     hive->writable_ = writable;
-    int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+    int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
     int rc = sqlite3_open_v2(file.c_str(), &hive->db_, flags, nullptr);
     if (rc != SQLITE_OK)
         return ErrorFromSqlite(rc, false);

@@ -82,7 +82,7 @@ void cOBJECTPAGES::Load(const std::vector<std::string>& data)
     for (auto& page : rows_)
         for (auto& row : page)
             row.second.clear();
-    const std::uint8_t kind = data.empty() ? OBJ_OTHER : ObjectKindFromName(data[0]);
+    const std::uint8_t kind = data.empty() ? std::uint8_t(OBJ_OTHER) : ObjectKindFromName(data[0]);
     if (kind == OBJ_OTHER) {
         // Not a kind of the dialog: the Source page, without values.
         kind_ = OBJ_SOURCE;

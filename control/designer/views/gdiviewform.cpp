@@ -341,7 +341,7 @@ void TGdiViewForm::AllLocks()
         std::all_of(LockButtons.begin(), LockButtons.end(), [](const QToolButton* b) { return b->isChecked(); });
     for (QToolButton* b : LockButtons)
         b->setChecked(!all_down);
-    View.Locks = all_down ? 0 : LOCK_ALL;
+    View.Locks = all_down ? 0u : unsigned(LOCK_ALL);
 }
 
 void TGdiViewForm::DeleteSelected()

@@ -133,7 +133,7 @@ TEST_F(PdfView, SavedFramesReplaceTheRulesOfTheirPageOnly)
     // one unnamed profile.
     cPDFVIEWMODEL e;
     e.PageCount = 1;
-    e.Frames.push_back(cSHAPEX{10, 10, 30, 2, SCAN_LAST, 7});
+    e.Frames.push_back(cSHAPEX{10, 10, 30, 2, SCAN_LAST, 7, false, 0, 0, 0, "", "", "", ""});
     ASSERT_TRUE(e.SaveFrames());
     ASSERT_EQ(e.Profiles.size(), 1u);
     EXPECT_EQ(e.Profiles[0].name, "");
@@ -148,7 +148,7 @@ TEST_F(PdfView, RulesOverNoTextAndTwoFramesOverOneRule)
 {
     cPDFVIEWMODEL m;
     m.PageCount = 1;
-    m.Pages = {{cTEXTOBJ{10, 40, 30, 20}, cTEXTOBJ{12, 42, 31, 21}}};
+    m.Pages = {{cTEXTOBJ{10, 40, 30, 20, 0, "", "", 0, 0}, cTEXTOBJ{12, 42, 31, 21, 0, "", "", 0, 0}}};
     cSCANRECORD over, alone;
     over.id = 1;
     over.x = 0;

@@ -1,5 +1,6 @@
 // The machine's folders under ORVIK_ROOT and the temporary folder.
 #include "platform/fs/folders.h"
+#include "platform/fs/drivetype.h"
 #include "platform/base/text.h"
 #include "platform/tests/scratch.h"
 
@@ -44,4 +45,25 @@ TEST(Folders, TempFolder)
         EnvVar tmp("TMPDIR", nullptr);
         EXPECT_EQ(TempFolder(), "/tmp");
     }
+}
+
+// A folder to be made counts as local when the nearest folder that exists
+// is on a local file system; shares and relative names never do.
+TEST(Folders, LocalDriveIsJudgedByTheNearestFolderThatExists)
+{
+    ScratchFolder scratch;
+    const struct {
+        std::string path;
+        bool local;
+    } cases[] = {
+        {scratch.Path(), true},
+        {scratch / "not/made/yet", true},
+        {"/not-a-folder-of-this-machine/x", true},
+        {"", false},
+        {"relative/folder", false},
+        {"//server/share/rdbms", false},
+        {"\\\\server\\share", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsLocalDrive(c.path), c.local) << c.path;
 }

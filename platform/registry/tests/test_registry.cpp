@@ -412,6 +412,31 @@ TEST_F(RegistryTest, HiveFilesAreForOwnerAndGroupOnly)
     EXPECT_EQ(mode(root_ + "/registry/hklm.db-shm"), 0660);
 }
 
+// The settings folder is the system group's to write, and the service's
+// install opens the hive as root: a link a member plants in the place of the
+// hive, or of a file SQLite keeps beside it, would have root write wherever
+// it points.
+TEST_F(RegistryTest, ALinkPlantedInTheHivesPlaceOrBesideItIsNeverWrittenThrough)
+{
+    int n = 0;
+    for (const char* beside : {"", "-wal", "-shm", "-journal"}) {
+        SCOPED_TRACE(std::string("hklm.db") + beside);
+        const std::string root = dir_ + "/planted" + std::to_string(++n);
+        const std::string target = root + "-target";
+        std::filesystem::create_directories(root + "/registry");
+        { std::ofstream empty(target); }
+        std::filesystem::create_symlink(target, root + "/registry/hklm.db" + beside);
+        setenv("ORVIK_ROOT", root.c_str(), 1);
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Planted", KEY_ALL_ACCESS, &key),
+                  ERROR_CANT_RESOLVE_FILENAME);
+        if (key)
+            RegCloseKey(key);
+        EXPECT_EQ(std::filesystem::file_size(target), 0u) << "written through the link";
+    }
+    setenv("ORVIK_ROOT", root_.c_str(), 1);
+}
+
 // --- REGEDIT4 ----------------------------------------------------------------
 
 TEST_F(RegistryTest, Regedit4FileImportsAndExportsByteForByte)

@@ -18,8 +18,9 @@ TEST(SettingsTree, EveryBaseValueIsBoundOnceAndFoundByItsNameInAnyCase)
         SCOPED_TRACE(def->Name);
         EXPECT_TRUE(names.insert(def->Name).second) << "described twice";
         EXPECT_EQ(tree::FindBaseValue(def->Name), def);
-        if (def != &tree::UserPwd)
+        if (def != &tree::UserPwd) {
             EXPECT_NE(FindSettingBinding(*def), nullptr) << "no member holds it";
+        }
     }
     EXPECT_EQ(tree::FindBaseValue("LISTENPORT"), &tree::ListenPort);
     EXPECT_EQ(tree::FindBaseValue("NoSuchValue"), nullptr);

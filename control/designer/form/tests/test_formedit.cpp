@@ -178,8 +178,9 @@ TEST(FormEdit, SortsByColumns)
         for (const auto& line : c.lines)
             page.AddObject(OBJ_SOURCE)->Properties["Line"] = line;
         SortObjects(page, "Line", c.ascending);
-        if (!c.order.empty())
+        if (!c.order.empty()) {
             EXPECT_EQ(ListIds(page), c.order);
+        }
         EXPECT_EQ(page.Count(), static_cast<int>(c.lines.size()));
         for (const auto& o : page.Objects())
             EXPECT_EQ(o.Id, o.Sequence);

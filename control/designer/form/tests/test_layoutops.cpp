@@ -29,7 +29,7 @@ TEST(LayoutOps, BoxesDrawnInPixels)
         page.AddObject(c.kind);
         StoreBoxOfObject(page, 1, box, 100);
         EXPECT_EQ(Geometry(*page.GetAt(0)), c.geometry) << int(c.kind);
-        EXPECT_EQ(LineKindOf(page, 1), c.kind == OBJ_RECTANGLE ? OBJ_OTHER : c.kind);
+        EXPECT_EQ(LineKindOf(page, 1), c.kind == OBJ_RECTANGLE ? std::uint8_t(OBJ_OTHER) : c.kind);
     }
     cXMLPAGEDATA page;
     StoreBoxOfObject(page, 5, box, 100);
