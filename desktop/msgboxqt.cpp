@@ -74,16 +74,34 @@ QMessageBox::Icon BoxIcon(unsigned flags)
 
 } // namespace
 
-int QtMessageBox(platform::HWND, const std::string& text, const std::string& caption,
+platform::HWND WindowHandle(QWidget* widget)
+{
+    return widget ? static_cast<platform::HWND>(widget->window()) : nullptr;
+}
+
+QWidget* MessageBoxParent(platform::HWND owner)
+{
+    // Only a handle that is one of this program's windows is taken: the
+    // platform's own window handles (the hidden main window) are none.
+    if (owner && owner != platform::App().MainWindow)
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window == owner && window->isVisible())
+                return window;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible())
+        return active;
+    QWidget* main = MainForm();
+    return main && main->isVisible() ? main : nullptr;
+}
+
+int QtMessageBox(platform::HWND owner, const std::string& text, const std::string& caption,
                  unsigned flags)
 {
     QString shown = QFrom1253(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 
-    QWidget* parent = MainForm();
-    if (!parent || !parent->isVisible())
-        parent = QApplication::activeWindow();
-    QMessageBox box(parent);
+    QMessageBox box(MessageBoxParent(owner));
     // A box shown while the main form is hidden must not end the program
     // when it closes.
     box.setAttribute(Qt::WA_QuitOnClose, false);

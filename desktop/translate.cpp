@@ -2,6 +2,7 @@
 
 #include "desktop/qtext.h"
 #include "desktop/valuelisteditor.h"
+#include "platform/base/text.h"
 #include "support/environ/langdata.h"
 
 #include <QComboBox>
@@ -76,6 +77,13 @@ void TranslateComponent(const std::string& prefix, QObject* component, int mode)
             texts[n].set(QFrom1253(it->second.Text1));
         }
     }
+}
+
+QString UiText(const char* greek)
+{
+    sLANGDATA data(platform::G(greek), std::string());
+    TranslateLangData(data);
+    return QFrom1253(data.Lang1.empty() ? data.Text1 : data.Lang1);
 }
 
 } // namespace desktop

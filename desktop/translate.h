@@ -10,6 +10,8 @@
 // ComponentTexts the first time it is seen.
 #pragma once
 
+#include <QString>
+
 #include <string>
 
 class QObject;
@@ -22,5 +24,10 @@ enum TranslateMode { TranslateToEnglish = 0, TranslateBack = 1 };
 // know stay and, when Greek, are collected for the file of untranslated
 // texts); mode 1 puts back the texts seen first.
 void TranslateComponent(const std::string& prefix, QObject* component, int mode);
+
+// A caption of the system's own, written in Greek (UTF-8 in the source), as
+// the program shows its captions: the English text the translation table
+// gives, the Greek text when the table has none (it is then collected).
+QString UiText(const char* greek);
 
 } // namespace desktop

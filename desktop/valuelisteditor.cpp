@@ -1,6 +1,7 @@
 #include "desktop/valuelisteditor.h"
 
 #include <QHeaderView>
+#include <QStyle>
 
 namespace desktop {
 
@@ -33,6 +34,10 @@ int ValueListEditor::InsertRow(const QString& key, const QString& value)
     insertRow(row);
     setItem(row, 0, new QTableWidgetItem(key));
     setItem(row, 1, new QTableWidgetItem(value));
+    // The cell's margins and its grid line beside the text.
+    const int needed = fontMetrics().horizontalAdvance(key) + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12;
+    if (columnWidth(0) < needed)
+        setColumnWidth(0, needed);
     return row;
 }
 

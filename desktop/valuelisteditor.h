@@ -15,7 +15,7 @@ public:
     QString TitleCaption(int index) const;
     void SetTitleCaption(int index, const QString& text);
 
-    // Adds a row; its number.
+    // Adds a row; its number. The key column widens to show the key whole.
     int InsertRow(const QString& key, const QString& value);
     QString Key(int row) const;
     QString Value(int row) const;

@@ -8,6 +8,7 @@
 #include "control/widgets/textout.h"
 #include "control/workers/startstop.h"
 #include "control/workers/stopexe.h"
+#include "desktop/msgboxqt.h"
 #include "desktop/qtext.h"
 #include "platform/base/text.h"
 #include "platform/gfx/graphics.h"
@@ -25,6 +26,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,6 +39,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <clocale>
 #include <cstdlib>
@@ -305,7 +308,21 @@ void TMainForm::showEvent(QShowEvent* event)
     if (shown_ || !model_)
         return;
     shown_ = true;
-    QTimer::singleShot(0, this, [this] { FormShow(); });
+    // The first checks may show boxes over this window: they wait until the
+    // window system has placed it (at most a second), or they would open
+    // where the window stood before it was placed.
+    auto* placed = new QTimer(this);
+    QElapsedTimer since;
+    since.start();
+    connect(placed, &QTimer::timeout, this, [this, placed, since] {
+        const bool exposed = windowHandle() && windowHandle()->isExposed();
+        if (!exposed && !since.hasExpired(1000))
+            return;
+        placed->stop();
+        placed->deleteLater();
+        FormShow();
+    });
+    placed->start(0);
 }
 
 void TMainForm::FormShow()
@@ -421,12 +438,18 @@ void TMainForm::ButtonPrintingClick()
 
 void TMainForm::StartStopExes()
 {
-    if (!FormStopExe->Execute())
+    // The marks show what runs now.
+    BitBtnRefrClick();
+    bool running[4];
+    model_->Running(running);
+    if (!FormStopExe->Execute(running))
         return;
     bool checked[4];
     FormStopExe->Checked(checked);
-    model_->StartStop(FormStopExe->StartRequested, checked);
+    const std::string notice = model_->StartStop(FormStopExe->StartRequested, checked);
     MessagePanel->setText(Q(model_->MessagePanel));
+    if (!notice.empty())
+        ShowMsgBox(desktop::WindowHandle(this), notice, platform::MB_ICONINFORMATION);
 }
 
 void TMainForm::UpdateServiceMenu()
@@ -441,7 +464,7 @@ void TMainForm::UpdateServiceMenu()
 
 void TMainForm::ServiceInfo()
 {
-    const cSERVICEINFO info = ServiceInformation();
+    const cSERVICEINFO info = ServiceInformation(options_.Folder);
     if (info.RestartElevated)
         RestartElevated(true);
     else

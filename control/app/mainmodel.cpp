@@ -7,6 +7,7 @@
 #include "platform/registry/registry.h"
 #include "support/environ/environ.h"
 #include "support/environ/workerprograms.h"
+#include "support/net/logservice.h"
 
 #include <charconv>
 #include <exception>
@@ -17,6 +18,9 @@ namespace {
 // The local log-message service, as systemd knows it, and as its messages
 // name it.
 constexpr const char* kLogServiceUnit = "zlogmsg";
+// The application whose lines ask whether the log service answers: this
+// program's own.
+constexpr const char* kLogProbeApplication = "orvik";
 
 } // namespace
 
@@ -78,12 +82,20 @@ bool cMAINMODEL::SwitchPrinting(std::string& message)
     return true;
 }
 
-void cMAINMODEL::StartStop(bool start, const bool checked[4])
+std::string cMAINMODEL::StartStop(bool start, const bool checked[4])
 {
-    const std::string failure = StartStopWorkers(start, checked, Folder, LastError);
+    std::string notice;
+    const std::string failure = StartStopWorkers(start, checked, Folder, LastError, &notice);
     if (!failure.empty())
         MessagePanel = failure;
     Poll.Force();
+    return notice;
+}
+
+void cMAINMODEL::Running(bool running[4]) const
+{
+    for (int i = 0; i < 4; ++i)
+        running[i] = Poll.State[i] != PROGRAM_NOT_FOUND;
 }
 
 std::string cMAINMODEL::GhostscriptWarning() const
@@ -142,6 +154,14 @@ std::string cMAINMODEL::LogServiceCheck() const
         return "Service ' zLogMsg' does not exist. You can not live view logs!";
     if (error == platform::ERROR_SUCCESS || error == platform::ERROR_INVALID_DATA)
         return "";
+    if (error == platform::ERROR_DATABASE_DOES_NOT_EXIST) {
+        // Nobody to ask whether it is installed: whether it answers.
+        platform::TStringList answer;
+        if (QueryLog(kLogProbeApplication, env_.LogPort, 0, &answer))
+            return "";
+        return "No service manager (systemd) runs on this machine, and the log service does not answer at port " +
+               std::to_string(env_.LogPort) + ". You can not live view logs!";
+    }
     return "Services access error " + std::to_string(error);
 }
 

@@ -55,8 +55,11 @@ public:
     bool SwitchPrinting(std::string& message);
 
     // "Start" or "Stop" of the dialog for the checked workers; the message
-    // panel tells a failed start, and the next tick polls.
-    void StartStop(bool start, const bool checked[4]);
+    // panel tells a failed start, and the next tick polls. The text to tell
+    // the operator besides (workers that the service starts again), or "".
+    std::string StartStop(bool start, const bool checked[4]);
+    // Which workers run, as the last poll found them (the dialog's marks).
+    void Running(bool running[4]) const;
 
     // The service's marks on the File menu, refreshed as it opens.
     void UpdateServiceMenu() { ::UpdateServiceMenu(ServiceMenu); }
@@ -75,7 +78,8 @@ public:
     // order) has already.
     std::vector<std::string> DatabaseCatalogWarnings() const;
     // The live log service: "" when it is installed (or cannot be asked),
-    // else what to tell.
+    // else what to tell. Without a service manager to ask, "" when the
+    // service answers at its port.
     std::string LogServiceCheck() const;
     // The program indexes of the per-user "ServiceConsole": every part
     // between ";" that is not blank, as a number (0 when it is none).

@@ -1,7 +1,7 @@
 #include "control/definitions/defpage.h"
 
 #include "control/definitions/spoolfolder.h"
-
+#include "desktop/numbercell.h"
 #include "platform/base/text.h"
 #include "platform/base/winerror.h"
 #include "platform/fs/filefind.h"
@@ -127,12 +127,18 @@ void cDEFPAGE::SetAlias(const std::string& alias)
     SaveEnabled = true;
 }
 
-void cDEFPAGE::SetSourceText(cSRCROW row, const std::string& text)
+std::string cDEFPAGE::SetSourceText(cSRCROW row, const std::string& text)
 {
-    if (Source[row].Value == text)
-        return;
+    const cSOURCEROW& cell = Source[row];
+    if (cell.Editor == cSRCEDITOR::Digits4)
+        if (std::string refused = desktop::NumberCellRefusal(cell.Caption, text, desktop::DigitsMask(4));
+            !refused.empty())
+            return refused;
+    if (cell.Value == text)
+        return {};
     Source[row].Value = text;
     SaveEnabled = true;
+    return {};
 }
 
 void cDEFPAGE::SetAction(int tab, const cPRACTION& action)

@@ -63,7 +63,10 @@ public:
 
     // Edits.
     void SetAlias(const std::string& alias);
-    void SetSourceText(cSRCROW row, const std::string& text);
+    // A typed cell of the Source table; a digits row refuses a text that is
+    // not its number: the row keeps its value and the message naming it is
+    // returned (empty: taken).
+    std::string SetSourceText(cSRCROW row, const std::string& text);
     // The print action of a tab after its editor changed it.
     void SetAction(int tab, const cPRACTION& action);
     // The barcode wrapper stored the settings of the tab's action under

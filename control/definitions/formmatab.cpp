@@ -9,6 +9,7 @@
 #include "control/scanmodel/scanmodelform.h"
 #include "control/widgets/infotext.h"
 #include "desktop/browsefolder.h"
+#include "desktop/numbercell.h"
 #include "desktop/qtext.h"
 #include "desktop/valuelisteditor.h"
 #include "platform/base/text.h"
@@ -24,7 +25,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -170,7 +170,10 @@ TFormMaTab::TFormMaTab(cDEFTABS& tabs, const cPREFLISTS& lists, QWidget* parent)
     connect(ValueListEditor1, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (filling_ || column != 1 || row < 0 || row >= static_cast<int>(kSourceRows))
             return;
-        model_.SetSourceText(static_cast<cSRCROW>(row), QTo1253(ValueListEditor1->item(row, 1)->text()));
+        const std::string refused =
+            model_.SetSourceText(static_cast<cSRCROW>(row), QTo1253(ValueListEditor1->item(row, 1)->text()));
+        if (!refused.empty())
+            desktop::RefuseCell(ValueListEditor1, row, 1, refused);
         UpdateButtons();
     });
     connect(ValueListEditor1, &QTableWidget::cellClicked, this, [this](int row, int) {
@@ -227,10 +230,13 @@ void TFormMaTab::FillSource()
         case cSRCEDITOR::Digits4: {
             auto* edit = new QLineEdit(QFrom1253(r.Value));
             edit->setFrame(false);
-            edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), edit));
             ValueListEditor1->setCellWidget(row, 1, edit);
-            connect(edit, &QLineEdit::textEdited, this, [this, source_row](const QString& text) {
-                model_.SetSourceText(source_row, QTo1253(text));
+            connect(edit, &QLineEdit::textEdited, this, [this, edit, row, source_row](const QString& text) {
+                const std::string refused = model_.SetSourceText(source_row, QTo1253(text));
+                if (!refused.empty()) {
+                    edit->setText(QFrom1253(model_.Source[source_row].Value));
+                    desktop::RefuseCell(ValueListEditor1, row, 1, refused);
+                }
                 UpdateButtons();
             });
             break;

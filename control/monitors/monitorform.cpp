@@ -1,5 +1,6 @@
 #include "control/monitors/monitorform.h"
 
+#include "desktop/ownedwindow.h"
 #include "desktop/qtext.h"
 #include "platform/proc/application.h"
 
@@ -24,8 +25,8 @@ bool AskOkCancel(const std::string& text)
 
 TMonitorForm::TMonitorForm(QWidget* parent, const char* caption, int width, int height) : QWidget(parent)
 {
-    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+    // In front of the main window that opens it, never under it.
+    setWindowFlags(desktop::kOwnedWindowFlags);
     setWindowTitle(QString::fromLatin1(caption));
     resize(width, height);
 

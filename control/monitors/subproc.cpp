@@ -69,6 +69,13 @@ void cLIVELOG::SetFilter(bool on, const std::string& text)
     RefillPane();
 }
 
+void cLIVELOG::SetServiceAnswered(bool answered, int port)
+{
+    ServiceNote = answered ? std::string()
+                           : "The log service does not answer at port " + std::to_string(port) +
+                                 ": no lines can be shown until it runs.";
+}
+
 std::string ApplicationNameOf(const std::string& caption)
 {
     return cANSISTRSPLIT(caption, ".")[0];
@@ -125,12 +132,17 @@ TsubprocForm::TsubprocForm(QWidget* owner, const std::string& caption, int port,
     panel->addWidget(EditFilter, 1);
     panel->addWidget(FilterButton);
     panel->addWidget(new QLabel(QStringLiteral("..."), this));
+    ServiceLabel = new QLabel(this);
+    ServiceLabel->setStyleSheet(QStringLiteral("color: darkred"));
+    ServiceLabel->setWordWrap(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(ServiceLabel);
     layout->addWidget(Memo1, 1);
     layout->addLayout(panel);
+    ServiceLabel->hide();
 
     connect(BitBtnClr, &QPushButton::clicked, this, [this] { BitBtnClrClick(); });
     connect(PauseButton, &QPushButton::clicked, this, [this] { PauseButtonClick(); });
@@ -156,12 +168,15 @@ void TsubprocForm::showEvent(QShowEvent* event)
     const int port = port_;
     thread_ = std::make_unique<cUITHREAD>([self, app, port](const std::atomic<bool>& terminated) {
         int lastseq = 0;
+        int answering = -1; // as last told the window: -1 not yet, 0 no, 1 yes
         while (!terminated) {
             bool more = false;
+            bool answered = false;
             try {
                 platform::TStringList answer;
                 std::vector<std::string> lines;
-                if (QueryLog(app, port, lastseq, &answer) && ReadLogAnswer(answer, lastseq, lines)) {
+                answered = QueryLog(app, port, lastseq, &answer);
+                if (answered && ReadLogAnswer(answer, lastseq, lines)) {
                     more = true;
                     QMetaObject::invokeMethod(
                         self.data(), [self, lines = std::move(lines)] {
@@ -172,6 +187,15 @@ void TsubprocForm::showEvent(QShowEvent* event)
                 }
             } catch (...) {
                 more = false;
+            }
+            if (answering != static_cast<int>(answered)) {
+                answering = answered;
+                QMetaObject::invokeMethod(
+                    self.data(), [self, answered] {
+                        if (self)
+                            self->DeliverServiceState(answered);
+                    },
+                    Qt::QueuedConnection);
             }
             if (!more)
                 cUITHREAD::Nap(terminated, 1000);
@@ -204,6 +228,13 @@ void TsubprocForm::DeliverLines(const std::vector<std::string>& lines)
             Memo1->appendPlainText(desktop::QFrom1253(line));
     Memo1->moveCursor(QTextCursor::End);
     Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
+}
+
+void TsubprocForm::DeliverServiceState(bool answered)
+{
+    Model.SetServiceAnswered(answered, port_);
+    ServiceLabel->setText(desktop::QFrom1253(Model.ServiceNote));
+    ServiceLabel->setVisible(!Model.ServiceNote.empty());
 }
 
 void TsubprocForm::ShowPane()

@@ -40,6 +40,11 @@ public:
     // True when the line passes the filter (always while it is off; an
     // empty filter text lets every line pass).
     bool Passes(const std::string& line) const;
+    // Whether the log service at port answered the last request: while it
+    // does not, ServiceNote says so (the window shows it); empty while it
+    // answers.
+    void SetServiceAnswered(bool answered, int port);
+    std::string ServiceNote;
 
     std::size_t LineLimit = 1000;
     std::deque<std::string> Buffer;
@@ -67,6 +72,8 @@ public:
 
     // Takes lines into the window (on the UI thread).
     void DeliverLines(const std::vector<std::string>& lines);
+    // Whether the log service answered (on the UI thread).
+    void DeliverServiceState(bool answered);
     void PauseButtonClick();
     void FilterButtonClick();
     void BitBtnClrClick();
@@ -77,6 +84,7 @@ public:
     QPushButton* PauseButton;
     QLineEdit* EditFilter;
     QPushButton* FilterButton;
+    QLabel* ServiceLabel; // the log service's note
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "control/prefs/cellvalue.h"
 #include "control/prefs/prefpassword.h"
+#include "desktop/numbercell.h"
 #include "platform/base/text.h"
 
 namespace tree = settingstree;
@@ -194,15 +195,23 @@ bool cGLOBALMODEL::IsDeviceRow(std::size_t row) const
     return row >= kFixedRows && row < Global.size() && !StartsWithScan(Global[row].Caption);
 }
 
-void cGLOBALMODEL::SetText(cPREFTABLE table, std::size_t row, const std::string& text)
+std::string cGLOBALMODEL::SetText(cPREFTABLE table, std::size_t row, const std::string& text)
 {
     std::vector<cPREFROW>& rows = Table(table);
     if (row >= rows.size() || rows[row].Editor == cROWEDITOR::ReadOnly)
-        return;
+        return {};
+    const cPREFROW& r = rows[row];
+    if (r.Editor == cROWEDITOR::Digits || r.Editor == cROWEDITOR::Time) {
+        const desktop::NumberCellRule rule =
+            r.Editor == cROWEDITOR::Time ? desktop::kClockTime : desktop::DigitsMask(r.Digits);
+        if (std::string refused = desktop::NumberCellRefusal(r.Caption, text, rule); !refused.empty())
+            return refused;
+    }
     if (rows[row].Value != text) {
         rows[row].Value = text;
         SaveEnabled = true;
     }
+    return {};
 }
 
 void cGLOBALMODEL::PickReportSource(const std::string& source)

@@ -74,8 +74,10 @@ public:
     bool IsDeviceRow(std::size_t row) const;
 
     // --- Edits (each enables Save as the window does) ------------------------
-    // A typed or picked cell text; Save only when it differs.
-    void SetText(cPREFTABLE table, std::size_t row, const std::string& text);
+    // A typed or picked cell text; Save only when it differs. A number or
+    // time row refuses a text that is not its number: the row keeps its
+    // value and the message naming the row is returned (empty: taken).
+    std::string SetText(cPREFTABLE table, std::size_t row, const std::string& text);
     // A source picked from the Sign report's drop-down list: added to the
     // sources typed so far (a typed text replaces them, SetText).
     void PickReportSource(const std::string& source);
@@ -96,6 +98,13 @@ public:
     std::string RemoveEafdss(int row);
 
     bool SaveEnabled = false;
+    // The cell a refused save spoke of (Row -1: none), for the window to
+    // select.
+    struct cCELL {
+        cPREFTABLE Table = cPREFTABLE::Global;
+        int Row = -1;
+    };
+    cCELL BadCell;
     // Set after a refill when no password is stored (nothing may be saved
     // before one is set).
     bool PasswordMissing = false;

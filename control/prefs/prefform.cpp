@@ -6,6 +6,8 @@
 #include "control/prefs/schedrun.h"
 #include "control/prefs/testmail.h"
 #include "desktop/browsefolder.h"
+#include "desktop/msgboxqt.h"
+#include "desktop/numbercell.h"
 #include "desktop/qtext.h"
 #include "desktop/valuelisteditor.h"
 #include "platform/base/text.h"
@@ -28,6 +30,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -39,9 +42,9 @@ namespace {
 
 constexpr unsigned kWarn = platform::MB_ICONWARNING | platform::MB_TOPMOST;
 
-void Warn(const std::string& text)
+void Warn(QWidget* owner, const std::string& text)
 {
-    ShowMsgBox(text, kWarn);
+    ShowMsgBox(desktop::WindowHandle(owner), text, kWarn);
 }
 
 QStringList ToQList(const cPICKLIST& list)
@@ -146,7 +149,14 @@ void TPrefForm::BuildGlobal()
         connect(table, &QTableWidget::cellChanged, this, [this, table, which](int row, int column) {
             if (filling_ || column != 1)
                 return;
-            model_->SetText(which, static_cast<std::size_t>(row), desktop::QTo1253(table->item(row, 1)->text()));
+            const auto at = static_cast<std::size_t>(row);
+            const std::string refused = model_->SetText(which, at, desktop::QTo1253(table->item(row, 1)->text()));
+            if (!refused.empty()) {
+                filling_ = true;
+                table->item(row, 1)->setText(desktop::QFrom1253(model_->Table(which)[at].Value));
+                filling_ = false;
+                desktop::RefuseCell(table, row, 1, refused);
+            }
             UpdateSaveButton();
         });
         connect(table, &QTableWidget::cellDoubleClicked, this, [this, which](int row, int column) {
@@ -348,7 +358,7 @@ void TPrefForm::BuildGlobal()
     connect(eafdss_menu->addAction(QStringLiteral("Edit Eafdss")), &QAction::triggered, this, [this] {
         const int row = ValueListEditor1->currentRow();
         if (!model_->IsDeviceRow(static_cast<std::size_t>(row < 0 ? 0 : row))) {
-            Warn("Need select an Eafdss first!");
+            Warn(this, "Need select an Eafdss first!");
             return;
         }
         bool ok = false;
@@ -359,13 +369,13 @@ void TPrefForm::BuildGlobal()
             return;
         const std::string message = model_->EditEafdss(row, desktop::QTo1253(typed));
         if (!message.empty())
-            Warn(message);
+            Warn(this, message);
         FillTables();
     });
     connect(eafdss_menu->addAction(QStringLiteral("Remove Eafdss")), &QAction::triggered, this, [this] {
         const std::string message = model_->RemoveEafdss(ValueListEditor1->currentRow());
         if (!message.empty())
-            Warn(message);
+            Warn(this, message);
         FillTables();
     });
     eafdss->setMenu(eafdss_menu);
@@ -390,6 +400,10 @@ bool TPrefForm::HasUnsavedChanges() const
 void TPrefForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Restored from minimised (the window system shows it again): the
+    // operator goes on where he was, edits and login kept.
+    if (event->spontaneous())
+        return;
     logged_in_ = false;
     EditPass->clear();
     PageControlMa->setCurrentIndex(0);
@@ -433,11 +447,11 @@ void TPrefForm::BitBtn1Click()
 {
     const cPREFLOGIN result = CheckPrefLogin(desktop::QTo1253(EditPass->text()));
     if (result == cPREFLOGIN::ReadFailed) {
-        Warn("Failed to read registry.");
+        Warn(this, "Failed to read registry.");
         return;
     }
     if (result == cPREFLOGIN::Failed) {
-        Warn("Login failed!");
+        Warn(this, "Login failed!");
         return;
     }
     logged_in_ = true;
@@ -452,6 +466,7 @@ void TPrefForm::BitBtn1Click()
 void TPrefForm::RefreshGlobal()
 {
     cSETTINGS held = *env_.Settings();
+    env_.LogMessage("SCH count=" + std::to_string(held.Schedules.size()));
     const std::int32_t send_how = held.EmailSendHow;
     model_->Refill(held);
     if (held.EmailSendHow != send_how)
@@ -464,10 +479,32 @@ void TPrefForm::BitBtnSaveClick()
     const bool missing = model_->PasswordMissing;
     if (!SavePreferences(*model_, saver_, env_)) {
         model_->PasswordMissing = missing;
+        SelectBadCell();
         return;
     }
     PasswordNote->setVisible(model_->PasswordMissing);
     FillTables();
+}
+
+void TPrefForm::SelectBadCell()
+{
+    const cGLOBALMODEL::cCELL bad = model_->BadCell;
+    if (bad.Row < 0)
+        return;
+    desktop::ValueListEditor* table = bad.Table == cPREFTABLE::Global ? ValueListEditor1
+                                      : bad.Table == cPREFTABLE::Smtp ? ValueListEditorEmail
+                                                                      : ValueListEditorRpt;
+    QWidget* page = table;
+    while (page->parentWidget() && page->parentWidget()->parentWidget() != PageControlMa)
+        page = page->parentWidget();
+    PageControlMa->setCurrentWidget(page);
+    table->setCurrentCell(bad.Row, 1);
+    if (QTableWidgetItem* item = table->item(bad.Row, 1))
+        table->scrollToItem(item);
+    if (QWidget* cell = table->cellWidget(bad.Row, 1))
+        cell->setFocus();
+    else
+        table->setFocus();
 }
 
 void TPrefForm::TestMailClick(const std::string& recipient)
@@ -475,14 +512,14 @@ void TPrefForm::TestMailClick(const std::string& recipient)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::string result = SendTestMail(*model_, *env_.Settings(), recipient);
     QApplication::restoreOverrideCursor();
-    Warn(result);
+    Warn(this, result);
 }
 
 void TPrefForm::Run1Click(int row)
 {
     if (row < 0 || static_cast<std::size_t>(row) >= model_->Schedule.size())
         return;
-    Warn(RunScheduleRow(model_->Schedule[static_cast<std::size_t>(row)]));
+    Warn(this, RunScheduleRow(model_->Schedule[static_cast<std::size_t>(row)]));
 }
 
 void TPrefForm::AddEafdss1Click(const std::string& typed)
@@ -492,7 +529,7 @@ void TPrefForm::AddEafdss1Click(const std::string& typed)
         const std::string message = model_->AddEafdss(text);
         if (message.empty())
             break;
-        Warn(message);
+        Warn(this, message);
         bool ok = false;
         const QString again = QInputDialog::getText(this, QApplication::applicationName(),
                                                     QStringLiteral("EAFDSS serial (11 chars.)"), QLineEdit::Normal,
@@ -643,11 +680,11 @@ void TPrefForm::BrowseRow(cPREFTABLE which, int row)
             return;
         chosen = platform::WideTo1253(folder);
         if (device && !QDir(desktop::QFrom1253(chosen + "/" + r.Caption)).exists()) {
-            Warn("Error, directory does not exist: " + chosen + "/" + r.Caption);
+            Warn(this, "Error, directory does not exist: " + chosen + "/" + r.Caption);
             return;
         }
         if (scan && !QDir(desktop::QFrom1253(chosen)).exists()) {
-            Warn("Error, directory does not exist: " + chosen);
+            Warn(this, "Error, directory does not exist: " + chosen);
             return;
         }
     } else if (r.Editor == cROWEDITOR::File) {

@@ -114,6 +114,8 @@ private:
     void FillNeglected();
     void FillSubstitutes();
     void UpdateSaveButton();
+    // After a refused save: the cell it spoke of, on its page, selected.
+    void SelectBadCell();
     void BrowseRow(cPREFTABLE which, int row);
     void ReadUserState();
     // Ctrl-click on a folder row's caption: the folder, made when missing,

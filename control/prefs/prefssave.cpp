@@ -89,6 +89,7 @@ private:
         const int row = model_.RowOf(cPREFTABLE::Global, tree::UserPwd);
         new_password_ = platform::Trim(model_.Global[static_cast<std::size_t>(row)].Value);
         if (model_.PasswordMissing && new_password_.empty()) {
+            model_.BadCell = {cPREFTABLE::Global, row};
             save_.Message("Please set a password in \"New Password\" before saving!");
             return false;
         }
@@ -97,11 +98,15 @@ private:
 
     // Converts one row into the draft; false after a message that ends the
     // save. A refused folder keeps the held value.
-    bool TakeRow(cPREFROW& row)
+    bool TakeRow(cPREFTABLE table, std::size_t index)
     {
+        cPREFROW& row = model_.Table(table)[index];
+        model_.BadCell = {table, static_cast<int>(index)};
         const cSETTINGDEF& def = *row.Def;
-        if (def.Conv == cCONV::Password || row.Value == row.Filled)
+        if (def.Conv == cCONV::Password || row.Value == row.Filled) {
+            model_.BadCell = {};
             return true;
+        }
         std::string shown;
         ApplyCellText(def, row.Value, row.PickList, s_, &shown);
         if (HasRange(def)) {
@@ -118,10 +123,12 @@ private:
                 if (&def == &tree::RdbmsTempDir)
                     return false;
                 ApplyCellText(def, CellText(def, held_, row.PickList), row.PickList, s_);
+                model_.BadCell = {};
                 return true;
             }
         }
         row.Value = shown;
+        model_.BadCell = {};
         return true;
     }
 
@@ -132,11 +139,13 @@ private:
             save_.Message(kBaseKeyFailure);
             return false;
         }
-        for (cPREFROW& row : model_.Global)
-            if (row.Def && row.Def != &tree::FirstTempDir && !TakeRow(row))
+        for (std::size_t i = 0; i < model_.Global.size(); ++i) {
+            const cSETTINGDEF* def = model_.Global[i].Def;
+            if (def && def != &tree::FirstTempDir && !TakeRow(cPREFTABLE::Global, i))
                 return false;
-        for (cPREFROW& row : model_.Smtp)
-            if (!TakeRow(row))
+        }
+        for (std::size_t i = 0; i < model_.Smtp.size(); ++i)
+            if (!TakeRow(cPREFTABLE::Smtp, i))
                 return false;
         const int smtp_pwd = model_.RowOf(cPREFTABLE::Smtp, tree::SmtpPassword);
         const std::string smtp_password = model_.Smtp[static_cast<std::size_t>(smtp_pwd)].Value;
@@ -392,13 +401,16 @@ bool SavePreferences(cGLOBALMODEL& model, cSETTINGSSAVE& save, cENVIRON& env)
     const std::shared_ptr<const cSETTINGS> held = env.Settings();
     // The rows are converted on a copy: a save that stops leaves the
     // operator's texts as typed.
+    model.BadCell = {};
     cGLOBALMODEL edited = model;
     const bool saved = save.Run([&](cSAVECONTEXT& context) {
         cPREFSWRITER writer(edited, context, *held);
         return writer.Run();
     });
-    if (!saved)
+    if (!saved) {
+        model.BadCell = edited.BadCell;
         return false;
+    }
     cSETTINGS now = *env.Settings();
     model.Refill(now);
     return true;

@@ -3,6 +3,7 @@
 #include "control/scanmodel/scanobjform.h"
 #include "control/scanmodel/scanwords.h"
 #include "desktop/qtext.h"
+#include "desktop/translate.h"
 #include "platform/fs/privatefolder.h"
 #include "support/documents/pdflib.h"
 #include "support/text/charconv.h"
@@ -107,14 +108,14 @@ TPdfViewForm::TPdfViewForm(QWidget* parent, TScanObjForm* object_form) : QDialog
     ProfileButton->setMenu(new QMenu(ProfileButton));
     bar->addWidget(ProfileButton);
     FramesButton = new QToolButton(graphics);
-    FramesButton->setText(QString::fromUtf8("Πλαίσια"));
-    FramesButton->setToolTip(QString::fromUtf8("Πλαίσια"));
+    FramesButton->setText(desktop::UiText("Πλαίσια"));
+    FramesButton->setToolTip(desktop::UiText("Πλαίσια"));
     FramesButton->setCheckable(true);
     connect(FramesButton, &QToolButton::toggled, this, [this](bool on) { ToggleFrames(on); });
     bar->addWidget(FramesButton);
     SaveButton = new QToolButton(graphics);
-    SaveButton->setText(QString::fromUtf8("Σώσιμο πλαισίων"));
-    SaveButton->setToolTip(QString::fromUtf8("Σώσιμο πλαισίων"));
+    SaveButton->setText(desktop::UiText("Σώσιμο πλαισίων"));
+    SaveButton->setToolTip(desktop::UiText("Σώσιμο πλαισίων"));
     connect(SaveButton, &QToolButton::clicked, this, &TPdfViewForm::SaveFrames);
     bar->addWidget(SaveButton);
     auto* test = bar->addAction("Test");
@@ -130,7 +131,7 @@ TPdfViewForm::TPdfViewForm(QWidget* parent, TScanObjForm* object_form) : QDialog
     Picture = new cPAGEPICTURE(this);
     scroll->setWidget(Picture);
     gv->addWidget(scroll, 1);
-    PageControl1->addTab(graphics, QString::fromUtf8("Γραφικά"));
+    PageControl1->addTab(graphics, desktop::UiText("Γραφικά"));
 
     TextMemo = new QPlainTextEdit;
     TextMemo->setReadOnly(true);
@@ -138,7 +139,7 @@ TPdfViewForm::TPdfViewForm(QWidget* parent, TScanObjForm* object_form) : QDialog
     QFont mono("Courier New");
     mono.setStyleHint(QFont::TypeWriter);
     TextMemo->setFont(mono);
-    PageControl1->addTab(TextMemo, QString::fromUtf8("Κείμενο"));
+    PageControl1->addTab(TextMemo, desktop::UiText("Κείμενο"));
 
     auto* strings = new QWidget;
     auto* sv = new QVBoxLayout(strings);
@@ -284,14 +285,14 @@ void TPdfViewForm::ShowPage(int page)
         return;
     Selected = -1;
     Model.Page = page;
-    setWindowTitle(QString::fromUtf8("Προβολή PDF, σελίδα #") + QString::number(page));
+    setWindowTitle(desktop::UiText("Προβολή PDF, σελίδα #") + QString::number(page));
     if (!WorkFolder().empty()) {
         const std::string image = WorkFolder() + "/fga_pdf" + std::to_string(page) + ".bmp";
         const int count = RenderPdfPage(WideFromAnsi(Model.Pdf), WideFromAnsi(image), page, Model.Resolution);
         if (count <= 0) {
             Warn("Error loading PDF");
         } else {
-            PagesLabel->setText(QString::fromUtf8("Σελίδες ") + QString::number(count));
+            PagesLabel->setText(desktop::UiText("Σελίδες") + QLatin1Char(' ') + QString::number(count));
             if (!Image->load(QFrom1253(image)))
                 Warn("Could not load the page picture");
             Picture->resize(Image->size());

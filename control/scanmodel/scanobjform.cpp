@@ -1,12 +1,14 @@
 #include "control/scanmodel/scanobjform.h"
 
 #include "control/scanmodel/scanwords.h"
+#include "desktop/numbercell.h"
 #include "desktop/qtext.h"
 #include "desktop/valuelisteditor.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 using desktop::QFrom1253;
@@ -32,6 +34,12 @@ const std::vector<std::string>* PickList(int row)
     }
 }
 
+// "X (left)", "Y (top)", "Width" and "Height": numbers.
+bool IsSizeRow(int row)
+{
+    return row >= 1 && row <= 4;
+}
+
 } // namespace
 
 TScanObjForm::TScanObjForm(QWidget* parent) : QDialog(parent)
@@ -44,6 +52,23 @@ TScanObjForm::TScanObjForm(QWidget* parent) : QDialog(parent)
     ValueListEditor1->setColumnWidth(0, 150);
     ValueListEditor1->horizontalHeader()->setStretchLastSection(true);
     ValueListEditor1->item(0, 1)->setFlags(ValueListEditor1->item(0, 1)->flags() & ~Qt::ItemIsEditable);
+    held_.resize(std::size(kKeys));
+    connect(ValueListEditor1, &QTableWidget::cellChanged, this, [this](int row, int column) {
+        if (filling_ || column != 1 || row < 0 || row >= static_cast<int>(held_.size()))
+            return;
+        QTableWidgetItem* cell = ValueListEditor1->item(row, 1);
+        const std::string refused = IsSizeRow(row) ? desktop::NumberCellRefusal(kKeys[row], QTo1253(cell->text()),
+                                                                                desktop::kRealNumber)
+                                                   : std::string();
+        if (refused.empty()) {
+            held_[static_cast<std::size_t>(row)] = cell->text();
+            return;
+        }
+        filling_ = true;
+        cell->setText(held_[static_cast<std::size_t>(row)]);
+        filling_ = false;
+        desktop::RefuseCell(ValueListEditor1, row, 1, refused);
+    });
     v->addWidget(ValueListEditor1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -59,10 +84,12 @@ void TScanObjForm::SetFieldNames(const std::vector<std::string>& names)
 
 void TScanObjForm::SetValues(const std::vector<std::string>& values)
 {
+    const QSignalBlocker quiet(ValueListEditor1);
     for (int row = 0; row < 14 && row < static_cast<int>(values.size()); ++row) {
         const QString value = QFrom1253(values[row]);
         ValueListEditor1->removeCellWidget(row, 1);
         ValueListEditor1->item(row, 1)->setText(value);
+        held_[static_cast<std::size_t>(row)] = value;
         const std::vector<std::string>* list = PickList(row);
         if (!list && row != 5)
             continue;

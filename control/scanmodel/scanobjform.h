@@ -1,10 +1,12 @@
 // "Scan object data" (TScanObjForm): the fourteen values of one field rule
 // in a key and value grid, filled and read by the scan model editor and the
 // PDF view. Lists offer their words only; "Field name" offers the names of
-// the scan model folder and takes typed text; "Id" is read-only.
+// the scan model folder and takes typed text; "Id" is read-only; the four
+// sizes refuse what is not a number.
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 #include <string>
 #include <vector>
@@ -27,4 +29,6 @@ public:
 
 private:
     std::vector<std::string> FieldNames;
+    std::vector<QString> held_; // the texts taken, put back over a refused one
+    bool filling_ = false;
 };

@@ -4,6 +4,7 @@
 #include "platform/fs/searchpath.h"
 #include "platform/proc/application.h"
 #include "platform/proc/elevate.h"
+#include "support/environ/workerprograms.h"
 
 namespace {
 
@@ -56,7 +57,26 @@ std::string ServiceConfigText(const platform::ServiceConfig& config)
            "\r\nIdentity name: " + kOrvikServiceName;
 }
 
-cSERVICEINFO ServiceInformation()
+std::string NoServiceManagerText(cSERVICEASK asked, const std::string& program_folder)
+{
+    const std::string program = program_folder + "/" + kOrvikServiceProgram;
+    const std::string none = "No service manager (systemd) runs on this machine";
+    const platform::DWORD pid = ServiceProgramProcess(program_folder);
+    if (pid == 0) {
+        if (asked == cSERVICEASK::Stop)
+            return none + ", and the service program " + kOrvikServiceProgram +
+                   " does not run: there is nothing to stop.";
+        return none + ", and the service program " + kOrvikServiceProgram + " does not run. Start it by hand: " +
+               program;
+    }
+    const std::string runs = "The workers are run by the service program " + program + " (pid " +
+                             std::to_string(pid) + "), started without a service manager.";
+    if (asked == cSERVICEASK::Start)
+        return none + ". " + runs + " It runs already.";
+    return none + ". " + runs + "\r\nTo stop it and the workers, end it: kill " + std::to_string(pid);
+}
+
+cSERVICEINFO ServiceInformation(const std::string& program_folder)
 {
     platform::ServiceConfig config;
     const platform::DWORD error = platform::QueryServiceConfig(kOrvikServiceName, config);
@@ -69,6 +89,8 @@ cSERVICEINFO ServiceInformation()
         return {"Service does not exist!", kReport, false};
     case platform::ERROR_INVALID_DATA:
         return {"Failed to open Orvik service! Error " + std::to_string(error), kReport, false};
+    case platform::ERROR_DATABASE_DOES_NOT_EXIST:
+        return {NoServiceManagerText(cSERVICEASK::Info, program_folder), kReport, false};
     default: // no service manager answers, or systemctl cannot be run
         return {"Could not open Service manager! Error " + std::to_string(error), kReport, false};
     }
@@ -79,6 +101,7 @@ bool cSERVICECOMMAND::Begin(Kind kind, const std::string& program_folder)
     if (busy_)
         return false;
     kind_ = kind;
+    folder_ = program_folder;
     busy_ = true;
     elevated_ = false;
     report_.clear();
@@ -91,9 +114,8 @@ bool cSERVICECOMMAND::Begin(Kind kind, const std::string& program_folder)
     if ((kind == Install || kind == Uninstall) && !platform::MayManageServices())
         Elevate();
     else if (!Run(argv_))
-        Report(kind == Install || kind == Uninstall
-                   ? std::string("CreateProcess() failed!")
-                   : "Failed to start process, error " + std::to_string(platform::GetLastError()));
+        Report(kind == Install || kind == Uninstall ? std::string("CreateProcess() failed!")
+                                                    : FailureText(platform::GetLastError()));
     return true;
 }
 
@@ -137,7 +159,7 @@ void cSERVICECOMMAND::Ended(platform::DWORD exit_code)
         if (refused == platform::ERROR_CANCELLED)
             Report("User did not allow elevation!");
         else if (refused != platform::ERROR_SUCCESS)
-            Report("Failed to start process, error " + std::to_string(refused));
+            Report(FailureText(refused));
         else
             Outcome(exit_code);
         return;
@@ -162,8 +184,10 @@ void cSERVICECOMMAND::Outcome(platform::DWORD exit_code)
     const platform::DWORD error = platform::ServiceControlResult(exit_code, output);
     if (error == platform::ERROR_SERVICE_DOES_NOT_EXIST)
         Report("Service does not exist!");
+    else if (error == platform::ERROR_DATABASE_DOES_NOT_EXIST)
+        Report(NoServiceManagerText(kind_ == StopService ? cSERVICEASK::Stop : cSERVICEASK::Start, folder_));
     else if (error != platform::ERROR_SUCCESS)
-        Report("Failed to start process, error " + std::to_string(error) + detail);
+        Report(FailureText(error) + detail);
 }
 
 void cSERVICECOMMAND::Elevate()
@@ -184,7 +208,15 @@ void cSERVICECOMMAND::Elevate()
             argv[0] = systemctl;
     elevated_ = true;
     if (!Run(platform::ElevatedArgv(pkexec, argv, {})))
-        Report("Failed to start process, error " + std::to_string(platform::GetLastError()));
+        Report(FailureText(platform::GetLastError()));
+}
+
+std::string cSERVICECOMMAND::FailureText(platform::DWORD error) const
+{
+    // Stopping is never told as a start that failed.
+    if (kind_ == StopService)
+        return "Failed to stop the service, error " + std::to_string(error);
+    return "Failed to start process, error " + std::to_string(error);
 }
 
 void cSERVICECOMMAND::Report(std::string text)

@@ -40,10 +40,19 @@ struct cSERVICEINFO {
     unsigned Flags = 0;    // message box flags
     bool RestartElevated = false; // the manager refused: ask to restart elevated
 };
-cSERVICEINFO ServiceInformation();
+// program_folder: the control program's folder, beside the service
+// program.
+cSERVICEINFO ServiceInformation(const std::string& program_folder);
 // The lines of the service's configuration: "Startup: ...", "Path: ...",
 // "Logon name: ...", "Display name: ...", "Identity name: orviksrv".
 std::string ServiceConfigText(const platform::ServiceConfig& config);
+
+// What is so when no service manager answers (the service program then
+// runs, if at all, started by hand, as on a demonstration machine): which
+// process runs the workers and how to end it, or that none does. asked:
+// what the operator asked for.
+enum class cSERVICEASK { Info, Start, Stop };
+std::string NoServiceManagerText(cSERVICEASK asked, const std::string& program_folder);
 
 class cSERVICECOMMAND {
 public:
@@ -65,9 +74,12 @@ private:
     void Ended(platform::DWORD exit_code);
     void Outcome(platform::DWORD exit_code);
     void Elevate();
+    // A failure with the error, as the command asked tells it.
+    std::string FailureText(platform::DWORD error) const;
     void Report(std::string text);
 
     Kind kind_ = StartService;
+    std::string folder_;
     bool busy_ = false;    // begun and not yet told
     bool running_ = false; // a process runs
     bool elevated_ = false;

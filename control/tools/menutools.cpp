@@ -101,7 +101,7 @@ std::string OpenCaptureCatalog(const cENVIRON& env)
     const std::string folder = CaptureFolder(env);
     if (!platform::DirectoryExists(folder))
         return "Folder does not exist: " + folder;
-    return ShellResultText(platform::ShellExecute(folder, "", ""));
+    return HandOverText(platform::ShellExecute(folder, "", ""), "", "file manager", folder);
 }
 
 std::string AutostartEntry()
@@ -221,11 +221,29 @@ std::string ShellResultText(int result)
     return "Unknown system error " + std::to_string(result);
 }
 
+std::string HandOverText(int result, const std::string& program, const char* viewer, const std::string& target)
+{
+    if (result > 32)
+        return {};
+    // The program handed to, or the desktop's opener for a document or a
+    // folder, is not there.
+    const bool missing = program.empty() ? result == platform::SE_ERR_NOASSOC
+                                         : result == static_cast<int>(platform::ERROR_FILE_NOT_FOUND);
+    if (missing)
+        return (program.empty() ? std::string(kOpener) : program) + " is not installed: no " + viewer +
+               " can open " + target + ".";
+    if (!program.empty())
+        return "ShellExecute error " + std::to_string(result);
+    return ShellResultText(result);
+}
+
 std::string LaunchExplorer()
 {
     const char* home = std::getenv("HOME");
     const std::string folder = home && *home ? platform::Utf8ToCp1253(home) : std::string("/");
     const int result = platform::ShellExecute(folder, "", "");
+    if (result == platform::SE_ERR_NOASSOC)
+        return HandOverText(result, "", "file manager", folder);
     if (result <= 32)
         return "CreateProcess() failed, error " + std::to_string(result);
     return {};
@@ -233,24 +251,26 @@ std::string LaunchExplorer()
 
 std::string DevicesAndPrinters()
 {
-    int result = 0;
     if (!platform::SearchProgramPath("system-config-printer").empty())
-        result = platform::ShellExecute("system-config-printer", "", "");
-    else
-        result = platform::ShellExecute("xdg-open", "http://localhost:631/printers/", "");
-    if (result <= 32)
-        return "ShellExecute error " + std::to_string(result);
-    return {};
+        return HandOverText(platform::ShellExecute("system-config-printer", "", ""), "system-config-printer",
+                            "printer settings program", "the printers");
+    const std::string page = "http://localhost:631/printers/";
+    const int result = platform::ShellExecute(kOpener, page, "");
+    if (result == static_cast<int>(platform::ERROR_FILE_NOT_FOUND))
+        return std::string("Neither system-config-printer nor ") + kOpener +
+               " is installed: no printer settings program or web browser can open " + page + ".";
+    return HandOverText(result, kOpener, "web browser", page);
 }
 
 std::string HelpContents(const std::string& program_folder)
 {
-    return ShellResultText(platform::ShellExecute(program_folder + "/help.htm", "", ""));
+    const std::string help = program_folder + "/help.htm";
+    return HandOverText(platform::ShellExecute(help, "", ""), "", "help viewer (web browser)", help);
 }
 
 std::string LogFilesOpen(const cENVIRON& env)
 {
-    return ShellResultText(platform::ShellExecute(env.DataDir, "", ""));
+    return HandOverText(platform::ShellExecute(env.DataDir, "", ""), "", "file manager", env.DataDir);
 }
 
 bool ReadPdfText(const std::string& file, int option, std::string& text)
@@ -273,6 +293,8 @@ std::string ConvertPostscript(cENVIRON& env, const std::string& file, bool open_
     if (!open_result)
         return {};
     const int result = platform::ShellExecute(target, "", "");
+    if (result == platform::SE_ERR_NOASSOC)
+        return HandOverText(result, "", "PDF viewer", target);
     if (result <= 32)
         return "Unknown system error " + std::to_string(result);
     return {};

@@ -59,6 +59,19 @@ std::string UpTimeLine(const std::string& name, std::uint32_t pid, std::int64_t 
 // "Unknown system error " and the number; above 32 nothing.
 std::string ShellResultText(int result);
 
+// The program that hands documents, folders and web pages to the desktop's
+// programs for them.
+inline constexpr const char* kOpener = "xdg-open";
+
+// What the menus tell when target was handed to an outside program: nothing
+// when it went. When that program is not installed (program, run by name,
+// was not found; for a document or folder, program empty, the desktop's
+// opener was not), the missing program and what it would have opened:
+// "xdg-open is not installed: no file manager can open /home/op." viewer
+// names the kind of program. Any other failure: "ShellExecute error " and
+// the number for a program, ShellResultText for a document.
+std::string HandOverText(int result, const std::string& program, const char* viewer, const std::string& target);
+
 // "Launch Explorer": the desktop's file manager on the user's home folder.
 std::string LaunchExplorer();
 // "Devices and Printers": the system's printer settings program when there

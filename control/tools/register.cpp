@@ -113,9 +113,9 @@ void RegisterControlArea_tools(cCONTROLHOST& host)
     host.SetHook(cHOOK::HourlyRefresh, [daily] { Tell(daily->Tick()); });
     host.SetCommand(cmd::LastVersion, [] { ShowLatestVersion("orvik", OwnVersion()); });
     host.SetCommand(cmd::AllVersions, [] {
-        const int result = platform::ShellExecute("xdg-open", AllVersionsAddress(), "");
-        if (result <= 32)
-            Tell("ShellExecute error " + std::to_string(result));
+        const std::string page = AllVersionsAddress();
+        Tell(menutools::HandOverText(platform::ShellExecute(menutools::kOpener, page, ""), menutools::kOpener,
+                                     "web browser", page));
     });
 
     // Switches and viewers.

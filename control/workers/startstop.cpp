@@ -4,6 +4,7 @@
 #include "platform/ipc/named_event.h"
 #include "platform/ipc/presence.h"
 #include "platform/proc/process.h"
+#include "platform/proc/sysinfo.h"
 #include "support/environ/msgbox.h"
 #include "support/environ/workerprograms.h"
 
@@ -39,13 +40,25 @@ bool CloseWorker(const cWORKERPROGRAM& program)
 }
 
 std::string StartStopWorkers(bool start, const bool checked[4], const std::string& folder,
-                             platform::DWORD& last_error)
+                             platform::DWORD& last_error, std::string* notice)
 {
     std::string failure;
+    std::string restarted;
+    platform::DWORD service = 0;
+    if (notice)
+        notice->clear();
     for (std::size_t i = 0; i < std::size(WorkerPrograms); ++i) {
         if (!checked[i])
             continue;
         if (!start) {
+            platform::DWORD pid = 0, parent = 0;
+            bool by_service = false;
+            if (WorkerHolder(WorkerPrograms[i].FileName, pid) == platform::ERROR_SUCCESS && pid != 0 &&
+                IsStartedByService(pid, by_service) == platform::ERROR_SUCCESS && by_service &&
+                platform::GetProcessParentId(pid, parent) == platform::ERROR_SUCCESS) {
+                restarted += std::string(restarted.empty() ? "" : ", ") + WorkerPrograms[i].FileName;
+                service = parent;
+            }
             CloseWorker(WorkerPrograms[i]);
             continue;
         }
@@ -55,6 +68,12 @@ std::string StartStopWorkers(bool start, const bool checked[4], const std::strin
             last_error = error;
             failure = "Failed to start helper app., error " + std::to_string(error);
         }
+    }
+    if (notice && !restarted.empty()) {
+        const char* them = restarted.find(',') == std::string::npos ? "it" : "them";
+        *notice = restarted + " closed. The service program " + SERVICE_PROGRAM_BINARY + " (pid " +
+                  std::to_string(service) + ") that started " + them + " starts " + them +
+                  " again within 3 seconds: stop the service to keep " + them + " stopped.";
     }
     return failure;
 }

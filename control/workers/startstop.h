@@ -33,9 +33,11 @@ bool CloseWorker(const cWORKERPROGRAM& program);
 // workers (in the order of WorkerPrograms), starting from folder. A failed
 // start leaves the others to be started: the result is the text for the
 // message panel of the last failure ("Failed to start helper app., error
-// N"), empty when none failed; last_error gets the error.
+// N"), empty when none failed; last_error gets the error. A worker that
+// the service program started comes back at its next check: for such
+// workers closed, notice gets what to tell the operator (empty when none).
 std::string StartStopWorkers(bool start, const bool checked[4], const std::string& folder,
-                             platform::DWORD& last_error);
+                             platform::DWORD& last_error, std::string* notice = nullptr);
 
 // "Stop PDF/XPS processing": WM_CLOSE to the database processor, when it
 // runs.

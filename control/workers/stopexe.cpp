@@ -56,10 +56,12 @@ void TFormStopExe::MakeBoxes()
     }
 }
 
-bool TFormStopExe::Execute()
+bool TFormStopExe::Execute(const bool running[4])
 {
     if (StartCheckBoxes.empty())
         MakeBoxes();
+    for (std::size_t i = 0; i < StartCheckBoxes.size() && i < 4; ++i)
+        StartCheckBoxes[i]->setChecked(running[i]);
     return exec() == QDialog::Accepted;
 }
 

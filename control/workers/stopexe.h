@@ -1,6 +1,7 @@
 // The dialog "Start/ Stop EXEs" (TFormStopExe): one check box per worker
-// program, made at its first use and kept, with their marks, for the life
-// of the program; "Start" or "Stop" ends it with OK.
+// program, made at its first use and kept for the life of the program,
+// marked at each showing for the workers that run; "Start" or "Stop" ends
+// it with OK.
 #pragma once
 
 #include <QDialog>
@@ -14,9 +15,10 @@ class TFormStopExe : public QDialog {
 public:
     explicit TFormStopExe(QWidget* parent = nullptr);
 
-    // Shows the dialog modally, with the boxes made at the first call;
+    // Shows the dialog modally, with the boxes made at the first call and
+    // marked for the workers that run (in the order of WorkerPrograms);
     // true when it ended with "Start" or "Stop" (see StartRequested).
-    bool Execute();
+    bool Execute(const bool running[4]);
     // The marks of the boxes, in the order of WorkerPrograms.
     void Checked(bool checked[4]) const;
 

@@ -24,6 +24,11 @@ void LogUnshown(const std::string& line)
 
 int ShowMsgBox(const std::string& text, unsigned flags)
 {
+    return ShowMsgBox(nullptr, text, flags);
+}
+
+int ShowMsgBox(platform::HWND owner, const std::string& text, unsigned flags)
+{
     std::string shown = text;
     if (shown.size() > 1024) {
         shown.resize(1000);
@@ -31,10 +36,12 @@ int ShowMsgBox(const std::string& text, unsigned flags)
     }
     platform::Application& app = platform::App();
     const std::string& caption = app.Title;
+    if (!owner)
+        owner = app.MainWindow;
     if (MsgBoxHook)
-        return MsgBoxHook(app.MainWindow, shown.c_str(), caption.c_str(), flags);
+        return MsgBoxHook(owner, shown.c_str(), caption.c_str(), flags);
     if (app.Presenter)
-        return app.Presenter(app.MainWindow, shown, caption, flags);
+        return app.Presenter(owner, shown, caption, flags);
     // No desktop: nobody could answer a box, so the text goes to the log
     // rather than blocking the program.
     LogUnshown("MessageBox " + caption + ": " + shown);

@@ -18,6 +18,10 @@ extern MsgBoxHookFn MsgBoxHook;
 // desktop the text goes to the log and the box's default button answers.
 int ShowMsgBox(const std::string& text, unsigned flags);
 int ShowMsgBox(const std::ostringstream& text, unsigned flags);
+// The same, owned by the window that raises it (a desktop program's
+// window handle, desktop::WindowHandle): the box opens in front of that
+// window. A null owner: the program's main window.
+int ShowMsgBox(platform::HWND owner, const std::string& text, unsigned flags);
 // The class library's plain message dialog: the text with the application
 // title and an OK button; no cut and no hook. Without a desktop the text
 // goes to the log.

@@ -46,12 +46,12 @@ bool QueryMaxVersion(const std::string& program, std::string& version, std::stri
     std::string message;
     bool ok = false;
     try {
-        std::string url = MakerWebBase() + "/myweb/zupdate.php" +
-                          "?f=qrymaxver&pcid=" + "0" + "&prog[]=" + program +
+        const std::string service = MakerWebBase() + "/myweb/zupdate.php";
+        std::string url = service + "?f=qrymaxver&pcid=" + "0" + "&prog[]=" + program +
                           "&version[]=1&serial[]=GENERIC";
         platform::TMemoryStream body;
         if (!HttpGetToStream(platform::WideFrom1253(url), body) || body.Size() == 0) {
-            message = "Could not get information from the WEB!";
+            message = "Could not get information from the WEB!\r\nNo answer from " + service;
         } else {
             platform::TStringList lines;
             lines.SetText(body.AsString());

@@ -1,7 +1,11 @@
 #include "support/environ/workerprograms.h"
 
 #include "platform/base/text.h"
+#include "platform/ipc/presence.h"
+#include "platform/proc/proclist.h"
 #include "platform/proc/sysinfo.h"
+
+#include <vector>
 
 const cWORKERPROGRAM WorkerPrograms[4] = {
     {"Orviklis.Exe", "orviklis"},
@@ -29,4 +33,26 @@ platform::DWORD IsStartedByService(platform::DWORD pid, bool& started)
         return err;
     started = IsServiceProgramFile(name);
     return platform::ERROR_SUCCESS;
+}
+
+platform::DWORD ServiceProgramProcess(const std::string& program_folder)
+{
+    for (const cWORKERPROGRAM& program : WorkerPrograms) {
+        platform::DWORD pid = 0, parent = 0;
+        if (platform::GetNamedMutexOwner(std::string("Global\\") + program.FileName, pid) != platform::ERROR_SUCCESS ||
+            pid == 0 || platform::GetProcessParentId(pid, parent) != platform::ERROR_SUCCESS || parent == 0)
+            continue;
+        std::string name;
+        if (platform::GetProcessImageName(parent, name) == platform::ERROR_SUCCESS && IsServiceProgramFile(name))
+            return parent;
+    }
+    // No worker runs under it (yet): the service program of this folder.
+    std::vector<platform::TProcessEntry> processes;
+    if (platform::ListProcesses(processes) != platform::ERROR_SUCCESS)
+        return 0;
+    const std::string path = program_folder + "/" + SERVICE_PROGRAM_BINARY;
+    for (const platform::TProcessEntry& process : processes)
+        if (IsServiceProgramFile(process.Name) && platform::ProcessRunsProgram(process.Pid, path))
+            return process.Pid;
+    return 0;
 }

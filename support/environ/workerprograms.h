@@ -31,3 +31,9 @@ bool IsServiceProgramFile(const std::string& file_name);
 // it. 0, or the Windows error of looking at the process (started is then
 // false).
 platform::DWORD IsStartedByService(platform::DWORD pid, bool& started);
+
+// The process of the service program that runs the workers of this
+// ORVIK_ROOT: the parent of a running worker when it runs the service
+// program; else a process running program_folder's own service program
+// file. 0 when none runs.
+platform::DWORD ServiceProgramProcess(const std::string& program_folder);

@@ -6,6 +6,7 @@
 
 #include "control/widgets/msgform.h"
 #include "control/workers/programstate.h"
+#include "control/workers/startstop.h"
 #include "control/workers/stopexe.h"
 #include "desktop/application.h"
 #include "desktop/qtext.h"
@@ -13,6 +14,7 @@
 #include "platform/base/time.h"
 #include "platform/ipc/named_mutex.h"
 #include "platform/ipc/presence.h"
+#include "platform/proc/process.h"
 #include "platform/registry/registry.h"
 #include "support/environ/environ.h"
 #include "support/environ/msgbox.h"
@@ -31,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest/QTest>
 
 #include <csignal>
@@ -160,6 +163,20 @@ TEST_F(MainWindow, ShowsWhoRunsAndWhatAndItsPicture)
     file->hide();
 }
 
+TEST_F(MainWindow, TheFirstChecksWaitUntilTheWindowSystemHasPlacedTheWindow)
+{
+    ASSERT_TRUE(form_->FormCreate(env_, [](platform::DWORD) {}));
+    // Shown, but not on the screen yet (as before the window manager has
+    // placed it): the first checks, which may show boxes over the window,
+    // wait for it, a second at the most.
+    form_->setAttribute(Qt::WA_DontShowOnScreen);
+    form_->show();
+    QTest::qWait(300);
+    ASSERT_FALSE(form_->windowHandle() && form_->windowHandle()->isExposed());
+    EXPECT_FALSE(form_->Timer1->isActive()) << "the first checks ran before the window was placed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form_->Timer1->isActive(); }, 10000)) << "and never wait for ever";
+}
+
 TEST_F(MainWindow, TheStateBoxesNeverHoldTheCaret)
 {
     Open();
@@ -192,8 +209,8 @@ TEST_F(MainWindow, StartStopExesStartsAndStopsTheCheckedWorkers)
     ASSERT_TRUE(WaitWorker(3)) << DayLog();
     EXPECT_EQ(Boxes(), "Not found;Not found;Not found;EXE;");
 
-    // The marks stay as the operator left them; closing the dialog any other
-    // way does nothing.
+    // The marks show what runs; closing the dialog any other way does
+    // nothing.
     desktop_test::OnNextModal([&](QWidget* dialog) {
         auto* stop_exe = dynamic_cast<TFormStopExe*>(dialog);
         EXPECT_TRUE(stop_exe->StartCheckBoxes[3]->isChecked());
@@ -207,6 +224,35 @@ TEST_F(MainWindow, StartStopExesStartsAndStopsTheCheckedWorkers)
     });
     form_->Action(cmd::StartStopExes)->trigger();
     EXPECT_TRUE(WaitUntil([&] { return Boxes() == "Not found;Not found;Not found;Not found;"; }));
+}
+
+TEST_F(MainWindow, StartStopExesMarksWhatRunsNotTheLastChoice)
+{
+    Open();
+    // The listener is started from the dialog ...
+    desktop_test::OnNextModal([&](QWidget* dialog) {
+        auto* stop_exe = dynamic_cast<TFormStopExe*>(dialog);
+        stop_exe->StartCheckBoxes[0]->setChecked(true);
+        QTest::mouseClick(stop_exe->ButtonStart, Qt::LeftButton);
+    });
+    form_->Action(cmd::StartStopExes)->trigger();
+    ASSERT_TRUE(WaitWorker(0)) << DayLog();
+    // ... then closed, and the database processor started, elsewhere.
+    ASSERT_TRUE(CloseWorker(WorkerPrograms[0]));
+    const bool db[4] = {false, false, true, false};
+    form_->Model().StartStop(true, db);
+    ASSERT_TRUE(WaitWorker(2)) << DayLog();
+    ASSERT_TRUE(WaitUntil([&] { return Boxes() == "Not found;Not found;EXE;Not found;"; }));
+
+    std::vector<bool> marks;
+    desktop_test::OnNextModal([&](QWidget* dialog) {
+        for (QCheckBox* box : dynamic_cast<TFormStopExe*>(dialog)->StartCheckBoxes)
+            marks.push_back(box->isChecked());
+        desktop_test::SavePicture(dialog, "marks");
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    form_->Action(cmd::StartStopExes)->trigger();
+    EXPECT_EQ(marks, (std::vector<bool>{false, false, true, false}));
 }
 
 TEST_F(MainWindow, SlashStartOpensTheStartStopDialogASecondAfterTheWindowShows)
@@ -279,6 +325,62 @@ TEST_F(MainWindow, TheFileMenuFollowsTheServiceAndTellsItsConfiguration)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes_.Texts.empty(); }, 10000));
     EXPECT_EQ(boxes_.Texts, std::vector<std::string>{"Service does not exist!"});
     EXPECT_EQ(form_->Model().Poll.LastPollTick, 0u);
+}
+
+TEST_F(MainWindow, WithoutAServiceManagerTheServiceItemsSayWhoRunsTheWorkersAndStoppingOneIsToldBack)
+{
+    // The service program and stand-ins of the workers in the program's
+    // folder, run by hand as on a machine without systemd.
+    const std::string folder = scratch_ / "bin";
+    fs::create_directories(folder);
+    fs::copy_file(ProgramFile("orviksv"), folder + "/orviksv");
+    for (const cWORKERPROGRAM& program : WorkerPrograms)
+        fs::copy_file(TestHelperProgram("service_helper_standin"), folder + "/" + program.Binary);
+    options_.Folder = folder;
+    Make();
+    const std::string no_systemd = "System has not been booted with systemd as init system (PID 1). Can't operate.\n";
+    Systemctl(no_systemd);
+    WriteFileText(scratch_ / "fixture/show.exit", "1");
+    WriteFileText(scratch_ / "fixture/stop.exit", "1");
+    WriteFileText(scratch_ / "fixture/stop.out", no_systemd);
+    Open();
+    platform::Process service;
+    platform::ProcessOptions quiet;
+    quiet.Stdout = platform::StdStream::Null;
+    quiet.Stderr = platform::StdStream::Null;
+    ASSERT_EQ(service.Start({folder + "/orviksv"}, quiet), 0u);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(WaitWorker(i)) << WorkerPrograms[i].FileName;
+    const std::string pid = std::to_string(service.Pid());
+
+    boxes_.Texts.clear();
+    form_->Action(cmd::ServiceInfo)->trigger();
+    ASSERT_EQ(boxes_.Texts.size(), 1u);
+    EXPECT_EQ(boxes_.Texts[0], "No service manager (systemd) runs on this machine. The workers are run by the "
+                               "service program " + folder + "/orviksv (pid " + pid +
+                                   "), started without a service manager.\r\nTo stop it and the workers, end it: "
+                                   "kill " + pid);
+    boxes_.Texts.clear();
+    form_->Action(cmd::StopService)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes_.Texts.empty(); }, 10000));
+    EXPECT_NE(boxes_.Texts[0].find("(pid " + pid + ")"), std::string::npos) << boxes_.Texts[0];
+    EXPECT_EQ(boxes_.Texts[0].find("Failed to start"), std::string::npos) << "stopping never speaks of starting";
+
+    // "Start/ Stop EXEs", Stop: the worker the service started is back at
+    // once, and the operator is told so.
+    boxes_.Texts.clear();
+    desktop_test::OnNextModal([&](QWidget* dialog) {
+        auto* stop_exe = dynamic_cast<TFormStopExe*>(dialog);
+        for (std::size_t i = 0; i < stop_exe->StartCheckBoxes.size(); ++i)
+            stop_exe->StartCheckBoxes[i]->setChecked(i == 1);
+        QTest::mouseClick(stop_exe->ButtonStop, Qt::LeftButton);
+    });
+    form_->Action(cmd::StartStopExes)->trigger();
+    ASSERT_EQ(boxes_.Texts.size(), 1u);
+    EXPECT_EQ(boxes_.Texts[0], "Orvikex.Exe closed. The service program orviksv (pid " + pid +
+                                   ") that started it starts it again within 3 seconds: stop the service to keep "
+                                   "it stopped.");
+    service.Terminate(5000);
 }
 
 TEST_F(MainWindow, ThePrintingSwitchAsksToRestartUnlessElevated)

@@ -328,6 +328,34 @@ protected:
 
 } // namespace
 
+TEST_F(ElevatedRestart, TheLogServiceCheckSaysWhatIsSoWithoutAServiceManager)
+{
+    // A port nothing answers on (tcpmux, which no machine of ours serves).
+    const int port = 1;
+    env_->LogPort = port;
+    struct Case {
+        const char* what;
+        const char* show;
+        const char* exit;
+        std::string told;
+    } cases[] = {
+        {"installed", "LoadState=loaded\nActiveState=active\n", nullptr, ""},
+        {"not installed", "LoadState=not-found\n", nullptr,
+         "Service ' zLogMsg' does not exist. You can not live view logs!"},
+        {"no service manager, no answer", "System has not been booted with systemd as init system (PID 1).\n", "1",
+         "No service manager (systemd) runs on this machine, and the log service does not answer at port " +
+             std::to_string(port) + ". You can not live view logs!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileText(scratch_ / "fixture/show", c.show);
+        fs::remove(scratch_ / "fixture/show.exit");
+        if (c.exit)
+            WriteFileText(scratch_ / "fixture/show.exit", c.exit);
+        EXPECT_EQ(model_->LogServiceCheck(), c.told);
+    }
+}
+
 TEST_F(ElevatedRestart, RunsTheProgramAsTheSettingsOwnerWithRestart)
 {
     // Made by this test's user, so the hive is this user's.

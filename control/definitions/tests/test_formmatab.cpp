@@ -77,6 +77,17 @@ protected:
         SetPrintActionEditor(nullptr);
         EnvironTest::TearDown();
     }
+    // The window shown and logged into (no password stored yet): the page of
+    // definition 1, or null.
+    static TFormMaTab* FirstPageShown(TPrefForm& form)
+    {
+        auto* tabs = new cDEFTABS(form);
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form))
+            return nullptr;
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        return tabs->PageOf(1);
+    }
 };
 
 } // namespace
@@ -201,11 +212,7 @@ TEST_F(DefinitionTabs, ABarcodeSetUpAfterARenameIsWhatTheSaveKeeps)
     TheEnviron = env_.get();
     int notified = 0;
     TPrefForm form(*env_, [&] { ++notified; });
-    auto* tabs = new cDEFTABS(form);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
-    TFormMaTab* page = tabs->PageOf(1);
+    TFormMaTab* page = FirstPageShown(form);
     ASSERT_NE(page, nullptr);
 
     // The editor renames the copy and runs the set-up, which stores under
@@ -247,4 +254,24 @@ TEST_F(DefinitionTabs, ABarcodeSetUpAfterARenameIsWhatTheSaveKeeps)
     QTest::mouseClick(page->BitBtnSave, Qt::LeftButton);
     ASSERT_TRUE(reg.OpenKeyReadOnly("\\" + DefinitionKey(1) + "\\Invoice copy"));
     EXPECT_EQ(reg.ReadString("MRV_BarX"), "again");
+}
+
+TEST_F(DefinitionTabs, LettersInADigitsCellAreRefusedNamingTheRow)
+{
+    TPrefForm form(*env_, [] {});
+    TFormMaTab* page = FirstPageShown(form);
+    ASSERT_NE(page, nullptr);
+    form.PageControl1->setCurrentWidget(page);
+    const int row = static_cast<int>(cSRCROW::LinesPerPage);
+    auto* lines = qobject_cast<QLineEdit*>(page->ValueListEditor1->cellWidget(row, 1));
+    ASSERT_NE(lines, nullptr);
+    lines->setFocus();
+    lines->selectAll();
+    MessageCatcher boxes;
+    QTest::keyClicks(lines, "7x");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Texts.empty(); }, 5000));
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Lines per page: \"7x\" is not a number. Type digits only, at most 4."});
+    EXPECT_EQ(boxes.Owners[0], static_cast<platform::HWND>(&form));
+    EXPECT_EQ(page->ValueListEditor1->currentRow(), row);
+    EXPECT_EQ(lines->text().toStdString(), "7") << "the digit typed stays, the letter does not";
 }

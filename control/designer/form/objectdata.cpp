@@ -40,6 +40,45 @@ std::string ToText(long long v)
 
 } // namespace
 
+cOBJECTROW cOBJECTPAGES::RowEditing(const std::string& key, bool allow_source_edit)
+{
+    cOBJECTROW row;
+    if (key == "Trim" || key == "#KeepAspectRatio") {
+        row.Edit = cOBJECTROW::Pick;
+        row.Choices = {"Yes", "No"};
+    } else if (key == "Out_Align") {
+        row.Edit = cOBJECTROW::Pick;
+        row.Choices = {"Left", "Right"};
+    } else if (key == "#Line_Type") {
+        row.Edit = cOBJECTROW::Pick;
+        row.Choices = {"Diagonal", "Horizontal", "Vertical"};
+    } else if (key == "Special_Meaning") {
+        row.Edit = cOBJECTROW::Pick;
+        row.Choices = {"No", "DocTitle", "Email", "Signature", "EInvoiceField"};
+    } else if (key == "#AspectRatio") {
+        row.Edit = cOBJECTROW::ReadOnly;
+    } else if (key == "Font") {
+        row.Edit = allow_source_edit ? cOBJECTROW::Typed : cOBJECTROW::ReadOnly;
+        row.Button = true;
+    } else if (key == "Filename") {
+        row.Button = true;
+    } else if (key == "BackColor" || key == "Line_color" || key == "Inside_color") {
+        // A colour as its decimal number.
+        row.Edit = cOBJECTROW::Number;
+        row.Rule = desktop::kWholeNumber;
+        row.Button = true;
+    } else if (key == "Out_Cpi" || key == "HorzDeviation") {
+        row.Edit = cOBJECTROW::Number;
+        row.Rule = desktop::kRealNumber;
+    } else if (key == "Line" || key == "Col" || key == "Width" || key == "Out_X" || key == "Out_Y" ||
+               key == "Out_Width" || key == "Out_Height" || key == "#Out_Right" || key == "#Out_Bottom" ||
+               key == "#Out_Length" || key == "Line_width" || key == "Bending" || key == "BarSequence") {
+        row.Edit = cOBJECTROW::Number;
+        row.Rule = desktop::kWholeNumber;
+    }
+    return row;
+}
+
 const char* const cOBJECTPAGES::PageCaption[PAGE_COUNT] = {"Source text", "Extra text", "Bitmap", "Rectangle", "Line"};
 
 cOBJECTPAGES::cOBJECTPAGES()
@@ -102,6 +141,7 @@ void cOBJECTPAGES::Load(const std::vector<std::string>& data)
     }
     for (int p = 0; p < PAGE_COUNT; ++p)
         ComputeDerived(p);
+    Cell(BITMAP_PAGE, "#KeepAspectRatio") = "Yes";
     Cell(LINE_PAGE, "#Line_Type") = kind == OBJ_HORZLINE ? "Horizontal" : kind == OBJ_VERTLINE ? "Vertical" : "Diagonal";
     kind_ = kind;
     page_ = PageOfKind(kind);
@@ -164,12 +204,16 @@ void cOBJECTPAGES::SetPictureSize(int width_px, int height_px)
     ComputeDerived(BITMAP_PAGE);
 }
 
-void cOBJECTPAGES::SetValue(const std::string& key, const std::string& value)
+std::string cOBJECTPAGES::SetValue(const std::string& key, const std::string& value)
 {
+    const cOBJECTROW row = RowEditing(key, true);
+    if (row.Edit == cOBJECTROW::Number)
+        if (std::string refused = desktop::NumberCellRefusal(key, value, row.Rule); !refused.empty())
+            return refused;
     Cell(page_, key) = value;
     if (key == "#Line_Type") {
         SetPage(LINE_PAGE);
-        return;
+        return {};
     }
     if (page_ == LINE_PAGE) {
         if (key == "Out_X" || key == "Out_Y" || key == "Out_Width" || key == "Out_Height") {
@@ -183,7 +227,7 @@ void cOBJECTPAGES::SetValue(const std::string& key, const std::string& value)
             SetInt("Out_Width", norm == 0 ? static_cast<long long>(length) : static_cast<long long>(w * length / norm));
             SetInt("Out_Height", norm == 0 ? 0 : static_cast<long long>(h * length / norm));
         }
-        return;
+        return {};
     }
     const bool keep = page_ == BITMAP_PAGE && Value(page_, "#KeepAspectRatio") == "Yes";
     if (key == "Out_X" || key == "Out_Width") {
@@ -205,6 +249,7 @@ void cOBJECTPAGES::SetValue(const std::string& key, const std::string& value)
     } else if (key == "#KeepAspectRatio" && keep) {
         HeightFromWidth();
     }
+    return {};
 }
 
 std::vector<std::string> cOBJECTPAGES::Result() const

@@ -3,14 +3,36 @@
 // "#AspectRatio") that keep the geometry consistent while values are typed.
 #pragma once
 
+#include "desktop/numbercell.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+// How a row of the dialog is edited.
+struct cOBJECTROW {
+    enum cEDIT : std::uint8_t {
+        Typed,    // free typing
+        Number,   // typing, refused when it is not Rule's number
+        Pick,     // a pick list (Choices) without typing
+        ReadOnly, // shown only
+    };
+    cEDIT Edit = Typed;
+    desktop::NumberCellRule Rule;
+    std::vector<const char*> Choices;
+    // A button beside the value (font, picture and colour rows); for the
+    // Font row typing follows the setting AllowSourceEdit.
+    bool Button = false;
+};
+
 class cOBJECTPAGES {
 public:
+    // How the row named key is edited; allow_source_edit: the general
+    // setting AllowSourceEdit, which lets the Font row be typed into.
+    static cOBJECTROW RowEditing(const std::string& key, bool allow_source_edit);
+
     enum { SOURCE_PAGE, TEXT_PAGE, BITMAP_PAGE, RECTANGLE_PAGE, LINE_PAGE, PAGE_COUNT };
     static const char* const PageCaption[PAGE_COUNT];
 
@@ -26,8 +48,10 @@ public:
     std::uint8_t Kind() const { return kind_; }
 
     // A value typed into a row of the current page, with the checks it
-    // sets off.
-    void SetValue(const std::string& key, const std::string& value);
+    // sets off. A number row refuses a text that is not its number: the
+    // row keeps its value and the message naming it is returned (empty:
+    // taken).
+    std::string SetValue(const std::string& key, const std::string& value);
     std::string Value(int page, const std::string& key) const;
     // A picture chosen for the Bitmap page: its size taken at 72 pixels per
     // inch as Out_Width and Out_Height (tenths of a millimetre, truncated),

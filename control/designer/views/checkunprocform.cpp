@@ -20,11 +20,14 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <limits>
 
 using desktop::QFrom1253;
 using desktop::QTo1253;
@@ -127,7 +130,7 @@ TCheckUnprocForm::TCheckUnprocForm(cENVIRON& environ, TSelXMLForm* editor, QWidg
     ButtonStop = new QPushButton(QStringLiteral("Stop"), this);
     ButtonStop->setEnabled(false);
     connect(ButtonRetry, &QPushButton::clicked, this, [this] { Reparse(); });
-    connect(ButtonStop, &QPushButton::clicked, this, [this] { stop_ = true; });
+    connect(ButtonStop, &QPushButton::clicked, this, [this] { run_.RequestStop(); });
     buttons->addStretch(1);
     buttons->addWidget(ButtonRetry);
     buttons->addWidget(ButtonStop);
@@ -228,7 +231,7 @@ void TCheckUnprocForm::SetRowEntry(int row, bool second)
 
 void TCheckUnprocForm::closeEvent(QCloseEvent* event)
 {
-    stop_ = true;
+    run_.RequestStop();
     QWidget::closeEvent(event);
 }
 
@@ -241,8 +244,11 @@ void TCheckUnprocForm::SetBusy(bool busy)
     ButtonStop->setEnabled(busy);
     const QString field = EditFld->text();
     ListView1->headerItem()->setText(COL_FIELD, field.isEmpty() ? QStringLiteral("(field)") : field);
-    if (busy)
-        stop_ = false;
+}
+
+bool TCheckUnprocForm::Running() const
+{
+    return busy_;
 }
 
 const cIFKEYMAP* TCheckUnprocForm::Definition(int number) const
@@ -253,19 +259,26 @@ const cIFKEYMAP* TCheckUnprocForm::Definition(int number) const
     return nullptr;
 }
 
-bool TCheckUnprocForm::LoadForm(const cIFKEYMAP& definition, int action)
+cUNPROCENTRY TCheckUnprocForm::Entry(const cIFKEYMAP& definition, int action) const
 {
+    cUNPROCENTRY entry;
+    entry.Definition = definition;
+    entry.Action = action;
     if (action < 0 || action >= static_cast<int>(definition.Actions.size()))
-        return false;
-    const std::string& file = definition.Actions[static_cast<std::size_t>(action)].XmlFile;
-    if (!form_loaded_ || file != form_file_) {
-        form_.Clear();
-        PageTransform ignored;
-        form_.LoadXml(file, &ignored);
-        form_file_ = file;
-        form_loaded_ = true;
-    }
-    return true;
+        return entry;
+    auto form = std::make_shared<cXMLPAGEDATA>();
+    PageTransform ignored;
+    form->LoadXml(definition.Actions[static_cast<std::size_t>(action)].XmlFile, &ignored);
+    entry.Form = std::move(form);
+    return entry;
+}
+
+cUNPROCENTRY TCheckUnprocForm::EntryOfList(const QComboBox* list) const
+{
+    int number = 0, action = 0;
+    const cIFKEYMAP* definition =
+        ParseXmlEntry(QTo1253(list->currentText()), number, action) ? Definition(number) : nullptr;
+    return definition ? Entry(*definition, action) : cUNPROCENTRY{};
 }
 
 void TCheckUnprocForm::SetRowStatus(int row, bool covered)
@@ -275,73 +288,131 @@ void TCheckUnprocForm::SetRowStatus(int row, bool covered)
     item->setForeground(COL_STATUS, covered ? QBrush(Qt::darkGreen) : QBrush(Qt::red));
 }
 
+void TCheckUnprocForm::StartRun(cUNPROCJOB job, bool reparse)
+{
+    busy_ = true;
+    SetBusy(true);
+    errors_ = 0;
+    total_ = 0;
+    job.FieldName = QTo1253(EditFld->text());
+    job.ProgramFolder = environ_.ExeDir;
+    // What the run finds comes over to this window's thread; a window gone
+    // meanwhile takes nothing.
+    QPointer<TCheckUnprocForm> self(this);
+    auto post = [self](std::function<void(TCheckUnprocForm&)> step) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, step = std::move(step)] {
+                if (self)
+                    step(*self);
+            },
+            Qt::QueuedConnection);
+    };
+    cUNPROCRUN::cEVENTS events;
+    events.Listed = [post](std::size_t total) { post([total](TCheckUnprocForm& form) { form.total_ = total; }); };
+    events.Checked = [post, reparse](const cUNPROCROW& row) {
+        post([row, reparse](TCheckUnprocForm& form) { form.TakeRow(row, reparse); });
+    };
+    events.Ended = [post](std::size_t done, bool stopped) {
+        post([done, stopped](TCheckUnprocForm& form) { form.RunEnded(done, stopped); });
+    };
+    run_.Start(std::move(job), std::move(events));
+}
+
+void TCheckUnprocForm::TakeRow(const cUNPROCROW& row, bool reparse)
+{
+    if (!row.Result.Covered)
+        ++errors_;
+    if (reparse) {
+        if (row.Index < static_cast<std::size_t>(ListView1->topLevelItemCount()))
+            SetRowStatus(static_cast<int>(row.Index), row.Result.Covered);
+        return;
+    }
+    StatusBar->showMessage(
+        QStringLiteral("Processing %1/%2, error=%3").arg(row.Index + 1).arg(total_).arg(errors_));
+    if (!row.Result.Error.empty())
+        StatusBar->showMessage(QFrom1253(row.Result.Error));
+    if (row.Result.Covered && !(row.Entry == 0 ? CheckBox0->isChecked() : CheckBox1->isChecked()))
+        return;
+    const cUNPROCENTRY& entry = entries_[static_cast<std::size_t>(row.Entry)];
+    const std::size_t slash = row.File.rfind('/');
+    auto* item = new QTreeWidgetItem(ListView1);
+    item->setText(COL_TAB, QFrom1253(entry.Definition.Alias));
+    item->setText(COL_MC, QString::number(entry.Action));
+    item->setText(COL_FILE, QFrom1253(row.File.substr(slash + 1)));
+    item->setText(COL_PATH, QFrom1253(row.File.substr(0, slash + 1)));
+    item->setText(COL_PAGES, QString::number(row.Result.Pages));
+    item->setText(COL_SIZE, QString::number(row.Result.Size));
+    item->setTextAlignment(COL_SIZE, Qt::AlignRight);
+    item->setText(COL_FIELD, QFrom1253(row.Result.Field));
+    SetRowStatus(ListView1->indexOfTopLevelItem(item), row.Result.Covered);
+}
+
+void TCheckUnprocForm::RunEnded(std::size_t done, bool stopped)
+{
+    run_.Wait();
+    busy_ = false;
+    SetBusy(false);
+    if (stopped)
+        StatusBar->showMessage(
+            QStringLiteral("Stopped after %1 of %2, error=%3").arg(done).arg(total_).arg(errors_));
+    else if (!reparse_)
+        StatusBar->showMessage(QStringLiteral("Processed %1, error=%2").arg(total_).arg(errors_));
+}
+
 void TCheckUnprocForm::CheckDroppedFiles(const std::vector<std::string>& paths)
 {
+    if (busy_)
+        return;
     ListView1->clear();
-    SetBusy(true);
     if (!settings_)
         FillLists();
     StoreKeptValues();
-    const std::vector<std::string> files =
-        CollectPrintFiles(paths, CheckBoxPrn->isChecked(), [](const std::string& line) { LogToEnviron(line); });
-    const bool second = cb2ndXml->currentIndex() > 0;
-    int errors = 0;
-    std::size_t done = 0;
-    for (; done < files.size() && !stop_; ++done) {
-        const std::string& file = files[done];
-        StatusBar->showMessage(QStringLiteral("Processing %1/%2, error=%3").arg(done + 1).arg(files.size()).arg(errors));
-        const int entry = ChooseXmlEntry(file, second, SearchMode, QTo1253(EditSrch->text()));
-        const std::string text = QTo1253(entry == 0 ? cb1stXml->currentText() : cb2ndXml->currentText());
-        int number = 0, action = 0;
-        const cIFKEYMAP* definition = ParseXmlEntry(text, number, action) ? Definition(number) : nullptr;
-        if (!definition || !LoadForm(*definition, action))
-            continue;
-        const cUNPROCRESULT result =
-            CheckPrintFile(file, *definition, form_, environ_.ExeDir, QTo1253(EditFld->text()));
-        if (!result.Error.empty())
-            StatusBar->showMessage(QFrom1253(result.Error));
-        if (!result.Covered)
-            ++errors;
-        else if (!(entry == 0 ? CheckBox0->isChecked() : CheckBox1->isChecked()))
-            continue;
-        const std::size_t slash = file.rfind('/');
-        auto* item = new QTreeWidgetItem(ListView1);
-        item->setText(COL_TAB, QFrom1253(definition->Alias));
-        item->setText(COL_MC, QString::number(action));
-        item->setText(COL_FILE, QFrom1253(file.substr(slash + 1)));
-        item->setText(COL_PATH, QFrom1253(file.substr(0, slash + 1)));
-        item->setText(COL_PAGES, QString::number(result.Pages));
-        item->setText(COL_SIZE, QString::number(result.Size));
-        item->setTextAlignment(COL_SIZE, Qt::AlignRight);
-        item->setText(COL_FIELD, QFrom1253(result.Field));
-        SetRowStatus(ListView1->indexOfTopLevelItem(item), result.Covered);
-        QApplication::processEvents();
-    }
-    StatusBar->showMessage(QStringLiteral("Processed %1, error=%2").arg(files.size()).arg(errors));
-    SetBusy(false);
+    cUNPROCJOB job;
+    job.Dropped = paths;
+    job.PrnOnly = CheckBoxPrn->isChecked();
+    job.Second = cb2ndXml->currentIndex() > 0;
+    job.SearchMode = SearchMode;
+    job.SearchText = QTo1253(EditSrch->text());
+    job.Entries = {EntryOfList(cb1stXml), job.Second ? EntryOfList(cb2ndXml) : cUNPROCENTRY{}};
+    entries_ = job.Entries;
+    reparse_ = false;
+    StartRun(std::move(job), false);
 }
 
 void TCheckUnprocForm::Reparse()
 {
-    SetBusy(true);
+    if (busy_)
+        return;
     if (!settings_)
         FillLists();
-    for (int row = 0; row < ListView1->topLevelItemCount() && !stop_; ++row) {
+    cUNPROCJOB job;
+    for (int row = 0; row < ListView1->topLevelItemCount(); ++row) {
         QTreeWidgetItem* item = ListView1->topLevelItem(row);
         const std::string alias = QTo1253(item->text(COL_TAB));
         const int action = StrToIntDef(QTo1253(item->text(COL_MC)), 0);
+        cUNPROCFILE file{QTo1253(item->text(COL_PATH) + item->text(COL_FILE)), -2};
         for (const cIFKEYMAP& map : settings_->Maps) {
             if (map.Alias != alias)
                 continue;
-            if (LoadForm(map, action)) {
-                const std::string file = QTo1253(item->text(COL_PATH) + item->text(COL_FILE));
-                SetRowStatus(row, CheckPrintFile(file, map, form_, environ_.ExeDir, QTo1253(EditFld->text())).Covered);
+            // One entry for each definition and action of the rows.
+            for (std::size_t e = 0; e < job.Entries.size() && file.Entry < 0; ++e)
+                if (job.Entries[e].Definition.Alias == alias && job.Entries[e].Action == action)
+                    file.Entry = static_cast<int>(e);
+            if (file.Entry < 0) {
+                job.Entries.push_back(Entry(map, action));
+                file.Entry = static_cast<int>(job.Entries.size() - 1);
             }
             break;
         }
-        QApplication::processEvents();
+        // A row whose definition is gone keeps its place and is passed over.
+        if (file.Entry < 0)
+            file.Entry = std::numeric_limits<int>::max();
+        job.Files.push_back(file);
     }
-    SetBusy(false);
+    entries_ = job.Entries;
+    reparse_ = true;
+    StartRun(std::move(job), true);
 }
 
 void TCheckUnprocForm::OpenRow(int row)

@@ -3,6 +3,7 @@
 // form editor with the file as its sample.
 #pragma once
 
+#include "control/designer/checks/unprocrun.h"
 #include "support/forms/xmlpage.h"
 
 #include <QWidget>
@@ -35,10 +36,15 @@ class TCheckUnprocForm : public QWidget {
 public:
     TCheckUnprocForm(cENVIRON& environ, TSelXMLForm* editor, QWidget* parent = nullptr);
 
-    // Checks the files and folders as when they are dropped.
+    // Checks the files and folders as when they are dropped. The check
+    // runs on a thread of its own: rows come in while the window serves
+    // the operator, and Stop or closing the window ends it before the next
+    // file. Nothing starts while a check runs.
     void CheckDroppedFiles(const std::vector<std::string>& paths);
-    // Checks the listed files again.
+    // Checks the listed files again, the same way.
     void Reparse();
+    // True from the start of a check until its end has been shown.
+    bool Running() const;
     // The XML form editor on the row's form with its file as the sample.
     void OpenRow(int row);
     // The list's pop-up "1st XML" / "2nd XML": the row takes the chosen
@@ -72,8 +78,14 @@ private:
     void FillLists();
     void SetBusy(bool busy);
     const cIFKEYMAP* Definition(int number) const;
-    // Loads the form of the action unless it is the one loaded last.
-    bool LoadForm(const cIFKEYMAP& definition, int action);
+    // The definition's action with its form loaded; the entry a list shows.
+    cUNPROCENTRY Entry(const cIFKEYMAP& definition, int action) const;
+    cUNPROCENTRY EntryOfList(const QComboBox* list) const;
+    void StartRun(cUNPROCJOB job, bool reparse);
+    // A checked file, on this window's thread: a new row, or the status of
+    // the row it was when rechecking.
+    void TakeRow(const cUNPROCROW& row, bool reparse);
+    void RunEnded(std::size_t done, bool stopped);
     void SetRowStatus(int row, bool covered);
     void LoadKeptValues();
     void StoreKeptValues();
@@ -82,8 +94,10 @@ private:
     cENVIRON& environ_;
     std::shared_ptr<const cSETTINGS> settings_;
     TSelXMLForm* editor_;
-    cXMLPAGEDATA form_;
-    std::string form_file_;
-    bool form_loaded_ = false;
-    bool stop_ = false;
+    std::vector<cUNPROCENTRY> entries_; // of the run that shows
+    std::size_t total_ = 0;
+    int errors_ = 0;
+    bool busy_ = false;
+    bool reparse_ = false;
+    cUNPROCRUN run_; // last: its thread ends before the members above go
 };

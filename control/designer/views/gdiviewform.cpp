@@ -7,6 +7,7 @@
 #include "control/designer/views/viewparts.h"
 #include "control/designer/views/txtviewform.h"
 #include "control/widgets/workarea.h"
+#include "desktop/ownedwindow.h"
 #include "desktop/bitmapimage.h"
 
 #include <QActionGroup>
@@ -34,7 +35,7 @@ const int kZooms[] = {100, 125, 150, 200, 300, 500};
 } // namespace
 
 TGdiViewForm::TGdiViewForm(TSelXMLForm* editor, QWidget* parent)
-    : QWidget(parent, Qt::Window), View(editor->Editor), Boxes(View.Boxes), Selected(View.Selected), editor_(editor)
+    : QWidget(parent, desktop::kOwnedWindowFlags), View(editor->Editor), Boxes(View.Boxes), Selected(View.Selected), editor_(editor)
 {
     setWindowTitle(QStringLiteral("GDI result"));
     resize(550, 415);

@@ -701,6 +701,14 @@ void TSelXMLForm::resizeEvent(QResizeEvent* event)
     ShowFileName();
 }
 
+TSelXMLForm* MakeXmlFormEditor(QWidget* owner)
+{
+    auto* editor = new TSelXMLForm(owner);
+    editor->GdiView = new TGdiViewForm(editor, editor);
+    editor->TxtView = new TTxtViewForm(editor, editor);
+    return editor;
+}
+
 namespace {
 
 TSelXMLForm*& XmlFormEditor()

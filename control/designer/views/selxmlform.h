@@ -126,6 +126,12 @@ public:
     TXmlObjForm* ObjectDialog = nullptr;
 };
 
+// An XML form editor owned by owner, with its two views, the drawn page
+// ("GDI result") and the raw text. The views belong to the editor (it is
+// their Qt parent): they open in front of it and take the operator's input
+// while it runs modally.
+TSelXMLForm* MakeXmlFormEditor(QWidget* owner);
+
 // The program's one XML form editor, made with the designer's windows at
 // start; null before. Other areas' pages open it through here.
 TSelXMLForm* TheXmlFormEditor();

@@ -9,6 +9,7 @@
 #include "control/designer/views/selxmlform.h"
 #include "control/designer/views/viewparts.h"
 #include "control/widgets/workarea.h"
+#include "desktop/ownedwindow.h"
 #include "desktop/qtext.h"
 
 #include <QApplication>
@@ -59,7 +60,7 @@ QRect Outline(const cDRAWRECT& r)
 } // namespace
 
 TTxtViewForm::TTxtViewForm(TSelXMLForm* editor, QWidget* parent)
-    : QWidget(parent, Qt::Window), View(editor->Editor), editor_(editor)
+    : QWidget(parent, desktop::kOwnedWindowFlags), View(editor->Editor), editor_(editor)
 {
     setWindowTitle(QStringLiteral("Source raw text"));
     resize(500, 396);

@@ -1,8 +1,10 @@
 #include "control/designer/views/xmlobjform.h"
 
 #include "control/designer/views/applyform.h"
+#include "desktop/numbercell.h"
 #include "desktop/qtext.h"
 #include "platform/gfx/font.h"
+#include "support/environ/environ.h"
 #include "support/forms/xmlpage.h"
 #include "support/settings/records.h"
 #include "support/text/strutil.h"
@@ -44,13 +46,31 @@ TXmlObjForm::TXmlObjForm(QWidget* parent) : QDialog(parent)
         connect(grid, &QTableWidget::cellChanged, this, [this, grid](int row, int column) {
             if (filling_ || column != 1)
                 return;
-            EnterValue(QTo1253(grid->item(row, 0)->text()), QTo1253(grid->item(row, 1)->text()));
+            const std::string refused =
+                EnterValue(QTo1253(grid->item(row, 0)->text()), QTo1253(grid->item(row, 1)->text()));
+            if (!refused.empty())
+                desktop::RefuseCell(grid, row, 1, refused);
         });
         Grids[p] = grid;
         PageControl->addTab(grid, QString::fromLatin1(cOBJECTPAGES::PageCaption[p]));
         const auto& rows = Pages.Rows(p);
-        for (int r = 0; r < static_cast<int>(rows.size()); ++r)
-            RowButton(p, r, rows[static_cast<std::size_t>(r)].first);
+        for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+            const std::string& key = rows[static_cast<std::size_t>(r)].first;
+            RowButton(p, r, key);
+            const cOBJECTROW editing = cOBJECTPAGES::RowEditing(key, false);
+            if (editing.Edit != cOBJECTROW::Pick)
+                continue;
+            // A pick list without typing.
+            auto* pick = new QComboBox(grid);
+            pick->setEditable(false);
+            for (const char* choice : editing.Choices)
+                pick->addItem(QString::fromLatin1(choice));
+            grid->setCellWidget(r, 1, pick);
+            connect(pick, &QComboBox::activated, this, [this, pick, key](int index) {
+                if (!filling_)
+                    EnterValue(key, QTo1253(pick->itemText(index)));
+            });
+        }
     }
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int page) {
         if (filling_)
@@ -156,15 +176,17 @@ void TXmlObjForm::ChooseColour(int page, const std::string& key)
 
 void TXmlObjForm::SetObject(const std::vector<std::string>& object_data, std::int32_t id)
 {
+    AllowSourceEdit = TheEnviron && TheEnviron->Settings()->AllowSourceEdit;
     Pages.Load(object_data);
     LabelId->setText(QString::number(id));
     ShowValues();
 }
 
-void TXmlObjForm::EnterValue(const std::string& key, const std::string& value)
+std::string TXmlObjForm::EnterValue(const std::string& key, const std::string& value)
 {
-    Pages.SetValue(key, value);
+    const std::string refused = Pages.SetValue(key, value);
     ShowValues();
+    return refused;
 }
 
 void TXmlObjForm::ShowValues()
@@ -173,10 +195,24 @@ void TXmlObjForm::ShowValues()
     for (int p = 0; p < cOBJECTPAGES::PAGE_COUNT; ++p) {
         const auto& rows = Pages.Rows(p);
         for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-            auto* key = new QTableWidgetItem(QFrom1253(rows[static_cast<std::size_t>(r)].first));
+            const auto& [name, value] = rows[static_cast<std::size_t>(r)];
+            auto* key = new QTableWidgetItem(QFrom1253(name));
             key->setFlags(key->flags() & ~Qt::ItemIsEditable);
             Grids[p]->setItem(r, 0, key);
-            Grids[p]->setItem(r, 1, new QTableWidgetItem(QFrom1253(rows[static_cast<std::size_t>(r)].second)));
+            auto* cell = new QTableWidgetItem(QFrom1253(value));
+            const cOBJECTROW editing = cOBJECTPAGES::RowEditing(name, AllowSourceEdit);
+            if (editing.Edit == cOBJECTROW::ReadOnly || editing.Edit == cOBJECTROW::Pick)
+                cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
+            Grids[p]->setItem(r, 1, cell);
+            if (auto* pick = qobject_cast<QComboBox*>(Grids[p]->cellWidget(r, 1))) {
+                // A value the list does not offer (as "Center") is shown and kept.
+                int at = pick->findText(QFrom1253(value));
+                if (at < 0 && !value.empty()) {
+                    pick->addItem(QFrom1253(value));
+                    at = pick->count() - 1;
+                }
+                pick->setCurrentIndex(at);
+            }
         }
     }
     PageControl->setCurrentIndex(Pages.Page());

@@ -19,8 +19,12 @@ public:
     void SetObject(const std::vector<std::string>& object_data, std::int32_t id);
     // The lines to hand back after OK.
     std::vector<std::string> ObjectData() const { return Pages.Result(); }
-    // A value typed into a row of the current page.
-    void EnterValue(const std::string& key, const std::string& value);
+    // A value typed into a row of the current page; the message when a
+    // number row refuses it (empty: taken).
+    std::string EnterValue(const std::string& key, const std::string& value);
+    // The general setting AllowSourceEdit as SetObject found it: the Font
+    // row can be typed into.
+    bool AllowSourceEdit = false;
 
     cOBJECTPAGES Pages;
     QTabWidget* PageControl;

@@ -10,6 +10,7 @@
 #include "support/tests/worker_testutil.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -26,6 +27,16 @@ using platform::G;
 namespace {
 
 auto* const qt_env = ::testing::AddGlobalTestEnvironment(new desktop_test::DesktopEnvironment("Orvik"));
+
+// What the window says of the log service, in a label of its own; empty
+// when it says nothing.
+QString ShownNote(const QWidget& form)
+{
+    for (const QLabel* label : form.findChildren<QLabel*>())
+        if (label->isVisible() && label->text().contains(QStringLiteral("log service")))
+            return label->text();
+    return {};
+}
 
 std::string Numbered(int n)
 {
@@ -197,6 +208,7 @@ TEST_F(LiveLogWindow, ShowsAWorkersLinesKeepingTheLast1000)
     EXPECT_EQ(form->Memo1->document()->firstBlock().text().toStdString(), form->Model.Buffer.front());
     EXPECT_NE(LastMemoLine(*form).find(Numbered(1001)), std::string::npos);
     EXPECT_NE(LastMemoLine(*form).find(" X line"), std::string::npos) << "the worker's own day-log line";
+    EXPECT_TRUE(ShownNote(*form).isEmpty()) << "nothing to say while the service answers";
 
     // Paused: the lines wait, and show when the pause is released.
     form->PauseButton->click();
@@ -226,15 +238,18 @@ TEST_F(LiveLogWindow, ShowsAWorkersLinesKeepingTheLast1000)
     EXPECT_TRUE(alive.isNull());
 }
 
-TEST_F(LiveLogWindow, WaitsQuietlyWhileNoServiceAnswersAndCloses)
+TEST_F(LiveLogWindow, SaysSoInTheWindowWhileNoServiceAnswersAndCloses)
 {
     const int unused = port_;
     service_.Proc().Terminate(0);
     auto* form = new TsubprocForm(nullptr, "orvik.exe", unused, nullptr);
     QPointer<TsubprocForm> alive(form);
     form->show();
-    QTest::qWait(300);
+    ASSERT_TRUE(WaitFor([&] { return !ShownNote(*form).isEmpty(); })) << "the empty window says why";
+    EXPECT_EQ(ShownNote(*form).toStdString(), "The log service does not answer at port " + std::to_string(unused) +
+                                                  ": no lines can be shown until it runs.");
     EXPECT_EQ(form->Memo1->toPlainText(), "");
+    desktop_test::SavePicture(form, "noservice");
     form->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());

@@ -1,7 +1,7 @@
 // "File Output Progress": the queue it lists with each file's destination,
 // delete, the destination edit that keeps the other lines, the replace
 // over every description, and the window over a fixture queue.
-#include "control/app/controlhost.h"
+#include "control/app/tests/fakehost.h"
 #include "control/monitors/outprogress.h"
 #include "platform/ipc/named_mutex.h"
 #include "control/monitors/progressout.h"
@@ -313,41 +313,12 @@ TEST_F(OutProgress, EditAndReplaceTakeTheChosenFilesWhenAPassReListsWhileTheDial
     form.close();
 }
 
-// The main window's side, as the monitors see it.
-class FakeHost : public cCONTROLHOST {
-public:
-    explicit FakeHost(cENVIRON& env) : env_(env) {}
-    QWidget* MainWidget() override { return &main_; }
-    cENVIRON& Environ() override { return env_; }
-    bool IsElevated() override { return false; }
-    void RestartElevated(bool) override {}
-    void NotifyPrograms() override {}
-    void OpenSubprocWindow(int) override {}
-    const cSHAREDFORMS& SharedForms() override { return shared_; }
-    void SetCommand(cmd id, std::function<void()> run) override { Commands[id] = std::move(run); }
-    void SetChecked(cmd, bool) override {}
-    bool IsChecked(cmd) override { return false; }
-    void SetHook(cHOOK, std::function<void()>) override {}
-    void SetDropHandler(std::function<void(const std::vector<std::string>&)>) override {}
-    QMenu* WindowMenu() override { return nullptr; }
-    void SetSubprocWindowFactory(cSUBPROCFACTORY make) override { Factory = std::move(make); }
-    void AddIdleCloseGuard(std::function<bool()>) override {}
-
-    std::map<cmd, std::function<void()>> Commands;
-    cSUBPROCFACTORY Factory;
-
-private:
-    cENVIRON& env_;
-    QWidget main_;
-    cSHAREDFORMS shared_;
-};
-
 void RegisterControlArea_monitors(cCONTROLHOST& host);
 
 TEST_F(OutProgress, TheMonitorWindowsOpenFromTheirMenuItems)
 {
     Put("outdir/a.pdf");
-    FakeHost host(*env_);
+    cFAKEHOST host(*env_);
     RegisterControlArea_monitors(host);
     ASSERT_EQ(host.Commands.size(), 3u);
     ASSERT_TRUE(host.Factory);
@@ -365,6 +336,16 @@ TEST_F(OutProgress, TheMonitorWindowsOpenFromTheirMenuItems)
         titles.push_back(window->windowTitle().toStdString());
     std::sort(titles.begin(), titles.end());
     EXPECT_EQ(titles, (std::vector<std::string>{"File Output Progress", "File Processing Progress", "Log Analyzer"}));
+    // The progress windows belong to the main window: the window system
+    // keeps them in front of it (transient for it, as a dialog is).
+    for (QWidget* window : shown) {
+        if (!window->windowTitle().endsWith(QStringLiteral("Progress")))
+            continue;
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        EXPECT_EQ(window->parentWidget(), host.MainWidget());
+        EXPECT_EQ(window->windowType(), Qt::Dialog);
+        EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    }
 
     QWidget* live = host.Factory(1, "Orvikex.Exe", nullptr);
     ASSERT_NE(live, nullptr);

@@ -104,6 +104,34 @@ TEST_F(GlobalModel, EditsEnableSaveAsTheWindowDoes)
     EXPECT_EQ(model_.Substitutes[1], cSUBSTROW{}) << "Remove empties the row, which stays";
 }
 
+TEST_F(GlobalModel, NumberAndTimeRowsRefuseWhatIsNotTheirNumber)
+{
+    model_.Refill(s_);
+    struct Case {
+        const cSETTINGDEF* def;
+        std::string typed;
+        std::string refused; // "" when taken
+    } cases[] = {
+        {&tree::UqryTimeout, "abc", "User queries timeout (sec.): \"abc\" is not a number. Type digits only, at most 6."},
+        {&tree::UqryTimeout, "1234567",
+         "User queries timeout (sec.): \"1234567\" is not a number. Type digits only, at most 6."},
+        {&tree::StationId, "4711x", "Station Id: \"4711x\" is not a number. Type digits only, at most 10."},
+        {&tree::RestartAt, "noon", "Auto restart service time: \"noon\" is not a time. Type hours and minutes, as 08:30."},
+        {&tree::UqryTimeout, "120", ""},
+        {&tree::RestartAt, "08:30", ""},
+        {&tree::ps2pdf_params, "-dSAFER x", ""}, // a text row takes any text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto row = static_cast<std::size_t>(model_.RowOf(cPREFTABLE::Global, *c.def));
+        const std::string before = model_.Global[row].Value;
+        model_.SaveEnabled = false;
+        EXPECT_EQ(model_.SetText(cPREFTABLE::Global, row, c.typed), c.refused);
+        EXPECT_EQ(model_.Global[row].Value, c.refused.empty() ? c.typed : before);
+        EXPECT_EQ(model_.SaveEnabled, c.refused.empty());
+    }
+}
+
 TEST_F(GlobalModel, SchedulerGrowsOnlyFromItsLastRow)
 {
     model_.Refill(s_);

@@ -144,3 +144,97 @@ TEST_F(PrefForm, DropAllFromDatabaseShowsTheNeglectedCleanupWithTheListAsItStand
     EXPECT_TRUE(neglected.isVisible());
     EXPECT_EQ(neglected.Model.NeglectedNames(), std::vector<std::string>{" O'Brien "}) << "edits not yet saved count";
 }
+
+TEST_F(PrefForm, RestoredFromMinimisedTheOperatorGoesOnWhereHeWas)
+{
+    TPrefForm form(*env_, [] {});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.BitBtn1Click();
+    ASSERT_TRUE(form.LoggedIn());
+    form.PageControlMa->setCurrentIndex(2);
+    const int port_row = form.Model().RowOf(cPREFTABLE::Global, tree::ListenPort);
+    form.ValueListEditor1->item(port_row, 1)->setText("20077");
+    ASSERT_TRUE(form.BitBtnSave->isEnabled());
+
+    form.showMinimized();
+    QCoreApplication::processEvents();
+    form.showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.LoggedIn()) << "not sent back to the login";
+    EXPECT_TRUE(form.PageControl1->isTabVisible(1));
+    EXPECT_FALSE(form.PageControl1->isTabVisible(0));
+    EXPECT_EQ(form.PageControlMa->currentIndex(), 2);
+    EXPECT_EQ(form.ValueListEditor1->item(port_row, 1)->text(), "20077") << "the edit is kept";
+    EXPECT_EQ(form.Model().Global[static_cast<std::size_t>(port_row)].Value, "20077");
+    EXPECT_TRUE(form.BitBtnSave->isEnabled());
+}
+
+TEST_F(PrefForm, LettersInANumberCellAreRefusedNamingTheRowWithTheCellSelected)
+{
+    TPrefForm form(*env_, [] {});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.BitBtn1Click();
+    const int row = form.Model().RowOf(cPREFTABLE::Global, tree::UqryTimeout);
+    const int password = form.Model().RowOf(cPREFTABLE::Global, tree::UserPwd);
+    auto* pwd = qobject_cast<QLineEdit*>(form.ValueListEditor1->cellWidget(password, 1));
+    ASSERT_NE(pwd, nullptr);
+    QTest::keyClicks(pwd, "s3cret"); // a password, so that a save may run
+    form.ValueListEditor1->setCurrentCell(0, 1);
+
+    MessageCatcher messages;
+    form.ValueListEditor1->item(row, 1)->setText("abc");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.Texts.empty(); }, 5000));
+    EXPECT_EQ(messages.Texts,
+              std::vector<std::string>{
+                  "User queries timeout (sec.): \"abc\" is not a number. Type digits only, at most 6."});
+    EXPECT_EQ(messages.Owners[0], static_cast<platform::HWND>(&form)) << "in front of the preferences window";
+    EXPECT_EQ(form.ValueListEditor1->currentRow(), row) << "the cell it speaks of is selected";
+    EXPECT_EQ(form.ValueListEditor1->currentColumn(), 1);
+    EXPECT_EQ(form.ValueListEditor1->item(row, 1)->text(), "3600") << "the cell keeps its value";
+    desktop_test::SavePicture(&form, "refused");
+
+    // Saved, the setting is what it was, never 0.
+    form.BitBtnSaveClick();
+    EXPECT_EQ(env_->Settings()->UqryTimeout, 3600);
+
+    // A save refused for a number out of its range selects that cell.
+    messages.Texts.clear();
+    const int port_row = form.Model().RowOf(cPREFTABLE::Global, tree::ListenPort);
+    form.ValueListEditor1->item(port_row, 1)->setText("99999");
+    form.ValueListEditor1->setCurrentCell(0, 1);
+    form.PageControlMa->setCurrentIndex(1);
+    form.BitBtnSaveClick();
+    ASSERT_EQ(messages.Texts.size(), 1u);
+    EXPECT_EQ(messages.Texts[0], "TCP/IP listen port should be between 1 and 65535!");
+    EXPECT_EQ(form.PageControlMa->currentIndex(), 0);
+    EXPECT_EQ(form.ValueListEditor1->currentRow(), port_row);
+}
+
+TEST_F(PrefForm, TheKeyColumnShowsEveryCaptionWhole)
+{
+    TPrefForm form(*env_, [] {});
+    form.resize(1500, 700);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.BitBtn1Click();
+    const QFontMetrics metrics = form.ValueListEditor1->fontMetrics();
+    for (int row = 0; row < form.ValueListEditor1->rowCount(); ++row) {
+        const QString caption = form.ValueListEditor1->item(row, 0)->text();
+        EXPECT_GT(form.ValueListEditor1->columnWidth(0), metrics.horizontalAdvance(caption)) << caption.toStdString();
+    }
+    desktop_test::SavePicture(&form, "wide");
+}
+
+TEST_F(PrefForm, FillingTheSchedulerLogsItsCount)
+{
+    env_->UpdateSettings([](cSETTINGS& s) {
+        s.Schedules.push_back({"0", "6", "*", "*", "RUNQUERIES", "", "", ""});
+        s.Schedules.push_back({"30", "*", "*", "*", "backup", "", "", ""});
+    });
+    TPrefForm form(*env_, [] {});
+    form.show();
+    EXPECT_EQ(form.StringGridSch->rowCount(), 3);
+    EXPECT_EQ(LogCount("SCH count=2"), 1) << DayLog();
+}

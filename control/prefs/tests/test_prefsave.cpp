@@ -93,18 +93,18 @@ TEST_F(PrefSave, CellTextsBecomeTheTreesValuesAndTheWorkersReadThemBack)
         std::int32_t cSETTINGS::*number; // what the workers' reader gives
     } cases[] = {
         {&tree::ListenPort, "20005 ", 20005, "20005", &cSETTINGS::ListenPort},
-        {&tree::TcpTimeout, "2x", 0, "0", &cSETTINGS::TcpTimeout},
-        {&tree::PSTimerCheck, " 90sec", 90, "90", &cSETTINGS::PSTimerCheck},
+        {&tree::TcpTimeout, "2", 2, "2", &cSETTINGS::TcpTimeout},
+        {&tree::PSTimerCheck, " 90 ", 90, "90", &cSETTINGS::PSTimerCheck},
         {&tree::MoveVerify, "by SIZE", 1, "By size", &cSETTINGS::MoveVerify},
         {&tree::SendFilePriority, "Idle", 3, "Idle", &cSETTINGS::SendFilePriority},
         {&tree::EmailSendHow, "At specific time", 1, "At specific time", &cSETTINGS::EmailSendHow},
         {&tree::EmailSendAt, "25:75", 2359, "23:59", &cSETTINGS::EmailSendAt},
         {&tree::ADrunAt, "9", 900, "09:00", &cSETTINGS::ADrunAt},
-        {&tree::RestartAt, "abc", 0, "00:00", &cSETTINGS::RestartAt},
+        {&tree::RestartAt, "", 0, "00:00", &cSETTINGS::RestartAt},
         {&tree::file_upd_ms, "2 hours", 7200000, "2 hours", &cSETTINGS::file_upd_ms},
         {&tree::keep_logs_for, "7days", 7, "7days", &cSETTINGS::keep_logs_for},
         {&tree::keep_ps_for, "Do not keep", 0, "Do not keep", &cSETTINGS::keep_ps_for},
-        {&tree::ADloadAfter, "45 minutes", 45, "45", &cSETTINGS::ADloadAfter},
+        {&tree::ADloadAfter, "45", 45, "45", &cSETTINGS::ADloadAfter},
         {&tree::StationId, "4711", 4711, "4711", &cSETTINGS::StationId},
         {&tree::PrnServiceCheck, "Yes", 1, "Yes", nullptr},
         {&tree::KeepBranchIdProp, "No", 0, "No", nullptr},
@@ -171,7 +171,10 @@ TEST_F(PrefSave, ASaveThatStopsLeavesTheTreeAndTheSettingsAsTheyWere)
          "RDBMS working directory should be on a local drive!", [] {}},
         {"a port out of range", [&] { Set(tree::ListenPort, "70000"); },
          "TCP/IP listen port should be between 1 and 65535!", [] {}},
-        {"a negative interval", [&] { Set(tree::MvFilesInterval, "-5"); },
+        // A cell refuses a minus sign as it is typed; the save still checks
+        // the range of what a row holds.
+        {"a negative interval",
+         [&] { model_->Global[static_cast<std::size_t>(Row(tree::MvFilesInterval))].Value = "-5"; },
          "Check for files to move every (sec.) should be 0 or more!", [] {}},
         {"a key refused by the store half-way (CRONTAB1)",
          [&] {

@@ -1,5 +1,6 @@
 #include "control/printactions/page/actionpage.h"
 
+#include "desktop/numbercell.h"
 #include "platform/base/text.h"
 #include "platform/print/printer.h"
 #include "support/forms/paper.h"
@@ -107,16 +108,13 @@ std::string Number(std::int32_t n)
     return std::to_string(n);
 }
 
-bool FitsMask(const char* mask, const std::string& text)
+// The message refusing text for the masked row; empty when it fits.
+std::string MaskRefusal(const cACTIONROWDEF& def, const std::string& text)
 {
-    if (!mask)
-        return true;
-    if (text.size() > std::char_traits<char>::length(mask))
-        return false;
-    for (char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
+    if (!def.Mask)
+        return {};
+    const auto digits = static_cast<int>(std::char_traits<char>::length(def.Mask));
+    return desktop::NumberCellRefusal(def.Caption, text, desktop::DigitsMask(digits));
 }
 
 } // namespace
@@ -151,10 +149,11 @@ bool cACTIONPAGE::ReadOnly(int row) const
     return (row == rowAlias && master_) || kRows[row].ChooseOnly;
 }
 
-bool cACTIONPAGE::SetByUser(int row, const std::string& text)
+bool cACTIONPAGE::SetByUser(int row, const std::string& typed, std::string* refused)
 {
     if (row == rowAlias && master_)
         return false;
+    const std::string text = kRows[row].Mask ? platform::Trim(typed) : typed;
     if (kRows[row].ChooseOnly) {
         const auto choices = Choices(row);
         bool listed = false;
@@ -163,8 +162,11 @@ bool cACTIONPAGE::SetByUser(int row, const std::string& text)
         if (!listed)
             return false;
     }
-    if (!FitsMask(kRows[row].Mask, text))
+    if (std::string message = MaskRefusal(kRows[row], typed); !message.empty()) {
+        if (refused)
+            *refused = std::move(message);
         return false;
+    }
     if (values_.at(row) == text)
         return true;
     SetValue(row, text);

@@ -118,8 +118,10 @@ public:
     // The operator set a cell's text: when it differs, it is taken, row 0
     // renames the tab, and the page is marked changed. False when the row
     // refuses typing (read-only, choose only with a text not in its list,
-    // or a masked row given more than digits).
-    bool SetByUser(int row, const std::string& text);
+    // or a masked row given what is not its number); for a masked row,
+    // refused then gets the message naming the row. A masked row takes its
+    // digits without the blanks around them.
+    bool SetByUser(int row, const std::string& text, std::string* refused = nullptr);
     // A dialog changed a row: the page is marked changed.
     void MarkChanged();
 

@@ -8,6 +8,7 @@
 #include "control/printactions/views/prtestform.h"
 #include "control/printactions/views/rawtextform.h"
 #include "desktop/browsefolder.h"
+#include "desktop/numbercell.h"
 #include "desktop/valuelisteditor.h"
 #include "platform/base/text.h"
 #include "support/environ/msgbox.h"
@@ -22,7 +23,6 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -148,10 +148,6 @@ void TVTabForm::MakeCell(int row)
         edit->setFrame(false);
         ValueListEditor1->setCellWidget(row, 1, edit);
     }
-    if (def.Mask) {
-        const QString pattern = QStringLiteral("[0-9]{0,%1}").arg(std::char_traits<char>::length(def.Mask));
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
-    }
     edit->setReadOnly(Page.ReadOnly(row));
     connect(edit, &QLineEdit::textEdited, this, [this, row](const QString& text) { UserSet(row, text); });
 }
@@ -191,10 +187,13 @@ void TVTabForm::UserSet(int row, const QString& text)
 {
     if (refreshing_)
         return;
-    if (!Page.SetByUser(row, S(text))) {
+    std::string refused;
+    if (!Page.SetByUser(row, S(text), &refused)) {
         refreshing_ = true;
         SetCell(row);
         refreshing_ = false;
+        if (!refused.empty())
+            desktop::RefuseCell(ValueListEditor1, row, 1, refused);
     }
 }
 

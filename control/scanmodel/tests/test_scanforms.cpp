@@ -3,6 +3,7 @@
 // their frames, its private work folder, and pictures of both.
 #include "control/scanmodel/pdfviewform.h"
 #include "control/scanmodel/scanmodelform.h"
+#include "control/scanmodel/scanobjform.h"
 
 #include "desktop/tests/desktop_testutil.h"
 #include "platform/base/text.h"
@@ -10,6 +11,8 @@
 #include "platform/tests/pdf_fixture.h"
 #include "platform/tests/scratch.h"
 #include "support/tests/environ_fixture.h"
+#include "support/tests/message_catcher.h"
+#include "desktop/valuelisteditor.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +143,12 @@ TEST_F(ScanForms, ThePdfViewShowsFramesOnTheirPage)
     ASSERT_EQ(stat(work.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_TRUE(std::filesystem::exists(work + "/fga_pdf1.bmp"));
-    EXPECT_EQ(form.windowTitle().toStdString(), "Προβολή PDF, σελίδα #1");
+    // Its captions in the program's language, as every other window shows them.
+    EXPECT_EQ(form.windowTitle().toStdString(), "PDF view, page #1");
+    EXPECT_EQ(form.FramesButton->text().toStdString(), "Frames");
+    EXPECT_EQ(form.SaveButton->text().toStdString(), "Save frames");
+    EXPECT_EQ(form.PageControl1->tabText(0).toStdString(), "Graphics");
+    EXPECT_EQ(form.PageControl1->tabText(1).toStdString(), "Text");
     EXPECT_EQ(form.Strings->rowCount(), 0);
 
     form.FramesButton->setChecked(true);
@@ -159,6 +167,25 @@ TEST_F(ScanForms, ThePdfViewShowsFramesOnTheirPage)
     form.hide();
     // The page pictures go with the window.
     EXPECT_FALSE(std::filesystem::exists(work));
+}
+
+TEST_F(ScanForms, TheObjectDialogsSizesRefuseWhatIsNotANumber)
+{
+    TScanObjForm dialog;
+    dialog.SetValues({"3", "10.5", "20", "100", "12", "Total", "First", "", "No", "", "", "", "", ""});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    MessageCatcher boxes;
+    dialog.ValueListEditor1->item(3, 1)->setText(QStringLiteral("wide"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Texts.empty(); }, 5000));
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Width: \"wide\" is not a number. Type a number."});
+    EXPECT_EQ(dialog.ValueListEditor1->currentRow(), 3);
+    EXPECT_EQ(dialog.Values()[3], "100");
+    dialog.ValueListEditor1->item(3, 1)->setText(QStringLiteral("120,5"));
+    EXPECT_EQ(dialog.Values()[3], "120,5");
+    dialog.ValueListEditor1->item(7, 1)->setText(QStringLiteral("any filter"));
+    EXPECT_EQ(dialog.Values()[7], "any filter");
+    EXPECT_EQ(boxes.Texts.size(), 1u);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/fs/searchpath.h"
 #include "platform/proc/application.h"
 #include "platform/proc/elevate.h"
+#include "platform/proc/process.h"
 #include "platform/tests/scratch.h"
 
 #include <gtest/gtest.h>
@@ -127,12 +128,14 @@ TEST_F(ServiceControl, ServiceInfoTellsTheConfigurationOrWhyNot)
         {"not installed", "LoadState=not-found\nUnitFileState=\n", nullptr, "Service does not exist!",
          platform::MB_ICONWARNING | platform::MB_TOPMOST},
         {"no service manager", "Failed to connect to bus: Host is down\n", "1",
-         "Could not open Service manager! Error 1065", platform::MB_ICONWARNING | platform::MB_TOPMOST},
+         "No service manager (systemd) runs on this machine, and the service program orviksv does not run. Start it "
+         "by hand: " + scratch_ / "bin/orviksv",
+         platform::MB_ICONWARNING | platform::MB_TOPMOST},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Show(c.show, c.show_exit);
-        const cSERVICEINFO info = ServiceInformation();
+        const cSERVICEINFO info = ServiceInformation(scratch_ / "bin");
         EXPECT_EQ(info.Text, c.text);
         EXPECT_EQ(info.Flags, c.flags);
         EXPECT_FALSE(info.RestartElevated);
@@ -280,6 +283,48 @@ TEST_F(ServiceControl, TheElevatedInstallTakesNoVariableOfTheCaller)
     ASSERT_TRUE(WaitUntil([&] { return command.Poll(message, flags); }, 30000));
     EXPECT_EQ(message, "Action completed...");
     EXPECT_EQ(ReadFileText(open / "fixture/pkexec.calls"), open / "bin/orviksv /INSTALL\n");
+}
+
+TEST_F(ServiceControl, WithoutAServiceManagerItSaysWhoRunsTheWorkersAndHowToStopIt)
+{
+    EnvVar root("ORVIK_ROOT", (scratch_ / "root").c_str());
+    const std::string folder = scratch_ / "bin";
+    fs::create_directories(folder);
+    const std::string no_systemd = "System has not been booted with systemd as init system (PID 1). Can't operate.\n"
+                                   "Failed to connect to bus: Host is down\n";
+    Show(no_systemd, "1");
+    for (const char* verb : {"start", "stop"}) {
+        Fixture(std::string(verb) + ".exit", "1");
+        Fixture(std::string(verb) + ".out", no_systemd);
+    }
+    const std::string none = "No service manager (systemd) runs on this machine";
+
+    // Nothing runs the workers.
+    EXPECT_EQ(ServiceInformation(folder).Text,
+              none + ", and the service program orviksv does not run. Start it by hand: " + folder + "/orviksv");
+    EXPECT_EQ(Run(cSERVICECOMMAND::StopService, folder),
+              none + ", and the service program orviksv does not run: there is nothing to stop.");
+
+    // The service program runs, started by hand (as the demonstration does).
+    fs::copy_file(platform::SearchProgramPath("sleep"), folder + "/orviksv");
+    platform::Process service;
+    ASSERT_EQ(service.Start({folder + "/orviksv", "60"}, {}), 0u);
+    const std::string pid = std::to_string(service.Pid());
+    const std::string runs = none + ". The workers are run by the service program " + folder + "/orviksv (pid " + pid +
+                             "), started without a service manager.";
+    EXPECT_EQ(ServiceInformation(folder).Text, runs + "\r\nTo stop it and the workers, end it: kill " + pid);
+    const std::string stopped = Run(cSERVICECOMMAND::StopService, folder);
+    EXPECT_EQ(stopped, runs + "\r\nTo stop it and the workers, end it: kill " + pid);
+    EXPECT_EQ(stopped.find("Failed to start"), std::string::npos) << "stopping never speaks of starting";
+    EXPECT_EQ(Run(cSERVICECOMMAND::StartService, folder), runs + " It runs already.");
+    service.Terminate(2000);
+}
+
+TEST_F(ServiceControl, AFailedStopIsToldAsAStop)
+{
+    Fixture("stop.exit", "1");
+    Fixture("stop.out", "Job for orviksrv.service canceled.\n");
+    EXPECT_EQ(Run(cSERVICECOMMAND::StopService), "Failed to stop the service, error 1066\r\nJob for orviksrv.service canceled.");
 }
 
 TEST_F(ServiceControl, OneCommandAtATime)

@@ -1,5 +1,6 @@
 #include "control/sources/batch/batchform.h"
 
+#include "desktop/numbercell.h"
 #include "desktop/qtext.h"
 
 #include <QCheckBox>
@@ -21,18 +22,26 @@ namespace {
 constexpr int kRowHeight = 18;
 const QString kIndicator = QStringLiteral("\u25B6");
 
-// Columns 2 to 7 and 9 take at most three digits.
+// Columns 2 to 7 and 9 take at most three digits: other text is refused,
+// the cell keeping what it held.
 class cBATCHCELLS : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    explicit cBATCHCELLS(QTableWidget* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor);
-            line && IsBatchNumberColumn(static_cast<std::size_t>(index.column() - 1)))
-            line->setInputMask(QStringLiteral("999"));
-        return editor;
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && index.column() > 0) {
+            const std::string refused =
+                BatchCellRefusal(index.row() + 1, static_cast<std::size_t>(index.column() - 1), QTo1253(line->text()));
+            if (!refused.empty()) {
+                desktop::RefuseCell(grid_, index.row(), index.column(), refused);
+                return;
+            }
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
     }
+
+private:
+    QTableWidget* grid_;
 };
 
 } // namespace

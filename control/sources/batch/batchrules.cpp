@@ -1,6 +1,7 @@
 #include "control/sources/batch/batchrules.h"
 
 #include "control/prefs/settingssave.h"
+#include "desktop/numbercell.h"
 #include "platform/base/text.h"
 #include "support/settings/settingstree.h"
 
@@ -120,4 +121,12 @@ bool cBATCHRULES::Save(cSETTINGSSAVE& saver) const
             return true;
         });
     });
+}
+
+std::string BatchCellRefusal(int row, std::size_t column, const std::string& text)
+{
+    if (column >= BcCount || !IsBatchNumberColumn(column))
+        return {};
+    return desktop::NumberCellRefusal("Rule " + std::to_string(row) + ", " + kBatchTitles[column], text,
+                                      desktop::DigitsMask(3));
 }

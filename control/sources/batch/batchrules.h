@@ -49,6 +49,9 @@ public:
 
 // Cell input of the grid: columns 2 to 7 and 9 take up to three digits.
 bool IsBatchNumberColumn(std::size_t column);
+// The message refusing text typed into the cell of grid row row (1 and
+// down) and column (a cBATCHCOLUMN); empty when the cell takes it.
+std::string BatchCellRefusal(int row, std::size_t column, const std::string& text);
 
 // Writes the switch and "BatchData" whole: rule subkeys 1, 2, ... in the
 // list's order, no other subkey left. Throws on a registry error.

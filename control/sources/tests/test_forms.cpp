@@ -11,6 +11,7 @@
 #include "support/tests/environ_fixture.h"
 #include "support/tests/message_catcher.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -20,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -149,6 +151,42 @@ TEST_F(SourceForms, BatchSeparationShowsTheRulesAndSavesTheGrid)
     // Cancel after a save still reports it.
     form.BitBtnBatchCancel->click();
     EXPECT_TRUE(form.Saved);
+}
+
+TEST_F(SourceForms, BatchNumberCellsRefuseLettersNamingTheCell)
+{
+    TBatchForm form(*env_, [this] { ++notified_; });
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTableWidgetItem* row_cell = form.StringGrid2->item(0, 2); // "Row" of the first rule
+    const QString before = row_cell->text();
+    // The cell's editor, as a double click opens it.
+    auto open = [&](QTableWidgetItem* cell) -> QLineEdit* {
+        form.StringGrid2->setCurrentItem(cell);
+        form.StringGrid2->editItem(cell);
+        for (QLineEdit* edit : form.StringGrid2->viewport()->findChildren<QLineEdit*>())
+            if (edit->isVisible())
+                return edit;
+        return nullptr;
+    };
+    QLineEdit* editor = open(row_cell);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    catcher_.Texts.clear();
+    QTest::keyClicks(editor, "4a");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !catcher_.Texts.empty(); }, 5000));
+    EXPECT_EQ(catcher_.Texts, std::vector<std::string>{"Rule 1, Row: \"4a\" is not a number. Type digits only, at most 3."});
+    EXPECT_EQ(row_cell->text(), before) << "the cell keeps what it held";
+    EXPECT_EQ(form.StringGrid2->currentRow(), 0);
+    EXPECT_EQ(form.StringGrid2->currentColumn(), 2);
+    // Words take any text.
+    editor = open(form.StringGrid2->item(1, 1));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "ABC 1");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(form.StringGrid2->item(1, 1)->text(), "ABC 1");
 }
 
 TEST_F(SourceForms, UpdatesSetupShowsBothListsAndTheRequestDialog)

@@ -122,3 +122,38 @@ TEST_F(ToolMenus, TheToolsCommandsAreThereAndDoTheirWork)
     desktop_test::SavePicture(uptimes, "uptimes");
     uptimes->close();
 }
+
+TEST_F(ToolMenus, MenuItemsHandingOverToAMissingProgramNameIt)
+{
+    // A machine without a desktop opener and without printer settings.
+    const std::string bin = scratch_ / "emptybin";
+    fs::create_directories(bin);
+    fs::create_directories(scratch_ / "home");
+    EnvVar path("PATH", bin.c_str());
+    EnvVar home("HOME", (scratch_ / "home").c_str());
+    const std::string folder = fs::path(ProgramFile("orvikreg")).parent_path().string();
+
+    const struct {
+        cmd id;
+        std::string told;
+    } cases[] = {
+        {cmd::LaunchExplorer, "xdg-open is not installed: no file manager can open " + scratch_ / "home" + "."},
+        {cmd::DevicesAndPrinters, "Neither system-config-printer nor xdg-open is installed: no printer settings "
+                                  "program or web browser can open http://localhost:631/printers/."},
+        {cmd::LogFilesOpen, "xdg-open is not installed: no file manager can open " + env_->DataDir + "."},
+        {cmd::AllVersions, "xdg-open is not installed: no web browser can open https://www.teskmarlov.gr/ftp/orvik/install/."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(MenuItemOf(c.id).Caption);
+        boxes_.Texts.clear();
+        form_->Action(c.id)->trigger();
+        EXPECT_EQ(boxes_.Texts, std::vector<std::string>{c.told});
+    }
+    // The help page itself missing is said as before.
+    boxes_.Texts.clear();
+    form_->Action(cmd::HelpContents)->trigger();
+    const bool help = fs::exists(folder + "/help.htm");
+    EXPECT_EQ(boxes_.Texts, std::vector<std::string>{help ? "xdg-open is not installed: no help viewer (web browser) "
+                                                            "can open " + folder + "/help.htm."
+                                                          : "The specified file was not found."});
+}

@@ -2,7 +2,7 @@
 // page and escape choices, the clear-text view, edits, and its picture.
 #include "control/viewers/paintform.h"
 
-#include "control/app/controlhost.h"
+#include "control/app/tests/fakehost.h"
 
 #include "desktop/tests/desktop_testutil.h"
 #include "platform/base/text.h"
@@ -150,41 +150,10 @@ TEST_F(PaintForm, SearchMessages)
 
 namespace {
 
-// The main window's side, as the viewers see it.
-class FakeHost : public cCONTROLHOST {
-public:
-    explicit FakeHost(cENVIRON& env) : env_(env) {}
-    QWidget* MainWidget() override { return &main_; }
-    cENVIRON& Environ() override { return env_; }
-    bool IsElevated() override { return false; }
-    void RestartElevated(bool) override {}
-    void NotifyPrograms() override {}
-    void OpenSubprocWindow(int) override {}
-    const cSHAREDFORMS& SharedForms() override { return shared_; }
-    void SetCommand(cmd id, std::function<void()> run) override { Commands[id] = std::move(run); }
-    void SetChecked(cmd, bool) override {}
-    bool IsChecked(cmd) override { return false; }
-    void SetHook(cHOOK hook, std::function<void()> run) override { Hooks[hook] = std::move(run); }
-    void SetDropHandler(std::function<void(const std::vector<std::string>&)> run) override { Drop = std::move(run); }
-    QMenu* WindowMenu() override { return &menu_; }
-    void SetSubprocWindowFactory(cSUBPROCFACTORY) override {}
-    void AddIdleCloseGuard(std::function<bool()>) override {}
-
-    std::map<cmd, std::function<void()>> Commands;
-    std::map<cHOOK, std::function<void()>> Hooks;
-    std::function<void(const std::vector<std::string>&)> Drop;
-
-private:
-    cENVIRON& env_;
-    QWidget main_;
-    QMenu menu_;
-    cSHAREDFORMS shared_;
-};
-
 TEST_F(PaintForm, DroppedFilesOpenViewersListedInTheWindowMenu)
 {
     cENVIRON env;
-    FakeHost host(env);
+    cFAKEHOST host(env);
     RegisterControlArea_viewers(host);
     ASSERT_TRUE(host.Commands.count(cmd::OpenSource));
     ASSERT_TRUE(host.Drop);

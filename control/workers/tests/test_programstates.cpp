@@ -93,6 +93,22 @@ protected:
         return said;
     }
 
+    // Starts the real service program from a folder of its own, beside
+    // stand-ins of the four workers; the folder.
+    std::string StartServiceWithStandIns()
+    {
+        const std::string folder = scratch_ / "service";
+        fs::create_directories(folder);
+        fs::copy_file(ProgramFile("orviksv"), folder + "/orviksv");
+        for (const cWORKERPROGRAM& program : WorkerPrograms)
+            fs::copy_file(TestHelperProgram("service_helper_standin"), folder + "/" + program.Binary);
+        platform::ProcessOptions quiet;
+        quiet.Stdout = platform::StdStream::Null;
+        quiet.Stderr = platform::StdStream::Null;
+        EXPECT_EQ(service_.Start({folder + "/orviksv"}, quiet), 0u);
+        return folder;
+    }
+
     MessageCatcher messages_;
     std::unique_ptr<cENVIRON> env_;
     std::unique_ptr<cWORKERPOLL> poll_;
@@ -224,15 +240,7 @@ TEST_F(WorkerStates, WorkersTheServiceStartedAreServiceWithoutAServiceInfoLine)
 {
     // The service program beside stand-ins of the four workers, which
     // record nothing in ServiceInfo.dat.
-    const std::string folder = scratch_ / "service";
-    fs::create_directories(folder);
-    fs::copy_file(ProgramFile("orviksv"), folder + "/orviksv");
-    for (const cWORKERPROGRAM& program : WorkerPrograms)
-        fs::copy_file(TestHelperProgram("service_helper_standin"), folder + "/" + program.Binary);
-    platform::ProcessOptions quiet;
-    quiet.Stdout = platform::StdStream::Null;
-    quiet.Stderr = platform::StdStream::Null;
-    ASSERT_EQ(service_.Start({folder + "/orviksv"}, quiet), 0u);
+    StartServiceWithStandIns();
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(WaitWindow(i)) << WorkerPrograms[i].FileName;
     EXPECT_FALSE(fs::exists(ServiceInfo()));
@@ -241,6 +249,38 @@ TEST_F(WorkerStates, WorkersTheServiceStartedAreServiceWithoutAServiceInfoLine)
     // holds until the worker writes its own.
     WriteFileText(ServiceInfo(), "Orvikex.Exe=0\r\n");
     EXPECT_EQ(PollNow(), "Service;EXE;Service;Service;");
+}
+
+TEST_F(WorkerStates, StoppingAWorkerTheServiceRunsSaysTheServiceStartsItAgain)
+{
+    const std::string folder = StartServiceWithStandIns();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(WaitWindow(i)) << WorkerPrograms[i].FileName;
+    EXPECT_EQ(ServiceProgramProcess(folder), service_.Pid());
+    platform::DWORD before = 0;
+    WorkerHolder(WorkerPrograms[1].FileName, before);
+
+    const bool processor[4] = {false, true, false, false};
+    platform::DWORD last_error = 0;
+    std::string notice;
+    EXPECT_EQ(StartStopWorkers(false, processor, folder, last_error, &notice), "");
+    EXPECT_EQ(notice, "Orvikex.Exe closed. The service program orviksv (pid " + std::to_string(service_.Pid()) +
+                          ") that started it starts it again within 3 seconds: stop the service to keep it stopped.");
+    // And so it does, as a new process.
+    EXPECT_TRUE(WaitUntil([&] {
+        platform::DWORD pid = 0;
+        WorkerHolder(WorkerPrograms[1].FileName, pid);
+        return pid != 0 && pid != before;
+    }, 30000));
+
+    // A worker this program started is closed for good: nothing to tell.
+    service_.Terminate(5000);
+    EXPECT_TRUE(WaitUntil([&] { return PollNow() == "Not found;Not found;Not found;Not found;"; }, 30000));
+    const bool listener[4] = {true, false, false, false};
+    StartStopWorkers(true, listener, BinFolder(), last_error);
+    ASSERT_TRUE(WaitWindow(0));
+    EXPECT_EQ(StartStopWorkers(false, listener, BinFolder(), last_error, &notice), "");
+    EXPECT_EQ(notice, "");
 }
 
 TEST_F(WorkerStates, StartFromTheProgramFolderReloadAndCloseEachWorker)

@@ -104,6 +104,8 @@ TEST_F(UpdateCheck, AsksForTheProgramByItsQuery)
 TEST_F(UpdateCheck, AnswerCases)
 {
     const std::string service_text = G("Άγνωστο πρόγραμμα");
+    const std::string no_answer = "Could not get information from the WEB!\r\nNo answer from http://127.0.0.1:" +
+                                  std::to_string(service_.Port()) + "/myweb/zupdate.php";
     struct Case {
         const char* what;
         int status;
@@ -122,9 +124,8 @@ TEST_F(UpdateCheck, AnswerCases)
         {"a message before the version", 200, "ERRORSTR[0]=later\r\nOK[0]=4.0.0.1\r\nOK[0]=9\r\n",
          true, "4.0.0.1", "", {"later"}},
         {"lines of other names only", 200, "NAME[0]=orvik\r\n", false, "", "Could not parse answer!", {}},
-        {"an empty body", 200, "", false, "", "Could not get information from the WEB!", {}},
-        {"an error status", 404, "OK[0]=3.2.1\r\n", false, "",
-         "Could not get information from the WEB!", {}},
+        {"an empty body", 200, "", false, "", no_answer, {}},
+        {"an error status", 404, "OK[0]=3.2.1\r\n", false, "", no_answer, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,7 +141,7 @@ TEST_F(UpdateCheck, AnswerCases)
     }
 }
 
-TEST_F(UpdateCheck, AServiceThatIsNotThereGivesTheWebError)
+TEST_F(UpdateCheck, AServiceThatIsNotThereGivesTheWebErrorWithItsAddress)
 {
     // A port that nothing listens on: the fake's own, once it is gone.
     int port = 0;
@@ -151,7 +152,8 @@ TEST_F(UpdateCheck, AServiceThatIsNotThereGivesTheWebError)
     SetWebHost("http://127.0.0.1:" + std::to_string(port));
     std::string version, error;
     EXPECT_FALSE(QueryMaxVersion("orvik", version, &error));
-    EXPECT_EQ(error, "Could not get information from the WEB!");
+    EXPECT_EQ(error, "Could not get information from the WEB!\r\nNo answer from http://127.0.0.1:" +
+                         std::to_string(port) + "/myweb/zupdate.php");
 }
 
 TEST_F(UpdateCheck, ShowLatestVersionTellsTheOperator)

@@ -85,3 +85,60 @@ TEST(ObjectData, KeptAspectRatioAndLineKinds)
     EXPECT_EQ(other.Page(), cOBJECTPAGES::SOURCE_PAGE);
     EXPECT_EQ(other.Value(cOBJECTPAGES::SOURCE_PAGE, "Out_X"), "");
 }
+
+TEST(ObjectData, RowsAreEditedAsTheirKindSays)
+{
+    using E = cOBJECTROW;
+    const struct {
+        const char* key;
+        bool allow_source_edit;
+        E::cEDIT edit;
+        std::vector<std::string> choices;
+    } cases[] = {
+        {"Trim", false, E::Pick, {"Yes", "No"}},
+        {"#KeepAspectRatio", false, E::Pick, {"Yes", "No"}},
+        {"Out_Align", false, E::Pick, {"Left", "Right"}},
+        {"#Line_Type", false, E::Pick, {"Diagonal", "Horizontal", "Vertical"}},
+        {"Special_Meaning", false, E::Pick, {"No", "DocTitle", "Email", "Signature", "EInvoiceField"}},
+        {"#AspectRatio", true, E::ReadOnly, {}},
+        {"Font", false, E::ReadOnly, {}},
+        {"Font", true, E::Typed, {}},
+        {"Filename", false, E::Typed, {}},
+        {"Alias", false, E::Typed, {}},
+        {"Out_X", false, E::Number, {}},
+        {"BackColor", false, E::Number, {}},
+        {"HorzDeviation", false, E::Number, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + (c.allow_source_edit ? " with AllowSourceEdit" : ""));
+        const cOBJECTROW row = cOBJECTPAGES::RowEditing(c.key, c.allow_source_edit);
+        EXPECT_EQ(row.Edit, c.edit);
+        EXPECT_EQ(std::vector<std::string>(row.Choices.begin(), row.Choices.end()), c.choices);
+    }
+    EXPECT_TRUE(cOBJECTPAGES::RowEditing("Font", false).Button);
+    EXPECT_TRUE(cOBJECTPAGES::RowEditing("Inside_color", false).Button);
+}
+
+TEST(ObjectData, ALoadedObjectKeepsItsAspectRatio)
+{
+    cOBJECTPAGES pages;
+    pages.Load({"Bitmap", "Out_Width=200", "Out_Height=100"});
+    EXPECT_EQ(pages.Value(cOBJECTPAGES::BITMAP_PAGE, "#KeepAspectRatio"), "Yes");
+    pages.SetValue("Out_Width", "300");
+    EXPECT_EQ(pages.Value(cOBJECTPAGES::BITMAP_PAGE, "Out_Height"), "150");
+    pages.Load({});
+    EXPECT_EQ(pages.Value(cOBJECTPAGES::BITMAP_PAGE, "#KeepAspectRatio"), "") << "nothing loaded, nothing kept";
+}
+
+TEST(ObjectData, NumberRowsRefuseTextNamingTheRow)
+{
+    cOBJECTPAGES pages;
+    pages.Load({"Source", "Out_X=100", "Out_Width=50"});
+    EXPECT_EQ(pages.SetValue("Out_X", "1OO"), "Out_X: \"1OO\" is not a number. Type a whole number.");
+    EXPECT_EQ(pages.Value(cOBJECTPAGES::SOURCE_PAGE, "Out_X"), "100");
+    EXPECT_EQ(pages.Value(cOBJECTPAGES::SOURCE_PAGE, "#Out_Right"), "150");
+    EXPECT_EQ(pages.SetValue("Out_Cpi", "12,5"), "");
+    EXPECT_EQ(pages.SetValue("Out_X", ""), "") << "an empty value is taken: the property goes";
+    EXPECT_EQ(pages.SetValue("Out_Width", "-20"), "");
+    EXPECT_EQ(pages.SetValue("FieldName", "Total 1"), "");
+}

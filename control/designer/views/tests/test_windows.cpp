@@ -19,6 +19,8 @@
 #include "platform/tests/scratch.h"
 #include "support/environ/environ.h"
 #include "support/forms/xmlsave.h"
+#include "support/tests/message_catcher.h"
+#include "control/app/tests/fakehost.h"
 #include "platform/print/devmode.h"
 #include "platform/registry/registry.h"
 
@@ -27,6 +29,8 @@
 #include <filesystem>
 
 #include <QComboBox>
+#include <QTableWidget>
+#include <QWindow>
 #include <QLabel>
 #include <QTabWidget>
 #include <QLineEdit>
@@ -80,6 +84,20 @@ std::string WriteSampleForm(const ScratchFolder& scratch)
                         "<HorzLine Out_Width=\"1800\" Out_X=\"150\" Out_Y=\"700\"/>\n"
                         "</orvik>\n");
     return path;
+}
+
+// Definition 3, "Invoices", whose one print action draws on the form.
+void HoldOneDefinition(cENVIRON& environ, const ScratchFolder& scratch, const std::string& form_file)
+{
+    environ.UpdateSettings([&](cSETTINGS& s) {
+        cIFKEYMAP map(3);
+        map.Alias = "Invoices";
+        map.EscFile = platform::WideFrom1253(scratch / "none.esc");
+        cPRACTION action("Print");
+        action.XmlFile = form_file;
+        map.Actions.push_back(action);
+        s.Maps.assign(1, map);
+    });
 }
 
 int Rows(const TSelXMLForm& form)
@@ -203,15 +221,7 @@ TEST(CheckUnprocWindow, ChecksDroppedFilesAndOpensTheEditor)
     WriteFileText(scratch / "drop/notes.txt", "anything");
 
     cENVIRON environ;
-    environ.UpdateSettings([&](cSETTINGS& s) {
-        cIFKEYMAP map(3);
-        map.Alias = "Invoices";
-        map.EscFile = platform::WideFrom1253(scratch / "none.esc");
-        cPRACTION action("Print");
-        action.XmlFile = form_file;
-        map.Actions.push_back(action);
-        s.Maps.assign(1, map);
-    });
+    HoldOneDefinition(environ, scratch, form_file);
     TSelXMLForm editor;
     TCheckUnprocForm check(environ, &editor);
     check.show();
@@ -221,7 +231,10 @@ TEST(CheckUnprocWindow, ChecksDroppedFilesAndOpensTheEditor)
     check.EditFld->setText(QStringLiteral("Title"));
     check.CheckBox0->setChecked(true);
 
+    // A check runs while Stop can be pressed.
+    auto ended = [&] { return QTest::qWaitFor([&] { return !check.ButtonStop->isEnabled(); }, 20000); };
     check.CheckDroppedFiles({scratch / "drop"});
+    ASSERT_TRUE(ended());
     ASSERT_EQ(check.ListView1->topLevelItemCount(), 2);
     EXPECT_EQ(check.ListView1->topLevelItem(0)->text(2).toStdString(), "ok.prn");
     EXPECT_EQ(check.ListView1->topLevelItem(0)->text(3).toStdString(), "O.K.");
@@ -234,6 +247,7 @@ TEST(CheckUnprocWindow, ChecksDroppedFilesAndOpensTheEditor)
     // Fixing the file and reparsing turns the row good.
     WriteFileText(scratch / "drop/sub/stray.PRN", "INVOICE 43\r\n   total  8\r\n");
     check.Reparse();
+    ASSERT_TRUE(ended());
     EXPECT_EQ(check.ListView1->topLevelItem(1)->text(3).toStdString(), "O.K.");
 
     // The pop-up sets a row's definition and "Master" or "Copy".
@@ -244,6 +258,7 @@ TEST(CheckUnprocWindow, ChecksDroppedFilesAndOpensTheEditor)
     // The search values were kept at the drop and come back at the next showing.
     check.SetSearchMode(1);
     check.CheckDroppedFiles({scratch / "drop/ok.prn"});
+    ASSERT_TRUE(ended());
     {
         TSelXMLForm other_editor;
         TCheckUnprocForm again(environ, &other_editor);
@@ -253,11 +268,49 @@ TEST(CheckUnprocWindow, ChecksDroppedFilesAndOpensTheEditor)
     }
 
     check.CheckDroppedFiles({scratch / "drop"});
+    ASSERT_TRUE(ended());
     check.OpenRow(1);
     EXPECT_TRUE(editor.isVisible());
     EXPECT_EQ(editor.Editor.FormFile, form_file);
     EXPECT_EQ(editor.Editor.SampleFile, scratch / "drop/sub/stray.PRN");
     EXPECT_EQ(editor.Editor.Page.Count(), 2);
+}
+
+TEST(CheckUnprocWindow, StopAndCloseWorkWhileARunOfGoodFilesPasses)
+{
+    ScratchFolder scratch;
+    const std::string form_file = scratch / "form.xml";
+    WriteFileText(form_file, "<orvik><Source Line=\"1\" Col=\"1\" Width=\"10\"/></orvik>");
+    std::filesystem::create_directories(scratch / "drop");
+    // Good files, none of them shown (the "1st" box is off): no row is added
+    // while they pass.
+    for (int i = 0; i < 400; ++i)
+        WriteFileText((scratch / "drop") + "/good" + std::to_string(1000 + i) + ".prn", "INVOICE 42\r\n");
+    cENVIRON environ;
+    HoldOneDefinition(environ, scratch, form_file);
+    TSelXMLForm editor;
+    TCheckUnprocForm check(environ, &editor);
+    check.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&check));
+    check.CheckBox0->setChecked(false);
+
+    check.CheckDroppedFiles({scratch / "drop"});
+    // Back with the operator at once: the run goes on, Stop can be pressed.
+    EXPECT_TRUE(check.ButtonStop->isEnabled());
+    EXPECT_FALSE(check.ButtonRetry->isEnabled());
+    QTest::mouseClick(check.ButtonStop, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !check.ButtonStop->isEnabled(); }, 20000));
+    EXPECT_TRUE(check.ButtonRetry->isEnabled());
+    const std::string told = check.StatusBar->currentMessage().toStdString();
+    EXPECT_TRUE(told.starts_with("Stopped after ") || told == "Processed 400, error=0") << told;
+    desktop_test::SavePicture(&check, "stopped");
+
+    // Closing the window ends a run the same way.
+    check.CheckDroppedFiles({scratch / "drop"});
+    EXPECT_TRUE(check.ButtonStop->isEnabled());
+    check.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !check.ButtonStop->isEnabled(); }, 20000));
+    EXPECT_EQ(check.ListView1->topLevelItemCount(), 0);
 }
 
 TEST(TxtViewWindow, ShowsTheSampleAndEditsFieldsByCell)
@@ -715,4 +768,142 @@ TEST(XmlFormWindow, ObjectDialogRowButtons)
     EXPECT_EQ(dialog.Pages.Value(cOBJECTPAGES::RECTANGLE_PAGE, "Inside_color"), "16711680");
     dialog.show();
     desktop_test::SavePicture(&dialog, "rectangle");
+}
+
+namespace {
+
+int RowOfKey(const QTableWidget* grid, const char* key)
+{
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->item(r, 0) && grid->item(r, 0)->text() == QLatin1String(key))
+            return r;
+    return -1;
+}
+
+} // namespace
+
+TEST(XmlFormWindow, ObjectDialogPicksWithoutTypingAndRefusesLettersInNumbers)
+{
+    TXmlObjForm dialog;
+    dialog.SetObject({"Source", "Trim=Yes", "Out_Align=Center", "Font=Arial;10", "Out_X=100", "Out_Width=50"}, 4);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTableWidget* source = dialog.Grids[cOBJECTPAGES::SOURCE_PAGE];
+    QTableWidget* bitmap = dialog.Grids[cOBJECTPAGES::BITMAP_PAGE];
+    QTableWidget* line = dialog.Grids[cOBJECTPAGES::LINE_PAGE];
+    const struct {
+        QTableWidget* grid;
+        const char* key;
+        const char* shown;
+    } picks[] = {
+        {source, "Trim", "Yes"},
+        {source, "Out_Align", "Center"}, // a value the list does not offer is shown and kept
+        {source, "Special_Meaning", ""},
+        {bitmap, "#KeepAspectRatio", "Yes"},
+        {line, "#Line_Type", "Diagonal"},
+    };
+    for (const auto& p : picks) {
+        SCOPED_TRACE(p.key);
+        const int row = RowOfKey(p.grid, p.key);
+        ASSERT_GE(row, 0);
+        auto* list = qobject_cast<QComboBox*>(p.grid->cellWidget(row, 1));
+        ASSERT_NE(list, nullptr) << "a pick list";
+        EXPECT_FALSE(list->isEditable()) << "without typing";
+        EXPECT_EQ(list->currentText().toStdString(), p.shown);
+    }
+    const auto editable = [](QTableWidget* grid, const char* key) {
+        return grid->item(RowOfKey(grid, key), 1)->flags().testFlag(Qt::ItemIsEditable);
+    };
+    EXPECT_FALSE(editable(bitmap, "#AspectRatio"));
+    EXPECT_FALSE(editable(source, "Font")) << "AllowSourceEdit is off";
+    EXPECT_TRUE(editable(source, "Alias"));
+    desktop_test::SavePicture(&dialog, "source");
+
+    // Picking a line type changes the kind at once.
+    dialog.PageControl->setCurrentIndex(cOBJECTPAGES::LINE_PAGE);
+    auto* type = qobject_cast<QComboBox*>(line->cellWidget(RowOfKey(line, "#Line_Type"), 1));
+    ASSERT_NE(type, nullptr);
+    type->setCurrentIndex(2);
+    emit type->activated(2);
+    EXPECT_EQ(dialog.ObjectData()[0], "VertLine");
+
+    // Letters in a number row are refused, naming the row, the cell selected.
+    dialog.PageControl->setCurrentIndex(cOBJECTPAGES::SOURCE_PAGE);
+    MessageCatcher boxes;
+    const int out_x = RowOfKey(source, "Out_X");
+    source->item(out_x, 1)->setText(QStringLiteral("1OO"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Texts.empty(); }, 5000));
+    EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Out_X: \"1OO\" is not a number. Type a whole number."});
+    EXPECT_EQ(boxes.Owners[0], static_cast<platform::HWND>(&dialog));
+    EXPECT_EQ(source->currentRow(), out_x);
+    EXPECT_EQ(source->item(out_x, 1)->text(), "100");
+    dialog.reject();
+
+    // With AllowSourceEdit on, the font can be typed.
+    cENVIRON environ;
+    environ.UpdateSettings([](cSETTINGS& s) { s.AllowSourceEdit = true; });
+    TheEnviron = &environ;
+    dialog.SetObject({"Source", "Font=Arial;10"}, 5);
+    EXPECT_TRUE(editable(source, "Font"));
+    TheEnviron = nullptr;
+}
+
+namespace {
+
+// Counts the presses that reach a window's widgets.
+class cPRESSES : public QObject {
+public:
+    explicit cPRESSES(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~cPRESSES() override { qApp->removeEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::MouseButtonPress && widget && widget->window() == window_)
+            ++Count;
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+} // namespace
+
+void RegisterControlArea_designer(cCONTROLHOST& host);
+
+TEST(XmlFormWindow, TheDrawnViewOpensInFrontOfTheEditorAndTakesInputWhileItRunsModally)
+{
+    ScratchFolder scratch;
+    cENVIRON environ;
+    cFAKEHOST host(environ);
+    host.MainWidget()->show();
+    RegisterControlArea_designer(host);
+    TSelXMLForm* editor = TheXmlFormEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->Editor.FormFile = WriteSampleForm(scratch);
+    int presses = -1;
+    QWindow* transient = nullptr;
+    desktop_test::OnNextModal([&](QWidget* modal) {
+        EXPECT_EQ(modal, editor);
+        editor->FocusGdiView();
+        TGdiViewForm* view = editor->GdiView;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        transient = view->windowHandle()->transientParent();
+        cPRESSES seen(view);
+        QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, QPoint(view->width() / 2, view->height() / 2));
+        QCoreApplication::processEvents();
+        presses = seen.Count;
+        desktop_test::SavePicture(view, "over-editor");
+        static_cast<QDialog*>(editor)->reject();
+    });
+    editor->exec();
+    EXPECT_EQ(transient, editor->windowHandle()) << "the view belongs to the editor";
+    EXPECT_EQ(editor->GdiView->windowType(), Qt::Dialog) << "kept in front of it by the window system";
+    EXPECT_EQ(editor->TxtView->windowType(), Qt::Dialog);
+    EXPECT_GT(presses, 0) << "the view takes the operator's clicks while the editor runs";
+    editor->GdiView->hide();
+    SetTheXmlFormEditor(nullptr);
 }

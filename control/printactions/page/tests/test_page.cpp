@@ -261,10 +261,14 @@ TEST_F(ActionPage, ChangeTrackingAndTheTabCaption)
     EXPECT_EQ(marks, 1);
     // Masked and choose-only rows refuse what they cannot hold.
     EXPECT_FALSE(copy.SetByUser(rowCopies, "123"));
-    EXPECT_FALSE(copy.SetByUser(rowCopies, "x"));
+    std::string refused;
+    EXPECT_FALSE(copy.SetByUser(rowCopies, "x", &refused));
+    EXPECT_EQ(refused, "Copies: \"x\" is not a number. Type digits only, at most 2.");
+    EXPECT_TRUE(copy.SetByUser(rowCopies, " 3 "));
+    EXPECT_EQ(copy.Value(rowCopies), "3") << "the digits without the blanks";
     EXPECT_FALSE(copy.SetByUser(rowOrientation, "Sideways"));
     EXPECT_TRUE(copy.SetByUser(rowOrientation, "Landscape"));
-    EXPECT_EQ(marks, 2);
+    EXPECT_EQ(marks, 3);
 
     cACTIONPAGE master(lists, true);
     ShowPrintAction(master, cPRACTION("Master"), context);

@@ -1,7 +1,7 @@
 // The control program hangs the e-invoice area's "Additional E-Invoice"
 // dialog on the print action page's row: the row's text goes into the
 // dialog and its answer comes back into the row, Greek included.
-#include "control/app/controlhost.h"
+#include "control/app/tests/fakehost.h"
 #include "control/designer/views/selxmlform.h"
 #include "control/definitions/actionhook.h"
 #include "control/einvoice/copy/einvcopy.h"
@@ -26,31 +26,6 @@ namespace {
 
 auto* const qt_env = ::testing::AddGlobalTestEnvironment(new desktop_test::QtEnvironment);
 
-class FakeHost : public cCONTROLHOST {
-public:
-    explicit FakeHost(cENVIRON& env) : env_(env) {}
-    QWidget* MainWidget() override { return &main_; }
-    cENVIRON& Environ() override { return env_; }
-    bool IsElevated() override { return true; }
-    void RestartElevated(bool) override {}
-    void NotifyPrograms() override {}
-    void OpenSubprocWindow(int) override {}
-    const cSHAREDFORMS& SharedForms() override { return forms_; }
-    void SetCommand(cmd, std::function<void()>) override {}
-    void SetChecked(cmd, bool) override {}
-    bool IsChecked(cmd) override { return false; }
-    void SetHook(cHOOK, std::function<void()>) override {}
-    void SetDropHandler(std::function<void(const std::vector<std::string>&)>) override {}
-    QMenu* WindowMenu() override { return nullptr; }
-    void SetSubprocWindowFactory(cSUBPROCFACTORY) override {}
-    void AddIdleCloseGuard(std::function<bool()>) override {}
-
-private:
-    cENVIRON& env_;
-    QWidget main_;
-    cSHAREDFORMS forms_;
-};
-
 class PrintActionsRegister : public WorkerTest {
 protected:
     MessageCatcher catcher_;
@@ -65,7 +40,8 @@ TEST_F(PrintActionsRegister, EinvoiceCopyRowOpensTheEinvoiceDialog)
         s.Maps.emplace_back(6);
         s.Maps.back().Alias = platform::G("ΤΙΜΟΛΟΓΙΑ");
     });
-    FakeHost host(env);
+    cFAKEHOST host(env);
+    host.Elevated = true;
     RegisterControlArea_printactions(host);
     ASSERT_TRUE(ActionHooks().EinvCopy);
     ASSERT_TRUE(PrintActionEditor()) << "the definition pages' Edit action has no editor";
@@ -111,7 +87,8 @@ TEST_F(PrintActionsRegister, EinvoiceCopyRowOpensTheEinvoiceDialog)
 TEST_F(PrintActionsRegister, DefinitionPagesEditActionOpensTheEditor)
 {
     cENVIRON env;
-    FakeHost host(env);
+    cFAKEHOST host(env);
+    host.Elevated = true;
     RegisterControlArea_printactions(host);
     cPRACTION action("Copy");
     action.Copies = 2;
@@ -138,7 +115,8 @@ TEST_F(PrintActionsRegister, DefinitionPagesEditActionOpensTheEditor)
 TEST_F(PrintActionsRegister, XmlFormRowOpensTheDesignersEditorOnTheActionsForm)
 {
     cENVIRON env;
-    FakeHost host(env);
+    cFAKEHOST host(env);
+    host.Elevated = true;
     RegisterControlArea_printactions(host);
     ASSERT_TRUE(ActionHooks().XmlForm);
 

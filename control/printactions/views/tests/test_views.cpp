@@ -108,11 +108,21 @@ TEST_F(ActionEditor, TypingFollowsTheRowsRules)
     QTest::keyClicks(alias, "Archive");
     EXPECT_EQ(form.Page.Caption, "Archive");
     EXPECT_GT(marks, 0);
-    // The copies row takes two digits at most, and no letters.
+    // The copies row takes two digits at most, and no letters: a letter is
+    // refused with a message naming the row, the cell selected.
+    form.show();
     QLineEdit* copies = CellEdit(form, rowCopies);
     copies->selectAll();
-    QTest::keyClicks(copies, "7x12");
-    EXPECT_EQ(form.Page.Value(rowCopies), "71");
+    {
+        MessageCatcher boxes;
+        QTest::keyClicks(copies, "7x12");
+        EXPECT_EQ(form.Page.Value(rowCopies), "71");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Texts.empty(); }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxes.Texts[0], "Copies: \"7x\" is not a number. Type digits only, at most 2.");
+        EXPECT_EQ(boxes.Owners[0], static_cast<platform::HWND>(form.window()));
+        EXPECT_EQ(form.ValueListEditor1->currentRow(), rowCopies);
+    }
     auto* orientation = qobject_cast<QComboBox*>(form.ValueListEditor1->cellWidget(rowOrientation, 1));
     orientation->setCurrentIndex(2);
     EXPECT_EQ(form.Page.Value(rowOrientation), "Landscape");
