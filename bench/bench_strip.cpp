@@ -14,10 +14,17 @@
 // for reading and writing the files included), so that other work on the
 // machine does not tilt the ratio; the repetitions run interleaved. Prints
 // the median throughputs and their ratios after the benchmark table.
+//
+// Beside them, one invoice as a folder thread strips it (the demo's sample,
+// a Greek DOS invoice of a few hundred bytes, with the shipped escape
+// definitions): with the definition file read and its rules indexed for
+// the job, as every job was once stripped, and with the rules kept for the
+// definition, the file only looked at.
 #include "platform/fs/folders.h"
 #include "platform/tests/cp737.h"
 #include "support/decode/codepage.h"
 #include "support/decode/escremoval.h"
+#include "support/decode/escrulesfile.h"
 #include "support/decode/escstrip.h"
 
 #include "rate_collector.h"
@@ -132,6 +139,38 @@ void BM_StripFile737(benchmark::State& state)
 }
 BENCHMARK(BM_StripFile737)->Arg(2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// The argument: 0 reads the definition file and indexes its rules for the
+// invoice (a fresh cTRANSINFO), 1 takes the rules kept for it (cESCFILE).
+void BM_StripInvoice(benchmark::State& state)
+{
+    Files& f = TheFiles();
+    const std::string invoice = std::string(ORVIK_SOURCE_DIR) + "/scripts/demo/invoice.prn";
+    const std::string esc = std::string(ORVIK_SOURCE_DIR) + "/processor/data/generic.esc";
+    const std::string output = f.folder + "/invoice.txt";
+    const bool kept = state.range(0) == 1;
+    cESCFILE escapes;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(output);
+        state.ResumeTiming();
+        std::string out = output;
+        bool ff = false;
+        cTRANSINFO tables;
+        const bool stripped = kept ? StripFile(escapes, invoice, out, esc, ff, ENC_DOS737, false)
+                                   : StripFile(tables, invoice, out, esc, ff, ENC_DOS737, false);
+        if (!stripped) {
+            state.SkipWithError("StripFile failed");
+            break;
+        }
+        benchmark::DoNotOptimize(ff);
+    }
+    if (kept && escapes.Loads() != 1)
+        state.SkipWithError("the kept rules were read again");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(std::filesystem::file_size(invoice)));
+}
+BENCHMARK(BM_StripInvoice)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 void BM_ConvertToWindows737(benchmark::State& state)
 {
     Files& f = TheFiles();
@@ -196,5 +235,13 @@ int main(int argc, char** argv)
     }
     if (iconv_rate > 0)
         std::printf("Ratio ConvertToWindows / iconv:           %8.2f\n", convert / iconv_rate);
+    const double invoice = static_cast<double>(
+        std::filesystem::file_size(std::string(ORVIK_SOURCE_DIR) + "/scripts/demo/invoice.prn"));
+    const double each_job = rate("BM_StripInvoice/0");
+    const double kept = rate("BM_StripInvoice/1");
+    if (each_job > 0 && kept > 0)
+        std::printf("One invoice (%.0f bytes): rules read and indexed for it %8.1f us, rules kept %8.1f us: "
+                    "%.1f times as fast\n",
+                    invoice, invoice / each_job * 1e6, invoice / kept * 1e6, kept / each_job);
     return 0;
 }

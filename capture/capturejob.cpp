@@ -5,8 +5,6 @@
 #include "platform/fs/folders.h"
 
 #include <algorithm>
-#include <mutex>
-#include <thread>
 #include <cstdio>
 
 using platform::BackendLevel;
@@ -18,9 +16,6 @@ namespace {
 constexpr const char* kNoteOption = "orvik-note";
 // The printer state reason shown while the listener cannot be reached.
 constexpr const char* kWaitingReason = "connecting-to-device";
-// The longest wait for a try in progress between looks at it; the try
-// wakes the wait when it ends, so this only bounds a lost wake-up.
-constexpr platform::DWORD kTryCheckMs = 50;
 
 } // namespace
 
@@ -67,11 +62,6 @@ bool TCaptureJob::Prepare(int& status)
         return false;
     }
     noted_ = !note.empty();
-    if (sender_->Load(why) != platform::ERROR_SUCCESS) {
-        BackendMessage(BackendLevel::Error, why);
-        status = platform::BACKEND_STOP;
-        return false;
-    }
     return true;
 }
 
@@ -147,35 +137,11 @@ int TCaptureJob::SendUntilDone()
 
 bool TCaptureJob::TryOnce(TSendResult& result)
 {
-    struct cTRY {
-        std::mutex lock;
-        bool done = false;
-        TSendResult result;
-        platform::TWakeup ended;
-    };
-    const auto attempt = std::make_shared<cTRY>();
-    // The thread holds what it uses: the job may be gone before it ends.
-    std::thread([attempt, sender = sender_, address = address_, text = text_, noted = noted_, file = data_file_,
-                 id = job_.JobNumber] {
-        const TSendResult sent = sender->Send(address, text, noted, file, id);
-        std::lock_guard<std::mutex> hold(attempt->lock);
-        attempt->result = sent;
-        attempt->done = true;
-        attempt->ended.Wake();
-    }).detach();
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> hold(attempt->lock);
-            if (attempt->done) {
-                result = attempt->result;
-                return true;
-            }
-        }
-        if (const int sig = stop_signals_.WaitFor(kTryCheckMs, attempt->ended)) {
-            stop_signal_ = sig;
-            return false;
-        }
-    }
+    result = SendJob(uri_, text_, noted_, data_file_, job_.JobNumber, [this] { return stop_signals_.Pending(); });
+    if (result.failure != TSendFailure::Stopped)
+        return true;
+    stop_signal_ = stop_signals_.WaitFor(0);
+    return stop_signal_ == 0;
 }
 
 int RunCaptureBackend(int argc, const char* const* argv, const platform::TStopSignals& stop_signals,

@@ -22,9 +22,9 @@
 // statuses otherwise:
 //   0  the listener has the job
 //   4  (stop the queue, the job stays at its head) the device URI is not a
-//      capture URI, the spooler client library cannot be loaded, or the
-//      listener refuses the queue's requests (no such definition): an
-//      operator must mend the set-up, then let the queue go on
+//      capture URI, or the listener refuses the queue's requests (no such
+//      definition): an operator must mend the set-up, then let the queue go
+//      on
 //   1  (the queue's error policy decides) this job cannot be sent: its
 //      note is not one the listener can store, or its data cannot be read
 #pragma once
@@ -34,7 +34,6 @@
 #include "platform/print/backend.h"
 #include "platform/proc/stopsignal.h"
 
-#include <memory>
 #include <string>
 
 class TCaptureJob {
@@ -68,10 +67,7 @@ private:
     // Tries until the listener has the job, refuses it, or a stop signal
     // comes; the exit status.
     int SendUntilDone();
-    // One try, made on a thread of its own so that a stop signal is taken
-    // while the library waits on the listener. False when a stop signal
-    // came first (stop_signal_ holds it): the try is left to end with the
-    // program.
+    // One try. False when a stop signal ended it (stop_signal_ holds it).
     bool TryOnce(TSendResult& result);
 
     const platform::TBackendJob& job_;
@@ -82,8 +78,6 @@ private:
     bool noted_ = false;
     std::string data_file_;
     std::string spooled_copy_;
-    // Shared with a try that a stop signal left behind.
-    std::shared_ptr<TJobSender> sender_ = std::make_shared<TJobSender>();
     int stop_signal_ = 0;
 };
 

@@ -2,13 +2,14 @@
 
 #include "platform/base/text.h"
 #include "platform/fs/file.h"
-#include "platform/fs/filefind.h"
-#include "platform/proc/sysinfo.h"
+#include "support/net/spoolerframe.h"
+
+#include <vector>
 
 namespace {
 
 // The listener's status replies to a job upload.
-enum : int {
+enum : std::int32_t {
     LISTENER_INCOMPLETE = 1,
     LISTENER_NO_DEFINITION = 2,
     LISTENER_FILE_ERROR = 3,
@@ -20,188 +21,187 @@ enum : int {
     LISTENER_NOTE_WRITE_ERROR = 9,
 };
 
-// A reply buffer for the listener's answer to an upload, which is a status
-// and no data.
-constexpr int kReplySize = 64;
+// The job goes out in pieces of this size, the first behind the header.
+constexpr std::size_t kPieceSize = 64 * 1024;
+constexpr platform::DWORD kStepMs = kStepTimeLimitSeconds * 1000u;
 
-std::string SocketErrorText(int error)
+std::string SocketErrorText(platform::DWORD error)
 {
     switch (error) {
-    case 10061:
+    case platform::WSAECONNREFUSED:
         return "connection refused";
-    case 10060:
+    case platform::WSAETIMEDOUT:
         return "timed out";
-    case 10065:
+    case platform::WSAEHOSTUNREACH:
         return "no route to the host";
-    case 10051:
+    case platform::WSAENETUNREACH:
         return "network unreachable";
     default:
         return "socket error " + std::to_string(error);
     }
 }
 
-} // namespace
-
-platform::DWORD TJobSender::Load(std::string& why)
+TSendResult Failed(TSendFailure failure, platform::DWORD error = 0)
 {
-    const platform::DWORD rc = library_.Load(kSpoolerClientLibrary);
-    if (rc != platform::ERROR_SUCCESS) {
-        why = "cannot load the spooler client library " + platform::Cp1253ToUtf8(platform::GetProgramFolder()) +
-              "/" + kSpoolerClientLibrary + ": " + library_.LoadError();
-        return rc;
-    }
-    maicomm4_ = library_.GetProc<ztax_maicomm4_fn>("_maicomm4");
-    if (!maicomm4_) {
-        why = std::string("the spooler client library ") + kSpoolerClientLibrary + " has no function _maicomm4";
-        return platform::ERROR_PROC_NOT_FOUND;
-    }
+    TSendResult result;
+    result.failure = error == platform::WSAEINTR ? TSendFailure::Stopped : failure;
+    result.error = error;
+    return result;
+}
+
+// The listener's address: a dotted IPv4 address as it is, a name looked up
+// (the listener is reached over IPv4, as the spooler client reaches it).
+platform::DWORD ListenerSocketAddress(const TCaptureUri& uri, platform::SocketAddress& to)
+{
+    const auto port = static_cast<std::uint16_t>(uri.Port);
+    if (platform::SocketAddress::FromText(uri.Host, port, to) && to.Family() == platform::AddressFamily::IPv4)
+        return platform::ERROR_SUCCESS;
+    std::vector<platform::SocketAddress> found;
+    const platform::DWORD error = platform::ResolveHost(uri.Host, platform::AddressFamily::IPv4, found);
+    if (error != platform::ERROR_SUCCESS)
+        return error;
+    to = found.front();
+    to.SetPort(port);
     return platform::ERROR_SUCCESS;
 }
 
-bool PayloadReadable(const std::string& file)
-{
-    platform::FileInfo info;
-    if (file.empty() || platform::GetFileAttributesEx(file, info) != platform::ERROR_SUCCESS || info.IsFolder() ||
-        info.Size > 0x7FFFFFFFu)
-        return false;
-    platform::FileHandle handle;
-    return handle.Open(file, platform::GENERIC_READ, platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE,
-                       platform::OPEN_EXISTING) == platform::ERROR_SUCCESS;
-}
+} // namespace
 
-TSendResult TJobSender::Send(const std::string& address, const std::string& text, bool with_note,
-                             const std::string& file, int request_id) const
+TSendResult SendJob(const TCaptureUri& uri, const std::string& text, bool with_note, const std::string& file,
+                    std::int32_t request_id, const platform::StopRequest& stop)
 {
-    // With a payload length of 0 the library sends the named file's bytes,
-    // piece by piece, announcing its size.
-    char reply[kReplySize];
-    int reply_size = kReplySize;
-    TSendResult result;
-    result.code = maicomm4_(0, request_id, text.c_str(), address.c_str(), file.c_str(), 0, reply, &reply_size,
-                            kStepTimeLimitSeconds, with_note ? kNotedJobCommand : kJobCommand);
-    switch (result.code) {
-    case ZTAX_OK:
-        result.answered = true;
-        break;
-    case ZTAX_ERR_SHORT:
-    case ZTAX_ERR_TOO_LONG:
-        // The library's own only after the listener's status 0, when it
-        // has taken the reply's length from the header; a status of the
-        // listener leaves the length as it was. (A reply announced exactly
-        // as long as the buffer and cut short reads as such a status: the
-        // job is kept rather than taken for stored.)
-        result.answered = reply_size == kReplySize;
-        break;
-    case ZTAX_ERR_NO_FILE:
-    case ZTAX_ERR_OPEN_FILE:
-        // The library's own only when it could not read the file.
-        result.answered = PayloadReadable(file);
-        break;
-    default:
-        result.answered = result.code > 0 && result.code < ZTAX_CONNECT_ERROR;
-        break;
+    // The data first: a job that cannot be read fails whether or not a
+    // listener is there.
+    platform::FileHandle data;
+    std::uint64_t size = 0;
+    if (file.empty() ||
+        data.Open(file, platform::GENERIC_READ, platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE,
+                  platform::OPEN_EXISTING, platform::FILE_FLAG_SEQUENTIAL_SCAN) != platform::ERROR_SUCCESS ||
+        data.GetSize(size) != platform::ERROR_SUCCESS || size > 0x7FFFFFFFu)
+        return Failed(TSendFailure::Data);
+
+    platform::SocketAddress to;
+    if (const platform::DWORD error = ListenerSocketAddress(uri, to))
+        return Failed(TSendFailure::Host, error);
+    platform::Socket socket;
+    if (const platform::DWORD error = socket.Create(platform::AddressFamily::IPv4))
+        return Failed(TSendFailure::Socket, error);
+    if (const platform::DWORD error = socket.Connect(to, kStepMs, stop))
+        return Failed(TSendFailure::Connect, error);
+
+    // The header, then the job's bytes as announced, the first piece of
+    // them with the header.
+    std::string out = SpoolerRequestHeader(with_note ? kNotedJobCommand : kJobCommand, static_cast<std::int32_t>(size),
+                                           text, kStepTimeLimitSeconds, 0, request_id);
+    for (std::uint64_t left = size;;) {
+        const std::size_t want = left < kPieceSize ? static_cast<std::size_t>(left) : kPieceSize;
+        const std::size_t at = out.size();
+        out.resize(at + want);
+        std::size_t got = 0;
+        // A file that shrank, or a read that failed, would leave the
+        // listener short of what was announced.
+        if (want > 0 && (data.Read(out.data() + at, want, &got) != platform::ERROR_SUCCESS || got != want))
+            return Failed(TSendFailure::Data);
+        if (const platform::DWORD error = socket.SendAll(out.data(), out.size(), kStepMs, nullptr, stop))
+            return Failed(TSendFailure::Send, error);
+        left -= want;
+        if (left == 0)
+            break;
+        out.clear();
     }
+
+    // The status: what follows it, if anything, is of no use to a job.
+    char reply[kSpoolerReplyHeaderSize];
+    std::size_t have = 0;
+    while (have < sizeof reply) {
+        platform::DWORD error = platform::ERROR_SUCCESS;
+        const long got = socket.Receive(reply + have, sizeof reply - have, kStepMs, error, false, stop);
+        if (got <= 0)
+            return Failed(TSendFailure::Answer, got == 0 ? 0 : error);
+        have += static_cast<std::size_t>(got);
+    }
+    TSendResult result;
+    result.status = ReadBigEndian32(reply);
     return result;
 }
 
 TSendOutcome OutcomeOf(const TSendResult& result)
 {
-    if (result.answered) {
-        switch (result.code) {
-        case ZTAX_OK:
-            return TSendOutcome::Delivered;
-        // Nothing was stored, for a reason that passes.
-        case LISTENER_INCOMPLETE:
-        case LISTENER_FILE_ERROR:
-        case LISTENER_SHORT_PAYLOAD:
-        case LISTENER_COUNTER_ERROR:
-        case LISTENER_NOTE_OPEN_ERROR:
-        case LISTENER_NOTE_WRITE_ERROR:
-            return TSendOutcome::TryAgain;
-        // No definition of that alias, a request the listener does not
-        // take, or a status no listener gives: the queue's set-up is wrong
-        // for every job.
-        default:
-            return TSendOutcome::StopQueue;
-        }
-    }
-    switch (result.code) {
-    // The listener answered status 0, which it sends once the job is
-    // stored; only the data after that status was not as announced.
-    case ZTAX_ERR_SHORT:
-    case ZTAX_ERR_TOO_LONG:
-        return TSendOutcome::Delivered;
-    case ZTAX_ERR_START:
-    case ZTAX_ERR_SOCKET:
-    case ZTAX_ERR_HOST:
-    case ZTAX_ERR_SEND:
-    // No answer: the listener may have stored the job or not. Sending it
-    // again may capture it twice, which beats losing it.
-    case ZTAX_ERR_HEADER:
-        return TSendOutcome::TryAgain;
-    case ZTAX_ERR_NO_FILE:
-    case ZTAX_ERR_OPEN_FILE:
-        return TSendOutcome::FailJob;
-    default:
+    switch (result.failure) {
+    case TSendFailure::None:
         break;
-    }
-    if (result.code >= ZTAX_CONNECT_ERROR)
+    case TSendFailure::Data:
+        return TSendOutcome::FailJob;
+    // No answer after the job went out: the listener may have stored it
+    // or not. Sending it again may capture it twice, which beats losing it.
+    case TSendFailure::Stopped:
+    case TSendFailure::Socket:
+    case TSendFailure::Host:
+    case TSendFailure::Connect:
+    case TSendFailure::Send:
+    case TSendFailure::Answer:
         return TSendOutcome::TryAgain;
-    // An answer nobody knows.
-    return TSendOutcome::StopQueue;
+    }
+    switch (result.status) {
+    case 0:
+        return TSendOutcome::Delivered;
+    // Nothing was stored, for a reason that passes.
+    case LISTENER_INCOMPLETE:
+    case LISTENER_FILE_ERROR:
+    case LISTENER_SHORT_PAYLOAD:
+    case LISTENER_COUNTER_ERROR:
+    case LISTENER_NOTE_OPEN_ERROR:
+    case LISTENER_NOTE_WRITE_ERROR:
+        return TSendOutcome::TryAgain;
+    // No definition of that alias, a request the listener does not take, or
+    // a status no listener gives: the queue's set-up is wrong for every job.
+    default:
+        return TSendOutcome::StopQueue;
+    }
 }
 
 std::string DescribeResult(const TSendResult& sent, const std::string& address, const std::string& text)
 {
     const std::string listener = "the listener at " + address;
-    if (sent.answered) {
-        switch (sent.code) {
-        case ZTAX_OK:
-            return listener + " stored the job";
-        case LISTENER_INCOMPLETE:
-            return listener + " received an incomplete request";
-        case LISTENER_NO_DEFINITION:
-            return listener + " has no document definition for \"" + platform::Cp1253ToUtf8(text) + "\"";
-        case LISTENER_FILE_ERROR:
-            return listener + " could not write the job into its spool folder";
-        case LISTENER_SHORT_PAYLOAD:
-            return listener + " received fewer bytes than announced";
-        case LISTENER_COUNTER_ERROR:
-            return listener + " could not draw a document number";
-        case LISTENER_PART_MISSING:
-            return listener + " found a part of \"" + platform::Cp1253ToUtf8(text) + "\" missing";
-        case LISTENER_UNKNOWN_ACTION:
-            return listener + " does not take job requests";
-        case LISTENER_NOTE_OPEN_ERROR:
-        case LISTENER_NOTE_WRITE_ERROR:
-            return listener + " could not write the job's note";
-        default:
-            return listener + " answered status " + std::to_string(sent.code) +
-                   ", which a listener never gives for a job";
-        }
-    }
-    const int result = sent.code;
-    switch (result) {
-    case ZTAX_ERR_SHORT:
-    case ZTAX_ERR_TOO_LONG:
-        return listener + " stored the job (its answer ran otherwise than announced)";
-    case ZTAX_ERR_START:
-        return "the network cannot be used (sockets do not start)";
-    case ZTAX_ERR_SOCKET:
-        return "no network socket can be made";
-    case ZTAX_ERR_HOST:
-        return "the host name of " + address + " cannot be resolved";
-    case ZTAX_ERR_SEND:
-        return "the job could not be sent whole to " + listener;
-    case ZTAX_ERR_HEADER:
-        return listener + " did not answer";
-    case ZTAX_ERR_NO_FILE:
-    case ZTAX_ERR_OPEN_FILE:
-        return "the job's data cannot be read (or it is larger than 2 GiB)";
-    default:
+    switch (sent.failure) {
+    case TSendFailure::None:
         break;
+    case TSendFailure::Stopped:
+        return "the job was stopped while it went to " + listener;
+    case TSendFailure::Data:
+        return "the job's data cannot be read (or it is larger than 2 GiB)";
+    case TSendFailure::Socket:
+        return "no network socket can be made (" + SocketErrorText(sent.error) + ")";
+    case TSendFailure::Host:
+        return "the host name of " + address + " cannot be resolved";
+    case TSendFailure::Connect:
+        return "cannot connect to " + listener + " (" + SocketErrorText(sent.error) + ")";
+    case TSendFailure::Send:
+        return "the job could not be sent whole to " + listener + " (" + SocketErrorText(sent.error) + ")";
+    case TSendFailure::Answer:
+        return listener + " did not answer" + (sent.error ? " (" + SocketErrorText(sent.error) + ")" : std::string());
     }
-    if (result >= ZTAX_CONNECT_ERROR)
-        return "cannot connect to " + listener + " (" + SocketErrorText(result - ZTAX_CONNECT_ERROR) + ")";
-    return listener + " answered " + std::to_string(result);
+    switch (sent.status) {
+    case 0:
+        return listener + " stored the job";
+    case LISTENER_INCOMPLETE:
+        return listener + " received an incomplete request";
+    case LISTENER_NO_DEFINITION:
+        return listener + " has no document definition for \"" + platform::Cp1253ToUtf8(text) + "\"";
+    case LISTENER_FILE_ERROR:
+        return listener + " could not write the job into its spool folder";
+    case LISTENER_SHORT_PAYLOAD:
+        return listener + " received fewer bytes than announced";
+    case LISTENER_COUNTER_ERROR:
+        return listener + " could not draw a document number";
+    case LISTENER_PART_MISSING:
+        return listener + " found a part of \"" + platform::Cp1253ToUtf8(text) + "\" missing";
+    case LISTENER_UNKNOWN_ACTION:
+        return listener + " does not take job requests";
+    case LISTENER_NOTE_OPEN_ERROR:
+    case LISTENER_NOTE_WRITE_ERROR:
+        return listener + " could not write the job's note";
+    default:
+        return listener + " answered status " + std::to_string(sent.status) + ", which a listener never gives for a job";
+    }
 }

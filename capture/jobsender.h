@@ -1,61 +1,58 @@
-// How the capture hands a job to the listener: through the spooler client
-// library that the processor forwards documents with, libztaxapi.so, loaded
-// by path from the backend's own folder and bound by its exported name, and
-// what each of the library's result codes means for the job.
+// How the capture hands a job to the listener: one job upload of the
+// listener's protocol (support/net/spoolerframe.h) on a connection of its
+// own, the request header with the job text, the job's bytes streamed from
+// its file, and the listener's status back; and what each outcome means for
+// the job.
 //
-// The library is loaded rather than linked so that the backend sends
-// exactly as the shipped library does (its log and request capture
-// included) and needs nothing but the program folder it shares with the
-// other programs; a missing library is a clear message, not a backend that
-// the scheduler cannot start.
+// The scheduler starts the backend anew for every job, so the backend
+// speaks the protocol itself rather than through the spooler client
+// library: a job costs a connection and its bytes, not the loading of a
+// library and a thread to keep its blocking calls from a cancel. Every
+// step that waits on the listener ends when the job is cancelled.
 #pragma once
 
+#include "capture/deviceuri.h"
 #include "platform/base/winerror.h"
-#include "platform/proc/library.h"
-#include "taxclient/ztaxapi.h"
+#include "platform/net/socket.h"
 
+#include <cstdint>
 #include <string>
 
-// The library's file in the program folder.
-constexpr const char* kSpoolerClientLibrary = "libztaxapi.so";
-// Listener request codes of a job: without a note, and with a note after
+// Listener action codes of a job: without a note, and with a note after
 // the definition text.
-constexpr int kJobCommand = 0;
-constexpr int kNotedJobCommand = 1024;
-// How long each step of a request (connect, each send, the answer) waits
-// for the listener.
+constexpr std::int32_t kJobCommand = 0;
+constexpr std::int32_t kNotedJobCommand = 1024;
+// How long each step of a job (connect, the send, the answer) waits for the
+// listener; the request header carries it too.
 constexpr int kStepTimeLimitSeconds = 60;
 
-// What one try gave: the library's result code, and whether that code is
-// the status the listener answered. The library returns a non-zero status
-// of the listener as it is, and some of those numbers are also its own
-// codes (-5 "no file", -9 "reply short", -10 "reply too long" ...): each is
-// read for what it is.
+// Where a try ended.
+enum class TSendFailure {
+    None,    // the listener answered: status holds its status
+    Stopped, // stop asked to end a step that waited on the listener
+    Data,    // the job's data cannot be read (or holds 2 GiB or more)
+    Socket,  // no socket could be made (error)
+    Host,    // the host name cannot be resolved (error)
+    Connect, // the connection failed (error)
+    Send,    // the job did not go out whole (error)
+    Answer,  // no status came back (error; 0 when the listener closed)
+};
+
 struct TSendResult {
-    int code = 0;
-    bool answered = false;
+    TSendFailure failure = TSendFailure::None;
+    platform::DWORD error = 0; // the socket error of a failed step
+    std::int32_t status = 0;   // the listener's status when it answered
 };
 
-class TJobSender {
-public:
-    // Loads the library from the program folder and binds _maicomm4. 0, or
-    // a Windows error with why (UTF-8) telling which file or name failed.
-    platform::DWORD Load(std::string& why);
+// Sends the bytes of file (a 1253 path) as one job to the listener the URI
+// names, with the job text (MakeJobText), as a noted job when the text
+// carries a note; request_id goes into the request header for the
+// listener's log. Every step that waits on the listener asks stop between
+// the slices of its wait: true ends the try (Stopped).
+TSendResult SendJob(const TCaptureUri& uri, const std::string& text, bool with_note, const std::string& file,
+                    std::int32_t request_id, const platform::StopRequest& stop);
 
-    // Sends the bytes of file (a 1253 path) as one job to the listener at
-    // address ("HOST:PORT") with the job text (MakeJobText), as a noted job
-    // when the text carries a note; request_id goes into the request header
-    // for the listener's and the library's logs. Code 0 when the listener
-    // stored the job. Safe to call from any thread.
-    TSendResult Send(const std::string& address, const std::string& text, bool with_note, const std::string& file,
-                     int request_id) const;
-
-private:
-    platform::Library library_;
-    ztax_maicomm4_fn maicomm4_ = nullptr;
-};
-
-// What a result of the library means for the job.
+// What a result means for the job.
 enum class TSendOutcome {
     Delivered, // the listener has the job
     TryAgain,  // the listener cannot be reached now, or could not store the job now
@@ -67,8 +64,3 @@ TSendOutcome OutcomeOf(const TSendResult& result);
 // The result in words for the operator (UTF-8), naming the listener's
 // address and the job text where they matter.
 std::string DescribeResult(const TSendResult& result, const std::string& address, const std::string& text);
-
-// Whether the library can send the file: it exists, is no folder, holds
-// less than 2 GiB and can be opened for reading. The library answers
-// ZTAX_ERR_NO_FILE or ZTAX_ERR_OPEN_FILE otherwise.
-bool PayloadReadable(const std::string& file);

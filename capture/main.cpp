@@ -14,7 +14,7 @@ const cPROGRAMHELP kHelp{
     "device URI is orviktcpw://HOST[:PORT]/ALIAS[#ACTION] goes to the network listener\n"
     "at HOST:PORT for that document definition. The print scheduler runs it; without\n"
     "arguments it lists its device kind.\n",
-    {"DEVICE_URI", "ORVIK_ROOT"}};
+    {"DEVICE_URI", "TMPDIR"}};
 
 } // namespace
 

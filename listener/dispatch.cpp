@@ -13,14 +13,7 @@
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 64;
-
-std::int32_t ReadBigEndian(const char* at)
-{
-    const auto* b = reinterpret_cast<const unsigned char*>(at);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
-                                     static_cast<std::uint32_t>(b[2]) << 8 | b[3]);
-}
+constexpr std::size_t kHeaderSize = kSpoolerRequestHeaderSize;
 
 // A payload the listener will not take: longer than its limit, or of a
 // negative length.
@@ -108,8 +101,8 @@ cREQUESTSTART RecognizeRequestStart(std::string_view received, std::string& line
 
 void ReadRequestHeader(std::string_view header, cREQUEST& request)
 {
-    request.action = ReadBigEndian(header.data());
-    request.length = ReadBigEndian(header.data() + 4);
+    request.action = ReadBigEndian32(header.data());
+    request.length = ReadBigEndian32(header.data() + 4);
     const std::string_view text = header.substr(8, kHeaderSize - 8);
     request.text = std::string(text.substr(0, text.find('\0')));
 }

@@ -62,13 +62,6 @@ platform::DWORD cCLIENT::Send(const void* data, std::size_t size)
     return error;
 }
 
-std::string BigEndian32(std::int32_t value)
-{
-    const auto v = static_cast<std::uint32_t>(value);
-    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                       static_cast<char>(v)};
-}
-
 platform::DWORD SendBytes(cCLIENT& client, const void* data, std::size_t size)
 {
     return client.Send(data, size);

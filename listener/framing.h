@@ -18,6 +18,7 @@
 #include "platform/net/socket.h"
 #include "support/database/connections.h"
 #include "support/environ/environ.h"
+#include "support/net/spoolerframe.h"
 
 #include <atomic>
 #include <chrono>
@@ -119,5 +120,3 @@ platform::DWORD SendBytes(cCLIENT& client, const void* data, std::size_t size);
 // peer closed, -1 on an error or time-out.
 long ReceivePiece(cCLIENT& client, void* buffer, std::size_t size);
 
-// A 32-bit big-endian number.
-std::string BigEndian32(std::int32_t value);

@@ -238,10 +238,14 @@ void cFORMTCP::Unregister(platform::Socket* socket)
 std::size_t cFORMTCP::EndConnections()
 {
     std::lock_guard<std::mutex> hold(open_lock_);
+    // Counted as the accept loop counts them, before any of them can end: a
+    // connection whose thread had not registered it yet was left out,
+    // though it ends all the same when it registers.
+    const std::int32_t running = Running();
     ending_ = true;
     for (platform::Socket* socket : open_)
         EndConnection(*socket);
-    return open_.size();
+    return running > 0 ? static_cast<std::size_t>(running) : 0;
 }
 
 void cFORMTCP::LogRefused(const std::string& address)

@@ -76,7 +76,8 @@ private:
     void Register(platform::Socket* socket);
     void Unregister(platform::Socket* socket);
     // Shuts every registered socket down, and those registered from now
-    // on; the number shut down.
+    // on; the number of connections it ends: every one accepted and not
+    // yet over, also one whose thread has yet to register it.
     std::size_t EndConnections();
 
     std::vector<Entry> sockets_;

@@ -3,8 +3,7 @@
 #
 #   sudo scripts/install-capture.sh [BINDIR [FOLDER [SERVERBIN]]]
 #
-# copies the backend orviktcpw and the spooler client library it loads from
-# its own folder, libztaxapi.so, from a build's program folder BINDIR
+# copies the backend orviktcpw from a build's program folder BINDIR
 # (default: build/bin of this tree) into FOLDER (default
 # /usr/local/lib/orvik/capture), and links SERVERBIN/backend/orviktcpw (the
 # scheduler's programs, default: what cups-config --serverbin tells, else
@@ -14,9 +13,9 @@
 #
 # The scheduler runs the backend as its user lp, and only from files and
 # folders that root owns and nobody else may change: run it as root for the
-# system's scheduler. The files are copied under temporary names and renamed
-# into place, so a job that starts meanwhile runs one build or the other,
-# whole. The test services install into their private scheduler the same
+# system's scheduler. The backend is copied under a temporary name and
+# renamed into place, so a job that starts meanwhile runs one build or the
+# other, whole. The test services install into their private scheduler the same
 # way (scripts/services/start-cups.sh).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -29,19 +28,15 @@ fail() {
     exit 1
 }
 
-for f in orviktcpw libztaxapi.so; do
-    [ -f "$bin/$f" ] || fail "$bin/$f is missing (build first: cmake -S . -B build -G Ninja && ninja -C build)"
-done
+[ -f "$bin/orviktcpw" ] || fail "$bin/orviktcpw is missing (build first: cmake -S . -B build -G Ninja && ninja -C build)"
 [ -d "$serverbin/backend" ] || fail "$serverbin/backend is not a folder: is CUPS installed?"
 
 mkdir -p "$folder"
 chmod 0755 "$folder"
-for f in libztaxapi.so orviktcpw; do
-    tmp=$(mktemp "$folder/.$f.XXXXXX")
-    cp "$bin/$f" "$tmp"
-    chmod 0755 "$tmp"
-    mv -f "$tmp" "$folder/$f"
-done
+tmp=$(mktemp "$folder/.orviktcpw.XXXXXX")
+cp "$bin/orviktcpw" "$tmp"
+chmod 0755 "$tmp"
+mv -f "$tmp" "$folder/orviktcpw"
 
 link=$serverbin/backend/orviktcpw
 if [ "$(readlink "$link" 2>/dev/null)" != "$folder/orviktcpw" ]; then

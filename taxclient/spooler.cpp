@@ -3,6 +3,7 @@
 #include "platform/fs/file.h"
 #include "platform/fs/filefind.h"
 #include "platform/proc/sync.h"
+#include "support/net/spoolerframe.h"
 #include "taxclient/clientlog.h"
 #include "taxclient/ztaxapi.h"
 
@@ -17,22 +18,6 @@ namespace {
 
 std::mutex sockets_lock;
 bool sockets_started = false;
-
-void PutBigEndian(char* at, std::int32_t value)
-{
-    const auto v = static_cast<std::uint32_t>(value);
-    at[0] = static_cast<char>(v >> 24);
-    at[1] = static_cast<char>(v >> 16);
-    at[2] = static_cast<char>(v >> 8);
-    at[3] = static_cast<char>(v);
-}
-
-std::int32_t GetBigEndian(const char* at)
-{
-    const auto* b = reinterpret_cast<const unsigned char*>(at);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
-                                     static_cast<std::uint32_t>(b[2]) << 8 | b[3]);
-}
 
 // The caller's time limit in seconds as a wait in milliseconds: no limit
 // from the caller still waits no longer than the configured maximum.
@@ -108,12 +93,12 @@ std::int32_t get_z_reply(platform::Socket& socket, char* out, std::int32_t* outl
         }
         have += got;
     }
-    const std::int32_t status = GetBigEndian(header);
+    const std::int32_t status = ReadBigEndian32(header);
     if (status != 0) {
         ClientLogF("%s.ntohl() ret=%d", me, status);
         return status;
     }
-    const std::int32_t length = GetBigEndian(header + 4);
+    const std::int32_t length = ReadBigEndian32(header + 4);
     if (length < 0) {
         ClientLogF("%s: invalid reply length %d", me, length);
         return ZTAX_ERR_HEADER;
@@ -200,7 +185,7 @@ std::int32_t swin_spooler(platform::Socket& socket, const Request& r, const char
         length = static_cast<std::int32_t>(info.Size);
     }
 
-    const std::string header = RequestHeader(command, length, sent_id, r.timeout, r.stationId, r.requestId);
+    const std::string header = SpoolerRequestHeader(command, length, sent_id, r.timeout, r.stationId, r.requestId);
     const int head_sent = x_send(socket, header.data(), 64, wait, r.timeout);
     if (head_sent != 64) {
         ClientLogF("%s.x_send() got %d instead of %d", me, head_sent, 64);
@@ -309,20 +294,6 @@ std::int32_t CommandOf(std::int32_t ex_command)
     if (ex_command == 2)
         return 3;
     return ex_command > 2 ? ex_command : 0;
-}
-
-std::string RequestHeader(std::int32_t command, std::int32_t length, const std::string& string_id,
-                          std::int32_t timeout, std::int32_t station_id, std::int32_t request_id)
-{
-    std::string header(64, '\0');
-    PutBigEndian(&header[0], command);
-    PutBigEndian(&header[4], length);
-    // 44 characters at most reach the peer: the numbers follow at 52.
-    std::memcpy(&header[8], string_id.data(), string_id.size() < 44 ? string_id.size() : 44);
-    PutBigEndian(&header[52], timeout);
-    PutBigEndian(&header[56], station_id);
-    PutBigEndian(&header[60], request_id);
-    return header;
 }
 
 std::int32_t ConnectSpooler(const std::string& host, std::uint16_t port, platform::DWORD wait_ms,

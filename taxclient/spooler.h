@@ -66,10 +66,6 @@ bool SplitHostPort(const char* text, std::string& host, int& port);
 // The command written at offset 0 for the caller's ex_command.
 std::int32_t CommandOf(std::int32_t ex_command);
 
-// The 64-byte request header.
-std::string RequestHeader(std::int32_t command, std::int32_t length, const std::string& string_id,
-                          std::int32_t timeout, std::int32_t station_id, std::int32_t request_id);
-
 // Connects a TCP (IPv4) socket to host and port within wait_ms: 0, or -2
 // (no socket), -3 (unknown host), 200000 + the socket error.
 std::int32_t ConnectSpooler(const std::string& host, std::uint16_t port, platform::DWORD wait_ms,

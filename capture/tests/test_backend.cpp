@@ -1,5 +1,5 @@
 // The capture backend as the process the scheduler starts, against the real
-// listener and the real spooler client library: jobs from a file or the
+// listener: jobs from a file or the
 // standard input reach the definition's spool folder byte for byte, for
 // one print action and with a note when asked; a job waits for a listener
 // that is down and arrives once it is back; a cancel while it waits leaves
@@ -152,31 +152,34 @@ TEST_F(CaptureTest, SetUpsThatCannotWorkStopTheQueueAndBadJobsFail)
     EXPECT_EQ(CountLog("Error: TAB alias NOSUCH not found"), 1) << "only the unknown alias reached the listener";
 }
 
-TEST_F(CaptureTest, WithoutItsSpoolerClientLibraryTheQueueStops)
+// The backend speaks the listener's protocol itself: alone in a folder,
+// without the spooler client library beside it, it still sends its jobs
+// (it stopped the queue before).
+TEST_F(CaptureTest, AloneInItsFolderTheBackendSendsItsJobs)
 {
-    // The backend alone in a folder: the library it loads from its own
-    // folder is not there.
+    StartListening();
     const std::string folder = scratch_ / "alone";
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(ProgramFile("orviktcpw"), folder + "/orviktcpw");
     std::filesystem::permissions(folder + "/orviktcpw", std::filesystem::perms::owner_all);
 
+    const std::string bytes = JobBytes("alone");
     platform::Process backend;
     platform::ProcessOptions how;
     how.Environment = {{"DEVICE_URI", Uri("INVOICES")}};
     how.Stdout = platform::StdStream::Pipe;
     how.Stderr = platform::StdStream::Pipe;
-    ASSERT_EQ(backend.Start({folder + "/orviktcpw", "17", "anna", "t", "1", "", JobFile("job", "data")}, how), 0u);
+    ASSERT_EQ(backend.Start({folder + "/orviktcpw", "17", "anna", "t", "1", "", JobFile("job", bytes)}, how), 0u);
     const BackendRun run = Finish(backend);
-    EXPECT_EQ(run.exit, 4) << run.err;
-    EXPECT_NE(run.err.find("ERROR: cannot load the spooler client library " + folder + "/libztaxapi.so"),
-              std::string::npos)
-        << run.err;
+    EXPECT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(SpoolNames(1), std::vector<std::string>{JobName(1)});
+    EXPECT_EQ(ReadFileText(SpoolFile(1, JobName(1))), bytes);
 }
 
-// The library hands on a status that the peer answered as it is, and some
-// of those numbers are its own codes too: statuses -9 and -10 were read as
-// "stored" and -5 as "the job's data cannot be read".
+// Each status the peer answers is read for what it is: statuses -9 and -10
+// were once read as "stored" and -5 as "the job's data cannot be read"
+// (the spooler client's own codes of those numbers); whatever follows a
+// status 0 does not matter.
 TEST_F(CaptureTest, EachAnswerOfThePeerMeansWhatItSays)
 {
     const std::string job = JobFile("job", "data");
@@ -189,9 +192,9 @@ TEST_F(CaptureTest, EachAnswerOfThePeerMeansWhatItSays)
     const Case cases[] = {
         {"stored", ReplyBytes(0, 0), 0, "INFO: Job 17: the listener at ADDR stored the job"},
         {"stored, then less than announced", ReplyBytes(0, 10, "abc"), 0,
-         "stored the job (its answer ran otherwise than announced)"},
+         "INFO: Job 17: the listener at ADDR stored the job"},
         {"stored, then more than the backend takes", ReplyBytes(0, 100000), 0,
-         "stored the job (its answer ran otherwise than announced)"},
+         "INFO: Job 17: the listener at ADDR stored the job"},
         {"status -9", ReplyBytes(-9, 0), 4,
          "ERROR: Job 17: the listener at ADDR answered status -9, which a listener never gives for a job; the queue "
          "stops"},
@@ -226,8 +229,42 @@ TEST_F(CaptureTest, EachAnswerOfThePeerMeansWhatItSays)
     EXPECT_EQ(run.exit, static_cast<long>(platform::ExitCodeOfSignal(SIGTERM))) << run.err;
 }
 
+// The request is the listener's job upload: the action (0, or 1024 for a
+// noted job), the job's length, the job text, the step's time limit, the
+// station 0 and the job's number, then the job's bytes.
+TEST_F(CaptureTest, TheRequestIsTheListenersJobUpload)
+{
+    const std::string bytes = JobBytes("header") + std::string(200000, 'z'); // several pieces
+    const std::string job = JobFile("job", bytes);
+    struct Case {
+        std::string options;
+        std::int32_t action;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"", 0, "INVOICES#Copy"},
+        {"orvik-note=INV-6.pdf", 1024, "INVOICES#Copy:INV-6.pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SpoolerPeer peer(PeerScript{{ReplyBytes(0, 0)}});
+        const BackendRun run =
+            RunBackend("orviktcpw://127.0.0.1:" + std::to_string(peer.Port()) + "/INVOICES#Copy", c.options, job);
+        EXPECT_EQ(run.exit, 0) << run.err;
+        const std::string request = peer.Request();
+        ASSERT_GE(request.size(), 64u);
+        EXPECT_EQ(peer.Command(), c.action);
+        EXPECT_EQ(peer.Length(), static_cast<std::int32_t>(bytes.size()));
+        EXPECT_EQ(peer.StringId(), c.text);
+        EXPECT_EQ(Be32At(request, 52), 60);
+        EXPECT_EQ(Be32At(request, 56), 0);
+        EXPECT_EQ(Be32At(request, 60), 17);
+        EXPECT_TRUE(peer.Payload() == bytes);
+    }
+}
+
 // A cancel while a listener took the job and never answered waited for the
-// library's time limit, far past the 30 seconds the scheduler gives.
+// step's time limit, far past the 30 seconds the scheduler gives.
 TEST_F(CaptureTest, ACancelWhileTheListenerDoesNotAnswerEndsTheBackendAtOnce)
 {
     PeerScript silent;
@@ -239,7 +276,7 @@ TEST_F(CaptureTest, ACancelWhileTheListenerDoesNotAnswerEndsTheBackendAtOnce)
     backend.CloseStdin();
     BackendRun run;
     ASSERT_TRUE(WaitOutput(backend, run, "Sending job 17")) << run.err;
-    // The try waits for an answer now (the library's limit is 60 s).
+    // The try waits for an answer now (the step's limit is 60 s).
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     kill(static_cast<pid_t>(backend.Pid()), SIGTERM);
     run = Finish(backend, 20000, run);

@@ -512,10 +512,15 @@ TEST_F(ListenerTest, SlowSendersAreCutOffAndTheJobAfterThemGoesThrough)
         {"a payload", Header(0, 100, "INVOICES"), std::string(100, 'p')},
         {"an HTTP request", http.substr(0, 64), http.substr(64)},
     };
+    // One after the other, in this order: the HTTP request is answered as
+    // soon as it stops coming in whole pieces, so it meets the other two
+    // only when it comes last (peers started at once may connect in any
+    // order, and the test then never saw three at a time).
     std::vector<std::unique_ptr<SlowPeer>> peers;
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         peers.push_back(std::make_unique<SlowPeer>(port_, c.at_once, c.slowly, 300));
-    ASSERT_TRUE(WaitLog("Got new request, running 3 subthreads"));
+        ASSERT_TRUE(WaitLog("Got new request, running " + std::to_string(peers.size()) + " subthreads")) << c.what;
+    }
     for (std::size_t i = 0; i < peers.size(); ++i)
         EXPECT_TRUE(peers[i]->EndedByTheListener(15000)) << cases[i].what;
 

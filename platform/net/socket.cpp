@@ -377,7 +377,8 @@ DWORD Socket::Listen(int backlog)
     return ERROR_SUCCESS;
 }
 
-long Socket::Receive(void* buffer, std::size_t size, DWORD timeout_ms, DWORD& error, bool peek)
+long Socket::Receive(void* buffer, std::size_t size, DWORD timeout_ms, DWORD& error, bool peek,
+                     const StopRequest& stop)
 {
     error = ERROR_SUCCESS;
     if (!Valid()) {
@@ -400,13 +401,14 @@ long Socket::Receive(void* buffer, std::size_t size, DWORD timeout_ms, DWORD& er
             error = WSAEWOULDBLOCK;
             return -1;
         }
-        error = WaitFor(fd_, POLLIN, deadline);
+        error = WaitSliced(fd_, POLLIN, deadline, stop);
         if (error != ERROR_SUCCESS)
             return -1;
     }
 }
 
-DWORD Socket::SendAll(const void* data, std::size_t size, DWORD timeout_ms, std::size_t* sent)
+DWORD Socket::SendAll(const void* data, std::size_t size, DWORD timeout_ms, std::size_t* sent,
+                      const StopRequest& stop)
 {
     std::size_t done = 0;
     DWORD error = Valid() ? ERROR_SUCCESS : WSAENOTSOCK;
@@ -425,7 +427,7 @@ DWORD Socket::SendAll(const void* data, std::size_t size, DWORD timeout_ms, std:
         else if (timeout_ms == 0)
             error = WSAEWOULDBLOCK;
         else
-            error = WaitFor(fd_, POLLOUT, deadline);
+            error = WaitSliced(fd_, POLLOUT, deadline, stop);
     }
     if (sent)
         *sent = done;

@@ -101,8 +101,9 @@ private:
 DWORD ResolveHost(const std::string& host, AddressFamily family, std::vector<SocketAddress>& out);
 
 // Asked between the slices of a wait on a peer that may last long
-// (connecting, a TLS handshake): true ends the wait at once with WSAEINTR,
-// so that a thread asked to stop is not held by a peer that never answers.
+// (connecting, a TLS handshake, a receive or send that waits on the peer):
+// true ends the wait at once with WSAEINTR, so that a thread or a program
+// asked to stop is not held by a peer that never answers.
 using StopRequest = std::function<bool()>;
 inline constexpr DWORD STOP_SLICE_MS = 100;
 
@@ -141,11 +142,14 @@ public:
     // One receive of at most size bytes once data is there: the count, 0
     // when the peer has closed its side, -1 on failure (error holds the
     // Winsock number; WSAETIMEDOUT when the limit ran out). With peek the
-    // data stays queued for the next receive.
-    long Receive(void* buffer, std::size_t size, DWORD timeout_ms, DWORD& error, bool peek = false);
+    // data stays queued for the next receive. With stop, as Connect.
+    long Receive(void* buffer, std::size_t size, DWORD timeout_ms, DWORD& error, bool peek = false,
+                 const StopRequest& stop = {});
     // Sends all size bytes, waiting at most timeout_ms in all. 0, or the
-    // Winsock error; sent tells how many bytes went out before it.
-    DWORD SendAll(const void* data, std::size_t size, DWORD timeout_ms, std::size_t* sent = nullptr);
+    // Winsock error; sent tells how many bytes went out before it. With
+    // stop, as Connect.
+    DWORD SendAll(const void* data, std::size_t size, DWORD timeout_ms, std::size_t* sent = nullptr,
+                  const StopRequest& stop = {});
 
     // Waits until a receive (or a send) would not block: 0, WSAETIMEDOUT,
     // or the socket's error.

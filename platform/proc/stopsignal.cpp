@@ -1,16 +1,11 @@
 #include "platform/proc/stopsignal.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <poll.h>
 #include <pthread.h>
-#include <sys/eventfd.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace platform {
@@ -61,49 +56,13 @@ int TStopSignals::WaitFor(DWORD limit_ms) const
     }
 }
 
-int TStopSignals::WaitFor(DWORD limit_ms, const TWakeup& wakeup) const
+bool TStopSignals::Pending() const
 {
-    // A signal already waiting is taken before the wake-up is looked at, as
-    // the plain wait would take it.
-    if (const int sig = WaitFor(0))
-        return sig;
-    const sigset_t set = StopSet();
-    const int signals = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (signals < 0)
-        return WaitFor(limit_ms);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-    int sig = 0;
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        pollfd fds[2] = {{signals, POLLIN, 0}, {wakeup.fd_, POLLIN, 0}};
-        const int ready = poll(fds, 2, left > 0 ? static_cast<int>(std::min<long long>(left, 1 << 30)) : 0);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready > 0 && (fds[0].revents & POLLIN)) {
-            signalfd_siginfo info{};
-            if (read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-                sig = static_cast<int>(info.ssi_signo);
-        }
-        break;
-    }
-    close(signals);
-    return sig;
-}
-
-TWakeup::TWakeup() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
-TWakeup::~TWakeup()
-{
-    if (fd_ >= 0)
-        close(fd_);
-}
-
-void TWakeup::Wake() const
-{
-    // The count only grows: the fd stays readable for every later wait.
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(fd_, &one, sizeof one);
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (sigpending(&pending) != 0)
+        return false;
+    return sigismember(&pending, SIGTERM) == 1 || sigismember(&pending, SIGINT) == 1;
 }
 
 void TStopSignals::EndBy(int sig) const

@@ -7,23 +7,6 @@
 
 namespace platform {
 
-// A wake-up one thread gives another that waits for the stop signals, so
-// that the waiter learns at once that the work it waits on is done.
-class TWakeup {
-public:
-    TWakeup();
-    ~TWakeup();
-    TWakeup(const TWakeup&) = delete;
-    TWakeup& operator=(const TWakeup&) = delete;
-
-    // Ends the waits on it, the current one and every later one.
-    void Wake() const;
-
-private:
-    friend class TStopSignals;
-    int fd_ = -1;
-};
-
 class TStopSignals {
 public:
     // Blocks the stop signals in the calling thread and in every thread it
@@ -40,9 +23,10 @@ public:
     // time ran out first.
     int WaitFor(DWORD limit_ms) const;
 
-    // The same, ended early by the wake-up as well: the signal's number, or
-    // 0 when the time ran out or the wake-up came first.
-    int WaitFor(DWORD limit_ms, const TWakeup& wakeup) const;
+    // Whether a stop signal waits to be taken; looking takes nothing, so
+    // that a wait on something else (a socket's StopRequest) can end for it
+    // and leave it for Wait or WaitFor.
+    bool Pending() const;
 
     // Makes a Wait of this program return, as a stop signal would.
     void Raise() const;

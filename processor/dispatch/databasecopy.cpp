@@ -9,6 +9,14 @@
 // properties, nor half-written. They go together or not at all: a ".dbi"
 // without its ".dbt" is never filed, so a text that cannot be written
 // keeps the database copy for the next pass.
+//
+// Putting them into place waits for the disk (each file flushed, each
+// rename written through), which the folder thread leaves to its hand-off
+// queue while it goes on with the next document: the sets are committed
+// there in the order the thread made them, each once the one before is in
+// place, and only then is the database copy deleted. Until that, the
+// thread passes the copy over; a set that could not be committed leaves
+// the copy for the next pass, as before.
 #include "processor/folder/procdirthread.h"
 
 #include "platform/base/text.h"
@@ -61,10 +69,9 @@ void TProcDirThread::ProcessFileTXX(const std::string& path)
     const cSNAPSHOT snapshot = Snapshot();
     const cIFKEYMAP& definition = *snapshot.Definition;
 
-    bool result = true;
     if (definition.Encoding == 2001 || definition.Encoding == 2002) {
         LogLine("X-Processing PCL " + path);
-        result = XProcessPCL(path);
+        XProcessPCL(path);
         LogLine("X-Processed PCL " + path);
     } else {
         const auto form = std::find_if(Forms.begin(), Forms.end(),
@@ -81,11 +88,47 @@ void TProcDirThread::ProcessFileTXX(const std::string& path)
             return;
         }
         LogLine("X-Processing " + path);
-        result = XProcessFile(path, definition, form->second.PageData);
+        XProcessFile(path, definition, form->second.PageData);
         LogLine("X-Processed " + path);
     }
-    if (result && platform::FileExists(path))
-        DeleteLogged(path);
+    // The copy goes once its hand-off is in place (HandOff).
+}
+
+bool TProcDirThread::HandOffPending(const std::string& path)
+{
+    std::lock_guard<std::mutex> hold(handoff_lock_);
+    return handoff_pending_.count(path) != 0;
+}
+
+std::set<std::string> TProcDirThread::HandOffsPending()
+{
+    std::lock_guard<std::mutex> hold(handoff_lock_);
+    return handoff_pending_;
+}
+
+void TProcDirThread::HandOff(cHANDOFFSET set, const std::string& copy, std::function<std::string(platform::DWORD)> failure)
+{
+    if (!handoffs_)
+        handoffs_ = std::make_unique<cHANDOFFQUEUE>();
+    {
+        std::lock_guard<std::mutex> hold(handoff_lock_);
+        handoff_pending_.insert(copy);
+    }
+    handoffs_->Commit(std::move(set), [this, copy, failure = std::move(failure)](platform::DWORD error,
+                                                                               const std::string&) {
+        if (error != platform::ERROR_SUCCESS)
+            LogLine(failure(error));
+        else if (platform::FileExists(copy))
+            DeleteLogged(copy);
+        std::lock_guard<std::mutex> hold(handoff_lock_);
+        handoff_pending_.erase(copy);
+    });
+}
+
+void TProcDirThread::DrainHandOffs()
+{
+    if (handoffs_)
+        handoffs_->Drain();
 }
 
 bool TProcDirThread::XProcessPCL(const std::string& path)
@@ -106,16 +149,15 @@ bool TProcDirThread::XProcessPCL(const std::string& path)
 
     cHANDOFFSET set;
     const std::string text = set.Add(ChangeFileExt(path, ".dbt"), true);
-    std::string failed;
-    platform::DWORD error = set.Write(text, JoinLines(lines));
-    if (error == platform::ERROR_SUCCESS)
-        error = set.Commit(failed);
+    const auto failure = [](platform::DWORD error) {
+        return std::string("Failed to save DBT, error: ") + platform::ErrorText(error);
+    };
+    const platform::DWORD error = set.Write(text, JoinLines(lines));
     if (error != platform::ERROR_SUCCESS) {
-        LogLine(std::string("Failed to save DBT, error: ") + platform::ErrorText(error));
+        LogLine(failure(error));
         return false;
     }
-    if (platform::FileExists(path))
-        DeleteLogged(path);
+    HandOff(std::move(set), path, failure);
     return true;
 }
 
@@ -147,15 +189,14 @@ bool TProcDirThread::XProcessFile(const std::string& path, const cIFKEYMAP& defi
     for (int i = 0; i < list.Count(); ++i)
         lines.push_back(list[i]);
 
-    std::string failed;
+    const auto failure = [dbi](platform::DWORD error) {
+        return "XProcessFile: SaveToFile() failed for " + dbi + ": " + platform::ErrorText(error);
+    };
     error = set.Write(set.Add(dbi, true), JoinLines(lines));
-    if (error == platform::ERROR_SUCCESS)
-        error = set.Commit(failed);
     if (error != platform::ERROR_SUCCESS) {
-        LogLine("XProcessFile: SaveToFile() failed for " + dbi + ": " + platform::ErrorText(error));
+        LogLine(failure(error));
         return false;
     }
-    if (platform::FileExists(path))
-        DeleteLogged(path);
+    HandOff(std::move(set), path, failure);
     return true;
 }

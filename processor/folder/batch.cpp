@@ -154,10 +154,9 @@ bool TProcDirThread::LoadBatchFiles(const std::string& path, const std::string& 
             return false;
         }
     }
-    cTRANSINFO tables;
     std::string stripped_file;
     bool ends_with_ff = false;
-    const bool stripped = StripFile(tables, body_file, stripped_file, platform::WideTo1253(definition.EscFile),
+    const bool stripped = StripFile(escapes_, body_file, stripped_file, platform::WideTo1253(definition.EscFile),
                                     ends_with_ff, type, definition.ProcessCRasNL);
     DeleteLogged(body_file);
     if (!stripped) {

@@ -67,7 +67,6 @@ void TProcDirThread::RemoveEscapes(const std::string& path, bool all_actions)
 
     const std::string esc_file = platform::WideTo1253(definition.EscFile);
     bool ends_with_ff = false;
-    cTRANSINFO tables;
     std::string target = prepared;
 
     if (definition.Encoding == ENCODING_UTF8) {
@@ -103,7 +102,7 @@ void TProcDirThread::RemoveEscapes(const std::string& path, bool all_actions)
         }
         LogLine("About to call StripFile() for " + path);
         const bool stripped =
-            StripFile(tables, decoded, target, esc_file, ends_with_ff, GetEncodingType(0), definition.ProcessCRasNL);
+            StripFile(escapes_, decoded, target, esc_file, ends_with_ff, GetEncodingType(0), definition.ProcessCRasNL);
         if (stripped) {
             LogLine("Back from StripFile(): OK, for " + path);
             hand_over();
@@ -116,7 +115,7 @@ void TProcDirThread::RemoveEscapes(const std::string& path, bool all_actions)
     }
 
     LogLine("About to call StripFile() for " + path);
-    if (StripFile(tables, path, target, esc_file, ends_with_ff, GetEncodingType(definition.Encoding),
+    if (StripFile(escapes_, path, target, esc_file, ends_with_ff, GetEncodingType(definition.Encoding),
                   definition.ProcessCRasNL)) {
         LogLine("Back from StripFile(): OK, for " + path);
         hand_over();

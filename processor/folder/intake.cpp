@@ -123,6 +123,10 @@ int TProcDirThread::ProcessTempDir()
     const cSETTINGS& settings = *snapshot.Settings;
     const cIFKEYMAP& definition = *snapshot.Definition;
 
+    // The database copies whose hand-off was under way before the folder
+    // was listed: one whose files are put in place meanwhile is gone, or
+    // back for the next pass, by the time the pass would take it.
+    const std::set<std::string> handing_off = HandOffsPending();
     std::set<std::string> collected;
     platform::TStringList process;
     process.SetSorted(true);
@@ -186,7 +190,7 @@ int TProcDirThread::ProcessTempDir()
         if (Terminated())
             return count;
         const std::string path = folder + name;
-        if (StillWaiting(path, settings.FileRetryTime))
+        if (StillWaiting(path, settings.FileRetryTime) || handing_off.count(path) || HandOffPending(path))
             continue;
         if (!Takeable(path))
             continue;
@@ -252,7 +256,9 @@ int TProcDirThread::ProcessTempDir()
                 LogLine(std::string("ProcessFile_1_2(txN) error: ") + e.what());
             }
         }
-        if (counted && Unchanged(before, path)) {
+        // A database copy given to the hand-off queue is dealt with, though
+        // it stays until its files are in place.
+        if (counted && !HandOffPending(path) && Unchanged(before, path)) {
             --count;
             waiting_[path] = {before.Size, before.LastWrite, platform::GetTickCount()};
         }

@@ -18,6 +18,7 @@ TProcDirThread::~TProcDirThread()
 {
     Terminate();
     WaitFor();
+    DrainHandOffs();
 }
 
 TProcDirThread::cSNAPSHOT TProcDirThread::Snapshot() const
@@ -42,11 +43,11 @@ void TProcDirThread::LogLine(const std::string& line) const
 
 platform::DWORD TProcDirThread::DeleteLogged(const std::string& path)
 {
+    // Built without the thread's log stream: the hand-off queue's thread
+    // deletes too.
     const platform::DWORD error = platform::DeleteFile(path);
-    if (error != platform::ERROR_SUCCESS) {
-        Log << CLR(nullptr) << "Error " << error << ", while deleting " << path;
-        LogLine(Log.str());
-    }
+    if (error != platform::ERROR_SUCCESS)
+        LogLine("Error " + std::to_string(error) + ", while deleting " + path);
     return error;
 }
 
@@ -158,6 +159,9 @@ void TProcDirThread::Execute()
         if ((count == 0 || failed) && !Terminated())
             platform::Sleep(IdleSleepMs);
     }
+    // The next thread for this definition meets the spool folder as this
+    // one left it: with every hand-off in place.
+    DrainHandOffs();
     for (auto& [action, form] : Forms)
         form.PageData.Clear();
 }

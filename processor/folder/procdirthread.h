@@ -24,14 +24,18 @@
 #include "platform/base/stringlist.h"
 #include "platform/base/time.h"
 #include "platform/proc/thread.h"
+#include "support/decode/escrulesfile.h"
 #include "support/decode/pcl.h"
 #include "support/environ/dailynote.h"
 #include "support/environ/environ.h"
 #include "support/forms/xmlpage.h"
+#include "support/parse/handoff.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -178,13 +182,24 @@ public:
 
     // Turns the database copy "!{name}.txx" into "!{name}.dbt" (and
     // "!{name}.dbi") for the database processor and deletes it; a copy that
-    // cannot be handed off stays for a later pass.
+    // cannot be handed off stays for a later pass. The files are written
+    // here and put into place by the thread's hand-off queue, in the order
+    // they were written; the copy goes once they are in place, and until
+    // then the passes leave it alone (HandOffPending).
     void ProcessFileTXX(const std::string& path);
+    // Whether the database copy waits for its hand-off to be put in place;
+    // all such copies.
+    bool HandOffPending(const std::string& path);
+    std::set<std::string> HandOffsPending();
+    // Returns once every hand-off given to the queue is in place (or has
+    // failed) and its copy dealt with.
+    void DrainHandOffs();
     // The text runs of a PCL document, one line each, into the ".dbt";
-    // true when it was written (the copy is then deleted).
+    // true when it was written and handed to the queue (which deletes the
+    // copy once it is in place).
     bool XProcessPCL(const std::string& path);
     // The document into the ".dbt" and the form's field values into the
-    // ".dbi"; true when the ".dbi" was written (the copy is then deleted).
+    // ".dbi"; true when they were written and handed to the queue.
     bool XProcessFile(const std::string& path, const cIFKEYMAP& definition, const cXMLPAGEDATA& form);
     // One print of a document on a print thread: what the thread gets.
     struct cPRINTREQUEST {
@@ -311,4 +326,18 @@ private:
     std::map<std::string, cWAITING> waiting_;
     // Every file name of the last listing of the spool folder.
     std::set<std::string> listed_;
+    // The rules of the definition's escape file, read and indexed once and
+    // again only when the file changes.
+    cESCFILE escapes_;
+
+    // Gives a written hand-off set of the database copy to the queue; when
+    // it is in place the copy is deleted, when it cannot be put in place
+    // the failure's line is logged and the copy stays for a later pass.
+    void HandOff(cHANDOFFSET set, const std::string& copy, std::function<std::string(platform::DWORD)> failure);
+    // The database copies whose hand-off the queue has not put in place yet.
+    std::mutex handoff_lock_;
+    std::set<std::string> handoff_pending_;
+    // Made with the first hand-off; its follow-ups use the members above,
+    // so it goes first.
+    std::unique_ptr<cHANDOFFQUEUE> handoffs_;
 };

@@ -67,7 +67,7 @@ ln -s "$dir/capture/orviktcpw" "$serverbin/backend/orviktcpw"
 # A build may be under way beside this start (scripts/test.sh): whatever it
 # holds now is only a first fill, and the tests install their own again.
 build_bin=$here/../../build/bin
-if [ -f "$build_bin/orviktcpw" ] && [ -f "$build_bin/libztaxapi.so" ]; then
+if [ -f "$build_bin/orviktcpw" ]; then
     bash "$here/../install-capture.sh" "$build_bin" "$dir/capture" "$serverbin" >/dev/null 2>&1 || true
 fi
 read -r ipp_port capture_port print_port barcode_port dispatch_port compose_port targets_port fax_port \

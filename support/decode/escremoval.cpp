@@ -17,6 +17,163 @@
 #include <immintrin.h>
 #endif
 
+// The index of a rule set: what every removal with those rules looks its
+// places up in, built once with the rules (cESCRULES).
+struct cESCRULES::cINDEX {
+    enum Kind { LENGTH, TERMINATED, FIXED, PLAIN };
+    struct Rule {
+        std::string seq;
+        Kind kind;
+        unsigned char check;      // the length rule's check byte, the terminator
+        std::size_t length;       // fixed and plain: the stretch
+        std::size_t clean_prefix; // its first bytes of which none but the first may begin a sequence
+    };
+    // A run of rule numbers in ids.
+    struct Span {
+        std::uint32_t begin;
+        std::uint16_t count;
+        std::uint8_t known; // bytes of the sequences the look-up matched
+        // The first rule is a fixed or plain one that the look-up matched
+        // whole: it deletes here whatever follows. -1 when not so.
+        std::int32_t sure = -1;
+    };
+
+    cINDEX(const std::vector<std::string>& plain, const std::vector<EscPrm>& fixed,
+           const std::vector<EscPrm>& variable)
+    {
+        for (const EscPrm& e : variable)
+            Add(e.Seq, e.LenByte ? LENGTH : TERMINATED, e.Prm, 0);
+        for (const EscPrm& e : fixed)
+            Add(e.Seq, FIXED, 0, e.Seq.size() + static_cast<std::size_t>(e.Prm));
+        for (const std::string& seq : plain)
+            Add(seq, PLAIN, 0, seq.size());
+        BuildLists();
+        BuildSlots(plain, fixed, variable);
+    }
+
+    // The one walk's look-up (OnePass): the rules in the order they run,
+    // the longest sequence, the bytes that begin a sequence (of two bytes
+    // or more), and the rules that may stand at a first byte (single) or
+    // at first two bytes (pair), as spans of ids.
+    std::vector<Rule> rules;
+    std::size_t max_len = 0;
+    bool first[256] = {};
+    bool joins[256] = {};
+    std::vector<Span> spans;
+    std::vector<int> ids;
+    std::vector<int> single;
+    std::vector<int> pair;
+
+    // The passes' look-up (Candidates): a slot for every first two bytes of
+    // a sequence of two bytes or more, and the first bytes of such
+    // sequences.
+    std::vector<int> pair_slot;
+    std::size_t slots = 0;
+    bool slot_first[256] = {};
+
+private:
+    static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+
+    void Add(const std::string& seq, Kind kind, int prm, std::size_t length)
+    {
+        if (seq.empty())
+            return; // never matches anything
+        rules.push_back(Rule{seq, kind, static_cast<unsigned char>(prm & 0xFF), length, 1});
+        if (seq.size() > max_len)
+            max_len = seq.size();
+    }
+
+    // For every first byte, and for every first two bytes that begin a
+    // sequence of two bytes or more, the rules that may stand there, in
+    // their order, with how many of their bytes the look-up has matched.
+    void BuildLists()
+    {
+        for (std::size_t r = 0; r < rules.size(); ++r) {
+            const auto b0 = static_cast<unsigned char>(rules[r].seq[0]);
+            first[b0] = true;
+            if (rules[r].seq.size() >= 2)
+                joins[b0] = true;
+        }
+        for (Rule& rule : rules) {
+            rule.clean_prefix = 1;
+            while (rule.clean_prefix < rule.seq.size() &&
+                   !first[static_cast<unsigned char>(rule.seq[rule.clean_prefix])])
+                ++rule.clean_prefix;
+        }
+        single.assign(256, -1);
+        pair.assign(65536, -1);
+        auto add_list = [&](const std::vector<int>& list, std::uint8_t known) {
+            Span span{static_cast<std::uint32_t>(ids.size()), static_cast<std::uint16_t>(list.size()), known};
+            const Rule& lead = rules[static_cast<std::size_t>(list.front())];
+            if ((lead.kind == FIXED || lead.kind == PLAIN) && lead.seq.size() <= known)
+                span.sure = list.front();
+            spans.push_back(span);
+            ids.insert(ids.end(), list.begin(), list.end());
+            return static_cast<int>(spans.size() - 1);
+        };
+        for (int b0 = 0; b0 < 256; ++b0) {
+            if (!first[b0])
+                continue;
+            std::vector<int> ones;
+            bool second[256] = {};
+            for (std::size_t r = 0; r < rules.size(); ++r) {
+                const std::string& seq = rules[r].seq;
+                if (static_cast<unsigned char>(seq[0]) != b0)
+                    continue;
+                if (seq.size() == 1)
+                    ones.push_back(static_cast<int>(r));
+                else
+                    second[static_cast<unsigned char>(seq[1])] = true;
+            }
+            if (!ones.empty())
+                single[static_cast<std::size_t>(b0)] = add_list(ones, 1);
+            for (int b1 = 0; b1 < 256; ++b1) {
+                if (!second[b1])
+                    continue;
+                std::vector<int> both;
+                for (std::size_t r = 0; r < rules.size(); ++r) {
+                    const std::string& s = rules[r].seq;
+                    if (static_cast<unsigned char>(s[0]) == b0 &&
+                        (s.size() == 1 || static_cast<unsigned char>(s[1]) == b1))
+                        both.push_back(static_cast<int>(r));
+                }
+                pair[static_cast<std::size_t>(b0 << 8 | b1)] = add_list(both, 2);
+            }
+        }
+    }
+
+    // The passes' slots, in the order the lists give the sequences.
+    void BuildSlots(const std::vector<std::string>& plain, const std::vector<EscPrm>& fixed,
+                    const std::vector<EscPrm>& variable)
+    {
+        pair_slot.assign(65536, -1);
+        auto want = [&](const std::string& seq) {
+            if (seq.size() < 2)
+                return;
+            const unsigned key = static_cast<unsigned>(static_cast<unsigned char>(seq[0])) << 8 |
+                                 static_cast<unsigned char>(seq[1]);
+            if (pair_slot[key] < 0) {
+                pair_slot[key] = static_cast<int>(slots++);
+                slot_first[static_cast<unsigned char>(seq[0])] = true;
+            }
+        };
+        for (const auto& seq : plain)
+            want(seq);
+        for (const auto& e : fixed)
+            want(e.Seq);
+        for (const auto& e : variable)
+            want(e.Seq);
+    }
+};
+
+cESCRULES::cESCRULES(std::vector<std::string> plain, std::vector<EscPrm> fixed, std::vector<EscPrm> variable)
+    : plain_(std::move(plain)), fixed_(std::move(fixed)), variable_(std::move(variable)),
+      index_(std::make_unique<const cINDEX>(plain_, fixed_, variable_))
+{
+}
+
+cESCRULES::~cESCRULES() = default;
+
 namespace {
 
 constexpr std::size_t NONE = static_cast<std::size_t>(-1);
@@ -110,28 +267,10 @@ private:
 // each is checked when it is used.
 class Candidates {
 public:
-    Candidates(Survivors& data, const std::vector<std::string>& plain, const std::vector<EscPrm>& fixed,
-               const std::vector<EscPrm>& variable)
-        : data_(data), pair_slot_(65536, -1)
+    Candidates(Survivors& data, const cESCRULES::cINDEX& index)
+        : data_(data), pair_slot_(index.pair_slot), first_(index.slot_first), original_(index.slots),
+          joined_(index.slots)
     {
-        auto want = [&](const std::string& seq) {
-            if (seq.size() < 2)
-                return;
-            const unsigned key = Key(static_cast<unsigned char>(seq[0]), static_cast<unsigned char>(seq[1]));
-            if (pair_slot_[key] < 0) {
-                pair_slot_[key] = static_cast<int>(original_.size());
-                original_.emplace_back();
-                joined_.emplace_back();
-                first_[static_cast<unsigned char>(seq[0])] = true;
-            }
-        };
-        for (const auto& s : plain)
-            want(s);
-        for (const auto& e : fixed)
-            want(e.Seq);
-        for (const auto& e : variable)
-            want(e.Seq);
-
         const std::size_t n = data_.Size();
         for (int b = 0; b < 256; ++b) {
             if (!first_[b])
@@ -197,8 +336,8 @@ private:
     }
 
     Survivors& data_;
-    std::vector<int> pair_slot_;
-    bool first_[256] = {};
+    const std::vector<int>& pair_slot_;
+    const bool (&first_)[256];
     std::vector<std::vector<std::size_t>> original_;
     std::vector<std::vector<std::size_t>> joined_;
 };
@@ -539,19 +678,18 @@ private:
 // The exact engine: the rules one after the other over the whole data,
 // then the line-end steps over the bytes they left.
 template <class Sink>
-void RemoveInPasses(std::string_view data, const std::vector<std::string>& plain, const std::vector<EscPrm>& fixed,
-                    const std::vector<EscPrm>& variable, bool drop_cr, bool cr_is_newline, unsigned char type,
+void RemoveInPasses(std::string_view data, const cESCRULES& rules, bool drop_cr, bool cr_is_newline, unsigned char type,
                     Sink& sink)
 {
     Survivors survivors(data);
     {
-        Candidates candidates(survivors, plain, fixed, variable);
+        Candidates candidates(survivors, rules.Index());
         RuleRunner runner(survivors, candidates);
-        for (const EscPrm& rule : variable)
+        for (const EscPrm& rule : rules.Variable())
             RunVariable(runner, rule);
-        for (const EscPrm& rule : fixed)
+        for (const EscPrm& rule : rules.Fixed())
             RunFixed(runner, rule);
-        for (const std::string& seq : plain)
+        for (const std::string& seq : rules.Plain())
             RunPlain(runner, seq);
     }
 
@@ -586,28 +724,16 @@ void RemoveInPasses(std::string_view data, const std::vector<std::string>& plain
 //     before them can have one; those are looked at one by one at the end.
 // When the walk gives up, the caller runs the rules pass by pass.
 class OnePass {
-    // A run of rule numbers in ids_.
-    struct Span {
-        std::uint32_t begin;
-        std::uint16_t count;
-        std::uint8_t known; // bytes of the sequences the look-up matched
-        // The first rule is a fixed or plain one that the look-up matched
-        // whole: it deletes here whatever follows. -1 when not so.
-        std::int32_t sure = -1;
-    };
+    using Kind = cESCRULES::cINDEX::Kind;
+    using Rule = cESCRULES::cINDEX::Rule;
+    using Span = cESCRULES::cINDEX::Span;
 
 public:
-    OnePass(std::string_view data, const std::vector<std::string>& plain, const std::vector<EscPrm>& fixed,
-            const std::vector<EscPrm>& variable)
-        : d_(reinterpret_cast<const unsigned char*>(data.data())), n_(data.size())
+    OnePass(std::string_view data, const cESCRULES::cINDEX& index)
+        : d_(reinterpret_cast<const unsigned char*>(data.data())), n_(data.size()), rules_(index.rules),
+          max_len_(index.max_len), first_(index.first), joins_(index.joins), spans_(index.spans), ids_(index.ids),
+          single_(index.single), pair_(index.pair), missing_from_(index.rules.size(), NONE)
     {
-        for (const EscPrm& e : variable)
-            Add(e.Seq, e.LenByte ? LENGTH : TERMINATED, e.Prm, 0);
-        for (const EscPrm& e : fixed)
-            Add(e.Seq, FIXED, 0, e.Seq.size() + static_cast<std::size_t>(e.Prm));
-        for (const std::string& seq : plain)
-            Add(seq, PLAIN, 0, seq.size());
-        BuildLists();
     }
 
     // Whether a byte may begin a sequence.
@@ -633,11 +759,11 @@ public:
         }
         for (std::uint32_t k = 0; chosen < 0 && k < span->count; ++k) {
             const int r = ids_[span->begin + k];
-            Rule& rule = rules_[static_cast<std::size_t>(r)];
+            const Rule& rule = rules_[static_cast<std::size_t>(r)];
             if (!Stands(rule.seq, i, span->known))
                 continue;
             std::size_t read_end = 0;
-            stretch = Measure(rule, i, read_end);
+            stretch = Measure(static_cast<std::size_t>(r), i, read_end);
             if (read_end > region_end)
                 region_end = read_end;
             if (stretch > 0) {
@@ -707,89 +833,15 @@ public:
     }
 
 private:
-    enum Kind { LENGTH, TERMINATED, FIXED, PLAIN };
-    struct Rule {
-        std::string seq;
-        Kind kind;
-        unsigned char check;       // the length rule's check byte, the terminator
-        std::size_t length;        // fixed and plain: the stretch
-        std::size_t missing_from;  // terminated: no terminator at or after this
-        std::size_t clean_prefix;  // its first bytes of which none but the first may begin a sequence
-    };
+    static constexpr Kind LENGTH = Kind::LENGTH;
+    static constexpr Kind TERMINATED = Kind::TERMINATED;
+
     struct Gap {
         std::size_t start;
         std::uint32_t length;
         std::int32_t rule; // its place in the rules' order
         std::size_t end() const { return start + length; }
     };
-
-    void Add(const std::string& seq, Kind kind, int prm, std::size_t length)
-    {
-        if (seq.empty())
-            return; // never matches anything
-        rules_.push_back(Rule{seq, kind, static_cast<unsigned char>(prm & 0xFF), length, NONE, 1});
-        if (seq.size() > max_len_)
-            max_len_ = seq.size();
-    }
-
-    // For every first byte, and for every first two bytes that begin a
-    // sequence of two bytes or more, the rules that may stand there, in
-    // their order, with how many of their bytes the look-up has matched.
-    void BuildLists()
-    {
-        for (std::size_t r = 0; r < rules_.size(); ++r) {
-            const auto b0 = static_cast<unsigned char>(rules_[r].seq[0]);
-            first_[b0] = true;
-            if (rules_[r].seq.size() >= 2)
-                joins_[b0] = true;
-        }
-        for (Rule& rule : rules_) {
-            rule.clean_prefix = 1;
-            while (rule.clean_prefix < rule.seq.size() &&
-                   !first_[static_cast<unsigned char>(rule.seq[rule.clean_prefix])])
-                ++rule.clean_prefix;
-        }
-        single_.assign(256, -1);
-        pair_.assign(65536, -1);
-        auto add_list = [&](const std::vector<int>& ids, std::uint8_t known) {
-            Span span{static_cast<std::uint32_t>(ids_.size()), static_cast<std::uint16_t>(ids.size()), known};
-            const Rule& first = rules_[static_cast<std::size_t>(ids.front())];
-            if ((first.kind == FIXED || first.kind == PLAIN) && first.seq.size() <= known)
-                span.sure = ids.front();
-            spans_.push_back(span);
-            ids_.insert(ids_.end(), ids.begin(), ids.end());
-            return static_cast<int>(spans_.size() - 1);
-        };
-        for (int b0 = 0; b0 < 256; ++b0) {
-            if (!first_[b0])
-                continue;
-            std::vector<int> ones;
-            bool second[256] = {};
-            for (std::size_t r = 0; r < rules_.size(); ++r) {
-                const std::string& seq = rules_[r].seq;
-                if (static_cast<unsigned char>(seq[0]) != b0)
-                    continue;
-                if (seq.size() == 1)
-                    ones.push_back(static_cast<int>(r));
-                else
-                    second[static_cast<unsigned char>(seq[1])] = true;
-            }
-            if (!ones.empty())
-                single_[static_cast<std::size_t>(b0)] = add_list(ones, 1);
-            for (int b1 = 0; b1 < 256; ++b1) {
-                if (!second[b1])
-                    continue;
-                std::vector<int> both;
-                for (std::size_t r = 0; r < rules_.size(); ++r) {
-                    const std::string& s = rules_[r].seq;
-                    if (static_cast<unsigned char>(s[0]) == b0 &&
-                        (s.size() == 1 || static_cast<unsigned char>(s[1]) == b1))
-                        both.push_back(static_cast<int>(r));
-                }
-                pair_[static_cast<std::size_t>(b0 << 8 | b1)] = add_list(both, 2);
-            }
-        }
-    }
 
     // The rules that may stand at i, or null.
     const Span* SpanAt(std::size_t i) const
@@ -830,8 +882,10 @@ private:
     // The stretch a rule takes at i (0: it leaves the place as it is) and
     // the end of the bytes it reads there (0 when what it reads cannot
     // change: a terminator that is nowhere, bytes missing at the end).
-    std::size_t Measure(Rule& rule, std::size_t i, std::size_t& read_end)
+    std::size_t Measure(std::size_t r, std::size_t i, std::size_t& read_end)
     {
+        const Rule& rule = rules_[r];
+        std::size_t& missing_from = missing_from_[r];
         const std::size_t n = rule.seq.size();
         const std::size_t after = i + n;
         read_end = 0;
@@ -847,11 +901,11 @@ private:
             return stretch;
         }
         case TERMINATED: {
-            if (after >= n_ || after >= rule.missing_from)
+            if (after >= n_ || after >= missing_from)
                 return 0;
             const void* hit = std::memchr(d_ + after, rule.check, n_ - after);
             if (!hit) {
-                rule.missing_from = after;
+                missing_from = after;
                 return 0;
             }
             const std::size_t at = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - d_);
@@ -938,14 +992,18 @@ private:
 
     const unsigned char* d_;
     std::size_t n_;
-    std::vector<Rule> rules_;
-    std::size_t max_len_ = 0;
-    bool first_[256] = {};
-    bool joins_[256] = {};
-    std::vector<Span> spans_;
-    std::vector<int> ids_;
-    std::vector<int> single_;
-    std::vector<int> pair_;
+    // The rule set's index, shared by every removal with these rules.
+    const std::vector<Rule>& rules_;
+    const std::size_t max_len_;
+    const bool (&first_)[256];
+    const bool (&joins_)[256];
+    const std::vector<Span>& spans_;
+    const std::vector<int>& ids_;
+    const std::vector<int>& single_;
+    const std::vector<int>& pair_;
+    // For each terminated rule, where its terminator is missing from on in
+    // this data (NONE while it has not been missed).
+    std::vector<std::size_t> missing_from_;
     std::vector<Gap> gaps_;
     std::vector<std::size_t> suspects_;
     bool failed_ = false;
@@ -1443,10 +1501,10 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) bool Walk<2>::Run()
 
 // The one walk; false when it cannot vouch for its text (what went out is
 // then to be taken back).
-bool RemoveInOnePass(std::string_view data, const std::vector<std::string>& plain, const std::vector<EscPrm>& fixed,
-                     const std::vector<EscPrm>& variable, bool cr_is_newline, unsigned char type, WindowsText& text)
+bool RemoveInOnePass(std::string_view data, const cESCRULES& set, bool cr_is_newline, unsigned char type,
+                     WindowsText& text)
 {
-    OnePass rules(data, plain, fixed, variable);
+    OnePass rules(data, set.Index());
     rules.Reserve(data.size());
     LineEnds<WindowsText> steps(text, true, cr_is_newline, type);
     const EscControlBytes cb(type);
@@ -1503,34 +1561,31 @@ bool IsNoText(unsigned char c, unsigned char type)
     return c == 0x7F || c == 0xAD || c == 0xD2 || c == 0xFF;
 }
 
-void RemoveEscapes(std::string_view data, const std::vector<std::string>& plain, const std::vector<EscPrm>& fixed,
-                   const std::vector<EscPrm>& variable, bool drop_cr, bool cr_is_newline, unsigned char type,
+void RemoveEscapes(std::string_view data, const cESCRULES& rules, bool drop_cr, bool cr_is_newline, unsigned char type,
                    const EscOutput& out)
 {
     auto sink = std::make_unique<FilterText>(out, type);
-    RemoveInPasses(data, plain, fixed, variable, drop_cr, cr_is_newline, type, *sink);
+    RemoveInPasses(data, rules, drop_cr, cr_is_newline, type, *sink);
     sink->Flush();
 }
 
-std::string RemoveEscapes(std::string_view data, const std::vector<std::string>& plain,
-                          const std::vector<EscPrm>& fixed, const std::vector<EscPrm>& variable, bool drop_cr,
-                          bool cr_is_newline, unsigned char type)
+std::string RemoveEscapes(std::string_view data, const cESCRULES& rules, bool drop_cr, bool cr_is_newline,
+                          unsigned char type)
 {
     std::string out;
     out.reserve(data.size() + data.size() / 16 + 16);
-    RemoveEscapes(data, plain, fixed, variable, drop_cr, cr_is_newline, type,
+    RemoveEscapes(data, rules, drop_cr, cr_is_newline, type,
                   [&out](const char* p, std::size_t n) { out.append(p, n); });
     return out;
 }
 
-void StripToWindows(std::string_view data, const std::vector<std::string>& plain, const std::vector<EscPrm>& fixed,
-                    const std::vector<EscPrm>& variable, bool cr_is_newline, unsigned char type,
+void StripToWindows(std::string_view data, const cESCRULES& rules, bool cr_is_newline, unsigned char type,
                     const unsigned char (&table)[256], bool& ends_with_ff, const EscOutput& out,
                     const std::function<void()>& restart)
 {
     {
         auto text = std::make_unique<WindowsText>(table, type, out);
-        const bool vouched = RemoveInOnePass(data, plain, fixed, variable, cr_is_newline, type, *text);
+        const bool vouched = RemoveInOnePass(data, rules, cr_is_newline, type, *text);
         text->Flush();
         if (vouched) {
             ends_with_ff = text->EndsWithFormFeed();
@@ -1539,7 +1594,7 @@ void StripToWindows(std::string_view data, const std::vector<std::string>& plain
     }
     restart();
     auto text = std::make_unique<WindowsText>(table, type, out);
-    RemoveInPasses(data, plain, fixed, variable, true, cr_is_newline, type, *text);
+    RemoveInPasses(data, rules, true, cr_is_newline, type, *text);
     text->Flush();
     ends_with_ff = text->EndsWithFormFeed();
 }

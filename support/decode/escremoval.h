@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,14 +26,41 @@
 // Receives the output a piece at a time, in order.
 using EscOutput = std::function<void(const char*, std::size_t)>;
 
+// The rules of an escape definition made ready for removal: the three lists
+// (cTRANSINFO's) and their index, which tells for every first byte and
+// every first two bytes of their sequences which rules may stand there.
+// The index holds tables of 64 K entries for each engine, which cost more
+// to build than a small print file costs to strip: made once for a
+// definition file, the rules serve every file stripped with it, on any
+// thread (they never change).
+class cESCRULES {
+public:
+    cESCRULES(std::vector<std::string> plain, std::vector<EscPrm> fixed, std::vector<EscPrm> variable);
+    ~cESCRULES();
+    cESCRULES(const cESCRULES&) = delete;
+    cESCRULES& operator=(const cESCRULES&) = delete;
+
+    const std::vector<std::string>& Plain() const { return plain_; }
+    const std::vector<EscPrm>& Fixed() const { return fixed_; }
+    const std::vector<EscPrm>& Variable() const { return variable_; }
+
+    // The index, for the engines.
+    struct cINDEX;
+    const cINDEX& Index() const { return *index_; }
+
+private:
+    std::vector<std::string> plain_;
+    std::vector<EscPrm> fixed_;
+    std::vector<EscPrm> variable_;
+    std::unique_ptr<const cINDEX> index_;
+};
+
 // StripEscapes in removal mode (marker 0), but for the placeholder text:
 // one that stands in the data is left as it is.
-void RemoveEscapes(std::string_view data, const std::vector<std::string>& plain, const std::vector<EscPrm>& fixed,
-                   const std::vector<EscPrm>& variable, bool drop_cr, bool cr_is_newline, unsigned char type,
+void RemoveEscapes(std::string_view data, const cESCRULES& rules, bool drop_cr, bool cr_is_newline, unsigned char type,
                    const EscOutput& out);
-std::string RemoveEscapes(std::string_view data, const std::vector<std::string>& plain,
-                          const std::vector<EscPrm>& fixed, const std::vector<EscPrm>& variable, bool drop_cr,
-                          bool cr_is_newline, unsigned char type);
+std::string RemoveEscapes(std::string_view data, const cESCRULES& rules, bool drop_cr, bool cr_is_newline,
+                          unsigned char type);
 
 // The text StripFile writes, for data whose code maps byte to byte (table:
 // its conversion to 1253): the filter in removal mode with lone CRs
@@ -47,8 +75,7 @@ std::string RemoveEscapes(std::string_view data, const std::vector<std::string>&
 // steps and the conversion in it; where the rules meet each other in a way
 // the walk cannot vouch for, restart is called (out must then forget what
 // it got) and the rules run pass by pass instead. Both give the same text.
-void StripToWindows(std::string_view data, const std::vector<std::string>& plain, const std::vector<EscPrm>& fixed,
-                    const std::vector<EscPrm>& variable, bool cr_is_newline, unsigned char type,
+void StripToWindows(std::string_view data, const cESCRULES& rules, bool cr_is_newline, unsigned char type,
                     const unsigned char (&table)[256], bool& ends_with_ff, const EscOutput& out,
                     const std::function<void()>& restart);
 

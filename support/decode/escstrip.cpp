@@ -145,6 +145,17 @@ bool WriteAll(platform::FileHandle& file, const std::string& data)
     return file.Write(data.data(), data.size()) == 0;
 }
 
+// The filter in removal mode: the rules' engine, then a placeholder text
+// that stood in the data becomes a line end, as the parked line ends do.
+std::string RemoveFiltered(std::string_view data, const cESCRULES& rules, bool drop_cr, bool cr_is_newline,
+                           unsigned char type)
+{
+    const ControlBytes cb(type);
+    std::string d = RemoveEscapes(data, rules, drop_cr, cr_is_newline, type);
+    ReplaceIn(d, cb.placeholder, cb.line_end);
+    return d;
+}
+
 } // namespace
 
 int FindFrom(std::string_view text, std::string_view pattern, int start)
@@ -180,14 +191,9 @@ std::string StripEscapes(std::string_view data, const std::vector<std::string>& 
                          const std::vector<EscPrm>& fixed, const std::vector<EscPrm>& variable,
                          unsigned char marker, bool drop_cr, bool cr_is_newline, unsigned char type)
 {
+    if (marker == 0)
+        return RemoveFiltered(data, cESCRULES(plain, fixed, variable), drop_cr, cr_is_newline, type);
     const ControlBytes cb(type);
-    if (marker == 0) {
-        std::string d = RemoveEscapes(data, plain, fixed, variable, drop_cr, cr_is_newline, type);
-        // A placeholder text that stood in the data becomes a line end, as
-        // the parked line ends do.
-        ReplaceIn(d, cb.placeholder, cb.line_end);
-        return d;
-    }
 
     // Marking mode, for the preview: the rules and steps one after the
     // other, each over the whole data. Line ends keep their bytes.
@@ -208,11 +214,13 @@ std::string StripEscapes(std::string_view data, const std::vector<std::string>& 
     return d;
 }
 
-bool StripFile(cTRANSINFO& tables, const std::string& in_path, std::string& out_path,
-               const std::string& esc_file, bool& ends_with_ff, unsigned char type, bool cr_is_newline)
-{
-    ClearRules(tables);
+namespace {
 
+// StripFile's work once the rules are known (null when the definition file
+// yielded none).
+bool StripWithRules(const cESCRULES* rules, const std::string& in_path, std::string& out_path, bool& ends_with_ff,
+                    unsigned char type, bool cr_is_newline)
+{
     if (in_path.empty() || !platform::FileExists(in_path)) {
         out_path.clear();
         return false;
@@ -220,7 +228,7 @@ bool StripFile(cTRANSINFO& tables, const std::string& in_path, std::string& out_
     if (out_path.empty())
         out_path = WideToAnsi(MakeTempFile("txt"));
 
-    if (!tables.LoadEscFile(esc_file)) {
+    if (!rules) {
         // No rules: the data goes through as it came.
         if (platform::CopyFile(in_path, out_path, false) == 0)
             return true;
@@ -249,14 +257,13 @@ bool StripFile(cTRANSINFO& tables, const std::string& in_path, std::string& out_
         // Without the placeholder's first byte in the data no placeholder
         // text can stand in it: the filter, the conversion and the
         // finishing go together.
-        StripToWindows(data, tables.Plain, tables.Fixed, tables.Variable, cr_is_newline, type, table, ends_with_ff,
-                       write, [&] {
-                           // What went out so far is taken back.
-                           written = out.Seek(0, platform::FILE_BEGIN) == 0 && out.SetEndOfFile() == 0;
-                       });
+        StripToWindows(data, *rules, cr_is_newline, type, table, ends_with_ff, write, [&] {
+            // What went out so far is taken back.
+            written = out.Seek(0, platform::FILE_BEGIN) == 0 && out.SetEndOfFile() == 0;
+        });
         return written;
     }
-    std::string text = StripEscapes(data, tables.Plain, tables.Fixed, tables.Variable, 0, true, cr_is_newline, type);
+    std::string text = RemoveFiltered(data, *rules, true, cr_is_newline, type);
     FormFeedTail tail(type);
     tail.Feed(text.data(), text.size());
     ends_with_ff = tail.EndsWithFormFeed();
@@ -267,6 +274,27 @@ bool StripFile(cTRANSINFO& tables, const std::string& in_path, std::string& out_
         ConvertToWindows(text, type);
     FinishWindowsText(text, type, write);
     return written;
+}
+
+} // namespace
+
+bool StripFile(cTRANSINFO& tables, const std::string& in_path, std::string& out_path,
+               const std::string& esc_file, bool& ends_with_ff, unsigned char type, bool cr_is_newline)
+{
+    ClearRules(tables);
+    if (in_path.empty() || !platform::FileExists(in_path) || !tables.LoadEscFile(esc_file))
+        return StripWithRules(nullptr, in_path, out_path, ends_with_ff, type, cr_is_newline);
+    const cESCRULES rules(tables.Plain, tables.Fixed, tables.Variable);
+    return StripWithRules(&rules, in_path, out_path, ends_with_ff, type, cr_is_newline);
+}
+
+bool StripFile(cESCFILE& escapes, const std::string& in_path, std::string& out_path, const std::string& esc_file,
+               bool& ends_with_ff, unsigned char type, bool cr_is_newline)
+{
+    if (in_path.empty() || !platform::FileExists(in_path))
+        return StripWithRules(nullptr, in_path, out_path, ends_with_ff, type, cr_is_newline);
+    const std::shared_ptr<const cESCRULES> rules = escapes.Rules(esc_file);
+    return StripWithRules(rules.get(), in_path, out_path, ends_with_ff, type, cr_is_newline);
 }
 
 std::string StripFileToTemp(cTRANSINFO& tables, const std::u16string& in_path, std::u16string& out_path,

@@ -8,6 +8,7 @@
 // bytes, NUL included.
 #pragma once
 
+#include "support/decode/escrulesfile.h"
 #include "support/decode/transinfo.h"
 
 #include <string>
@@ -46,6 +47,10 @@ unsigned char ChooseMarkerByte(std::string_view data);
 // out_path kept when reading or writing fails. Paths are 1253 text.
 bool StripFile(cTRANSINFO& tables, const std::string& in_path, std::string& out_path,
                const std::string& esc_file, bool& ends_with_ff, unsigned char type, bool cr_is_newline);
+// The same with the rules of esc_file that escapes keeps: read and indexed
+// only when the file changed since the last strip.
+bool StripFile(cESCFILE& escapes, const std::string& in_path, std::string& out_path, const std::string& esc_file,
+               bool& ends_with_ff, unsigned char type, bool cr_is_newline);
 
 // Writes a marked copy of a print file into a new temporary ".txt" file,
 // escape bytes overwritten by the marker byte chosen for it (handed back in

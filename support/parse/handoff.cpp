@@ -25,6 +25,12 @@ cHANDOFFSET::~cHANDOFFSET()
         Discard();
 }
 
+cHANDOFFSET::cHANDOFFSET(cHANDOFFSET&& other) noexcept
+    : members_(std::move(other.members_)), committed_(other.committed_)
+{
+    other.members_.clear();
+}
+
 std::string cHANDOFFSET::Add(const std::string& final_path, bool replace)
 {
     committed_ = false;
@@ -116,4 +122,57 @@ void cHANDOFFSET::Discard()
     for (const Member& m : members_)
         DeleteFile(m.Temp);
     members_.clear();
+}
+
+cHANDOFFQUEUE::cHANDOFFQUEUE() : thread_([this] { Run(); }) {}
+
+cHANDOFFQUEUE::~cHANDOFFQUEUE()
+{
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        ending_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void cHANDOFFQUEUE::Commit(cHANDOFFSET set, cDONE done)
+{
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [this] { return waiting_.empty() && !busy_; });
+    waiting_.push_back(cENTRY{std::move(set), std::move(done)});
+    changed_.notify_all();
+}
+
+void cHANDOFFQUEUE::Drain()
+{
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [this] { return waiting_.empty() && !busy_; });
+}
+
+void cHANDOFFQUEUE::Run()
+{
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        changed_.wait(hold, [this] { return !waiting_.empty() || ending_; });
+        if (waiting_.empty())
+            return; // ending, and nothing is left
+        {
+            cENTRY entry = std::move(waiting_.front());
+            waiting_.pop_front();
+            busy_ = true;
+            hold.unlock();
+            std::string failed;
+            const DWORD err = entry.Set.Commit(failed);
+            try {
+                if (entry.Done)
+                    entry.Done(err, failed);
+            } catch (...) {
+                // The sets behind it are committed all the same.
+            }
+        } // an uncommitted set's temporary files go with it
+        hold.lock();
+        busy_ = false;
+        changed_.notify_all();
+    }
 }

@@ -15,7 +15,12 @@
 
 #include "platform/base/winerror.h"
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class cHANDOFFSET {
@@ -25,6 +30,8 @@ public:
     ~cHANDOFFSET();
     cHANDOFFSET(const cHANDOFFSET&) = delete;
     cHANDOFFSET& operator=(const cHANDOFFSET&) = delete;
+    // The members go with the set; the set moved from is empty.
+    cHANDOFFSET(cHANDOFFSET&& other) noexcept;
 
     // Adds a member whose final path is final_path (1253 text) and returns
     // the temporary path it is written under. A member added with replace
@@ -64,4 +71,47 @@ private:
 
     std::vector<Member> members_;
     bool committed_ = false;
+};
+
+// Commits hand-off sets on a thread of its own, one after the other in the
+// order they were given, so that whoever writes them need not wait for the
+// disk: each set is flushed and renamed into place there as Commit does
+// (every member on the disk before any shows, each rename with
+// write-through), and then its follow-up runs there with Commit's result.
+// A set is taken once the one before is in place and its follow-up done:
+// the sets never pile up, so each follows what its writer did before it
+// (a document's PDF, say) as closely as when the writer committed it
+// itself, and the writer waits only when the disk is slower than its work
+// on the next set.
+class cHANDOFFQUEUE {
+public:
+    // error: Commit's result; failed_path: the member whose move failed.
+    using cDONE = std::function<void(platform::DWORD error, const std::string& failed_path)>;
+
+    cHANDOFFQUEUE();
+    // Commits what was given, then ends its thread.
+    ~cHANDOFFQUEUE();
+    cHANDOFFQUEUE(const cHANDOFFQUEUE&) = delete;
+    cHANDOFFQUEUE& operator=(const cHANDOFFQUEUE&) = delete;
+
+    // Hands over the set (its members written) and its follow-up, once the
+    // set before is done.
+    void Commit(cHANDOFFSET set, cDONE done);
+    // Returns once every set given so far is committed and its follow-up
+    // has run.
+    void Drain();
+
+private:
+    struct cENTRY {
+        cHANDOFFSET Set;
+        cDONE Done;
+    };
+    void Run();
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<cENTRY> waiting_;
+    bool busy_ = false; // a set is being committed
+    bool ending_ = false;
+    std::thread thread_;
 };

@@ -147,9 +147,9 @@ std::string cPORTMONITOR::PortMonitorFolder(const std::string& program_folder)
 
 const std::vector<std::string>& cPORTMONITOR::KitFiles()
 {
-    // The backend, the spooler client library it loads from its own
-    // folder, and the installer program.
-    static const std::vector<std::string> files{kBackend, "libztaxapi.so", "pmoninst"};
+    // The backend, which needs nothing beside it, and the installer
+    // program.
+    static const std::vector<std::string> files{kBackend, "pmoninst"};
     return files;
 }
 

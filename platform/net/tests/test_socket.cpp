@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,6 +148,34 @@ TEST(Socket, ConnectEndsWhenAskedToStop)
     // limit of a minute.
     EXPECT_EQ(s.Connect(silent.Address(), 60000, [&] { return ++asked == 3; }), WSAEINTR);
     EXPECT_EQ(asked, 3);
+}
+
+// A thread or program asked to stop while a receive or a send waits on a
+// peer that does not answer ends the step within a slice, with WSAEINTR.
+TEST(Socket, AStopRequestEndsTheWaitOfAReceiveOrASend)
+{
+    SocketAddress bound;
+    Socket listening = Listener("127.0.0.1", bound);
+    Socket client = ConnectTo(bound);
+    std::atomic<bool> stopping{false};
+    const StopRequest stop = [&] { return stopping.load(); };
+    char buf[16];
+    DWORD error = 0;
+    EXPECT_EQ(client.Receive(buf, sizeof buf, 300, error, false, stop), -1);
+    EXPECT_EQ(error, WSAETIMEDOUT) << "without a request the limit runs out";
+
+    std::thread late([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stopping = true;
+    });
+    EXPECT_EQ(client.Receive(buf, sizeof buf, 600000, error, false, stop), -1);
+    late.join();
+    EXPECT_EQ(error, WSAEINTR);
+    // A send that waits for a peer that reads nothing ends alike.
+    const std::string flood(64 * 1024 * 1024, 'x');
+    std::size_t sent = 0;
+    EXPECT_EQ(client.SendAll(flood.data(), flood.size(), 600000, &sent, stop), WSAEINTR);
+    EXPECT_LT(sent, flood.size());
 }
 
 TEST(Socket, WinsockStartupReportsItsVersions)

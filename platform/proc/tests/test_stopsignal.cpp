@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <thread>
 #include <unistd.h>
@@ -41,37 +40,19 @@ TEST(StopSignals, ATimedWaitEndsWithTheSignalOrWithTheTime)
     EXPECT_EQ(stop.WaitFor(0), 0);
 }
 
-TEST(StopSignals, AWakeUpEndsATimedWaitAtOnceAndLeavesTheSignalsAlone)
+// A signal that waits shows as pending and stays for the wait that takes
+// it.
+TEST(StopSignals, APendingSignalIsSeenAndLeftForTheWait)
 {
     const TStopSignals stop;
-    const TWakeup wakeup;
-    EXPECT_EQ(stop.WaitFor(20, wakeup), 0); // no wake-up: the time runs out
-
-    // Woken from another thread long before the time would run out.
-    const auto start = std::chrono::steady_clock::now();
-    std::thread worker([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        wakeup.Wake();
-    });
-    EXPECT_EQ(stop.WaitFor(60000, wakeup), 0);
-    worker.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-    EXPECT_EQ(stop.WaitFor(60000, wakeup), 0); // a given wake-up stays given
-
-    // A signal is still taken, and by the wait it arrived in, never lost
-    // to the wake-up or left for a later wait.
-    const TWakeup other;
-    stop.Raise();
-    EXPECT_EQ(stop.WaitFor(60000, other), SIGTERM);
-    kill(getpid(), SIGINT);
-    EXPECT_EQ(stop.WaitFor(60000, wakeup), SIGINT);
-    EXPECT_EQ(stop.WaitFor(0), 0);
-    std::thread late([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        kill(getpid(), SIGTERM);
-    });
-    EXPECT_EQ(stop.WaitFor(60000, other), SIGTERM);
-    late.join();
+    EXPECT_FALSE(stop.Pending());
+    for (int sig : {SIGTERM, SIGINT}) {
+        kill(getpid(), sig);
+        EXPECT_TRUE(stop.Pending()) << sig;
+        EXPECT_TRUE(stop.Pending()) << "looking takes nothing";
+        EXPECT_EQ(stop.WaitFor(0), sig);
+        EXPECT_FALSE(stop.Pending());
+    }
 }
 
 TEST(StopSignalsDeathTest, EndByEndsTheProgramAsTheSignalWould)

@@ -32,6 +32,13 @@ protected:
         }
         return *thread_;
     }
+    // The folder thread's hand-off of the copy, through to its end: the
+    // files put in place (or not) and the copy dealt with.
+    void HandOff(const std::string& copy)
+    {
+        Thread().ProcessFileTXX(copy);
+        Thread().DrainHandOffs();
+    }
     // The database copy "!orvik_0000000042.txx" of definition 1 with the
     // bytes.
     std::string Copy(const std::string& bytes)
@@ -55,7 +62,7 @@ TEST_F(DatabaseCopy, TextCopyBecomesTheTextAndTheFieldsOfTheFirstFormWithObjects
           Sz("XmlFile", TempDir() + "/empty.xml"), Key("maps\\1\\Copy #3"), Sz("Printer", "lp"),
           Sz("XmlFile", TestData("invoice.xml"))});
     const std::string copy = Copy(ReadFileText(TestData("invoice.txx")));
-    Thread().ProcessFileTXX(copy);
+    HandOff(copy);
 
     const std::string folder = Folder(1);
     EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"!orvik_0000000042.dbi", "!orvik_0000000042.dbt"}));
@@ -70,7 +77,7 @@ TEST_F(DatabaseCopy, PclCopyGivesItsTextRunsWithoutJobLanguage)
     const std::string E = "\x1b";
     const std::string copy = Copy(E + "%-12345X@PJL JOB NAME=\"x\"\r\n" + E + "E" + E + "&l0OLine one" + E +
                                   "*p100YLine two" + E + "&a5R" + E + "%-12345X@pjl eoj\r\n" + "\x0c");
-    Thread().ProcessFileTXX(copy);
+    HandOff(copy);
     EXPECT_EQ(FolderNames(Folder(1)), (std::vector<std::string>{"!orvik_0000000042.dbt"}));
     EXPECT_EQ(ReadFileText(Folder(1) + "/!orvik_0000000042.dbt"), "Line one\r\nLine two\r\n");
     EXPECT_TRUE(LogHasInOrder({"X-Processing PCL " + copy, "X-Processed PCL " + copy}));
@@ -86,7 +93,7 @@ TEST_F(DatabaseCopy, ALinkPlantedUnderAHandOffNameIsNotWrittenThrough)
     std::filesystem::create_directories(Folder(1));
     std::filesystem::create_symlink(victim, Folder(1) + "/!orvik_0000000042.dbt.tmp");
     const std::string copy = Copy("\x1b" "ELine one\x0c");
-    Thread().ProcessFileTXX(copy);
+    HandOff(copy);
     EXPECT_EQ(ReadFileText(victim), "keep");
     EXPECT_FALSE(std::filesystem::exists(Folder(1) + "/!orvik_0000000042.dbt"));
     EXPECT_TRUE(std::filesystem::exists(copy)) << "the copy waits for a later pass";
@@ -97,8 +104,8 @@ TEST_F(DatabaseCopy, NoFormWithObjectsKeepsTheCopyInsteadOfDeletingItUnfiled)
 {
     Seed({Key("maps\\1"), Key("maps\\1\\Master"), Sz("Printer", "lp")});
     const std::string copy = Copy("INVOICE\r\n");
-    Thread().ProcessFileTXX(copy);
-    Thread().ProcessFileTXX(copy);
+    HandOff(copy);
+    HandOff(copy);
     EXPECT_EQ(FolderNames(Folder(1)), (std::vector<std::string>{"!orvik_0000000042.txx"}));
     EXPECT_EQ(CountLog("TProcDirThread::ProcessFileTXX: no print action of definition 1 has a form with objects; " +
                        copy + " is kept for the database"),
@@ -111,8 +118,8 @@ TEST_F(DatabaseCopy, ACopyKeptForWantOfAFormIsToldOnceADayWithWhatToDo)
 {
     Seed({Key("maps\\1"), Key("maps\\1\\Master"), Sz("Printer", "lp")});
     const std::string copy = Copy("INVOICE\r\n");
-    Thread().ProcessFileTXX(copy);
-    Thread().ProcessFileTXX(copy);
+    HandOff(copy);
+    HandOff(copy);
     EXPECT_EQ(CountLog(copy + " is kept for the database: give one of its print actions a form with objects to "
                               "file it, or remove the file"),
               1);
@@ -125,11 +132,11 @@ TEST_F(DatabaseCopy, ACopyThatCannotBeReadStaysForTheNextPass)
     {
         platform::FileHandle held;
         ASSERT_EQ(held.Open(copy, platform::GENERIC_WRITE, 0, platform::OPEN_EXISTING), 0u);
-        Thread().ProcessFileTXX(copy);
+        HandOff(copy);
         EXPECT_EQ(FolderNames(Folder(1)), (std::vector<std::string>{"!orvik_0000000042.txx"}));
         EXPECT_EQ(CountLog("Failed to load " + copy + " error: "), 1);
     }
-    Thread().ProcessFileTXX(copy);
+    HandOff(copy);
     EXPECT_EQ(FolderNames(Folder(1)), (std::vector<std::string>{"!orvik_0000000042.dbi", "!orvik_0000000042.dbt"}));
     EXPECT_EQ(ReadFileText(Folder(1) + "/!orvik_0000000042.dbi"), ReadFileText(TestData("invoice.dbi")));
 }
@@ -140,7 +147,7 @@ TEST_F(DatabaseCopy, TheTextAndItsFieldsAreHandedOffTogetherOrNotAtAll)
     const std::string copy = Copy(ReadFileText(TestData("invoice.txx")));
     // The text cannot be put in place: a folder holds its name.
     std::filesystem::create_directory(Folder(1) + "/!orvik_0000000042.dbt");
-    Thread().ProcessFileTXX(copy);
+    HandOff(copy);
     EXPECT_TRUE(Exists(copy)) << "the copy went without its text being handed off";
     EXPECT_FALSE(Exists(Folder(1) + "/!orvik_0000000042.dbi")) << "fields without their text are never filed";
     EXPECT_TRUE(LogHasInOrder({"X-Processing " + copy}));
@@ -148,6 +155,28 @@ TEST_F(DatabaseCopy, TheTextAndItsFieldsAreHandedOffTogetherOrNotAtAll)
     EXPECT_EQ(CountLog("XProcessFile: SaveToFile() failed for " + Folder(1) + "/!orvik_0000000042.dbi: "), 1);
 
     std::filesystem::remove(Folder(1) + "/!orvik_0000000042.dbt");
-    Thread().ProcessFileTXX(copy);
+    HandOff(copy);
     EXPECT_EQ(FolderNames(Folder(1)), (std::vector<std::string>{"!orvik_0000000042.dbi", "!orvik_0000000042.dbt"}));
+}
+
+// The hand-off's files are put in place by the thread's queue, after which
+// the copy goes: a pass that meets the copy meanwhile leaves it alone, so
+// it is handed off once, and its pass still counts as work done.
+TEST_F(DatabaseCopy, ACopyWhoseHandOffIsUnderWayIsHandedOffOnce)
+{
+    Seed({Key("maps\\1"), Key("maps\\1\\Master"), Sz("Printer", "lp"), Sz("XmlFile", TestData("invoice.xml"))});
+    const std::vector<std::string> copies = {Folder(1) + "/!orvik_0000000042.txx", Folder(1) + "/!orvik_0000000043.txx",
+                                             Folder(1) + "/!orvik_0000000044.txx"};
+    for (const std::string& copy : copies)
+        WriteFileText(copy, ReadFileText(TestData("invoice.txx")));
+    EXPECT_EQ(Thread().ProcessTempDir(), 3);
+    for (int pass = 0; pass < 50 && Thread().HandOffPending(copies.back()); ++pass)
+        Thread().ProcessTempDir();
+    Thread().DrainHandOffs();
+    for (const std::string& copy : copies)
+        EXPECT_EQ(CountLog("X-Processing " + copy), 1) << copy;
+    EXPECT_EQ(FolderNames(Folder(1)),
+              (std::vector<std::string>{"!orvik_0000000042.dbi", "!orvik_0000000042.dbt", "!orvik_0000000043.dbi",
+                                        "!orvik_0000000043.dbt", "!orvik_0000000044.dbi", "!orvik_0000000044.dbt"}));
+    EXPECT_EQ(CountLog("SaveToFile() failed"), 0);
 }

@@ -145,6 +145,41 @@ TEST_F(EscRemove, WithoutUsableEscapeDefinitionsTheBytesPassUnchanged)
     }
 }
 
+// The folder thread reads its definition's escape file once and keeps the
+// rules for the jobs that follow, but an edited or removed file counts from
+// the next job on, as when the file was read for every job.
+TEST_F(EscRemove, TheEscapeFileCountsAsItIsWhenEachJobIsStripped)
+{
+    const std::string esc = scratch_ / "site.esc";
+    WriteFileText(esc, "27 64\r\n");
+    TProcDirThread& thread = Define(0, {{Sz("Printer", "lp")}}, esc);
+    const std::string folder = Folder(1);
+    const std::string job = ESC + "@x" + ESC + "Ey\n";
+    struct Step {
+        const char* what;
+        std::string rules; // the file's new text; "-" removes it
+        std::string prepared;
+    } steps[] = {
+        {"as first read", "", "xEy\r\n"},
+        {"unchanged", "", "xEy\r\n"},
+        {"edited", "27 64\r\n27 69\r\n", "xy\r\n"},
+        {"removed", "-", job},
+        {"back", "27 69\r\n", "@xy\r\n"},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.rules == "-")
+            std::filesystem::remove(esc);
+        else if (!step.rules.empty())
+            WriteFileText(esc, step.rules);
+        const std::string name = "job" + std::to_string(++n) + ".txt";
+        WriteFileText(folder + "/" + name, job);
+        thread.RemoveEscapes(folder + "/" + name, true);
+        EXPECT_EQ(ReadFileText(folder + "/!" + name), step.prepared);
+    }
+}
+
 TEST_F(EscRemove, TheShippedEscapesCleanDotMatrixReceiptAndLaserData)
 {
     // Each printer language's sequences as their drivers write them; what

@@ -1,3 +1,4 @@
+#include "support/decode/escrulesfile.h"
 #include "support/decode/transinfo.h"
 
 #include "decode_testutil.h"
@@ -5,6 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -205,6 +209,72 @@ TEST(EscFile, NewEntryDefaults)
     EXPECT_TRUE(e.LenByte);
     cTRANSINFO t;
     EXPECT_TRUE(t.Plain.empty() && t.Fixed.empty() && t.Variable.empty());
+}
+
+// --- Rules kept for the files stripped one after the other --------------------------
+
+// The rules of a definition file are read and indexed once while the file
+// stays as it is, and again as soon as it is edited, put in its place by
+// another file, removed or brought back; a file without rules is never
+// kept.
+TEST(EscRulesFile, KeptWhileTheFileStaysAndReadAgainWhenItChanges)
+{
+    decodetest::Scratch scratch;
+    const std::string path = scratch / "site.esc";
+    auto plain = [](const std::shared_ptr<const cESCRULES>& rules) {
+        return rules ? rules->Plain() : std::vector<std::string>{"<none>"};
+    };
+    cESCFILE escapes;
+    WriteFileText(path, "27 64\r\n");
+    const auto first = escapes.Rules(path);
+    EXPECT_EQ(plain(first), std::vector<std::string>{"\x1b@"});
+    EXPECT_EQ(escapes.Rules(path), first);
+    EXPECT_EQ(escapes.Rules(path), first);
+    EXPECT_EQ(escapes.Loads(), 1);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> plain;
+    };
+    const auto later = [&](int seconds) {
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(seconds));
+    };
+    const Step steps[] = {
+        {"edited, longer", [&] { WriteFileText(path, "27 64\r\n27 69\r\n"); }, {"\x1b@", "\x1b" "E"}},
+        {"edited, as long, written later",
+         [&] {
+             WriteFileText(path, "27 64\r\n27 70\r\n");
+             later(10);
+         },
+         {"\x1b@", "\x1b" "F"}},
+        {"another file put in its place, as long, written later",
+         [&] {
+             WriteFileText(scratch / "new.esc", "27 64\r\n27 71\r\n");
+             std::filesystem::rename(scratch / "new.esc", path);
+             later(20);
+         },
+         {"\x1b@", "\x1b" "G"}},
+        {"removed", [&] { std::filesystem::remove(path); }, {"<none>"}},
+        {"back, without rules", [&] { WriteFileText(path, "only words\r\n"); }, {"<none>"}},
+        {"rules again", [&] { WriteFileText(path, "15\r\n"); }, {"\x0f"}},
+    };
+    int loads = escapes.Loads();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const auto rules = escapes.Rules(path);
+        EXPECT_EQ(plain(rules), step.plain);
+        if (rules) {
+            EXPECT_EQ(escapes.Loads(), ++loads);
+            EXPECT_EQ(escapes.Rules(path), rules) << "kept until the next change";
+            EXPECT_EQ(escapes.Loads(), loads);
+        }
+    }
+    // Another file asked for is another file's rules.
+    WriteFileText(scratch / "other.esc", "18\r\n");
+    EXPECT_EQ(plain(escapes.Rules(scratch / "other.esc")), std::vector<std::string>{"\x12"});
+    EXPECT_EQ(plain(escapes.Rules("")), std::vector<std::string>{"<none>"});
 }
 
 // --- Token splitting ---------------------------------------------------------------

@@ -144,7 +144,6 @@ TEST_F(PortMonitorSettings, TheKitIsCopiedBesideTheProgramFolderButNeverOverAnOl
     EXPECT_EQ(monitor.BackendLink(), scratch_ / "serverbin/backend/orviktcpw");
     monitor.PreparePortMonitorFolder();
     EXPECT_EQ(ReadFileText(kit + "/orviktcpw"), "older backend");
-    EXPECT_EQ(ReadFileText(kit + "/libztaxapi.so"), "new libztaxapi.so");
     EXPECT_EQ(ReadFileText(kit + "/pmoninst"), "new pmoninst");
 
     EXPECT_EQ(cPORTMONITOR::PortMonitorFolder("/opt/orvik/bin/"), "/opt/orvik/spoolkit");
