@@ -29,7 +29,7 @@
 //      note is not one the listener can store, or its data cannot be read
 #pragma once
 
-#include "capture/deviceuri.h"
+#include "support/portmon/deviceuri.h"
 #include "capture/jobsender.h"
 #include "platform/print/backend.h"
 #include "platform/proc/stopsignal.h"

@@ -11,7 +11,7 @@
 // step that waits on the listener ends when the job is cancelled.
 #pragma once
 
-#include "capture/deviceuri.h"
+#include "support/portmon/deviceuri.h"
 #include "platform/base/winerror.h"
 #include "platform/net/socket.h"
 

@@ -4,7 +4,7 @@
 // into the alias, the print action and the note it was made of.
 //
 // Input: the device URI, a NUL, then the note (UTF-8, as the lp option).
-#include "capture/deviceuri.h"
+#include "support/portmon/deviceuri.h"
 
 #include "fuzz_util.h"
 

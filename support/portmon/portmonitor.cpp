@@ -1,6 +1,6 @@
 #include "support/portmon/portmonitor.h"
 
-#include "capture/deviceuri.h"
+#include "support/portmon/deviceuri.h"
 #include "platform/base/text.h"
 #include "platform/fs/fileops.h"
 #include "platform/fs/filefind.h"

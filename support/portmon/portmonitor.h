@@ -9,8 +9,8 @@
 // backend folder, "PortCommand" is written with this machine's address and
 // the capture queue "VPRT1" is made on
 // orviktcpw://ADDRESS:PORT/ALIAS, when the backend can carry the alias to
-// the listener as it is (capture/deviceuri.h); otherwise the install says
-// why and makes no queue. Uninstall: every queue on the capture
+// the listener as it is (deviceuri.h); otherwise the install says why and
+// makes no queue. Uninstall: every queue on the capture
 // port is moved off it by the port-list rule (portlist.h), then the
 // backend's link is removed; the registry values stay.
 //

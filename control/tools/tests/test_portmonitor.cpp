@@ -4,7 +4,7 @@
 // scheduler's programs, writes "PortCommand" and makes the capture queue,
 // whose jobs reach the listener; the uninstall moves every queue off the
 // capture port and leaves the others alone.
-#include "capture/deviceuri.h"
+#include "support/portmon/deviceuri.h"
 #include "capture/tests/capture_fixture.h"
 #include "capture/tests/capture_queues.h"
 #include "control/tools/portmoncmds.h"

@@ -1,4 +1,4 @@
-#include "capture/deviceuri.h"
+#include "support/portmon/deviceuri.h"
 
 #include "platform/base/text.h"
 

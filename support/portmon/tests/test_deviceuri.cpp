@@ -1,7 +1,7 @@
 // The device URI and a job's note as the listener will read them: what a
 // queue administrator may write, and everything the listener would read
 // otherwise than meant, refused with a reason.
-#include "capture/deviceuri.h"
+#include "support/portmon/deviceuri.h"
 
 #include "platform/base/text.h"
 
