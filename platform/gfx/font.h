@@ -46,7 +46,12 @@ struct TFont {
     int Size = 8;               // points
     unsigned Style = 0;         // TFontStyle bits
 
-    bool operator==(const TFont&) const = default;
+    // Written out: the PDF layer, which includes this, is also built as
+    // C++17 (the fuzz build), where a defaulted comparison is an extension.
+    bool operator==(const TFont& o) const
+    {
+        return Charset == o.Charset && Color == o.Color && Name == o.Name && Size == o.Size && Style == o.Style;
+    }
 };
 
 } // namespace platform
