@@ -22,7 +22,7 @@
 #include <string>
 
 class cENVIRON;
-struct cPDFINDEX;
+class cPDFINDEX;
 
 // What the mapping needs of the program around it.
 struct cEINVHOST {
