@@ -35,8 +35,10 @@
 // written), its median; the rate at which the capture stored the jobs in
 // the listener's spool folder, and the processor's own time for a document
 // (its first to its last line: both actions and the database copy), its
-// median. Every invoice
-// must be filed once; a lost or doubled one is reported.
+// median; and from the print to the listener's writing of the job (the
+// printing program, the print system and the capture backend), its
+// median. Every invoice must be filed once; a lost or doubled one is
+// reported.
 #include "capture/tests/capture_queues.h"
 #include "road/tests/road_site.h"
 
@@ -99,6 +101,7 @@ struct cSTAGES {
     // The listener's writing of each job into the spool folder; the first
     // and the last processor line naming each document.
     std::vector<double> Stored;
+    std::map<int, double> StoredBySeqno;
     std::map<int, double> ProcessorFirst, ProcessorLast;
 };
 
@@ -109,8 +112,10 @@ cSTAGES ReadStages(const std::string& log, const std::string& printer)
     std::string line;
     const std::string filed = "Insert OK into ORVIK_MAIN for stationid=1, seqno=";
     while (std::getline(lines, line)) {
-        if (line.find(" L Writing ") != std::string::npos)
+        if (const std::size_t at = line.find(" L Writing "); at != std::string::npos) {
             stages.Stored.push_back(LineMs(line));
+            stages.StoredBySeqno.emplace(std::atoi(line.c_str() + at + 11), LineMs(line));
+        }
         if (line.find(" X ") == 12)
             if (const int seqno = ProcessorSeqno(line)) {
                 stages.ProcessorFirst.emplace(seqno, LineMs(line));
@@ -222,7 +227,7 @@ void RunRoad(benchmark::State& state, int count, Printing how)
                                                                       : ".single"),
                       day_log);
     const cSTAGES stages = ReadStages(day_log, site.Printer());
-    std::vector<double> to_pdf, to_row, printing;
+    std::vector<double> to_pdf, to_row, printing, to_stored;
     int lost_or_doubled = count - static_cast<int>(invoice_of.size());
     for (const auto& [seqno, invoice] : invoice_of) {
         if (invoice < 1 || invoice > count) {
@@ -232,6 +237,8 @@ void RunRoad(benchmark::State& state, int count, Printing how)
         const double printed = submitted[static_cast<std::size_t>(invoice)];
         if (stages.PrintEnd.count(seqno))
             to_pdf.push_back(stages.PrintEnd.at(seqno) - printed);
+        if (stages.StoredBySeqno.count(seqno))
+            to_stored.push_back(stages.StoredBySeqno.at(seqno) - printed);
         if (stages.Filed.count(seqno))
             to_row.push_back(stages.Filed.at(seqno) - printed);
         if (stages.PrintStart.count(seqno) && stages.PrintEnd.count(seqno))
@@ -261,6 +268,9 @@ void RunRoad(benchmark::State& state, int count, Printing how)
     state.counters["row_p50_ms"] = Percentile(to_row, 0.5);
     state.counters["row_p95_ms"] = Percentile(to_row, 0.95);
     state.counters["print_p50_ms"] = Percentile(printing, 0.5);
+    // From the print to the listener's writing of the job: the printing
+    // program, the print system and the capture backend.
+    state.counters["stored_p50_ms"] = Percentile(to_stored, 0.5);
     state.counters["lost_or_doubled"] = lost_or_doubled;
     // What limits the rate: the invoices the printing programs handed over
     // per minute (printed_per_min, above), the jobs the capture brought to
