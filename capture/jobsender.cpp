@@ -8,19 +8,6 @@
 
 namespace {
 
-// The listener's status replies to a job upload.
-enum : std::int32_t {
-    LISTENER_INCOMPLETE = 1,
-    LISTENER_NO_DEFINITION = 2,
-    LISTENER_FILE_ERROR = 3,
-    LISTENER_SHORT_PAYLOAD = 4,
-    LISTENER_COUNTER_ERROR = 5,
-    LISTENER_PART_MISSING = 6,
-    LISTENER_UNKNOWN_ACTION = 7,
-    LISTENER_NOTE_OPEN_ERROR = 8,
-    LISTENER_NOTE_WRITE_ERROR = 9,
-};
-
 // The job goes out in pieces of this size, the first behind the header.
 constexpr std::size_t kPieceSize = 64 * 1024;
 constexpr platform::DWORD kStepMs = kStepTimeLimitSeconds * 1000u;
@@ -91,7 +78,7 @@ TSendResult SendJob(const TCaptureUri& uri, const std::string& text, bool with_n
 
     // The header, then the job's bytes as announced, the first piece of
     // them with the header.
-    std::string out = SpoolerRequestHeader(with_note ? kNotedJobCommand : kJobCommand, static_cast<std::int32_t>(size),
+    std::string out = SpoolerRequestHeader(with_note ? kSpoolerNotedJobAction : kSpoolerJobAction, static_cast<std::int32_t>(size),
                                            text, kStepTimeLimitSeconds, 0, request_id);
     for (std::uint64_t left = size;;) {
         const std::size_t want = left < kPieceSize ? static_cast<std::size_t>(left) : kPieceSize;
@@ -143,15 +130,15 @@ TSendOutcome OutcomeOf(const TSendResult& result)
         return TSendOutcome::TryAgain;
     }
     switch (result.status) {
-    case 0:
+    case SPOOLER_STORED:
         return TSendOutcome::Delivered;
     // Nothing was stored, for a reason that passes.
-    case LISTENER_INCOMPLETE:
-    case LISTENER_FILE_ERROR:
-    case LISTENER_SHORT_PAYLOAD:
-    case LISTENER_COUNTER_ERROR:
-    case LISTENER_NOTE_OPEN_ERROR:
-    case LISTENER_NOTE_WRITE_ERROR:
+    case SPOOLER_INCOMPLETE:
+    case SPOOLER_FILE_ERROR:
+    case SPOOLER_SHORT_PAYLOAD:
+    case SPOOLER_COUNTER_ERROR:
+    case SPOOLER_NOTE_OPEN_ERROR:
+    case SPOOLER_NOTE_WRITE_ERROR:
         return TSendOutcome::TryAgain;
     // No definition of that alias, a request the listener does not take, or
     // a status no listener gives: the queue's set-up is wrong for every job.
@@ -182,24 +169,24 @@ std::string DescribeResult(const TSendResult& sent, const std::string& address, 
         return listener + " did not answer" + (sent.error ? " (" + SocketErrorText(sent.error) + ")" : std::string());
     }
     switch (sent.status) {
-    case 0:
+    case SPOOLER_STORED:
         return listener + " stored the job";
-    case LISTENER_INCOMPLETE:
+    case SPOOLER_INCOMPLETE:
         return listener + " received an incomplete request";
-    case LISTENER_NO_DEFINITION:
+    case SPOOLER_NO_DEFINITION:
         return listener + " has no document definition for \"" + platform::Cp1253ToUtf8(text) + "\"";
-    case LISTENER_FILE_ERROR:
+    case SPOOLER_FILE_ERROR:
         return listener + " could not write the job into its spool folder";
-    case LISTENER_SHORT_PAYLOAD:
+    case SPOOLER_SHORT_PAYLOAD:
         return listener + " received fewer bytes than announced";
-    case LISTENER_COUNTER_ERROR:
+    case SPOOLER_COUNTER_ERROR:
         return listener + " could not draw a document number";
-    case LISTENER_PART_MISSING:
+    case SPOOLER_PART_MISSING:
         return listener + " found a part of \"" + platform::Cp1253ToUtf8(text) + "\" missing";
-    case LISTENER_UNKNOWN_ACTION:
+    case SPOOLER_UNKNOWN_ACTION:
         return listener + " does not take job requests";
-    case LISTENER_NOTE_OPEN_ERROR:
-    case LISTENER_NOTE_WRITE_ERROR:
+    case SPOOLER_NOTE_OPEN_ERROR:
+    case SPOOLER_NOTE_WRITE_ERROR:
         return listener + " could not write the job's note";
     default:
         return listener + " answered status " + std::to_string(sent.status) + ", which a listener never gives for a job";

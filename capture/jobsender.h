@@ -18,10 +18,6 @@
 #include <cstdint>
 #include <string>
 
-// Listener action codes of a job: without a note, and with a note after
-// the definition text.
-constexpr std::int32_t kJobCommand = 0;
-constexpr std::int32_t kNotedJobCommand = 1024;
 // How long each step of a job (connect, the send, the answer) waits for the
 // listener; the request header carries it too.
 constexpr int kStepTimeLimitSeconds = 60;

@@ -142,7 +142,7 @@ std::int32_t read_mesg(cCLIENT& client, cREQUEST& request)
         }
     }
     if (received < 8)
-        return 1;
+        return SPOOLER_INCOMPLETE;
     if (barcode) {
         request.action = ACTION_PRICE_CHECK;
         return PriceCheck(client, request.barcode, request.reply);
@@ -155,7 +155,7 @@ std::int32_t read_mesg(cCLIENT& client, cREQUEST& request)
         return 0;
     }
     if (received < kHeaderSize)
-        return 1;
+        return SPOOLER_INCOMPLETE;
 
     ReadRequestHeader(std::string_view(buffer, kHeaderSize), request);
     ListenLog("action=%d btot=%d str=%s", request.action, request.length, request.text.c_str());
@@ -168,14 +168,14 @@ std::int32_t read_mesg(cCLIENT& client, cREQUEST& request)
     case ACTION_JOB_3:
     case ACTION_JOB_4:
         if (PayloadRefused(client, request.length))
-            return 4;
+            return SPOOLER_SHORT_PAYLOAD;
         return ReceiveJobFile(client, request.length, request.text, "");
     case ACTION_JOB_NOTE: {
         const std::vector<std::string> parts = ColonParts(request.text);
         if (parts.size() < 2)
-            return 6;
+            return SPOOLER_PART_MISSING;
         if (PayloadRefused(client, request.length))
-            return 4;
+            return SPOOLER_SHORT_PAYLOAD;
         // The note names a file later on: it may never name a path.
         return ReceiveJobFile(client, request.length, parts[0], platform::SafeFileNameComponent(parts[1]));
     }
@@ -196,7 +196,7 @@ std::int32_t read_mesg(cCLIENT& client, cREQUEST& request)
     case ACTION_STORE_DBI:
     case ACTION_STORE_IMG: {
         if (PayloadRefused(client, request.length))
-            return 4;
+            return SPOOLER_SHORT_PAYLOAD;
         const char* extension = request.action == ACTION_STORE_DBT   ? ".dbt"
                                 : request.action == ACTION_STORE_DBI ? ".dbi"
                                                                      : ".img";
@@ -205,7 +205,7 @@ std::int32_t read_mesg(cCLIENT& client, cREQUEST& request)
     case ACTION_PRICE_CHECK:
         return PriceCheck(client, request.barcode, request.reply);
     default:
-        return 7;
+        return SPOOLER_UNKNOWN_ACTION;
     }
 }
 

@@ -19,11 +19,11 @@
 
 // Action codes of the fixed header.
 enum : std::int32_t {
-    ACTION_JOB = 0,
+    ACTION_JOB = kSpoolerJobAction,
     ACTION_JOB_2 = 2,
     ACTION_JOB_3 = 3,
     ACTION_JOB_4 = 4,
-    ACTION_JOB_NOTE = 1024,
+    ACTION_JOB_NOTE = kSpoolerNotedJobAction,
     ACTION_FILE_TIME = 1040,
     ACTION_FILE_CONTENT = 1041,
     ACTION_VERSION = 2047,

@@ -104,7 +104,7 @@ std::int32_t ReceiveJobFile(cCLIENT& client, std::int32_t length, const std::str
         }
     if (!map) {
         ListenLog("Error: TAB alias %s not found", alias.c_str());
-        return 2;
+        return SPOOLER_NO_DEFINITION;
     }
 
     const std::string folder = WithSlash(platform::WideTo1253(client.Settings->TempAscii)) + std::to_string(map->Id);
@@ -112,12 +112,12 @@ std::int32_t ReceiveJobFile(cCLIENT& client, std::int32_t length, const std::str
         platform::ForceDirectories(folder);
     if (!platform::DirectoryExists(folder)) {
         ListenLog("Could not create folder %s", folder.c_str());
-        return 3;
+        return SPOOLER_FILE_ERROR;
     }
 
     const std::int32_t number = TheEnviron->GetCounter(true);
     if (number < 0)
-        return 5;
+        return SPOOLER_COUNTER_ERROR;
 
     char name[64];
     if (const std::size_t k = ActionPosition(*map, action); k > 0)
@@ -132,7 +132,7 @@ std::int32_t ReceiveJobFile(cCLIENT& client, std::int32_t length, const std::str
     if (const platform::DWORD error = file.Open(path, platform::GENERIC_WRITE, 0, platform::CREATE_NEW);
         error != 0) {
         ListenLog("Open for write error %u for file %s", error, path.c_str());
-        return 3;
+        return SPOOLER_FILE_ERROR;
     }
     ListenLog("Writing %d in %s", number, folder.c_str());
     const std::int32_t received = ReceiveInto(client, file, length);
@@ -140,7 +140,7 @@ std::int32_t ReceiveJobFile(cCLIENT& client, std::int32_t length, const std::str
     if (received != length) {
         ListenLog("Got %d bytes instead of %d", received, length);
         platform::DeleteFile(path);
-        return 4;
+        return SPOOLER_SHORT_PAYLOAD;
     }
 
     if (!note.empty()) {
@@ -150,7 +150,7 @@ std::int32_t ReceiveJobFile(cCLIENT& client, std::int32_t length, const std::str
             error != 0) {
             ListenLog("System error %u trying to open file %s", error, note_path.c_str());
             platform::DeleteFile(path);
-            return 8;
+            return SPOOLER_NOTE_OPEN_ERROR;
         }
         std::size_t written = 0;
         const platform::DWORD error = tno.Write(note.data(), note.size(), &written);
@@ -159,11 +159,11 @@ std::int32_t ReceiveJobFile(cCLIENT& client, std::int32_t length, const std::str
             ListenLog("System error %u trying to write file %s", error, note_path.c_str());
             platform::DeleteFile(path);
             platform::DeleteFile(note_path);
-            return 9;
+            return SPOOLER_NOTE_WRITE_ERROR;
         }
     }
     ListenLog(kLogJobStored, number, received);
-    return 0;
+    return SPOOLER_STORED;
 }
 
 std::int32_t ReceiveStoreFile(cCLIENT& client, const std::string& text, std::int32_t length,
@@ -173,7 +173,7 @@ std::int32_t ReceiveStoreFile(cCLIENT& client, const std::string& text, std::int
     std::int32_t number = 0;
     if (!ReadStoreKey(text, alias, number)) {
         ListenLog("Missing (or error) key parts");
-        return 6;
+        return SPOOLER_PART_MISSING;
     }
 
     const cPDFINDEX* source = nullptr;
@@ -184,7 +184,7 @@ std::int32_t ReceiveStoreFile(cCLIENT& client, const std::string& text, std::int
         }
     if (!source) {
         TheEnviron->LogMessage("Error: alias " + alias + " not found");
-        return 2;
+        return SPOOLER_NO_DEFINITION;
     }
 
     char stem[64];
@@ -196,22 +196,22 @@ std::int32_t ReceiveStoreFile(cCLIENT& client, const std::string& text, std::int
     if (const platform::DWORD error = file.Open(receiving, platform::GENERIC_WRITE, 0, platform::CREATE_NEW);
         error != 0) {
         TheEnviron->LogMessage("Error " + std::to_string(error) + " trying to open file " + receiving);
-        return 3;
+        return SPOOLER_FILE_ERROR;
     }
     const std::int32_t received = ReceiveInto(client, file, length);
     file.Close();
     if (received != length) {
         TheEnviron->LogMessage("Got " + std::to_string(received) + " bytes instead of " + std::to_string(length));
         platform::DeleteFile(receiving);
-        return 4;
+        return SPOOLER_SHORT_PAYLOAD;
     }
     // The earlier file of this number still waits under the final name: it
     // is kept, and the client learns that this one was not stored.
     if (TheEnviron->MoveFileVerify(receiving, final_name, 0) != 0) {
         platform::DeleteFile(receiving);
-        return 3;
+        return SPOOLER_FILE_ERROR;
     }
-    return 0;
+    return SPOOLER_STORED;
 }
 
 void SendNextNumber(cCLIENT& client)
