@@ -139,27 +139,27 @@ cHANDOFFQUEUE::~cHANDOFFQUEUE()
 void cHANDOFFQUEUE::Commit(cHANDOFFSET set, cDONE done)
 {
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [this] { return waiting_.empty() && !busy_; });
-    waiting_.push_back(cENTRY{std::move(set), std::move(done)});
+    changed_.wait(hold, [this] { return !waiting_ && !busy_; });
+    waiting_.emplace(cENTRY{std::move(set), std::move(done)});
     changed_.notify_all();
 }
 
 void cHANDOFFQUEUE::Drain()
 {
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [this] { return waiting_.empty() && !busy_; });
+    changed_.wait(hold, [this] { return !waiting_ && !busy_; });
 }
 
 void cHANDOFFQUEUE::Run()
 {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-        changed_.wait(hold, [this] { return !waiting_.empty() || ending_; });
-        if (waiting_.empty())
+        changed_.wait(hold, [this] { return waiting_ || ending_; });
+        if (!waiting_)
             return; // ending, and nothing is left
         {
-            cENTRY entry = std::move(waiting_.front());
-            waiting_.pop_front();
+            cENTRY entry = std::move(*waiting_);
+            waiting_.reset();
             busy_ = true;
             hold.unlock();
             std::string failed;

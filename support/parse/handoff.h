@@ -16,9 +16,9 @@
 #include "platform/base/winerror.h"
 
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,7 +110,7 @@ private:
 
     std::mutex lock_;
     std::condition_variable changed_;
-    std::deque<cENTRY> waiting_;
+    std::optional<cENTRY> waiting_; // the one set given and not yet taken
     bool busy_ = false; // a set is being committed
     bool ending_ = false;
     std::thread thread_;
