@@ -29,11 +29,6 @@ bool ProgramStatePaint(std::int32_t state, cPROGRAMSTATEPAINT& paint)
     }
 }
 
-platform::DWORD WorkerHolder(const char* file_name, platform::DWORD& pid)
-{
-    return platform::GetNamedMutexOwner(std::string("Global\\") + file_name, pid);
-}
-
 bool cWORKERPOLL::Poll(platform::DWORD now)
 {
     if (static_cast<platform::DWORD>(now - LastPollTick) < kPollIntervalMs)

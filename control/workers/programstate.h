@@ -56,6 +56,3 @@ private:
     cENVIRON& env_;
 };
 
-// The process that holds the worker's mutex (0: it does not run), and the
-// Windows error of the probe.
-platform::DWORD WorkerHolder(const char* file_name, platform::DWORD& pid);

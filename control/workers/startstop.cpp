@@ -54,8 +54,7 @@ std::string StartStopWorkers(bool start, const bool checked[4], const std::strin
             platform::DWORD pid = 0, parent = 0;
             bool by_service = false;
             if (WorkerHolder(WorkerPrograms[i].FileName, pid) == platform::ERROR_SUCCESS && pid != 0 &&
-                IsStartedByService(pid, by_service) == platform::ERROR_SUCCESS && by_service &&
-                platform::GetProcessParentId(pid, parent) == platform::ERROR_SUCCESS) {
+                IsStartedByService(pid, by_service, &parent) == platform::ERROR_SUCCESS && by_service) {
                 restarted += std::string(restarted.empty() ? "" : ", ") + WorkerPrograms[i].FileName;
                 service = parent;
             }

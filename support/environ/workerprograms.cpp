@@ -20,7 +20,7 @@ bool IsServiceProgramFile(const std::string& file_name)
            platform::AnsiSameText(file_name, SERVICE_PROGRAM_BINARY);
 }
 
-platform::DWORD IsStartedByService(platform::DWORD pid, bool& started)
+platform::DWORD IsStartedByService(platform::DWORD pid, bool& started, platform::DWORD* service)
 {
     started = false;
     platform::DWORD parent = 0;
@@ -32,19 +32,24 @@ platform::DWORD IsStartedByService(platform::DWORD pid, bool& started)
     if (platform::DWORD err = platform::GetProcessImageName(parent, name))
         return err;
     started = IsServiceProgramFile(name);
+    if (started && service)
+        *service = parent;
     return platform::ERROR_SUCCESS;
+}
+
+platform::DWORD WorkerHolder(const char* file_name, platform::DWORD& pid)
+{
+    return platform::GetNamedMutexOwner(std::string("Global\\") + file_name, pid);
 }
 
 platform::DWORD ServiceProgramProcess(const std::string& program_folder)
 {
     for (const cWORKERPROGRAM& program : WorkerPrograms) {
-        platform::DWORD pid = 0, parent = 0;
-        if (platform::GetNamedMutexOwner(std::string("Global\\") + program.FileName, pid) != platform::ERROR_SUCCESS ||
-            pid == 0 || platform::GetProcessParentId(pid, parent) != platform::ERROR_SUCCESS || parent == 0)
-            continue;
-        std::string name;
-        if (platform::GetProcessImageName(parent, name) == platform::ERROR_SUCCESS && IsServiceProgramFile(name))
-            return parent;
+        platform::DWORD pid = 0, service = 0;
+        bool by_service = false;
+        if (WorkerHolder(program.FileName, pid) == platform::ERROR_SUCCESS && pid != 0 &&
+            IsStartedByService(pid, by_service, &service) == platform::ERROR_SUCCESS && by_service)
+            return service;
     }
     // No worker runs under it (yet): the service program of this folder.
     std::vector<platform::TProcessEntry> processes;

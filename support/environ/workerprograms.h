@@ -28,9 +28,13 @@ constexpr const char* SERVICE_PROGRAM_BINARY = "orviksv";
 bool IsServiceProgramFile(const std::string& file_name);
 
 // Whether process pid was started by the service program: its parent runs
-// it. 0, or the Windows error of looking at the process (started is then
-// false).
-platform::DWORD IsStartedByService(platform::DWORD pid, bool& started);
+// it (service, when given, gets that parent's pid). 0, or the Windows error
+// of looking at the process (started is then false).
+platform::DWORD IsStartedByService(platform::DWORD pid, bool& started, platform::DWORD* service = nullptr);
+
+// The process that holds the worker's mutex (0: it does not run), and the
+// Windows error of the probe.
+platform::DWORD WorkerHolder(const char* file_name, platform::DWORD& pid);
 
 // The process of the service program that runs the workers of this
 // ORVIK_ROOT: the parent of a running worker when it runs the service
